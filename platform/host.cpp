@@ -1,0 +1,67 @@
+#include "platform/host.h"
+
+#include <cstdio>
+
+#include "platform/resources.h"
+#include "platform/text.h"
+
+namespace kyp {
+
+namespace {
+HeadlessHost& DefaultHost() {
+  static HeadlessHost host;
+  return host;
+}
+IHost* g_host = nullptr;
+}  // namespace
+
+IHost& Host() { return g_host ? *g_host : DefaultHost(); }
+
+IHost* SetHost(IHost* host) {
+  IHost* old = g_host;
+  g_host = host;
+  return old;
+}
+
+int MessageBoxId(uint32_t id, unsigned flags) { return Host().MessageBox(ResString(id), flags); }
+
+std::string FormatProgress(int value) { return Format("%2.2d.%2.2d %%", value / 100, value % 100); }
+
+bool HeadlessHost::PumpMessages() {
+  ++pumps;
+  if (escapeAtPump >= 0 && pumps >= escapeAtPump) {
+    escapePending_ = true;
+    escapeAtPump = -1;
+  }
+  return !(quitAtPump >= 0 && pumps >= quitAtPump);
+}
+
+bool HeadlessHost::IsEscapeDown() {
+  const bool down = escapePending_;
+  escapePending_ = false;
+  return down;
+}
+
+int HeadlessHost::MessageBox(const std::string& text, unsigned flags) {
+  int answer;
+  if (!answers.empty()) {
+    answer = answers.front();
+    answers.pop_front();
+  } else if (defaultAnswer) {
+    answer = defaultAnswer(text, flags);
+  } else {
+    switch (flags & mb::BUTTONS_MASK) {
+      case mb::YESNO: answer = IDNO; break;
+      case mb::YESNOCANCEL:
+      case mb::OKCANCEL:
+      case mb::RETRYCANCEL: answer = IDCANCEL; break;
+      case mb::ABORTRETRYIGNORE: answer = IDABORT; break;
+      default: answer = IDOK; break;
+    }
+  }
+  messages.push_back({text, flags, answer});
+  if (echoToStderr) std::fprintf(stderr, "%s\n", text.c_str());
+  return answer;
+}
+
+}  // namespace kyp

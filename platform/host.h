@@ -1,0 +1,110 @@
+// The seam between the engines and the user: message pumping, Esc, questions, messages,
+// status text, progress and the wait cursor. The UI installs its own; tests and batch runs
+// use HeadlessHost.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kyp {
+
+// Message box buttons and icons (flags), and answers.
+namespace mb {
+constexpr unsigned OK = 0x0, OKCANCEL = 0x1, ABORTRETRYIGNORE = 0x2, YESNOCANCEL = 0x3, YESNO = 0x4,
+                   RETRYCANCEL = 0x5;
+constexpr unsigned ICONERROR = 0x10, ICONQUESTION = 0x20, ICONWARNING = 0x30, ICONINFORMATION = 0x40;
+constexpr unsigned DEFBUTTON2 = 0x100;
+constexpr unsigned BUTTONS_MASK = 0xF, ICON_MASK = 0xF0;
+}  // namespace mb
+enum Answer : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+class IHost {
+ public:
+  virtual ~IHost() = default;
+
+  // Dispatches pending events; returns false when the application is quitting.
+  virtual bool PumpMessages() = 0;
+  // Whether Esc is held down now.
+  virtual bool IsEscapeDown() = 0;
+  // Shows a message box and returns the answer.
+  virtual int MessageBox(const std::string& text, unsigned flags) = 0;
+  // Status-bar pane 0 text.
+  virtual void SetStatusText(const std::string& text) = 0;
+  // Progress bar 0..10000 with its percentage text; ShowProgress(false) hides both.
+  virtual void ShowProgress(bool visible) = 0;
+  virtual void SetProgress(int position, const std::string& text) = 0;
+  virtual void BeginWaitCursor() = 0;
+  virtual void EndWaitCursor() = 0;
+  // Asks the application to quit with an exit code (posted, not immediate).
+  virtual void PostQuit(int code) = 0;
+};
+
+// The current host (a HeadlessHost until the UI installs its own).
+IHost& Host();
+// Installs a host; null restores the default headless host. Returns the previous one.
+IHost* SetHost(IHost* host);
+
+// Message box with a string-table text (formatted with printf arguments by the caller).
+int MessageBoxId(uint32_t id, unsigned flags);
+
+// Formats a progress value 0..10000 as the progress text ("12.34 %").
+std::string FormatProgress(int value);
+
+// A host without a window. Answers come from a script; messages are recorded (and, in batch
+// mode, written to standard error); an Esc can be made to occur at a chosen pump.
+class HeadlessHost : public IHost {
+ public:
+  struct Message {
+    std::string text;
+    unsigned flags;
+    int answer;
+  };
+
+  bool PumpMessages() override;
+  bool IsEscapeDown() override;
+  int MessageBox(const std::string& text, unsigned flags) override;
+  void SetStatusText(const std::string& text) override { status = text; }
+  void ShowProgress(bool visible) override { progressVisible = visible; }
+  void SetProgress(int position, const std::string& text) override {
+    progress = position;
+    progressText = text;
+    progressHistory.push_back(position);
+  }
+  void BeginWaitCursor() override { ++waitDepth; }
+  void EndWaitCursor() override { --waitDepth; }
+  void PostQuit(int code) override {
+    quitPosted = true;
+    quitCode = code;
+  }
+
+  // Answers given to the next questions, in order; when empty the default rule answers.
+  std::deque<int> answers;
+  // Without a scripted answer: the answer that loses nothing (No to a stop question, Cancel
+  // or No to a discard question). Set by the caller; default IDNO/IDCANCEL/IDOK by buttons.
+  std::function<int(const std::string&, unsigned)> defaultAnswer;
+  // Esc is reported held down from this pump on (counting calls of PumpMessages), once.
+  int escapeAtPump = -1;
+  // The application reports quitting from this pump on.
+  int quitAtPump = -1;
+  // Write messages to standard error (batch mode).
+  bool echoToStderr = false;
+
+  std::vector<Message> messages;
+  std::string status;
+  bool progressVisible = false;
+  int progress = 0;
+  std::string progressText;
+  std::vector<int> progressHistory;
+  int waitDepth = 0;
+  int pumps = 0;
+  bool quitPosted = false;
+  int quitCode = 0;
+
+ private:
+  bool escapePending_ = false;
+};
+
+}  // namespace kyp

@@ -1,0 +1,82 @@
+// Text helpers: UTF-8 <-> code page 936, case-insensitive comparison on text, Windows paths
+// (install-side names, backslashes) and the host/stored path rule.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kyp {
+
+// UTF-8 -> code page 936 bytes. A character the code page cannot hold (or invalid UTF-8) raises
+// cCustomException naming `what` (a field or file) and the text.
+std::string ToCp936(std::string_view utf8, std::string_view what = {});
+// True when the text converts to code page 936.
+bool IsCp936Representable(std::string_view utf8);
+// Code page 936 bytes -> UTF-8. Bytes that do not decode become U+FFFD.
+std::string FromCp936(std::string_view bytes);
+
+// Decodes UTF-8 (invalid bytes become U+FFFD) and encodes code points.
+std::u32string Utf8ToUtf32(std::string_view utf8);
+std::string Utf32ToUtf8(std::u32string_view text);
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// Simple case folding of one code point (ASCII, Latin, Greek, Cyrillic, full-width letters).
+char32_t FoldCase(char32_t c);
+// Compares two UTF-8 texts without regard to case: <0, 0, >0.
+int CompareNoCase(std::string_view a, std::string_view b);
+inline bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+bool EndsWithNoCase(std::string_view text, std::string_view suffix);
+// Position of the first occurrence of needle in text (byte offset), ignoring case; npos when none.
+size_t FindNoCase(std::string_view text, std::string_view needle);
+std::string ToLowerText(std::string_view text);
+std::string ToUpperAscii(std::string_view text);
+
+// Windows paths (install-side names). Separator '\'.
+namespace winpath {
+// The part after the last backslash.
+std::string FileName(std::string_view path);
+// Up to and including the last backslash; empty when there is none.
+std::string Folder(std::string_view path);
+// The extension of the file name with its dot ("" when none); the dot is searched in the name only.
+std::string Extension(std::string_view path);
+// The path with a trailing backslash added when missing (an empty path stays empty).
+std::string WithSlash(std::string_view path);
+// a + '\' + b with exactly one separator between.
+std::string Join(std::string_view a, std::string_view b);
+}  // namespace winpath
+
+// Host paths (Linux). Separator '/'.
+namespace hostpath {
+std::string FileName(std::string_view path);
+// Up to and including the last '/'; empty when there is none.
+std::string Folder(std::string_view path);
+// The extension of the file name with its dot, cut within the file name only.
+std::string Extension(std::string_view path);
+// The path without the extension of its file name.
+std::string StripExtension(std::string_view path);
+std::string WithSlash(std::string_view path);
+std::string Join(std::string_view a, std::string_view b);
+// Absolute, normalised form of the path (no file-system access beyond the current directory).
+std::string Absolute(std::string_view path);
+}  // namespace hostpath
+
+// Stored paths in project and template files: a host path below `baseFolder` (which ends with
+// '/') becomes ".\" + the rest with '\' separators; others are kept unchanged.
+std::string HostToStored(std::string_view hostPath, std::string_view baseFolder);
+// The reverse: ".\rest" becomes baseFolder + rest with '/' separators when baseFolder is not empty.
+std::string StoredToHost(std::string_view stored, std::string_view baseFolder);
+
+// Replaces every line feed by the two characters "\n" and drops carriage returns.
+std::string EscapeNewlines(std::string_view text);
+// Turns "\n" back into line feeds; a backslash followed by anything else is kept.
+std::string UnescapeNewlines(std::string_view text);
+
+// Replaces the first "%s" of a text typed by the author with the value, literally.
+std::string ReplaceFirstPercentS(std::string_view text, std::string_view value);
+
+// printf-style formatting into a std::string (format strings from our own tables only).
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace kyp
