@@ -1,0 +1,230 @@
+#include "platform/system.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/exceptions.h"
+#include "platform/text.h"
+
+extern char** environ;
+
+namespace kyp {
+
+namespace {
+
+std::string g_tempFolder;
+
+void RemoveTempFolder() {
+  if (g_tempFolder.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(g_tempFolder, ec);
+}
+
+}  // namespace
+
+const std::string& TempFolder() {
+  if (g_tempFolder.empty()) {
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp");
+    if (tmpl.back() != '/') tmpl += '/';
+    tmpl += "kyp-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) CFileException::ThrowErrno(errno, tmpl);
+    ::chmod(buf.data(), 0700);
+    g_tempFolder = std::string(buf.data()) + "/";
+    std::atexit(RemoveTempFolder);
+  }
+  return g_tempFolder;
+}
+
+bool MakeTempFileName(const std::string& prefix, std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  std::string folder;
+  try {
+    folder = TempFolder();
+  } catch (const CException&) {
+    return false;
+  }
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const unsigned n = ++counter;
+    const std::string candidate = folder + prefix + Format("%04X", n & 0xFFFF) + ".tmp";
+    const int fd = ::open(candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      path = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+void RemoveFileQuietly(const std::string& path) {
+  if (!path.empty()) ::unlink(path.c_str());
+}
+
+namespace {
+
+// Decodes the octal escapes of /proc/self/mounts fields.
+std::string UnescapeMountField(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size()) {
+      const std::string oct = s.substr(i + 1, 3);
+      if (oct.size() == 3 && oct.find_first_not_of("01234567") == std::string::npos) {
+        out.push_back(static_cast<char>(std::stoi(oct, nullptr, 8)));
+        i += 3;
+        continue;
+      }
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
+class RealDrives : public IDriveInfo {
+ public:
+  DriveKind Kind(const std::string& path) override {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    // Walk up to an existing folder.
+    while (!p.empty() && !std::filesystem::exists(p, ec)) {
+      if (p == p.parent_path()) break;
+      p = p.parent_path();
+    }
+    if (p.empty() || !std::filesystem::exists(p, ec)) return DriveKind::NoRootDir;
+    const std::string full = std::filesystem::weakly_canonical(p, ec).string();
+    std::ifstream mounts("/proc/self/mounts");
+    std::string line, bestDev, bestType;
+    size_t bestLen = 0;
+    while (std::getline(mounts, line)) {
+      std::istringstream in(line);
+      std::string dev, dir, type;
+      if (!(in >> dev >> dir >> type)) continue;
+      dir = UnescapeMountField(dir);
+      const bool under = full == dir || dir == "/" ||
+                         (full.size() > dir.size() && full.compare(0, dir.size(), dir) == 0 && full[dir.size()] == '/');
+      if (under && dir.size() >= bestLen) {
+        bestLen = dir.size();
+        bestDev = dev;
+        bestType = type;
+      }
+    }
+    if (bestType == "nfs" || bestType == "nfs4" || bestType == "cifs" || bestType == "smb3" ||
+        bestType == "sshfs" || bestType.rfind("fuse.sshfs", 0) == 0)
+      return DriveKind::Remote;
+    if (bestType == "iso9660" || bestType == "udf") return DriveKind::CdRom;
+    if (bestType == "tmpfs" || bestType == "ramfs") return DriveKind::RamDisk;
+    if (bestDev.rfind("/dev/", 0) == 0) {
+      // /sys/block/<disk>/removable for the disk holding the partition.
+      std::string name = std::filesystem::path(bestDev).filename().string();
+      for (std::string candidate = name; !candidate.empty(); candidate.pop_back()) {
+        std::ifstream rem("/sys/block/" + candidate + "/removable");
+        int flag = 0;
+        if (rem >> flag) return flag ? DriveKind::Removable : DriveKind::Fixed;
+      }
+    }
+    return DriveKind::Fixed;
+  }
+
+  bool FreeSpace(const std::string& path, uint64_t& bytes) override {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    while (!p.empty() && !std::filesystem::exists(p, ec) && p != p.parent_path()) p = p.parent_path();
+    struct statvfs st;
+    if (::statvfs(p.c_str(), &st) != 0) return false;
+    bytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+    return true;
+  }
+};
+
+IDriveInfo* g_drives = nullptr;
+
+}  // namespace
+
+IDriveInfo& Drives() {
+  static RealDrives real;
+  return g_drives ? *g_drives : real;
+}
+
+IDriveInfo* SetDrives(IDriveInfo* drives) {
+  IDriveInfo* old = g_drives;
+  g_drives = drives;
+  return old;
+}
+
+std::string FindOnPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0 ? name : std::string();
+  const char* path = std::getenv("PATH");
+  std::istringstream in(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(in, dir, ':')) {
+    if (dir.empty()) continue;
+    const std::string candidate = dir + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+std::string ProgramPath() {
+  std::error_code ec;
+  const auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+Launcher& Launcher::Instance() {
+  static Launcher launcher;
+  return launcher;
+}
+
+std::vector<std::string> Launcher::CommandFor(const std::string& program, const std::vector<std::string>& args) const {
+  std::vector<std::string> cmd;
+  std::istringstream in(runner_);
+  std::string word;
+  while (in >> word) cmd.push_back(word);
+  if (cmd.empty()) {
+    const std::string wine = FindOnPath("wine");
+    if (wine.empty()) return {};
+    cmd.push_back(wine);
+  }
+  cmd.push_back(program);
+  cmd.insert(cmd.end(), args.begin(), args.end());
+  return cmd;
+}
+
+bool Launcher::Start(const std::string& program, const std::vector<std::string>& args, std::string* error) {
+  const std::vector<std::string> cmd = CommandFor(program, args);
+  if (cmd.empty()) {
+    if (error) *error = "没有可以运行 Windows 程序的工具 (请在首选项中设置运行器，或安装 wine)。";
+    return false;
+  }
+  std::vector<char*> argv;
+  for (const auto& a : cmd) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  const int rc = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) {
+    if (error) *error = cmd[0] + ": " + std::strerror(rc);
+    return false;
+  }
+  // Children run on their own; those that have ended are reaped at each start.
+  children_.push_back(pid);
+  std::erase_if(children_, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) == p; });
+  return true;
+}
+
+}  // namespace kyp

@@ -1,0 +1,61 @@
+#include "common/fileutil.h"
+
+#include <gtest/gtest.h>
+
+#include "testutil.h"
+
+using namespace kyp;
+
+TEST(FileUtil, Checksum) {
+  kyptest::ScratchDir dir;
+  struct Row {
+    std::string bytes;
+    uint32_t checksum;
+  } rows[] = {
+      {"", 0},
+      {"abc", 0x2AB},
+      {std::string(1, '\xFF'), 0xFF},
+  };
+  for (const auto& row : rows) {
+    kyptest::WriteFile(dir / "f", row.bytes);
+    uint32_t c = 1;
+    uint64_t len = 1;
+    ASSERT_TRUE(ComputeFileChecksum(dir / "f", c, len));
+    EXPECT_EQ(c, row.checksum);
+    EXPECT_EQ(len, row.bytes.size());
+    EXPECT_EQ(GetFileLength(dir / "f"), row.bytes.size());
+  }
+  // Rotation carries the top bit around, across the 32 KB read chunks.
+  std::string big(100000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + 3);
+  kyptest::WriteFile(dir / "big", big);
+  uint32_t expect = 0;
+  for (unsigned char b : big) expect = ((expect << 1) | (expect >> 31)) + b;
+  uint32_t c;
+  uint64_t len;
+  ASSERT_TRUE(ComputeFileChecksum(dir / "big", c, len));
+  EXPECT_EQ(c, expect);
+  EXPECT_EQ(len, big.size());
+
+  EXPECT_FALSE(ComputeFileChecksum(dir / "missing", c, len));
+  EXPECT_EQ(c, 0u);
+  EXPECT_EQ(len, 0u);
+  EXPECT_EQ(GetFileLength(dir / "missing"), 0u);
+}
+
+TEST(FileUtil, TaggedMarker) {
+  const uint8_t exact[] = {0x77, 0x77, 'g', 'T', ')', 'H'};
+  EXPECT_EQ(FindTaggedMarker(exact, sizeof exact, kInstallerMarkerTag), exact);
+  EXPECT_EQ(FindTaggedMarker(exact, 5, kInstallerMarkerTag), nullptr);
+  const uint8_t later[] = {0x77, 0x77, 'g', 'T', ')', 'X', 0x77, 0x77, 0x77, 'g', 'T', ')', 'H', 0};
+  EXPECT_EQ(FindTaggedMarker(later, sizeof later, kInstallerMarkerTag), later + 7);
+  const uint8_t none[] = {0x77, 0x77, 'g', 'T', ')', 'h', 0x77};
+  EXPECT_EQ(FindTaggedMarker(none, sizeof none, kInstallerMarkerTag), nullptr);
+}
+
+TEST(FileUtil, TemplatesDirBesideProgram) {
+  SetProgramDirForTemplates("/opt/kyp");
+  EXPECT_EQ(GetTemplatesDir(), "/opt/kyp/Templ/");
+  SetProgramDirForTemplates("");
+  EXPECT_EQ(GetTemplatesDir(), std::string(KYP_BINARY_DIR) + "/tests/Templ/");
+}
