@@ -1,0 +1,59 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/exceptions.h"
+#include "platform/host.h"
+
+using namespace kyp;
+
+TEST(Text, Cp936RoundTripAndRefusal) {
+  const std::string text = "安装程序 #Title 欢迎！ABC";
+  const std::string bytes = ToCp936(text);
+  EXPECT_EQ(bytes.substr(0, 2), "\xB0\xB2");  // 安
+  EXPECT_EQ(FromCp936(bytes), text);
+  EXPECT_TRUE(IsCp936Representable(text));
+  EXPECT_FALSE(IsCp936Representable("한국어"));
+  EXPECT_THROW(ToCp936("日本語のテキスト ✓ 😀", "文件名"), cCustomException);
+  // Invalid UTF-8 is refused on writing; bad bytes become U+FFFD on reading.
+  EXPECT_THROW(ToCp936("\xC3"), cCustomException);
+  EXPECT_EQ(FromCp936("a\x81"), "a\xEF\xBF\xBD");
+}
+
+TEST(Text, CaseInsensitiveOnText) {
+  EXPECT_EQ(CompareNoCase("Setup.EXE", "setup.exe"), 0);
+  EXPECT_LT(CompareNoCase("a", "B"), 0);
+  EXPECT_EQ(CompareNoCase("ÄÖÜ Straße", "äöü straße"), 0);
+  // A code page 936 trail byte of 0x5C or a letter must not matter: compared as text.
+  EXPECT_NE(CompareNoCase("表", "衰"), 0);
+  EXPECT_EQ(FindNoCase("C:\\Program Files\\表\\SETUP.exe", "setup"), std::string("C:\\Program Files\\表\\").size());
+  EXPECT_TRUE(StartsWithNoCase("#INSTALLDIR#\\a", "#InstallDir#"));
+  EXPECT_TRUE(EndsWithNoCase("LIB.OCX", ".ocx"));
+}
+
+TEST(Text, WindowsAndHostPaths) {
+  struct Row {
+    std::string path, name, folder, ext;
+  } rows[] = {
+      {"#InstallDir#\\sub\\a.txt", "a.txt", "#InstallDir#\\sub\\", ".txt"},
+      {"C:\\dir.v2\\readme", "readme", "C:\\dir.v2\\", ""},
+      {"plain", "plain", "", ""},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(winpath::FileName(r.path), r.name);
+    EXPECT_EQ(winpath::Folder(r.path), r.folder);
+    EXPECT_EQ(winpath::Extension(r.path), r.ext);
+  }
+  EXPECT_EQ(hostpath::Extension("/home/me/v1.2/setup"), "");
+  EXPECT_EQ(hostpath::StripExtension("/out/setup.exe"), "/out/setup");
+  EXPECT_EQ(winpath::Join("#Windows#\\", "\\a"), "#Windows#\\a");
+  EXPECT_EQ(hostpath::WithSlash("/a"), "/a/");
+}
+
+TEST(Text, NewlineEscapesAndLiteralPercentS) {
+  EXPECT_EQ(EscapeNewlines("a\r\nb\nc"), "a\\nb\\nc");
+  EXPECT_EQ(UnescapeNewlines("a\\nb\\tc\\"), "a\nb\\tc\\");
+  EXPECT_EQ(ReplaceFirstPercentS("查看 %s (%d%%) %s", "说明.txt"), "查看 说明.txt (%d%%) %s");
+  EXPECT_EQ(FormatProgress(1234), "12.34 %");
+  EXPECT_EQ(FormatProgress(5), "00.05 %");
+}
