@@ -1,0 +1,95 @@
+#include "common/blockwriter.h"
+
+#include <limits>
+
+#include "common/compress.h"
+#include "platform/exceptions.h"
+
+namespace kyp {
+
+namespace {
+
+// String-table id of "internal compression error".
+constexpr uint32_t kIdsCompressionError = 1109;
+
+void PutU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+void CBlockWriter::WriteHeader(uint16_t id, uint32_t length, uint16_t flags) {
+  uint8_t header[kBlockHeaderSize];
+  PutU16(header, id);
+  PutU16(header + 2, flags);
+  PutU32(header + 4, length);
+  file_.Write(header, sizeof header);
+  id_ = id;
+  flags_ = flags;
+  length_ = length;
+  bodyStart_ = file_.GetPosition();
+  open_ = true;
+}
+
+void CBlockWriter::Clear() {
+  id_ = 0;
+  flags_ = 0;
+  length_ = 0;
+  open_ = false;
+}
+
+uint64_t CBlockWriter::BeginBlock(uint16_t id, uint32_t length, uint16_t flags) {
+  WriteHeader(id, length, flags);
+  return bodyStart_;
+}
+
+void CBlockWriter::WriteBlock(uint16_t id, void* data, uint32_t length, unsigned options) {
+  const bool compress = (length >= kBlockCompressThreshold || (options & 3)) &&
+                        !(options & kBlockNeverCompress);
+  WriteHeader(id, length, compress ? 1 : 0);
+  if (!data) return;  // the caller writes the body and calls EndBlock
+  if (length == 0) {
+    Clear();
+    return;
+  }
+  auto* bytes = static_cast<uint8_t*>(data);
+  if (options & kBlockXor) {
+    for (uint32_t i = 0; i < length; ++i) bytes[i] ^= static_cast<uint8_t>(id + i);
+  }
+  if (!compress || (options & kBlockPrecompressed)) {
+    file_.Write(bytes, length);
+    Clear();
+    return;
+  }
+  CMemFile packed;
+  if (CompressBestFromMemory(packed, bytes, length) != kCompressOk)
+    throw cCustomException(kIdsCompressionError);
+  uint8_t size[4];
+  PutU32(size, length);
+  file_.Write(size, sizeof size);
+  file_.Write(packed.data().data(), packed.data().size());
+  EndBlock();
+}
+
+void CBlockWriter::EndBlock() {
+  if (!open_) return;
+  const uint64_t end = file_.GetPosition();
+  const uint64_t measured = end - bodyStart_;
+  if (measured > std::numeric_limits<uint32_t>::max())
+    throw cCustomException(std::string("数据块太大（超过 4 GB）。"));
+  if (measured != length_) {
+    uint8_t field[4];
+    PutU32(field, static_cast<uint32_t>(measured));
+    file_.Seek(static_cast<int64_t>(bodyStart_ - 4), CFile::begin);
+    file_.Write(field, sizeof field);
+    file_.Seek(static_cast<int64_t>(end), CFile::begin);
+  }
+  Clear();
+}
+
+}  // namespace kyp

@@ -1,0 +1,393 @@
+#include "common/compress.h"
+
+#include <bzlib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "platform/exceptions.h"
+
+namespace kyp {
+
+namespace {
+
+// Unwinds a stream operation with its result code. Only the layer's own failures travel this
+// way; whatever the progress callback raises is left alone and passes through.
+struct LayerFailure {
+  int code;
+};
+
+[[noreturn]] void Fail(int code) { throw LayerFailure{code}; }
+
+size_t ReadInput(CFile& input, void* buffer, size_t n) {
+  try {
+    return input.Read(buffer, n);
+  } catch (const CFileException&) {
+    Fail(kCompressReadError);
+  } catch (const std::bad_alloc&) {
+    Fail(kCompressNoMemory);
+  } catch (...) {
+    Fail(kCompressDataError);
+  }
+}
+
+void WriteOutput(CFile* output, const void* buffer, size_t n) {
+  if (!output || n == 0) return;
+  try {
+    output->Write(buffer, n);
+  } catch (const CFileException&) {
+    Fail(kCompressWriteError);
+  } catch (const std::bad_alloc&) {
+    Fail(kCompressNoMemory);
+  } catch (...) {
+    Fail(kCompressDataError);
+  }
+}
+
+// Position and length queries and seeks on the input count as reads.
+template <typename F>
+auto OnInput(F&& f) {
+  try {
+    return f();
+  } catch (const CFileException&) {
+    Fail(kCompressReadError);
+  } catch (const std::bad_alloc&) {
+    Fail(kCompressNoMemory);
+  } catch (...) {
+    Fail(kCompressDataError);
+  }
+}
+
+// The input and output buffers of one stream operation.
+struct Buffers {
+  Buffers() {
+    in.reset(new (std::nothrow) uint8_t[kCompressInBuffer]);
+    out.reset(new (std::nothrow) uint8_t[kCompressOutBuffer]);
+    if (!in || !out) Fail(kCompressNoMemory);
+  }
+  std::unique_ptr<uint8_t[]> in, out;
+};
+
+// One step of a (de)compressor.
+enum class Step { kRan, kEnd };
+
+// The four codecs share one shape: input and output windows, Run, and release on destruction.
+class ZDeflate {
+ public:
+  ZDeflate() {
+    const int rc = deflateInit(&z_, 9);
+    if (rc != Z_OK) Fail(rc == Z_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+  }
+  ~ZDeflate() { deflateEnd(&z_); }
+  void SetIn(uint8_t* p, size_t n) { z_.next_in = p, z_.avail_in = static_cast<uInt>(n); }
+  void SetOut(uint8_t* p, size_t n) { z_.next_out = p, z_.avail_out = static_cast<uInt>(n); }
+  size_t AvailIn() const { return z_.avail_in; }
+  size_t AvailOut() const { return z_.avail_out; }
+  Step Run(bool finish) {
+    const int rc = deflate(&z_, finish ? Z_FINISH : Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) return Step::kEnd;
+    if (rc == Z_OK || rc == Z_BUF_ERROR) return Step::kRan;
+    Fail(rc == Z_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+  }
+
+ private:
+  z_stream z_{};
+};
+
+class ZInflate {
+ public:
+  ZInflate() {
+    const int rc = inflateInit(&z_);
+    if (rc != Z_OK) Fail(rc == Z_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+  }
+  ~ZInflate() { inflateEnd(&z_); }
+  void SetIn(uint8_t* p, size_t n) { z_.next_in = p, z_.avail_in = static_cast<uInt>(n); }
+  void SetOut(uint8_t* p, size_t n) { z_.next_out = p, z_.avail_out = static_cast<uInt>(n); }
+  size_t AvailIn() const { return z_.avail_in; }
+  size_t AvailOut() const { return z_.avail_out; }
+  Step Run(bool) {
+    const int rc = inflate(&z_, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) return Step::kEnd;
+    if (rc == Z_OK || rc == Z_BUF_ERROR) return Step::kRan;
+    Fail(rc == Z_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+  }
+
+ private:
+  z_stream z_{};
+};
+
+class BzCompress {
+ public:
+  BzCompress() {
+    const int rc = BZ2_bzCompressInit(&b_, 9, 0, 0);
+    if (rc != BZ_OK) Fail(rc == BZ_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+  }
+  ~BzCompress() { BZ2_bzCompressEnd(&b_); }
+  void SetIn(uint8_t* p, size_t n) {
+    b_.next_in = reinterpret_cast<char*>(p), b_.avail_in = static_cast<unsigned>(n);
+  }
+  void SetOut(uint8_t* p, size_t n) {
+    b_.next_out = reinterpret_cast<char*>(p), b_.avail_out = static_cast<unsigned>(n);
+  }
+  size_t AvailIn() const { return b_.avail_in; }
+  size_t AvailOut() const { return b_.avail_out; }
+  Step Run(bool finish) {
+    const int rc = BZ2_bzCompress(&b_, finish ? BZ_FINISH : BZ_RUN);
+    if (rc == BZ_STREAM_END) return Step::kEnd;
+    if (rc == BZ_RUN_OK || rc == BZ_FINISH_OK) return Step::kRan;
+    Fail(rc == BZ_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+  }
+
+ private:
+  bz_stream b_{};
+};
+
+class BzDecompress {
+ public:
+  BzDecompress() {
+    const int rc = BZ2_bzDecompressInit(&b_, 0, 0);
+    if (rc != BZ_OK) Fail(rc == BZ_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+  }
+  ~BzDecompress() { BZ2_bzDecompressEnd(&b_); }
+  void SetIn(uint8_t* p, size_t n) {
+    b_.next_in = reinterpret_cast<char*>(p), b_.avail_in = static_cast<unsigned>(n);
+  }
+  void SetOut(uint8_t* p, size_t n) {
+    b_.next_out = reinterpret_cast<char*>(p), b_.avail_out = static_cast<unsigned>(n);
+  }
+  size_t AvailIn() const { return b_.avail_in; }
+  size_t AvailOut() const { return b_.avail_out; }
+  Step Run(bool) {
+    const int rc = BZ2_bzDecompress(&b_);
+    if (rc == BZ_STREAM_END) return Step::kEnd;
+    if (rc == BZ_OK) return Step::kRan;
+    Fail(rc == BZ_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+  }
+
+ private:
+  bz_stream b_{};
+};
+
+// Runs an operation, turning the layer's failures into result codes.
+template <typename F>
+int Guard(F&& f) {
+  try {
+    f();
+    return kCompressOk;
+  } catch (const LayerFailure& failure) {
+    return failure.code;
+  }
+}
+
+template <typename Codec>
+int CompressStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize,
+                   CompressProgress callback, void* user, uint64_t base, uint64_t divisor) {
+  uint64_t produced = 0;
+  const int rc = Guard([&] {
+    uint64_t remaining = length < 0 ? OnInput([&] { return input.GetLength(); })
+                                    : static_cast<uint64_t>(length);
+    if (remaining == 0) return;
+    if (divisor == 0) divisor = 1;
+    Buffers buf;
+    Codec codec;
+    uint64_t position = base;
+    bool inputDone = false;
+    codec.SetOut(buf.out.get(), kCompressOutBuffer);
+    for (;;) {
+      if (codec.AvailIn() == 0 && !inputDone) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(remaining, kCompressInBuffer));
+        const size_t got = ReadInput(input, buf.in.get(), want);
+        remaining -= got;
+        if (got == 0 || remaining == 0) inputDone = true;
+        if (callback) {
+          position += got / divisor;
+          callback(position, user);
+        }
+        codec.SetIn(buf.in.get(), got);
+      }
+      const bool finish = inputDone && codec.AvailIn() == 0;
+      const Step step = codec.Run(finish);
+      const size_t n = kCompressOutBuffer - codec.AvailOut();
+      if (n) {
+        WriteOutput(output, buf.out.get(), n);
+        produced += n;
+        codec.SetOut(buf.out.get(), kCompressOutBuffer);
+      }
+      if (step == Step::kEnd) break;
+    }
+  });
+  if (outSize) *outSize = produced;
+  return rc;
+}
+
+template <typename Codec>
+int DecompressStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize) {
+  uint64_t produced = 0;
+  const int rc = Guard([&] {
+    const bool unlimited = length < 0;
+    uint64_t remaining = unlimited ? 0 : static_cast<uint64_t>(length);
+    if (!unlimited && remaining == 0) return;
+    Buffers buf;
+    Codec codec;
+    bool inputDone = false;
+    uint64_t consumed = 0;
+    codec.SetOut(buf.out.get(), kCompressOutBuffer);
+    for (;;) {
+      if (codec.AvailIn() == 0 && !inputDone) {
+        const size_t want = unlimited ? kCompressInBuffer
+                                      : static_cast<size_t>(std::min<uint64_t>(remaining, kCompressInBuffer));
+        const size_t got = ReadInput(input, buf.in.get(), want);
+        if (!unlimited) remaining -= got;
+        if (got == 0 || (!unlimited && remaining == 0)) inputDone = true;
+        // No input at all is the empty stream that compressing nothing produces.
+        if (got == 0 && consumed == 0) return;
+        consumed += got;
+        codec.SetIn(buf.in.get(), got);
+      }
+      const size_t inBefore = codec.AvailIn();
+      const Step step = codec.Run(false);
+      const size_t n = kCompressOutBuffer - codec.AvailOut();
+      if (n) {
+        WriteOutput(output, buf.out.get(), n);
+        produced += n;
+        codec.SetOut(buf.out.get(), kCompressOutBuffer);
+      }
+      if (step == Step::kEnd) break;
+      // Stuck: the input ended (or the decoder refuses it) before the end of the stream.
+      if (n == 0 && codec.AvailIn() == inBefore && (inputDone || inBefore != 0))
+        Fail(kCompressDataError);
+    }
+  });
+  if (outSize) *outSize = produced;
+  return rc;
+}
+
+// A read-only file over a caller's buffer, without copying it.
+class CMemView : public CFile {
+ public:
+  CMemView(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+  bool IsOpen() const override { return true; }
+  void Close() override {}
+  void Abort() override {}
+  size_t Read(void* buffer, size_t n) override {
+    const size_t k = std::min(n, size_ - pos_);
+    if (k) std::copy(data_ + pos_, data_ + pos_ + k, static_cast<uint8_t*>(buffer));
+    pos_ += k;
+    return k;
+  }
+  void Write(const void*, size_t) override { throw CFileException(CFileException::accessDenied, {}); }
+  uint64_t Seek(int64_t offset, SeekPosition from) override {
+    const int64_t origin = from == begin ? 0 : from == current ? static_cast<int64_t>(pos_)
+                                                               : static_cast<int64_t>(size_);
+    const int64_t target = origin + offset;
+    if (target < 0 || static_cast<uint64_t>(target) > size_)
+      throw CFileException(CFileException::badSeek, {});
+    pos_ = static_cast<size_t>(target);
+    return pos_;
+  }
+  uint64_t GetPosition() const override { return pos_; }
+  uint64_t GetLength() const override { return size_; }
+  void SetLength(uint64_t) override { throw CFileException(CFileException::accessDenied, {}); }
+  void Flush() override {}
+  std::string GetFilePath() const override { return {}; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+constexpr uint64_t kFailedSize = std::numeric_limits<uint64_t>::max();
+
+}  // namespace
+
+int DeflateStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize,
+                  CompressProgress callback, void* user, uint64_t base, uint64_t divisor) {
+  return CompressStream<ZDeflate>(output, input, length, outSize, callback, user, base, divisor);
+}
+
+int BzipStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize,
+               CompressProgress callback, void* user, uint64_t base, uint64_t divisor) {
+  return CompressStream<BzCompress>(output, input, length, outSize, callback, user, base, divisor);
+}
+
+int InflateStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize) {
+  return DecompressStream<ZInflate>(output, input, length, outSize);
+}
+
+int BunzipStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize) {
+  return DecompressStream<BzDecompress>(output, input, length, outSize);
+}
+
+int DecompressTagged(CFile* output, CFile& input, int64_t length, uint64_t* outSize) {
+  if (outSize) *outSize = 0;
+  uint8_t tag = 0;
+  int64_t limit = kWholeInput;
+  const int rc = Guard([&] {
+    if (ReadInput(input, &tag, 1) != 1) Fail(kCompressDataError);
+    if (length == 0)
+      limit = static_cast<int64_t>(OnInput([&] { return input.GetLength(); }));
+    else if (length > 0)
+      limit = length - 1;
+  });
+  if (rc != kCompressOk || limit == 0) return rc;
+  if (tag == kTagZlib) return InflateStream(output, input, limit, outSize);
+  if (tag == kTagBzip2) return BunzipStream(output, input, limit, outSize);
+  return kCompressDataError;
+}
+
+int DeflateMemory(CFile* output, const void* data, size_t length, uint64_t* outSize) {
+  CMemView view(data, length);
+  return DeflateStream(output, view, static_cast<int64_t>(length), outSize);
+}
+
+int BzipMemory(CFile* output, const void* data, size_t length, uint64_t* outSize) {
+  CMemView view(data, length);
+  return BzipStream(output, view, static_cast<int64_t>(length), outSize);
+}
+
+int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress callback,
+                 void* user, bool fast) {
+  uint64_t start = 0;
+  const int rc = Guard([&] {
+    start = OnInput([&] { return input.GetPosition(); });
+    if (length < 0) length = static_cast<int64_t>(OnInput([&] { return input.GetLength(); }));
+  });
+  if (rc != kCompressOk) return rc;
+
+  auto writeTag = [&](uint8_t tag) { return Guard([&] { WriteOutput(&output, &tag, 1); }); };
+  if (fast) {
+    if (const int t = writeTag(kTagZlib)) return t;
+    return DeflateStream(&output, input, length, nullptr, callback, user, 0, 1);
+  }
+
+  const uint64_t third = static_cast<uint64_t>(length) / 3;
+  auto rewind = [&] { return Guard([&] { OnInput([&] { return input.Seek(static_cast<int64_t>(start), CFile::begin); }); }); };
+  uint64_t z = 0, b = 0;
+  if (DeflateStream(nullptr, input, length, &z, callback, user, 0, 3) != kCompressOk) z = kFailedSize;
+  if (const int s = rewind()) return s;
+  if (BzipStream(nullptr, input, length, &b, callback, user, third, 3) != kCompressOk) b = kFailedSize;
+  if (const int s = rewind()) return s;
+
+  if (z < b) {
+    if (const int t = writeTag(kTagZlib)) return t;
+    return DeflateStream(&output, input, length, nullptr, callback, user, 2 * third, 3);
+  }
+  if (const int t = writeTag(kTagBzip2)) return t;
+  return BzipStream(&output, input, length, nullptr, callback, user, 2 * third, 3);
+}
+
+int CompressBestFromMemory(CFile& output, const void* data, size_t length) {
+  uint64_t z = 0, b = 0;
+  if (DeflateMemory(nullptr, data, length, &z) != kCompressOk) z = kFailedSize;
+  if (BzipMemory(nullptr, data, length, &b) != kCompressOk) b = kFailedSize;
+  const uint8_t tag = z < b ? kTagZlib : kTagBzip2;
+  if (const int t = Guard([&] { WriteOutput(&output, &tag, 1); })) return t;
+  return tag == kTagZlib ? DeflateMemory(&output, data, length, nullptr)
+                         : BzipMemory(&output, data, length, nullptr);
+}
+
+}  // namespace kyp

@@ -1,0 +1,83 @@
+// The compression layer: zlib (deflate, zlib format, level 9) and bzip2 (900 KB blocks) streamed
+// between files through fixed buffers, and the tagged format that keeps the smaller of the two.
+//
+// Tagged stream: one method byte (kTagZlib or kTagBzip2), then that method's stream; no length
+// and no trailer of its own.
+//
+// Every operation returns a result code (CompressResult). Exceptions raised by the progress
+// callback (a cancel: CUserException) are not codes: they pass through unchanged after the
+// layer has released its buffers and compressor state. File exceptions become kReadError or
+// kWriteError; nothing else leaves the layer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/file.h"
+
+namespace kyp {
+
+enum CompressResult : int {
+  kCompressOk = 0,         // success (also for an empty input)
+  kCompressDataError = 1,  // data error, unknown tag, or any other failure
+  kCompressNoMemory = 2,   // buffer allocation or the compressor's memory error
+  kCompressReadError = 3,  // the input file could not be read
+  kCompressWriteError = 4, // the output file could not be written
+};
+
+// Method bytes of the tagged format.
+constexpr uint8_t kTagZlib = 1;
+constexpr uint8_t kTagBzip2 = 2;
+
+// Stream buffer sizes.
+constexpr size_t kCompressInBuffer = 8192;
+constexpr size_t kCompressOutBuffer = 32768;
+
+// A length argument meaning "up to the end of the input" (compression: the input's total
+// length; decompression: no limit).
+constexpr int64_t kWholeInput = -1;
+
+// Progress: called after every read of the input during compression with
+// position = base + sum over the chunks read so far of (chunk size / divisor).
+// It may raise (a cancel); the exception passes through the layer.
+using CompressProgress = void (*)(uint64_t position, void* user);
+
+// Compresses `length` bytes (kWholeInput: the input's total length; reading stops early at
+// the end of the file) from the input's current position with zlib level 9. Writes to
+// `output` when it is not null, else only counts; *outSize (when not null) receives the
+// number of compressed bytes. A length of 0 produces nothing, not even the zlib header.
+int DeflateStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize,
+                  CompressProgress callback = nullptr, void* user = nullptr, uint64_t base = 0,
+                  uint64_t divisor = 1);
+// The same with bzip2, block size 9, work factor 0.
+int BzipStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize,
+               CompressProgress callback = nullptr, void* user = nullptr, uint64_t base = 0,
+               uint64_t divisor = 1);
+
+// Decompresses one zlib (or bzip2) stream of at most `length` input bytes (kWholeInput: no
+// limit) from the input's current position. A stream that ends early is kCompressDataError.
+// The input may be read ahead past the end of the stream (whole buffers).
+int InflateStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize);
+int BunzipStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize);
+
+// Decompresses a tagged stream of `length` bytes, tag included (0: limit is the input's total
+// length; kWholeInput: no limit). Length 1 reads only the tag and returns kCompressOk.
+int DecompressTagged(CFile* output, CFile& input, int64_t length, uint64_t* outSize);
+
+// The two compressors over a memory buffer, without progress. Length 0 returns kCompressOk.
+int DeflateMemory(CFile* output, const void* data, size_t length, uint64_t* outSize);
+int BzipMemory(CFile* output, const void* data, size_t length, uint64_t* outSize);
+
+// Writes a tagged stream of `length` bytes of the input (kWholeInput: the input's total
+// length). Fast: zlib only, in one pass. Otherwise both methods are counted in trial passes
+// (the input is read three times) and the smaller is written; a tie goes to bzip2.
+// Progress positions run from 0 to about `length` over all passes.
+// Returns the code of the pass that wrote.
+int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress callback,
+                 void* user, bool fast);
+
+// Writes a tagged stream of a memory buffer, always choosing by trial (zlib only when strictly
+// smaller). The tag byte is written even for length 0.
+int CompressBestFromMemory(CFile& output, const void* data, size_t length);
+
+}  // namespace kyp
