@@ -1,0 +1,248 @@
+#include "platform/ui/prompts.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "platform/host.h"
+#include "platform/resources.h"
+
+namespace kyp::ui {
+
+namespace {
+QtPrompts g_qtPrompts;
+IPrompts* g_prompts = nullptr;
+
+QString AppTitle() {
+  const QString name = QApplication::applicationDisplayName();
+  return name.isEmpty() ? QApplication::applicationName() : name;
+}
+
+void AddItems(QMenu* menu, const std::vector<PopupItem>& items) {
+  for (const auto& item : items) {
+    if (!item.children.empty()) {
+      AddItems(menu->addMenu(Q(item.text)), item.children);
+    } else if (item.command == 0 && item.text.empty()) {
+      menu->addSeparator();
+    } else {
+      QAction* a = menu->addAction(Q(item.text));
+      a->setData(item.command);
+      a->setEnabled(item.enabled);
+      if (item.checked) {
+        a->setCheckable(true);
+        a->setChecked(true);
+      }
+    }
+  }
+}
+}  // namespace
+
+IPrompts& Prompts() { return g_prompts ? *g_prompts : g_qtPrompts; }
+
+IPrompts* SetPrompts(IPrompts* prompts) {
+  IPrompts* old = g_prompts;
+  g_prompts = prompts;
+  return old;
+}
+
+QString QtFilter(const std::string& windowsFilter) {
+  const QStringList parts = Q(windowsFilter).split('|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].isEmpty()) break;
+    QString pattern = parts[i + 1];
+    pattern.replace(';', ' ');
+    QString name = parts[i];
+    // Qt reads the patterns from the parentheses; keep the name as shown and add them.
+    out << (name.contains('(') ? name.left(name.indexOf('(')).trimmed() + " (" + pattern + ")"
+                               : name + " (" + pattern + ")");
+  }
+  return out.join(";;");
+}
+
+int SafeAnswer(unsigned flags) {
+  switch (flags & mb::BUTTONS_MASK) {
+    case mb::YESNO: return IDNO;
+    case mb::YESNOCANCEL:
+    case mb::OKCANCEL:
+    case mb::RETRYCANCEL: return IDCANCEL;
+    case mb::ABORTRETRYIGNORE: return IDABORT;
+    default: return IDOK;
+  }
+}
+
+int QtPrompts::MessageBox(QWidget* parent, const std::string& text, unsigned flags) {
+  QMessageBox box(parent ? parent : QApplication::activeWindow());
+  box.setWindowTitle(AppTitle());
+  box.setText(Q(text));
+  switch (flags & mb::ICON_MASK) {
+    case mb::ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case mb::ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case mb::ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case mb::ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  struct B {
+    QMessageBox::StandardButton button;
+    int answer;
+  };
+  std::vector<B> buttons;
+  switch (flags & mb::BUTTONS_MASK) {
+    case mb::OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case mb::ABORTRETRYIGNORE:
+      buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+      break;
+    case mb::YESNOCANCEL:
+      buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+      break;
+    case mb::YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    case mb::RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+  }
+  QMessageBox::StandardButtons set;
+  for (const auto& b : buttons) set |= b.button;
+  box.setStandardButtons(set);
+  const size_t def = (flags & mb::DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
+  box.setDefaultButton(buttons[def].button);
+  box.exec();
+  const auto clicked = box.standardButton(box.clickedButton());
+  for (const auto& b : buttons)
+    if (b.button == clicked) return b.answer;
+  return SafeAnswer(flags);
+}
+
+bool QtPrompts::OpenFile(QWidget* parent, const FileDialogOptions& o, std::string& path) {
+  QFileDialog dlg(parent, Q(o.title), Q(o.initialFolder), QtFilter(o.filter));
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode(o.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (!o.defaultExtension.empty()) dlg.setDefaultSuffix(Q(o.defaultExtension));
+  if (!o.initialName.empty()) dlg.selectFile(Q(o.initialName));
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  path = S(dlg.selectedFiles().front());
+  return true;
+}
+
+bool QtPrompts::SaveFile(QWidget* parent, const FileDialogOptions& o, std::string& path) {
+  QFileDialog dlg(parent, Q(o.title), Q(o.initialFolder), QtFilter(o.filter));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  if (!o.promptOverwrite) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+  if (!o.defaultExtension.empty()) dlg.setDefaultSuffix(Q(o.defaultExtension));
+  if (!o.initialName.empty()) dlg.selectFile(Q(o.initialName));
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  path = S(dlg.selectedFiles().front());
+  return true;
+}
+
+bool QtPrompts::BrowseFolder(QWidget* parent, const std::string& title, std::string& folder) {
+  const QString chosen = QFileDialog::getExistingDirectory(parent, Q(title), Q(folder));
+  if (chosen.isEmpty()) return false;
+  folder = S(chosen);
+  return true;
+}
+
+bool QtPrompts::ChooseColor(QWidget* parent, uint32_t& colorref) {
+  const QColor initial(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
+  const QColor c = QColorDialog::getColor(initial, parent);
+  if (!c.isValid()) return false;
+  colorref = static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
+             (static_cast<uint32_t>(c.blue()) << 16);
+  return true;
+}
+
+bool QtPrompts::ChooseFont(QWidget* parent, LOGFONT& font) {
+  QFont initial(Q(font.FaceName()));
+  if (font.lfHeight != 0) initial.setPixelSize(std::abs(font.lfHeight));
+  initial.setBold(font.lfWeight >= 600);
+  initial.setItalic(font.lfItalic != 0);
+  bool ok = false;
+  const QFont f = QFontDialog::getFont(&ok, initial, parent);
+  if (!ok) return false;
+  LOGFONT out = font;
+  try {
+    out.SetFaceName(S(f.family()));
+  } catch (...) {
+    return false;
+  }
+  const int px = f.pixelSize() > 0 ? f.pixelSize() : static_cast<int>(f.pointSizeF() * 96.0 / 72.0 + 0.5);
+  out.lfHeight = -px;
+  out.lfWeight = f.bold() ? 700 : 400;
+  out.lfItalic = f.italic() ? 1 : 0;
+  out.lfUnderline = f.underline() ? 1 : 0;
+  out.lfStrikeOut = f.strikeOut() ? 1 : 0;
+  font = out;
+  return true;
+}
+
+int QtPrompts::PopupMenu(QWidget* parent, const std::vector<PopupItem>& items, QPoint globalPos) {
+  QMenu menu(parent);
+  AddItems(&menu, items);
+  QAction* chosen = menu.exec(globalPos);
+  return chosen ? chosen->data().toInt() : 0;
+}
+
+int ScriptedPrompts::MessageBox(QWidget*, const std::string& text, unsigned flags) {
+  int answer = SafeAnswer(flags);
+  if (!messageAnswers.empty()) {
+    answer = messageAnswers.front();
+    messageAnswers.pop_front();
+  }
+  calls.push_back({"message", text, flags});
+  return answer;
+}
+
+bool ScriptedPrompts::NextPath(const std::string& kind, const std::string& title, std::string& path) {
+  calls.push_back({kind, title, 0});
+  if (paths.empty()) return false;
+  auto next = paths.front();
+  paths.pop_front();
+  if (!next) return false;
+  path = *next;
+  return true;
+}
+
+bool ScriptedPrompts::OpenFile(QWidget*, const FileDialogOptions& o, std::string& path) {
+  return NextPath("open", o.title, path);
+}
+
+bool ScriptedPrompts::SaveFile(QWidget*, const FileDialogOptions& o, std::string& path) {
+  return NextPath("save", o.title, path);
+}
+
+bool ScriptedPrompts::BrowseFolder(QWidget*, const std::string& title, std::string& folder) {
+  return NextPath("folder", title, folder);
+}
+
+bool ScriptedPrompts::ChooseColor(QWidget*, uint32_t& colorref) {
+  calls.push_back({"color", {}, 0});
+  if (colors.empty()) return false;
+  auto c = colors.front();
+  colors.pop_front();
+  if (!c) return false;
+  colorref = *c;
+  return true;
+}
+
+bool ScriptedPrompts::ChooseFont(QWidget*, LOGFONT& font) {
+  calls.push_back({"font", {}, 0});
+  if (fonts.empty()) return false;
+  auto f = fonts.front();
+  fonts.pop_front();
+  if (!f) return false;
+  font = *f;
+  return true;
+}
+
+int ScriptedPrompts::PopupMenu(QWidget*, const std::vector<PopupItem>&, QPoint) {
+  calls.push_back({"popup", {}, 0});
+  if (popupCommands.empty()) return 0;
+  const int c = popupCommands.front();
+  popupCommands.pop_front();
+  return c;
+}
+
+}  // namespace kyp::ui

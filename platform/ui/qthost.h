@@ -1,0 +1,60 @@
+// The host seam on Qt: event pumping, Esc held down (tracked by an event filter), message boxes
+// through the prompts service, the status text and the progress bar with its percentage text in
+// status-bar pane 0, the wait cursor, and explicit quit requests.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include "platform/host.h"
+
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+class QWidget;
+
+namespace kyp::ui {
+
+class QtHost : public QObject, public IHost {
+  Q_OBJECT
+ public:
+  QtHost();
+  ~QtHost() override;
+
+  // The status bar that shows texts and progress, and the window message boxes belong to.
+  void Attach(QStatusBar* statusBar, QWidget* window);
+
+  bool PumpMessages() override;
+  bool IsEscapeDown() override { return escapeDown_; }
+  int MessageBox(const std::string& text, unsigned flags) override;
+  void SetStatusText(const std::string& text) override;
+  void ShowProgress(bool visible) override;
+  void SetProgress(int position, const std::string& text) override;
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+  void PostQuit(int code) override;
+
+  // The window or the session asked the program to quit while a long operation runs.
+  void RequestQuit() { quitRequested_ = true; }
+  bool QuitRequested() const { return quitRequested_; }
+  void ClearQuitRequest() { quitRequested_ = false; }
+  // Until the Esc key is released (a dialog closed with Esc must not cancel what follows).
+  void WaitForEscapeRelease();
+
+  QProgressBar* progressBar() const { return progress_; }
+  QLabel* progressLabel() const { return percent_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QPointer<QStatusBar> statusBar_;
+  QPointer<QWidget> window_;
+  QProgressBar* progress_ = nullptr;
+  QLabel* percent_ = nullptr;
+  bool escapeDown_ = false;
+  bool quitRequested_ = false;
+  int waitDepth_ = 0;
+};
+
+}  // namespace kyp::ui
