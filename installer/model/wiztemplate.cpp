@@ -1,0 +1,384 @@
+#include "installer/model/wiztemplate.h"
+
+#include <cstring>
+
+#include "platform/exceptions.h"
+#include "platform/file.h"
+#include "platform/host.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+
+namespace kyp {
+
+namespace {
+
+// Little-endian record assembly for the setup data.
+class Record {
+ public:
+  void U16(uint16_t v) {
+    b_.push_back(static_cast<uint8_t>(v));
+    b_.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  void U32(uint32_t v) {
+    U16(static_cast<uint16_t>(v));
+    U16(static_cast<uint16_t>(v >> 16));
+  }
+  void S32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+  void WriteTo(CFile& out) const { out.Write(b_.data(), b_.size()); }
+  size_t size() const { return b_.size(); }
+
+ private:
+  std::vector<uint8_t> b_;
+};
+
+// The program's templates folder.
+std::string TemplatesFolder() { return {}; }
+
+// The window size in pixels of a dialog resource; false when there is no such dialog.
+bool DialogWindowSize(uint32_t, int32_t*, int32_t*) { return false; }
+
+void ReportAndSwallow(const CException& e) {
+  std::string message;
+  if (e.GetErrorMessage(message)) Host().MessageBox(message, mb::OK);
+}
+
+}  // namespace
+
+uint32_t wizdlg::ForPageKind(int kind) {
+  switch (kind) {
+    case 0: return kWelcome;
+    case 1: return kInformation;
+    case 2: return kLicence;
+    case 3: return kDirectory;
+    case 4: return kWelcome;
+    case 5: return kInstalling;
+    case 6: return kFinish;
+    case 10: return kVersionChoice;
+    default: return 0;
+  }
+}
+
+bool LoadControlsFromDialog(CCtrlDescArray& list, uint32_t dialogId) {
+  list.clear();
+  (void)dialogId;
+  return false;
+}
+
+// ---- CCtrlDesc ----
+
+void CCtrlDesc::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteU32(kSchema);
+    ar.WriteU16(static_cast<uint16_t>(type));
+    ar.WriteU16(static_cast<uint16_t>(id));
+    ar.WriteU32(style);
+    ar.WriteU32(exStyle);
+    ar.WriteU32(extra);
+    ar.WriteRect(rect);
+  } else {
+    ar.ReadU32();  // every layout of the record is the same
+    type = static_cast<int16_t>(ar.ReadU16());
+    id = static_cast<int16_t>(ar.ReadU16());
+    style = ar.ReadU32();
+    exStyle = ar.ReadU32();
+    extra = ar.ReadU32();
+    rect = ar.ReadRect();
+  }
+}
+
+void CCtrlDesc::WriteToSetup(CFile& out) const {
+  Record r;
+  r.U16(static_cast<uint16_t>(type));
+  r.U16(static_cast<uint16_t>(id));
+  r.U32(style);
+  r.U32(exStyle);
+  r.U32(extra);
+  r.S32(rect.left);
+  r.S32(rect.top);
+  r.S32(rect.right);
+  r.S32(rect.bottom);
+  r.WriteTo(out);
+}
+
+void CCtrlDescArray::WriteToSetup(CFile& out) const {
+  for (const CCtrlDesc& c : *this) c.WriteToSetup(out);
+}
+
+// ---- CSetupBitmapList ----
+
+uint32_t CSetupBitmapList::Number(const std::string& path) {
+  if (path.empty()) return 0;
+  for (size_t i = 0; i < paths_.size(); ++i) {
+    if (EqualsNoCase(paths_[i], path)) return static_cast<uint32_t>(i + 1);
+  }
+  paths_.push_back(path);
+  return static_cast<uint32_t>(paths_.size());
+}
+
+// ---- CPageLayout ----
+
+void CPageLayout::Init(int pageKind) {
+  kind = pageKind;
+  flags = kDefaultFlags;
+  bkColor = textColor = editColor = 0xFFFFFFFF;
+  leftWidth = 0;
+  leftColor = 0xFFFFFFFF;
+  topHeight = 0;
+  topBkColor = topTextColor = 0xFFFFFFFF;
+  LoadDefaultControls();
+}
+
+void CPageLayout::LoadDefaultControls() {
+  LoadControlsFromDialog(controls, wizdlg::ForPageKind(kind));
+  LoadControlsFromDialog(topControls, wizdlg::kTopRow);
+}
+
+void CPageLayout::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteU32(kSchema);
+    ar.WriteS32(kind);
+    ar.WriteU32(flags);
+    ar.WriteU32(bkColor);
+    ar.WriteU32(textColor);
+    ar.WriteU32(editColor);
+    controls.Serialize(ar);
+    ar.WriteS32(leftWidth);
+    ar.WriteU32(leftColor);
+    ar.SerializeRelativePath(leftBitmap);
+    ar.WriteS32(topHeight);
+    ar.WriteU32(topBkColor);
+    ar.WriteU32(topTextColor);
+    ar.SerializeRelativePath(topBitmap);
+    topControls.Serialize(ar);
+    return;
+  }
+  const uint32_t schema = ar.ReadU32();
+  kind = ar.ReadS32();
+  flags = ar.ReadU32();
+  bkColor = ar.ReadU32();
+  textColor = ar.ReadU32();
+  editColor = schema >= 0x3503 ? ar.ReadU32() : 0xFFFFFFFF;
+  controls.Serialize(ar);
+  // The information and licence pages' scrolling text; older layouts kept it as an edit box.
+  const size_t scrolling = kind == 1 ? 0 : 1;
+  if ((kind == 1 || kind == 2) && scrolling < controls.size()) {
+    CCtrlDesc& c = controls[scrolling];
+    c.extra |= CCtrlDesc::kScrollingText;
+    if (schema < 0x3502 && c.type == CCtrlDesc::kEdit) c.type = CCtrlDesc::kFormattedText;
+  }
+  leftWidth = ar.ReadS32();
+  leftColor = ar.ReadU32();
+  ar.SerializeRelativePath(leftBitmap);
+  topHeight = ar.ReadS32();
+  topBkColor = ar.ReadU32();
+  topTextColor = ar.ReadU32();
+  ar.SerializeRelativePath(topBitmap);
+  topControls.Serialize(ar);
+}
+
+CCtrlDescArray CPageLayout::SetupControls(int versionCount) const {
+  CCtrlDescArray list = controls;
+  if (kind != 10) return list;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i].id != 1021) continue;
+    const CCtrlDesc first = controls[i];
+    const int32_t step = first.rect.Height() + 6;
+    for (int j = 1; j < versionCount; ++j) {
+      CCtrlDesc copy = first;
+      copy.id = static_cast<int16_t>(1021 + j);
+      copy.rect.top += j * step;
+      copy.rect.bottom += j * step;
+      list.push_back(copy);
+    }
+    break;
+  }
+  return list;
+}
+
+void CPageLayout::WriteToSetup(CFile& out, CSetupBitmapList& bitmaps, int versionCount) const {
+  const CCtrlDescArray main = SetupControls(versionCount);
+  if (main.size() > 0xFFFF || topControls.size() > 0xFFFF)
+    throw cCustomException("向导页面的控件太多。");
+  const uint32_t leftNumber = leftWidth != 0 ? bitmaps.Number(leftBitmap) : 0;
+  const uint32_t topNumber = topHeight != 0 ? bitmaps.Number(topBitmap) : 0;
+  Record r;
+  r.U32(flags);
+  r.U32(bkColor);
+  r.U32(textColor);
+  r.U32(editColor);
+  r.S32(leftWidth);
+  r.U32(leftColor);
+  r.U32(leftNumber);
+  r.S32(topHeight);
+  r.U32(topBkColor);
+  r.U32(topTextColor);
+  r.U32(topNumber);
+  r.U16(static_cast<uint16_t>(main.size()));
+  r.U16(topHeight != 0 ? static_cast<uint16_t>(topControls.size()) : 0);
+  r.U32(static_cast<uint32_t>(kSetupSize));
+  r.U32(topHeight != 0 ? static_cast<uint32_t>(kSetupSize + CCtrlDesc::kSetupSize * main.size())
+                       : 0);
+  r.WriteTo(out);
+  main.WriteToSetup(out);
+  topControls.WriteToSetup(out);
+}
+
+// ---- CPageLayoutArray ----
+
+void CPageLayoutArray::SetDefaults() {
+  resize(kPageKinds);
+  for (int i = 0; i < kPageKinds; ++i) (*this)[i].Init(i);
+}
+
+void CPageLayoutArray::AddLeftColumn(int32_t width, const std::string& bitmap) {
+  for (CPageLayout& p : *this) {
+    if (p.controls.empty()) continue;
+    p.leftWidth = width;
+    p.leftBitmap = bitmap;
+    p.flags &= ~CPageLayout::kLeftSeparator;
+  }
+}
+
+void CPageLayoutArray::SetLeftBitmap(const std::string& bitmap) {
+  for (CPageLayout& p : *this) {
+    if (!p.leftBitmap.empty()) p.leftBitmap = bitmap;
+  }
+}
+
+void CPageLayoutArray::Complete() {
+  if (size() > static_cast<size_t>(kPageKinds)) resize(kPageKinds);
+  for (int i = static_cast<int>(size()); i < kPageKinds; ++i) emplace_back(i);
+  // Later code takes the kind as an index; a kind out of range gets its position.
+  for (int i = 0; i < kPageKinds; ++i) {
+    if ((*this)[i].kind < 0 || (*this)[i].kind >= kPageKinds) (*this)[i].kind = i;
+  }
+}
+
+// ---- CWizTemplate ----
+
+LOGFONT DefaultWizardFont() {
+  LOGFONT lf;
+  lf.lfHeight = -11;
+  lf.lfWeight = 400;
+  lf.lfCharSet = 1;
+  lf.lfPitchAndFamily = 34;
+  std::memcpy(lf.lfFaceName.data(), "Arial", 5);
+  return lf;
+}
+
+CWizTemplate::CWizTemplate() { InitDefault(kTemplateDefault); }
+
+void CWizTemplate::InitDefault(uint32_t nameId) { InitDefault(nameId, TemplatesFolder()); }
+
+void CWizTemplate::InitDefault(uint32_t nameId, const std::string& templatesDir) {
+  width = 434;
+  height = 378;
+  buttonBarHeight = 50;
+  flags = kSeparatorAboveButtons;
+  int32_t w = 0, h = 0;
+  if (DialogWindowSize(wizdlg::kEmptyPage, &w, &h)) {
+    width = w;
+    height = h;
+    if (DialogWindowSize(wizdlg::kEmptyButtonBar, &w, &h)) {
+      buttonBarHeight = h;
+      height += h;
+    }
+  }
+  font = DefaultWizardFont();
+  buttonBarColor = 0xFFFFFFFF;
+  LoadControlsFromDialog(buttonBar, wizdlg::kButtonBar);
+  pages.SetDefaults();
+  if (nameId != 0 && !templatesDir.empty()) {
+    const std::string path = hostpath::Join(templatesDir, ResString(nameId) + ".ktm");
+    CFile probe;
+    if (probe.Open(path, CFile::modeRead)) {
+      probe.Close();
+      LoadFile(path);
+    }
+  }
+}
+
+void CWizTemplate::AddLeftColumn(int32_t w, const std::string& bitmap) {
+  width += w;
+  for (CCtrlDesc& c : buttonBar) {
+    c.rect.left += w;
+    c.rect.right += w;
+  }
+  pages.AddLeftColumn(w, bitmap);
+}
+
+void CWizTemplate::SetLeftBitmap(const std::string& bitmap) { pages.SetLeftBitmap(bitmap); }
+
+void CWizTemplate::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteU32(kSchema);
+    ar.WriteS32(width);
+    ar.WriteS32(height);
+    ar.WriteS32(buttonBarHeight);
+    ar.WriteU32(flags);
+    ar.WriteLogFont(font);
+    ar.WriteU32(buttonBarColor);
+    buttonBar.Serialize(ar);
+    SerializeArray(ar, pages);
+    return;
+  }
+  // Whatever happens, the pages end up as 13 usable layouts.
+  struct PagesGuard {
+    CPageLayoutArray& pages;
+    ~PagesGuard() { pages.Complete(); }
+  } guard{pages};
+  pages.clear();
+  const uint32_t schema = ar.ReadU32();
+  width = ar.ReadS32();
+  height = ar.ReadS32();
+  buttonBarHeight = ar.ReadS32();
+  flags = ar.ReadU32();
+  font = ar.ReadLogFont();
+  // Old templates stored the stock Arial with the ANSI character set.
+  if (schema < kSchema && font.lfHeight == -11 && font.lfWeight == 400 && font.lfCharSet == 0 &&
+      font.lfPitchAndFamily == 0x22 && font.FaceName() == "Arial") {
+    font.lfCharSet = 1;
+  }
+  buttonBarColor = ar.ReadU32();
+  buttonBar.Serialize(ar);
+  SerializeArray(ar, pages);
+}
+
+bool CWizTemplate::LoadFile(const std::string& path) {
+  CWizTemplate loaded{Uninitialised{}};
+  try {
+    CFile file(path, CFile::modeRead | CFile::shareDenyNone);
+    CArchive ar(&file, CArchive::load, 4096);
+    loaded.Serialize(ar);
+  } catch (const CException& e) {
+    ReportAndSwallow(e);
+    return false;
+  }
+  *this = std::move(loaded);
+  return true;
+}
+
+void CWizTemplate::SaveFile(const std::string& path) const {
+  CWizTemplate copy = *this;
+  CFile file(path, CFile::modeCreate | CFile::modeWrite);
+  CArchive ar(&file, CArchive::store, 4096);
+  copy.Serialize(ar);
+  ar.Close();
+  file.Close();
+}
+
+void CWizTemplate::WritePagesToSetup(CFile& out, const std::array<bool, kPageKinds>& inUse,
+                                     int forcedPage, int versionCount, CSetupBitmapList& bitmaps,
+                                     std::array<uint32_t, kPageKinds>& offsets) const {
+  offsets.fill(0);
+  for (int k = 0; k < kPageKinds && k < static_cast<int>(pages.size()); ++k) {
+    const CPageLayout& page = pages[k];
+    if (k != forcedPage && !(inUse[k] && !page.controls.empty())) continue;
+    const uint64_t at = out.GetPosition();
+    if (at > 0xFFFFFFFFu) throw cCustomException("安装数据太大。");
+    offsets[k] = static_cast<uint32_t>(at);
+    page.WriteToSetup(out, bitmaps, versionCount);
+  }
+}
+
+}  // namespace kyp
