@@ -1,0 +1,351 @@
+#include "installer/model/fileitem.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/archive.h"
+#include "platform/exceptions.h"
+#include "platform/host.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+
+namespace kyp {
+
+namespace {
+constexpr uint32_t kStatusCancelHint = 1156;  // "按 ESC 键取消:"
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CFileItem
+
+CFileItem::CFileItem(const std::string& relativeName) : name(relativeName) {
+  if (EndsWithNoCase(name, ".dll") || EndsWithNoCase(name, ".ocx")) flags |= fileflag::kSharedCount;
+}
+
+void CFileItem::SetDestination(int32_t kind, const std::string* path) {
+  destKind = kind;
+  customDest = path ? *path : std::string();
+}
+
+std::string CFileItem::GetFlagSummary() const {
+  using namespace fileflag;
+  std::string s;
+  s += startMenuName.empty() ? '.' : (flags & kStartMenuAllUsers) ? 'I' : 'i';
+  s += shortcutName.empty() ? '.' : (flags & kShortcutAllUsers) ? 'S' : 's';
+  s += Timing() == 0 ? '.' : (flags & kView) ? 'v' : 'r';
+  if (!customDest.empty()) {
+    s += 'p';
+  } else {
+    static const char kKinds[] = ".wsfckatomd";
+    s += (destKind >= 0 && destKind <= 10) ? kKinds[destKind] : '.';
+  }
+  s += ((flags & kSharedCount) && destKind != 0) ? 'u' : '.';
+  if (flags & (kUninstallLeaves | kDoNotInstall | kFolderOnly)) {
+    if (flags & kUninstallLeaves) s += 'x';
+    if (flags & kDoNotInstall) s += 'N';
+    if (flags & kFolderOnly) s += 'd';
+  } else {
+    s += '.';
+  }
+  if (flags & (kScreenSaver | kSelfRegister)) {
+    if (flags & kScreenSaver) s += 'v';
+    if (flags & kSelfRegister) s += 'o';
+  } else {
+    s += '.';
+  }
+  s += (flags & kDownload) ? 'd' : (flags & kKeepExternal) ? 'e' : '.';
+  s += (flags & kNoCancelAfter) ? 'c' : '.';
+  s += (flags & kInUseBlocks) ? 'f' : '.';
+  s += (flags & kSkipIfNewer) ? 'h' : (flags & kSkipIfExists) ? 's' : '.';
+  s += ((flags & kAllWindows) == kAllWindows) ? '.' : 'w';
+  return s;
+}
+
+void CFileItem::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteString(name, "文件名");
+    ar.WriteU32(kSchema);
+    ar.WriteString(startMenuFolder, "开始菜单文件夹");
+    ar.WriteString(startMenuName, "开始菜单图标名称");
+    ar.WriteString(startMenuArgs, "开始菜单参数");
+    ar.WriteS32(iconIndex);
+    ar.WriteString(iconFile, "图标文件");
+    ar.WriteString(shortcutName, "桌面快捷方式名称");
+    ar.WriteString(shortcutArgs, "桌面快捷方式参数");
+    ar.WriteString(shortcutIconFile, "桌面快捷方式图标文件");
+    ar.WriteU32(flags);
+    ar.WriteU32(flags2);
+    ar.WriteS32(destKind);
+    ar.WriteString(customDest, "目标路径");
+    ar.WriteString(commandLine, "命令行");
+    return;
+  }
+
+  name = ar.ReadString();
+  const uint32_t s = ar.ReadU32();
+
+  // Before 0x7007 the options were a list of small values.
+  uint32_t L[7] = {0, 0, 0, 0, 0, 0, 0x7F};
+  if (s < 0x7007) {
+    uint32_t n;
+    if (s < 0x7001) n = ar.ReadU32();
+    else if (s == 0x7001) n = 2;
+    else if (s == 0x7002) n = 5;
+    else if (s == 0x7003) n = 6;
+    else n = 7;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t v = ar.ReadU32();
+      if (i < 7) L[i] = v;
+    }
+    if (s < 0x7006 && (L[6] & 0x20)) L[6] |= 0x40;
+  }
+
+  startMenuFolder = ar.ReadString();
+  startMenuName = ar.ReadString();
+  startMenuArgs = ar.ReadString();
+  iconIndex = ar.ReadS32();
+  iconFile = s >= 0x7008 ? ar.ReadString() : std::string();
+  shortcutName.clear();
+  shortcutArgs.clear();
+  shortcutIconFile.clear();
+  if (s >= 0x7001) {
+    shortcutName = ar.ReadString();
+    shortcutArgs = ar.ReadString();
+    if (s >= 0x7008) shortcutIconFile = ar.ReadString();
+  }
+
+  flags = fileflag::kAllWindows;
+  flags2 = 0;
+  if (s >= 0x7005) {
+    flags = ar.ReadU32();
+    if (s >= 0x7009) flags2 = ar.ReadU32();
+  }
+  if (s < 0x700A && (flags & fileflag::kWinXP)) flags |= fileflag::kWinVista;
+
+  if (s < 0x7007) {
+    if (L[5] == 1) flags |= fileflag::kKeepExternal;
+    if (L[1] == 1) flags |= 0xC000000;       // timing 4, view
+    else if (L[1] == 2) flags |= 0x4000000;  // timing 4, run
+    if (L[3] == 0) flags |= fileflag::kUninstallLeaves;
+    else if (L[3] == 2) flags |= fileflag::kDoNotInstall;
+    else if (L[3] == 3) flags |= fileflag::kFolderOnly;
+    if (L[4] == 1) flags |= fileflag::kScreenSaver;
+    else if (L[4] == 2) flags |= fileflag::kSelfRegister;
+    if (L[2] == 1) flags |= fileflag::kSharedCount;
+    flags = (flags & ~fileflag::kAllWindows) | ((L[6] & 0xFE) << 12);
+    destKind = static_cast<int32_t>(L[0]);
+    customDest.clear();
+    commandLine.clear();
+  } else {
+    destKind = ar.ReadS32();
+    customDest = ar.ReadString();
+    commandLine = ar.ReadString();
+  }
+
+  static const char kAllUsers[] = "#AllUsers#";
+  if (StartsWithNoCase(startMenuFolder, kAllUsers)) {
+    startMenuFolder.erase(0, std::strlen(kAllUsers));
+    if (!startMenuFolder.empty() && startMenuFolder[0] == '\\') startMenuFolder.erase(0, 1);
+    flags |= fileflag::kStartMenuAllUsers;
+  }
+  if (s < 0x7009 && (destKind == destkind::kWindows || destKind == destkind::kSystem))
+    flags |= fileflag::kSkipIfNewer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CFileGroup
+
+CFileGroup& CFileGroup::operator=(const CFileGroup& other) {
+  if (this == &other) return *this;
+  FreeIndex();
+  items = other.items;
+  BuildIndex();
+  return *this;
+}
+
+std::string CFileGroup::Key(const std::string& name) { return ToLowerText(name); }
+
+size_t CFileGroup::BuildIndex() {
+  FreeIndex();
+  index_.reserve(items.size());
+  // The first of several names that differ only in case wins, as in the search without index.
+  for (size_t i = 0; i < items.size(); ++i) index_.emplace(Key(items[i].name), i);
+  hasIndex_ = true;
+  return items.size();
+}
+
+void CFileGroup::FreeIndex() {
+  index_.clear();
+  hasIndex_ = false;
+}
+
+CFileItem* CFileGroup::Find(const std::string& name) {
+  return const_cast<CFileItem*>(static_cast<const CFileGroup*>(this)->Find(name));
+}
+
+const CFileItem* CFileGroup::Find(const std::string& name) const {
+  if (hasIndex_) {
+    const auto it = index_.find(Key(name));
+    return (it == index_.end() || it->second >= items.size()) ? nullptr : &items[it->second];
+  }
+  for (const auto& item : items)
+    if (EqualsNoCase(item.name, name)) return &item;
+  return nullptr;
+}
+
+namespace {
+
+struct DirEntry {
+  std::string name;
+  bool isDir;
+};
+
+// The entries of a folder sorted by name (without regard to case, then by bytes); false when
+// the folder cannot be listed completely.
+bool ListFolder(const std::string& folder, std::vector<DirEntry>& out) {
+  namespace fs = std::filesystem;
+  out.clear();
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  if (ec) return false;
+  for (; it != end; it.increment(ec)) {
+    if (ec) return false;
+    std::error_code kindError;
+    const bool isDir = it->is_directory(kindError);  // follows symbolic links
+    out.push_back({it->path().filename().string(), isDir && !kindError});
+  }
+  if (ec) return false;
+  std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) {
+    const int c = CompareNoCase(a.name, b.name);
+    return c != 0 ? c < 0 : a.name < b.name;
+  });
+  return true;
+}
+
+}  // namespace
+
+void CFileGroup::AddFolder(const std::string& root, const std::string& folder, bool recursive,
+                           std::vector<std::string>* unreadable) {
+  if (!hasIndex_) BuildIndex();
+  std::vector<std::pair<uint64_t, uint64_t>> path;
+  AddFolderImpl(hostpath::WithSlash(root), hostpath::WithSlash(folder), recursive, unreadable, path);
+}
+
+void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folder, bool recursive,
+                               std::vector<std::string>* unreadable,
+                               std::vector<std::pair<uint64_t, uint64_t>>& path) {
+  // A folder reached again through a symbolic link on the way down is not entered twice.
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) {
+    const std::pair<uint64_t, uint64_t> id{st.st_dev, st.st_ino};
+    if (std::find(path.begin(), path.end(), id) != path.end()) return;
+    path.push_back(id);
+  } else {
+    path.push_back({0, 0});
+  }
+
+  std::vector<DirEntry> entries;
+  if (!ListFolder(folder, entries)) {
+    if (unreadable) unreadable->push_back(folder);
+    path.pop_back();
+    return;
+  }
+  IHost& host = Host();
+  for (const auto& e : entries) {
+    const std::string full = folder + e.name;
+    if (e.isDir) {
+      if (recursive) AddFolderImpl(root, full + "/", recursive, unreadable, path);
+      continue;
+    }
+    std::string rel = full.substr(std::min(root.size(), full.size()));
+    std::replace(rel.begin(), rel.end(), '/', '\\');
+    const std::string key = Key(rel);
+    if (index_.find(key) == index_.end()) {
+      items.emplace_back(rel);
+      index_.emplace(key, items.size() - 1);
+    }
+    const bool running = host.PumpMessages();
+    if (!running || host.IsEscapeDown()) {
+      items.clear();
+      FreeIndex();
+      throw CUserException();
+    }
+    host.SetStatusText(ResString(kStatusCancelHint) + " " + full);
+  }
+  path.pop_back();
+}
+
+void CFileGroup::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteCount(static_cast<uint32_t>(items.size()));
+    for (auto& item : items) item.Serialize(ar);
+    return;
+  }
+  FreeIndex();
+  items.clear();
+  const uint32_t n = ar.ReadCount();
+  for (uint32_t i = 0; i < n; ++i) {
+    items.emplace_back();
+    items.back().Serialize(ar);
+  }
+  BuildIndex();
+}
+
+void SerializeGroups(CArchive& ar, CFileGroupArray& groups) { SerializeArray(ar, groups); }
+
+namespace {
+void AddName(std::vector<std::string>* list, const std::string& name) {
+  if (!list) return;
+  for (const auto& n : *list)
+    if (EqualsNoCase(n, name)) return;
+  list->push_back(name);
+}
+}  // namespace
+
+CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGroup& previous,
+                       std::vector<std::string>* added, std::vector<std::string>* removed,
+                       std::vector<std::string>* unreadable) {
+  CFileGroup fresh;
+  if (!folder.empty()) {
+    std::vector<std::string> failed;
+    bool complete = true;
+    try {
+      fresh.AddFolder(folder, folder, recursive, &failed);
+    } catch (const CException&) {
+      complete = false;  // cancelled, or a failure of the file layer
+    }
+    if (!complete || !failed.empty()) {
+      // What could not be read must not cost the settings of the files that are still there.
+      if (unreadable) {
+        if (failed.empty()) failed.push_back(hostpath::WithSlash(folder));
+        unreadable->insert(unreadable->end(), failed.begin(), failed.end());
+      }
+      CFileGroup kept = previous;
+      kept.BuildIndex();
+      return kept;
+    }
+  }
+  fresh.BuildIndex();
+
+  CFileGroup old = previous;
+  old.BuildIndex();
+  for (auto& item : fresh.items) {
+    if (const CFileItem* before = old.Find(item.name)) {
+      // The name found on disk holds, even when only its case changed.
+      std::string onDisk = std::move(item.name);
+      item = *before;
+      item.name = std::move(onDisk);
+    } else {
+      AddName(added, item.name);
+    }
+  }
+  for (const auto& item : old.items)
+    if (!fresh.Find(item.name)) AddName(removed, item.name);
+  fresh.BuildIndex();
+  return fresh;
+}
+
+}  // namespace kyp

@@ -1,0 +1,461 @@
+#include "installer/model/fileitem.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/archive.h"
+#include "platform/exceptions.h"
+#include "platform/file.h"
+#include "platform/host.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+#include "testutil.h"
+
+using namespace kyp;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> Store(const std::function<void(CArchive&)>& fn) {
+  CMemFile f;
+  CArchive ar(&f, CArchive::store);
+  fn(ar);
+  ar.Close();
+  return f.data();
+}
+
+template <typename T>
+T Load(const std::vector<uint8_t>& bytes) {
+  CMemFile f(bytes);
+  CArchive ar(&f, CArchive::load);
+  T v;
+  v.Serialize(ar);
+  return v;
+}
+
+// A host that records every status text and can run a hook on it.
+class ScanHost : public HeadlessHost {
+ public:
+  void SetStatusText(const std::string& text) override {
+    statusLog.push_back(text);
+    if (onStatus) onStatus(statusLog.size());
+  }
+  std::vector<std::string> statusLog;
+  std::function<void(size_t)> onStatus;
+};
+
+class HostScope {
+ public:
+  explicit HostScope(IHost* h) : old_(SetHost(h)) {}
+  ~HostScope() { SetHost(old_); }
+
+ private:
+  IHost* old_;
+};
+
+void EnsureStrings() {
+  auto& reg = ResourceRegistry::Instance();
+  if (!reg.FindString(Program::Kyp, 1156)) reg.AddString(Program::Kyp, 1156, "按 ESC 键取消:");
+}
+
+std::vector<std::string> Names(const CFileGroup& g) {
+  std::vector<std::string> out;
+  for (const auto& i : g.items) out.push_back(i.name);
+  return out;
+}
+
+CFileItem RichItem() {
+  CFileItem it("sub\\程序.exe");
+  it.flags = 0x9D0FE4F3;
+  it.flags2 = 0x30001D;
+  it.destKind = destkind::kOther;
+  it.customDest = "#InstallDir#\\bin";
+  it.startMenuFolder = "我的产品";
+  it.startMenuName = "运行程序";
+  it.startMenuArgs = "/a";
+  it.iconIndex = 3;
+  it.iconFile = "#InstallDir#\\app.ico";
+  it.shortcutName = "快捷方式";
+  it.shortcutArgs = "/b";
+  it.shortcutIconFile = "x.ico";
+  it.commandLine = "-run";
+  return it;
+}
+
+}  // namespace
+
+TEST(FileItem, NameConstructorSetsSharedCountForLibraries) {
+  struct Row {
+    const char* name;
+    bool shared;
+  } rows[] = {{"Lib.DLL", true}, {"sub\\x.ocx", true}, {"lib.dll.bak", false}, {"a.exe", false}};
+  for (const auto& r : rows) {
+    CFileItem it(r.name);
+    EXPECT_EQ(it.name, r.name);
+    EXPECT_EQ(it.flags, r.shared ? 0xCFE400u : 0xCFE000u) << r.name;
+  }
+  CFileItem def;
+  EXPECT_EQ(def.flags, 0xCFE000u);
+  EXPECT_EQ(def.destKind, 0);
+}
+
+TEST(FileItem, SetFlagsAndDestination) {
+  CFileItem it;
+  it.SetFlags(0x1, fileflag::kAllWindows);
+  EXPECT_EQ(it.flags, 0xC00001u);
+  it.SetFlags2(0x10, 0);
+  EXPECT_EQ(it.flags2, 0x10u);
+  const std::string p = "C:\\x";
+  it.SetDestination(8, &p);
+  EXPECT_EQ(it.destKind, 8);
+  EXPECT_EQ(it.GetCustomPath(), p);
+  it.SetDestination(2);
+  EXPECT_EQ(it.destKind, 2);
+  EXPECT_TRUE(it.GetCustomPath().empty());
+}
+
+TEST(FileItem, FlagSummary) {
+  struct Row {
+    std::function<void(CFileItem&)> set;
+    const char* summary;
+  } rows[] = {
+      {[](CFileItem&) {}, "............"},
+      {[](CFileItem& i) { i.startMenuName = "x"; }, "I..........."},
+      {[](CFileItem& i) { i.startMenuName = "x"; i.flags &= ~fileflag::kStartMenuAllUsers; }, "i..........."},
+      {[](CFileItem& i) { i.shortcutName = "x"; i.flags &= ~fileflag::kShortcutAllUsers; }, ".s.........."},
+      {[](CFileItem& i) { i.flags |= 0xC000000; }, "..v........."},
+      {[](CFileItem& i) { i.flags |= 0x4000000; }, "..r........."},
+      {[](CFileItem& i) { i.destKind = 2; }, "...s........"},
+      {[](CFileItem& i) { i.destKind = 10; }, "...d........"},
+      {[](CFileItem& i) { i.destKind = 11; }, "............"},
+      {[](CFileItem& i) { i.destKind = 1; i.customDest = "x"; }, "...p........"},
+      {[](CFileItem& i) { i.flags |= 0x400; }, "............"},
+      {[](CFileItem& i) { i.flags |= 0x400; i.destKind = 2; }, "...su......."},
+      {[](CFileItem& i) { i.flags |= 0x380; }, ".....xNd......"},
+      {[](CFileItem& i) { i.flags |= 0x100; }, ".....N......"},
+      {[](CFileItem& i) { i.flags |= 0x1800; }, "......vo....."},
+      {[](CFileItem& i) { i.flags |= 0x200020; }, ".......d...."},
+      {[](CFileItem& i) { i.flags |= 0x20; }, ".......e...."},
+      {[](CFileItem& i) { i.flags |= 0x10; }, "........c..."},
+      {[](CFileItem& i) { i.flags |= 0x1; }, ".........f.."},
+      {[](CFileItem& i) { i.flags |= 0x42; }, "..........h."},
+      {[](CFileItem& i) { i.flags |= 0x40; }, "..........s."},
+      {[](CFileItem& i) { i.flags &= ~fileflag::kWinVista; }, "...........w"},
+  };
+  for (const auto& r : rows) {
+    CFileItem it;
+    r.set(it);
+    EXPECT_EQ(it.GetFlagSummary(), r.summary);
+  }
+}
+
+TEST(FileItem, RecordLayoutAndRoundTrip) {
+  const CFileItem it = RichItem();
+  CFileItem copy = it;
+  const auto bytes = Store([&](CArchive& ar) { copy.Serialize(ar); });
+  // The name comes first, then the schema word.
+  const std::string nameCp936 = ToCp936(it.name);
+  ASSERT_GT(bytes.size(), nameCp936.size() + 5);
+  EXPECT_EQ(bytes[0], nameCp936.size());
+  EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 1 + nameCp936.size()), nameCp936);
+  const size_t at = 1 + nameCp936.size();
+  EXPECT_EQ(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24, 0x700A);
+  EXPECT_EQ(Load<CFileItem>(bytes), it);
+  // Every field is in the record: bytes of a second save are the same.
+  CFileItem again = Load<CFileItem>(bytes);
+  EXPECT_EQ(Store([&](CArchive& ar) { again.Serialize(ar); }), bytes);
+}
+
+// Older records, written field by field as the older programs did.
+struct OldItem {
+  uint32_t schema;
+  std::vector<uint32_t> L;  // option list (schema < 0x7007); for < 0x7001 its count is written
+  std::string smFolder = "Folder";
+  uint32_t flags = 0, flags2 = 0;
+  int32_t dest = 0;
+};
+
+std::vector<uint8_t> WriteOld(const OldItem& o) {
+  return Store([&](CArchive& ar) {
+    const uint32_t s = o.schema;
+    ar.WriteString("a.txt");
+    ar.WriteU32(s);
+    if (s < 0x7007) {
+      if (s < 0x7001) ar.WriteU32(static_cast<uint32_t>(o.L.size()));
+      for (uint32_t v : o.L) ar.WriteU32(v);
+    }
+    ar.WriteString(o.smFolder);
+    ar.WriteString("Icon");
+    ar.WriteString("args");
+    ar.WriteU32(2);
+    if (s >= 0x7008) ar.WriteString("icon.ico");
+    if (s >= 0x7001) {
+      ar.WriteString("Desk");
+      ar.WriteString("dargs");
+      if (s >= 0x7008) ar.WriteString("desk.ico");
+    }
+    if (s >= 0x7005) ar.WriteU32(o.flags);
+    if (s >= 0x7009) ar.WriteU32(o.flags2);
+    if (s >= 0x7007) {
+      ar.WriteU32(static_cast<uint32_t>(o.dest));
+      ar.WriteString("custom");
+      ar.WriteString("cmd");
+    }
+    ar.WriteU32(0xDEADBEEF);  // trailing bytes that must stay unread
+  });
+}
+
+TEST(FileItem, ReadingGates) {
+  struct Row {
+    OldItem in;
+    uint32_t flags;
+    uint32_t flags2;
+    int32_t dest;
+    bool iconFiles, desktop, tail;
+    const char* smFolder;
+  } rows[] = {
+      // 0x7003 {8, 2, 1, 3, 2, 0, 0x7F}: run at timing 4, shared count, folder only,
+      // self-register, Windows 95 to XP, destination 8 without a custom path.
+      {{0x7003, {8, 2, 1, 3, 2, 0}}, 0x4000000 | 0x400 | 0x200 | 0x1000 | 0x7E000, 0, 8, false, true, false, "Folder"},
+      // Count read first; values beyond seven are discarded; L[6] 0x20 adds 0x40 before 0x7006.
+      {{0x7000, {1, 1, 0, 2, 1, 1, 0x22, 99, 98}}, 0xC000000 | 0x100 | 0x800 | 0x20 | ((0x62 & 0xFE) << 12) | 0x2, 0, 1, false, false, false, "Folder"},
+      {{0x7001, {5, 0}}, 0x80 | 0x7E000, 0, 5, false, true, false, "Folder"},
+      {{0x7002, {0, 0, 0, 0, 0}}, 0x80 | 0x7E000, 0, 0, false, true, false, "Folder"},
+      {{0x7004, {2, 0, 0, 1, 0, 0, 0x3E}}, 0x7E000 | 0x2,  // 0x20 adds 0x40
+       0, 2, false, true, false, "Folder"},
+      // 0x7005: flags stored; the option list still applies on top, XP implies Vista first.
+      {{0x7005, {0, 0, 0, 1, 0, 0, 0x7E}, "Folder", 0x40000 | 0x1}, 0x7E000 | 0x1, 0, 0, false, true, false, "Folder"},
+      // 0x7006: L[6] 0x20 no longer adds 0x40 (Windows 98 off).
+      {{0x7006, {0, 0, 0, 1, 0, 0, 0x20}, "Folder", 0x10}, 0x10 | 0x20000, 0, 0, false, true, false, "Folder"},
+      // 0x7007: destination and paths stored; XP gets Vista; kind 2 gets skip-if-newer.
+      {{0x7007, {}, "Folder", 0x40010, 0, 2}, 0xC0012, 0, 2, false, true, true, "Folder"},
+      {{0x7008, {}, "#AllUsers#\\Programs", 0x2000, 0, 1}, 0x402002, 0, 1, true, true, true, "Programs"},
+      // 0x7009: flags2 read; kind 1 no longer gets skip-if-newer; XP still implies Vista.
+      {{0x7009, {}, "#allusers#Programs", 0x40000, 0x12, 1}, 0x4C0000, 0x12, 1, true, true, true, "Programs"},
+      {{0x700A, {}, "Folder", 0x40000, 0x3, 2}, 0x40000, 0x3, 2, true, true, true, "Folder"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << r.in.schema);
+    const auto bytes = WriteOld(r.in);
+    CMemFile f(bytes);
+    CArchive ar(&f, CArchive::load);
+    CFileItem it;
+    it.Serialize(ar);
+    EXPECT_EQ(ar.ReadU32(), 0xDEADBEEFu);  // the record took exactly its own bytes
+    EXPECT_EQ(it.name, "a.txt");
+    EXPECT_EQ(it.flags, r.flags);
+    EXPECT_EQ(it.flags2, r.flags2);
+    EXPECT_EQ(it.destKind, r.dest);
+    EXPECT_EQ(it.startMenuFolder, r.smFolder);
+    EXPECT_EQ(it.startMenuName, "Icon");
+    EXPECT_EQ(it.iconIndex, 2);
+    EXPECT_EQ(it.iconFile, r.iconFiles ? "icon.ico" : "");
+    EXPECT_EQ(it.shortcutIconFile, r.iconFiles ? "desk.ico" : "");
+    EXPECT_EQ(it.shortcutName, r.desktop ? "Desk" : "");
+    EXPECT_EQ(it.customDest, r.tail ? "custom" : "");
+    EXPECT_EQ(it.commandLine, r.tail ? "cmd" : "");
+  }
+}
+
+TEST(FileItem, TruncatedRecordRaisesEndOfFile) {
+  CFileItem it = RichItem();
+  const auto bytes = Store([&](CArchive& ar) { it.Serialize(ar); });
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    CMemFile f(bytes.data(), n);
+    CArchive ar(&f, CArchive::load);
+    CFileItem back;
+    EXPECT_THROW(back.Serialize(ar), CFileException) << n;
+  }
+}
+
+TEST(FileGroup, FindWithAndWithoutIndexCopyAndSerialize) {
+  CFileGroup g;
+  g.items = {CFileItem("a.txt"), CFileItem("Sub\\B.TXT"), CFileItem("A.TXT")};
+  EXPECT_FALSE(g.HasIndex());
+  ASSERT_NE(g.Find("sub\\b.txt"), nullptr);
+  EXPECT_EQ(g.Find("A.txt"), &g.items[0]);
+  EXPECT_EQ(g.Find("c.txt"), nullptr);
+  EXPECT_EQ(g.BuildIndex(), 3u);
+  EXPECT_EQ(g.Find("A.txt"), &g.items[0]);
+  EXPECT_EQ(g.Find("SUB\\b.Txt"), &g.items[1]);
+  EXPECT_EQ(g.Find("c.txt"), nullptr);
+  g.FreeIndex();
+  EXPECT_EQ(g.Find("sub\\b.txt"), &g.items[1]);
+
+  CFileGroup copy;
+  copy = g;
+  EXPECT_TRUE(copy.HasIndex());
+  EXPECT_EQ(copy.Find("sub\\b.txt"), &copy.items[1]);
+  EXPECT_EQ(copy, g);
+
+  CFileGroupArray groups{g, CFileGroup()};
+  const auto bytes = Store([&](CArchive& ar) { SerializeGroups(ar, groups); });
+  CMemFile f(bytes);
+  CArchive ar(&f, CArchive::load);
+  CFileGroupArray back{CFileGroup()};
+  SerializeGroups(ar, back);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back, groups);
+  EXPECT_TRUE(back[0].HasIndex());
+  EXPECT_TRUE(back[1].items.empty());
+}
+
+class ScanTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureStrings();
+    old_ = SetHost(&host);
+    kyptest::WriteFile(dir / "b.txt", "b");
+    kyptest::WriteFile(dir / "A.dll", "a");
+    kyptest::WriteFile(dir / "sub/deep/c.ico", "c");
+    kyptest::WriteFile(dir / "sub/d.bmp", "d");
+    kyptest::WriteFile(dir / "z.exe", "z");
+  }
+  void TearDown() override { SetHost(old_); }
+
+  kyptest::ScratchDir dir;
+  ScanHost host;
+  IHost* old_ = nullptr;
+};
+
+TEST_F(ScanTest, ScansSortedAndNestedWithBackslashNames) {
+  CFileGroup g;
+  std::vector<std::string> unreadable;
+  g.AddFolder(dir.str(), dir.str(), true, &unreadable);
+  EXPECT_TRUE(unreadable.empty());
+  EXPECT_EQ(Names(g), (std::vector<std::string>{"A.dll", "b.txt", "sub\\d.bmp", "sub\\deep\\c.ico", "z.exe"}));
+  EXPECT_EQ(g.items[0].flags, 0xCFE400u);  // made by the name constructor
+  ASSERT_EQ(host.statusLog.size(), 5u);
+  EXPECT_EQ(host.statusLog[2], "按 ESC 键取消: " + dir.str() + "sub/d.bmp");
+
+  CFileGroup flat;
+  flat.AddFolder(dir.str(), dir.str(), false);
+  EXPECT_EQ(Names(flat), (std::vector<std::string>{"A.dll", "b.txt", "z.exe"}));
+
+  // Scanning a subfolder under the same root keeps names relative to the root; known names
+  // are not added again.
+  flat.AddFolder(dir.str(), dir.str() + "sub/", true);
+  flat.AddFolder(dir.str(), dir.str(), true);
+  EXPECT_EQ(Names(flat), (std::vector<std::string>{"A.dll", "b.txt", "z.exe", "sub\\d.bmp", "sub\\deep\\c.ico"}));
+}
+
+TEST_F(ScanTest, NamesDifferingOnlyInCaseAddOneItem) {
+  kyptest::WriteFile(dir / "B.TXT", "B");
+  CFileGroup g;
+  g.AddFolder(dir.str(), dir.str(), false);
+  EXPECT_EQ(Names(g), (std::vector<std::string>{"A.dll", "B.TXT", "z.exe"}));
+}
+
+TEST_F(ScanTest, SymbolicLinkLoopEndsTheDescent) {
+  fs::create_directory_symlink(dir.path() / "sub", dir.path() / "sub" / "deep" / "back");
+  CFileGroup g;
+  g.AddFolder(dir.str(), dir.str(), true);
+  EXPECT_EQ(Names(g), (std::vector<std::string>{"A.dll", "b.txt", "sub\\d.bmp", "sub\\deep\\c.ico", "z.exe"}));
+}
+
+TEST_F(ScanTest, EscEmptiesTheGroupAndRaisesUserException) {
+  host.escapeAtPump = 2;
+  CFileGroup g;
+  g.items = {CFileItem("old.txt")};
+  EXPECT_THROW(g.AddFolder(dir.str(), dir.str(), true), CUserException);
+  EXPECT_TRUE(g.items.empty());
+  EXPECT_FALSE(g.HasIndex());
+  EXPECT_EQ(host.statusLog.size(), 1u);  // no status text after the cancelled file
+}
+
+TEST_F(ScanTest, UnlistableFoldersAddNothingAndAreReported) {
+  CFileGroup g;
+  std::vector<std::string> unreadable;
+  g.AddFolder(dir.str() + "missing/", dir.str() + "missing/", true, &unreadable);
+  EXPECT_TRUE(g.items.empty());
+  EXPECT_EQ(unreadable, std::vector<std::string>{dir.str() + "missing/"});
+
+  // A subfolder that vanishes between the listing of its parent and its own listing.
+  unreadable.clear();
+  host.onStatus = [&](size_t n) {
+    if (n == 1) fs::remove_all(dir.path() / "sub");
+  };
+  g.AddFolder(dir.str(), dir.str(), true, &unreadable);
+  EXPECT_EQ(Names(g), (std::vector<std::string>{"A.dll", "b.txt", "z.exe"}));
+  EXPECT_EQ(unreadable, std::vector<std::string>{dir.str() + "sub/"});
+}
+
+TEST_F(ScanTest, RescanKeepsSettingsAndListsChanges) {
+  CFileGroup before;
+  before.AddFolder(dir.str(), dir.str(), true);
+  before.items[1].SetDestination(2);               // b.txt
+  before.items[1].startMenuName = "B";
+  before.items[4].flags |= fileflag::kDownload;   // z.exe
+
+  fs::remove(dir.path() / "b.txt");
+  kyptest::WriteFile(dir / "sub/new.txt", "n");
+  std::vector<std::string> added{"SUB\\NEW.TXT"}, removed, unreadable;
+  CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &unreadable);
+  EXPECT_EQ(Names(after), (std::vector<std::string>{"A.dll", "sub\\d.bmp", "sub\\deep\\c.ico", "sub\\new.txt", "z.exe"}));
+  EXPECT_EQ(after.items[4].flags, fileflag::kDefault | fileflag::kDownload);
+  EXPECT_EQ(after.items[3], CFileItem("sub\\new.txt"));  // default options
+  EXPECT_EQ(added, std::vector<std::string>{"SUB\\NEW.TXT"});  // not listed twice
+  EXPECT_EQ(removed, std::vector<std::string>{"b.txt"});
+  EXPECT_TRUE(unreadable.empty());
+  EXPECT_TRUE(after.HasIndex());
+
+  // An empty folder name gives an empty group.
+  EXPECT_TRUE(RescanGroup("", true, before, nullptr, nullptr, nullptr).items.empty());
+}
+
+TEST_F(ScanTest, RescanKeepsSettingsUnderTheNewCaseOfARenamedFile) {
+  CFileGroup before;
+  before.AddFolder(dir.str(), dir.str(), false);
+  before.items[1].startMenuName = "Readme";
+  fs::rename(dir.path() / "b.txt", dir.path() / "B.txt");
+  std::vector<std::string> added, removed;
+  CFileGroup after = RescanGroup(dir.str(), false, before, &added, &removed, nullptr);
+  ASSERT_EQ(Names(after), (std::vector<std::string>{"A.dll", "B.txt", "z.exe"}));
+  EXPECT_EQ(after.items[1].startMenuName, "Readme");
+  EXPECT_TRUE(added.empty());
+  EXPECT_TRUE(removed.empty());
+  EXPECT_EQ(after.Find("b.TXT"), &after.items[1]);
+}
+
+TEST_F(ScanTest, CancelledOrUnreadableRescanKeepsTheGroup) {
+  CFileGroup before;
+  before.AddFolder(dir.str(), dir.str(), true);
+  before.items[0].startMenuName = "Lib";
+
+  host.escapeAtPump = host.pumps + 2;
+  std::vector<std::string> added, removed, unreadable;
+  CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &unreadable);
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(after.HasIndex());
+  EXPECT_EQ(unreadable, std::vector<std::string>{dir.str()});
+  EXPECT_TRUE(added.empty() && removed.empty());
+
+  // A subfolder that cannot be listed: the group stays as it was, that subfolder is named.
+  unreadable.clear();
+  host.onStatus = [&](size_t) { fs::remove_all(dir.path() / "sub"); };
+  after = RescanGroup(dir.str(), true, before, &added, &removed, &unreadable);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(unreadable, std::vector<std::string>{dir.str() + "sub/"});
+  host.onStatus = nullptr;
+
+  // A folder that is gone.
+  unreadable.clear();
+  const std::string gone = dir.str() + "gone/";
+  after = RescanGroup(gone, true, before, &added, &removed, &unreadable);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(unreadable, std::vector<std::string>{gone});
+  EXPECT_TRUE(added.empty() && removed.empty());
+}
+
+TEST_F(ScanTest, UnreadableFolderWithoutRootRights) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  fs::permissions(dir.path() / "sub" / "deep", fs::perms::none);
+  CFileGroup g;
+  std::vector<std::string> unreadable;
+  g.AddFolder(dir.str(), dir.str(), true, &unreadable);
+  fs::permissions(dir.path() / "sub" / "deep", fs::perms::owner_all);
+  EXPECT_EQ(unreadable, std::vector<std::string>{dir.str() + "sub/deep/"});
+}
