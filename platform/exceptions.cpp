@@ -17,53 +17,25 @@ const char* CException::what() const noexcept {
 }
 
 bool CFileException::GetErrorMessage(std::string& out) const {
-  const std::string name = fileName_.empty() ? std::string("unknown file") : fileName_;
+  const std::string name = fileName_.empty() ? std::string("未知文件") : fileName_;
   switch (cause_) {
-    case none:
-      out = "No error occurred.";
-      break;
-    case fileNotFound:
-      out = name + " was not found.";
-      break;
-    case badPath:
-      out = name + " contains an invalid path.";
-      break;
-    case tooManyOpenFiles:
-      out = name + " could not be opened because there are too many open files.";
-      break;
-    case accessDenied:
-      out = "Access to " + name + " was denied.";
-      break;
-    case invalidFile:
-      out = "An unsupported operation was attempted on " + name + ".";
-      break;
-    case removeCurrentDir:
-      out = name + " could not be removed because it is the current directory.";
-      break;
-    case directoryFull:
-      out = name + " could not be created because the directory is full.";
-      break;
-    case badSeek:
-      out = "Seek failed on " + name + ".";
-      break;
-    case hardIO:
-      out = "A hardware I/O error was reported while accessing " + name + ".";
-      break;
-    case sharingViolation:
-      out = "A sharing violation occurred while accessing " + name + ".";
-      break;
-    case lockViolation:
-      out = "A locking violation occurred while accessing " + name + ".";
-      break;
-    case diskFull:
-      out = "Disk full while accessing " + name + ".";
-      break;
-    case endOfFile:
-      out = "An attempt was made to access " + name + " past its end.";
-      break;
+    case none: out = "没有发生错误。"; break;
+    case fileNotFound: out = "未找到 " + name + "。"; break;
+    case badPath: out = name + " 包含无效的路径。"; break;
+    case tooManyOpenFiles: out = "打开的文件太多，无法打开 " + name + "。"; break;
+    case accessDenied: out = "拒绝访问 " + name + "。"; break;
+    case invalidFile: out = "对 " + name + " 进行了不支持的操作。"; break;
+    case removeCurrentDir: out = name + " 是当前目录，无法删除。"; break;
+    case directoryFull: out = "目录已满，无法创建 " + name + "。"; break;
+    case badSeek: out = "在 " + name + " 中定位失败。"; break;
+    case hardIO: out = "访问 " + name + " 时发生硬件 I/O 错误。"; break;
+    case sharingViolation: out = "访问 " + name + " 时发生共享冲突。"; break;
+    case lockViolation: out = "访问 " + name + " 时发生锁定冲突。"; break;
+    case diskFull: out = "访问 " + name + " 时磁盘已满。"; break;
+    case endOfFile: out = "试图越过 " + name + " 的结尾进行访问 (文件不完整或已损坏)。"; break;
     case genericException:
     default:
-      out = "An unexpected error occurred while accessing " + name + ".";
+      out = "访问 " + name + " 时发生意外错误。";
       if (osError_ != 0) out += std::string(" (") + std::strerror(osError_) + ")";
       break;
   }

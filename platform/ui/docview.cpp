@@ -1,0 +1,186 @@
+#include "platform/ui/docview.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/exceptions.h"
+#include "platform/host.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+#include "platform/ui/prompts.h"
+
+namespace kyp::ui {
+
+void CDocument::ReportException(const std::exception& e, const std::string& fallback) {
+  if (dynamic_cast<const CUserException*>(&e)) return;
+  std::string msg;
+  if (const auto* ce = dynamic_cast<const CException*>(&e)) {
+    if (!ce->GetErrorMessage(msg)) msg = fallback;
+  } else {
+    msg = fallback;
+  }
+  Host().MessageBox(msg, mb::OK | mb::ICONERROR);
+}
+
+bool CDocument::OnNewDocument() {
+  DeleteContents();
+  path_.clear();
+  modified_ = false;
+  NotifyTitle();
+  return true;
+}
+
+bool CDocument::OnOpenDocument(const std::string& path) {
+  CFile file;
+  int err = 0;
+  if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &err)) {
+    ReportException(CFileException(CFileException::CauseFromErrno(err), path, err), "打开文档失败。");
+    return false;
+  }
+  DeleteContents();
+  modified_ = true;  // dirty during the load
+  try {
+    CArchive ar(&file, CArchive::load);
+    Serialize(ar);
+  } catch (const std::bad_alloc&) {
+    DeleteContents();
+    modified_ = false;
+    Host().MessageBox("内存不足，无法打开 " + path + "。", mb::OK | mb::ICONERROR);
+    return false;
+  } catch (const std::exception& e) {
+    DeleteContents();
+    modified_ = false;
+    ReportException(e, "打开文档失败。");
+    return false;
+  }
+  modified_ = false;
+  NotifyTitle();
+  return true;
+}
+
+bool CDocument::OnSaveDocument(const std::string& path) {
+  const std::string folder = hostpath::Folder(hostpath::Absolute(path));
+  const std::string temp = folder + "." + hostpath::FileName(path) + Format(".%d.part", static_cast<int>(::getpid()));
+  try {
+    {
+      // The temporary file lies in the target's folder, so relative paths come out the same.
+      CFile file(temp, CFile::modeWrite | CFile::modeCreate);
+      CArchive ar(&file, CArchive::store);
+      Serialize(ar);
+      ar.Close();
+      file.Close();
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) throw CFileException(CFileException::CauseFromErrno(ec.value()), path, ec.value());
+  } catch (const std::exception& e) {
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    ReportException(e, "保存文档失败。");
+    return false;
+  }
+  modified_ = false;
+  NotifyTitle();
+  return true;
+}
+
+void CDocument::SetModifiedFlag(bool modified) {
+  modified_ = modified;
+  NotifyTitle();
+}
+
+std::string CDocument::GetTitle() const { return path_.empty() ? defaultTitle_ : hostpath::FileName(path_); }
+
+CSingleDocManager::CSingleDocManager(CDocument* doc, Profile* profile, QWidget* window)
+    : doc_(doc), profile_(profile), window_(window) {
+  LoadRecent();
+}
+
+bool CSingleDocManager::SaveModified() {
+  if (!doc_->IsModified()) return true;
+  const std::string name = doc_->GetTitle();
+  const int answer = Prompts().MessageBox(window_, "是否保存对 " + name + " 的修改？", mb::YESNOCANCEL | mb::ICONWARNING);
+  if (answer == IDCANCEL) return false;
+  if (answer == IDYES) return DoSave(doc_->GetPathName());
+  return true;
+}
+
+bool CSingleDocManager::FileNew() {
+  if (!SaveModified()) return false;
+  return doc_->OnNewDocument();
+}
+
+bool CSingleDocManager::OpenDocumentFile(const std::string& path) {
+  if (!SaveModified()) return false;
+  const std::string full = hostpath::Absolute(path);
+  if (!doc_->OnOpenDocument(full)) {
+    RemoveFromRecentFiles(full);
+    return false;
+  }
+  doc_->SetPathName(full);
+  AddToRecentFiles(full);
+  return true;
+}
+
+bool CSingleDocManager::FileSave() { return DoSave(doc_->GetPathName()); }
+
+bool CSingleDocManager::FileSaveAs() { return DoSave({}); }
+
+bool CSingleDocManager::DoSave(const std::string& pathIn, bool replace) {
+  std::string path = pathIn;
+  if (path.empty()) {
+    FileDialogOptions o;
+    o.title = "另存为";
+    o.filter = types_.filter;
+    o.defaultExtension = types_.defaultExtension;
+    o.promptOverwrite = true;
+    o.initialName = doc_->GetTitle();
+    if (!doc_->GetPathName().empty()) o.initialFolder = hostpath::Folder(doc_->GetPathName());
+    if (!Prompts().SaveFile(window_, o, path)) return false;
+    if (!types_.defaultExtension.empty() && hostpath::Extension(path).empty()) path += "." + types_.defaultExtension;
+  }
+  path = hostpath::Absolute(path);
+  if (!doc_->OnSaveDocument(path)) return false;
+  if (replace) {
+    doc_->SetPathName(path);
+    AddToRecentFiles(path);
+  }
+  return true;
+}
+
+void CSingleDocManager::LoadRecent() {
+  recent_.clear();
+  if (!profile_) return;
+  for (int i = 1; i <= kMaxRecent; ++i) {
+    const std::string p = profile_->GetString("Recent File List", Format("File%d", i));
+    if (!p.empty()) recent_.push_back(p);
+  }
+}
+
+void CSingleDocManager::SaveRecent() {
+  if (profile_) {
+    for (int i = 1; i <= kMaxRecent; ++i) {
+      const std::string key = Format("File%d", i);
+      if (i <= static_cast<int>(recent_.size())) profile_->WriteString("Recent File List", key, recent_[i - 1]);
+      else if (profile_->Has("Recent File List", key)) profile_->DeleteKey("Recent File List", key);
+    }
+  }
+  if (onRecentChanged) onRecentChanged();
+}
+
+void CSingleDocManager::AddToRecentFiles(const std::string& path) {
+  std::erase(recent_, path);
+  recent_.insert(recent_.begin(), path);
+  if (recent_.size() > static_cast<size_t>(kMaxRecent)) recent_.resize(kMaxRecent);
+  SaveRecent();
+}
+
+void CSingleDocManager::RemoveFromRecentFiles(const std::string& path) {
+  const size_t before = recent_.size();
+  std::erase(recent_, path);
+  if (recent_.size() != before) SaveRecent();
+}
+
+}  // namespace kyp::ui

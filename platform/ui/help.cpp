@@ -1,0 +1,38 @@
+#include "platform/ui/help.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+
+#include "platform/system.h"
+#include "platform/text.h"
+
+namespace kyp::ui {
+
+namespace {
+std::string g_folder;
+std::function<void(const QUrl&)> g_opener;
+}  // namespace
+
+void SetHelpFolder(const std::string& folder) { g_folder = folder; }
+
+std::string HelpFolder() {
+  return g_folder.empty() ? hostpath::Folder(ProgramPath()) + "help/" : hostpath::WithSlash(g_folder);
+}
+
+QUrl HelpUrl(uint32_t context) {
+  const std::string page = HelpFolder() + Format("%08X.html", context);
+  if (QFileInfo::exists(QString::fromStdString(page))) return QUrl::fromLocalFile(QString::fromStdString(page));
+  QUrl url = QUrl::fromLocalFile(QString::fromStdString(HelpFolder() + "index.html"));
+  url.setFragment(QString::fromStdString(Format("%08X", context)));
+  return url;
+}
+
+void ShowHelp(uint32_t context) {
+  const QUrl url = HelpUrl(context);
+  if (g_opener) g_opener(url);
+  else QDesktopServices::openUrl(url);
+}
+
+void SetHelpOpener(std::function<void(const QUrl&)> opener) { g_opener = std::move(opener); }
+
+}  // namespace kyp::ui

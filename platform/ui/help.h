@@ -1,0 +1,21 @@
+// Help: a context id opens its local HTML page in the desktop's browser.
+#pragma once
+
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kyp::ui {
+
+// The folder holding the help pages (default: "help/" beside the program).
+void SetHelpFolder(const std::string& folder);
+std::string HelpFolder();
+// The page of a context: "<folder>/<context as 8 hex digits>.html" when it exists, else the
+// folder's "index.html" with the context as the fragment.
+QUrl HelpUrl(uint32_t context);
+// Opens the page (through the opener, which tests replace; default QDesktopServices).
+void ShowHelp(uint32_t context);
+void SetHelpOpener(std::function<void(const QUrl&)> opener);
+
+}  // namespace kyp::ui

@@ -1,0 +1,162 @@
+#include "platform/ui/docview.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/exceptions.h"
+#include "platform/host.h"
+#include "platform/profile.h"
+#include "platform/ui/commands.h"
+#include "platform/ui/help.h"
+#include "platform/ui/prompts.h"
+#include "testutil.h"
+
+using namespace kyp;
+using namespace kyp::ui;
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "ui_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
+  return *app;
+}
+
+// A document of one string; "fail" makes the save raise halfway.
+struct TextDoc : CDocument {
+  std::string text;
+  bool failSave = false;
+  void DeleteContents() override { text.clear(); }
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring()) {
+      ar.WriteU32(0x4B595020);
+      if (failSave) throw cCustomException("disk on fire");
+      ar.WriteString(text);
+    } else {
+      if (ar.ReadU32() != 0x4B595020) throw cCustomException("wrong format");
+      text = ar.ReadString();
+    }
+  }
+};
+
+struct Fixture {
+  kyptest::ScratchDir dir;
+  Profile profile{dir / "cfg.ini"};
+  ScriptedPrompts prompts;
+  HeadlessHost host;
+  IPrompts* oldPrompts;
+  IHost* oldHost;
+  Fixture() {
+    App();
+    oldPrompts = SetPrompts(&prompts);
+    oldHost = SetHost(&host);
+  }
+  ~Fixture() {
+    SetPrompts(oldPrompts);
+    SetHost(oldHost);
+  }
+};
+
+}  // namespace
+
+TEST(DocView, SaveOpenAndFailedSaveKeepsEarlierFile) {
+  Fixture f;
+  TextDoc doc;
+  CSingleDocManager mgr(&doc, &f.profile, nullptr);
+  mgr.SetFileTypes({"方案文件 (*.kpj)|*.kpj||", "kpj"});
+  int titles = 0;
+  doc.onTitleChanged = [&] { ++titles; };
+  ASSERT_TRUE(mgr.FileNew());
+  EXPECT_EQ(doc.GetTitle(), "无标题");
+  doc.text = "版本一";
+  doc.SetModifiedFlag();
+  f.prompts.paths = {f.dir / "p"};  // extension added
+  ASSERT_TRUE(mgr.FileSaveAs());
+  EXPECT_EQ(doc.GetPathName(), f.dir / "p.kpj");
+  EXPECT_EQ(doc.GetTitle(), "p.kpj");
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_GT(titles, 0);
+
+  doc.text = "版本二";
+  doc.failSave = true;
+  doc.SetModifiedFlag();
+  EXPECT_FALSE(mgr.FileSave());
+  ASSERT_EQ(f.host.messages.size(), 1u);
+  EXPECT_EQ(f.host.messages[0].text, "disk on fire");
+  EXPECT_TRUE(doc.IsModified());
+  // The earlier file is intact and no temporary file is left.
+  TextDoc other;
+  ASSERT_TRUE(other.OnOpenDocument(f.dir / "p.kpj"));
+  EXPECT_EQ(other.text, "版本一");
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(f.dir.path())) files += e.path().extension() != ".ini";
+  EXPECT_EQ(files, 1);
+
+  // A damaged file: message, failure, nothing kept.
+  kyptest::WriteFile(f.dir / "bad.kpj", "KY");
+  EXPECT_FALSE(other.OnOpenDocument(f.dir / "bad.kpj"));
+  EXPECT_EQ(other.text, "");
+  EXPECT_EQ(f.host.messages.size(), 2u);
+}
+
+TEST(DocView, SaveChangesQuestionAndRecentFiles) {
+  Fixture f;
+  TextDoc doc;
+  CSingleDocManager mgr(&doc, &f.profile, nullptr);
+  doc.SetModifiedFlag();
+  f.prompts.messageAnswers = {IDCANCEL};
+  EXPECT_FALSE(mgr.FileNew());
+  EXPECT_TRUE(doc.IsModified());
+  f.prompts.messageAnswers = {IDNO};
+  EXPECT_TRUE(mgr.FileNew());
+
+  for (int i = 0; i < 7; ++i) {
+    doc.text = std::to_string(i);
+    ASSERT_TRUE(mgr.DoSave(f.dir / ("f" + std::to_string(i) + ".kpj")));
+  }
+  ASSERT_EQ(mgr.RecentFiles().size(), 5u);
+  EXPECT_EQ(mgr.RecentFiles().front(), f.dir / "f6.kpj");
+  CSingleDocManager again(&doc, &f.profile, nullptr);
+  EXPECT_EQ(again.RecentFiles(), mgr.RecentFiles());
+  std::filesystem::remove(f.dir / "f5.kpj");
+  EXPECT_FALSE(again.OpenDocumentFile(f.dir / "f5.kpj"));
+  EXPECT_EQ(again.RecentFiles().size(), 4u);
+}
+
+TEST(Commands, LockDisablesEverything) {
+  App();
+  CommandTable table;
+  int ran = 0;
+  table.SetHandler(57665, [&] { ++ran; });
+  table.SetHandler(57670, [&] { ++ran; });
+  table.SetUpdateHandler(57603, [](QAction* a) { a->setEnabled(true); });
+  table.UpdateAll();
+  EXPECT_TRUE(table.Action(57665)->isEnabled());
+  table.SetLocked(true);
+  for (int id : table.Ids()) EXPECT_FALSE(table.Action(id)->isEnabled()) << id;
+  EXPECT_FALSE(table.Execute(57665));
+  table.Action(57670)->trigger();
+  EXPECT_EQ(ran, 0);
+  table.SetLocked(false);
+  EXPECT_TRUE(table.Execute(57665));
+  EXPECT_EQ(ran, 1);
+}
+
+TEST(Help, ContextPages) {
+  App();
+  kyptest::ScratchDir dir;
+  SetHelpFolder(dir.str());
+  kyptest::WriteFile(dir / "000200A3.html", "<html></html>");
+  EXPECT_EQ(HelpUrl(0x20000 + 163).toLocalFile().toStdString(), dir / "000200A3.html");
+  const QUrl fallback = HelpUrl(0x20001);
+  EXPECT_EQ(fallback.fragment(), "00020001");
+  QUrl opened;
+  SetHelpOpener([&](const QUrl& u) { opened = u; });
+  ShowHelp(0x20000 + 163);
+  EXPECT_TRUE(opened.isLocalFile());
+  SetHelpOpener(nullptr);
+  SetHelpFolder("");
+}
