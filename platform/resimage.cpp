@@ -1,0 +1,102 @@
+#include "platform/resimage.h"
+
+#include "platform/exceptions.h"
+#include "platform/resbytes.h"
+
+namespace kyp {
+
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+}  // namespace
+
+std::vector<uint8_t> BitmapFileFromResource(const std::vector<uint8_t>& res) {
+  ResBytesReader r(res.data(), res.size(), "bitmap resource");
+  const uint32_t headerSize = r.u32();
+  uint64_t colours = 0;
+  uint32_t masks = 0;
+  if (headerSize == 12) {  // BITMAPCOREHEADER: 3-byte colour entries
+    r.skip(6);
+    const uint16_t bits = r.u16();
+    colours = bits <= 8 ? (uint64_t{1} << bits) * 3 : 0;
+  } else if (headerSize >= 40) {
+    r.skip(10);
+    const uint16_t bits = r.u16();
+    const uint32_t compression = r.u32();
+    r.skip(12);
+    const uint32_t used = r.u32();
+    uint64_t count = used;
+    if (count == 0 && bits <= 8) count = uint64_t{1} << bits;
+    colours = count * 4;
+    if (headerSize == 40 && (compression == 3 || compression == 6)) masks = compression == 3 ? 12 : 16;
+  } else {
+    r.fail("unknown bitmap header size " + std::to_string(headerSize));
+  }
+  const uint64_t offBits = 14 + uint64_t{headerSize} + masks + colours;
+  if (offBits > res.size() + 14) r.fail("colour table beyond the end");
+  std::vector<uint8_t> out;
+  out.reserve(res.size() + 14);
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, static_cast<uint32_t>(res.size() + 14));
+  Put32(out, 0);
+  Put32(out, static_cast<uint32_t>(offBits));
+  out.insert(out.end(), res.begin(), res.end());
+  return out;
+}
+
+std::vector<uint8_t> LoadBitmapFile(Program program, uint32_t id) {
+  const auto* bytes = ResourceRegistry::Instance().Find(program, rt::Bitmap, id);
+  return bytes ? BitmapFileFromResource(*bytes) : std::vector<uint8_t>{};
+}
+
+std::vector<uint8_t> IconFileFromGroup(Program program, const std::vector<uint8_t>& group) {
+  ResBytesReader r(group.data(), group.size(), "icon group");
+  const uint16_t reserved = r.u16();
+  const uint16_t type = r.u16();
+  const uint16_t count = r.u16();
+  if (reserved != 0 || type != 1) r.fail("not an icon group");
+  struct Entry {
+    std::vector<uint8_t> head;  // width .. bit count (12 bytes)
+    const std::vector<uint8_t>* image;
+  };
+  std::vector<Entry> entries;
+  for (uint16_t i = 0; i < count; ++i) {
+    Entry e;
+    e.head = r.bytes(8);
+    r.u32();  // size in the group; the image's own size is used
+    const uint16_t id = r.u16();
+    e.image = ResourceRegistry::Instance().Find(program, rt::Icon, id);
+    if (!e.image) r.fail("icon image " + std::to_string(id) + " is missing");
+    entries.push_back(std::move(e));
+  }
+  std::vector<uint8_t> out;
+  Put16(out, 0);
+  Put16(out, 1);
+  Put16(out, count);
+  uint32_t offset = 6 + 16u * count;
+  for (const auto& e : entries) {
+    out.insert(out.end(), e.head.begin(), e.head.end());
+    Put32(out, static_cast<uint32_t>(e.image->size()));
+    Put32(out, offset);
+    offset += static_cast<uint32_t>(e.image->size());
+  }
+  for (const auto& e : entries) out.insert(out.end(), e.image->begin(), e.image->end());
+  return out;
+}
+
+std::vector<uint8_t> LoadIconFile(Program program, uint32_t groupId) {
+  const auto* bytes = ResourceRegistry::Instance().Find(program, rt::GroupIcon, groupId);
+  return bytes ? IconFileFromGroup(program, *bytes) : std::vector<uint8_t>{};
+}
+
+}  // namespace kyp

@@ -1,0 +1,3 @@
+// Ids of kyp's resources (dialogs, controls, menus, bitmaps, icons, data) for the resource
+// scripts and the code. String-table ids are used as plain numbers.
+#pragma once
