@@ -1,0 +1,127 @@
+#include "platform/ui/dialogmanager.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include "platform/host.h"
+
+using namespace kyp;
+using namespace kyp::ui;
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "ui_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
+  return *app;
+}
+
+DialogItem Item(uint16_t cls, uint32_t id, uint32_t style, int16_t x, int16_t y, int16_t cx, int16_t cy,
+                const std::string& text) {
+  DialogItem it;
+  it.windowClass.isOrdinal = true;
+  it.windowClass.ordinal = cls;
+  it.id = id;
+  it.style = style | ws::CHILD | ws::VISIBLE;
+  it.x = x;
+  it.y = y;
+  it.cx = cx;
+  it.cy = cy;
+  it.title.name = text;
+  return it;
+}
+
+DialogTemplate Sample() {
+  DialogTemplate t;
+  t.extended = true;
+  t.style = ws::POPUP | ws::CAPTION | ws::DS_SETFONT;
+  t.cx = 200;
+  t.cy = 100;
+  t.caption = "参数选择";
+  t.hasFont = true;
+  t.pointSize = 9;
+  t.faceName = "宋体";
+  t.items = {
+      Item(dlgclass::Button, 0xFFFF, bs::GROUPBOX, 7, 7, 186, 40, "常规"),
+      Item(dlgclass::Button, 1084, bs::AUTOCHECKBOX | ws::TABSTOP, 14, 20, 150, 10, "当选择新建后开始指南(&W)"),
+      Item(dlgclass::Button, 10, bs::AUTORADIOBUTTON | ws::GROUP, 14, 32, 40, 10, "甲"),
+      Item(dlgclass::Button, 11, bs::AUTORADIOBUTTON, 60, 32, 40, 10, "乙"),
+      Item(dlgclass::Edit, 20, es::READONLY | es::MULTILINE, 7, 50, 100, 20, "a"),
+      Item(dlgclass::Edit, 21, 0, 110, 50, 80, 12, ""),
+      Item(dlgclass::Static, 22, ss::RIGHT, 7, 72, 50, 8, "名称(&N):"),
+      Item(dlgclass::ComboBox, 23, cbs::DROPDOWNLIST, 60, 72, 60, 50, ""),
+      Item(dlgclass::Button, 1, bs::DEFPUSHBUTTON | ws::TABSTOP, 90, 84, 50, 14, "确定"),
+      Item(dlgclass::Button, 2, bs::PUSHBUTTON | ws::TABSTOP, 143, 84, 50, 14, "取消"),
+  };
+  return t;
+}
+
+struct Probe : TemplateDialog {
+  using TemplateDialog::TemplateDialog;
+  std::vector<std::pair<int, Notify>> seen;
+  int inits = 0;
+  void OnInitDialog() override { ++inits; }
+  void OnCommand(int id, Notify code) override { seen.push_back({id, code}); }
+};
+
+}  // namespace
+
+TEST(DialogManager, ControlsByIdAtWindowsPixelRects) {
+  App();
+  Probe dlg(Sample());
+  EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("参数选择"));
+  // 宋体 9 pt: base units 6 x 12; 200 x 100 DLU -> 300 x 150 pixels.
+  EXPECT_EQ(dlg.size(), QSize(300, 150));
+  auto& c = dlg.Controls();
+  ASSERT_NE(c.ItemAs<QCheckBox>(1084), nullptr);
+  EXPECT_EQ(c.Item(1084)->geometry(), QRect(21, 30, 225, 15));
+  EXPECT_NE(c.ItemAs<QPlainTextEdit>(20), nullptr);
+  EXPECT_TRUE(c.ItemAs<QPlainTextEdit>(20)->isReadOnly());
+  EXPECT_NE(c.ItemAs<QLineEdit>(21), nullptr);
+  EXPECT_FALSE(c.ItemAs<QComboBox>(23)->isEditable());
+  EXPECT_EQ(c.GetText(22), "名称(&N):");
+  EXPECT_EQ(c.ItemAs<QLabel>(22)->text(), QString::fromUtf8("名称(N):"));
+  EXPECT_TRUE(c.ItemAs<QLabel>(22)->alignment() & Qt::AlignRight);
+  EXPECT_TRUE(c.ItemAs<QPushButton>(1)->isDefault());
+  EXPECT_FALSE(c.Has(0xFFFF));
+}
+
+TEST(DialogManager, NotificationsFollowWin32) {
+  App();
+  Probe dlg(Sample());
+  dlg.Initialize();
+  dlg.Initialize();
+  EXPECT_EQ(dlg.inits, 1);
+  auto& c = dlg.Controls();
+  c.SetText(21, "程序改的");  // EN_CHANGE also for programmatic changes
+  ASSERT_EQ(dlg.seen.size(), 1u);
+  EXPECT_EQ(dlg.seen[0], std::make_pair(21, Notify::Changed));
+  dlg.seen.clear();
+  c.SetCheck(1084, 1);  // no BN_CLICKED for programmatic checks
+  EXPECT_TRUE(dlg.seen.empty());
+  EXPECT_EQ(c.GetCheck(1084), 1);
+  dlg.Click(1084);
+  EXPECT_EQ(c.GetCheck(1084), 0);
+  ASSERT_EQ(dlg.seen.size(), 1u);
+  EXPECT_EQ(dlg.seen[0], std::make_pair(1084, Notify::Clicked));
+  // Radio buttons of one group are exclusive.
+  dlg.Click(10);
+  dlg.Click(11);
+  EXPECT_EQ(c.GetCheck(10), 0);
+  EXPECT_EQ(c.GetCheck(11), 1);
+  c.SetCheck(11, 0);
+  EXPECT_EQ(c.GetCheck(11), 0);
+  // OK and Cancel end the dialog.
+  dlg.Click(1);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
