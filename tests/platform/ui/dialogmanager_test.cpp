@@ -125,3 +125,36 @@ TEST(DialogManager, NotificationsFollowWin32) {
   dlg.Click(1);
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
+
+#include <QMenuBar>
+
+#include "platform/ui/menus.h"
+
+TEST(Menus, BarFromTemplateAndAccelerators) {
+  App();
+  MenuTemplate m;
+  MenuItem file;
+  file.popup = true;
+  file.text = "文件(&F)";
+  MenuItem n;
+  n.id = 57600;
+  n.text = "新建(&N)\tCtrl+N";
+  MenuItem sep;
+  sep.separator = true;
+  MenuItem x;
+  x.id = 57665;
+  x.text = "退出(&X)";
+  file.children = {n, sep, x};
+  m.items = {file};
+  CommandTable commands;
+  QMenuBar bar;
+  BuildMenuBar(&bar, m, commands);
+  ASSERT_EQ(bar.actions().size(), 1);
+  QMenu* menu = bar.actions()[0]->menu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions().size(), 3);
+  EXPECT_EQ(commands.Action(57600)->text(), QString::fromUtf8("新建(&N)"));
+  ApplyAccelerators({{accel::VIRTKEY | accel::CONTROL, 'N', 57600}, {accel::VIRTKEY, 0x70, 57670}}, commands);
+  EXPECT_EQ(commands.Action(57600)->shortcut(), QKeySequence("Ctrl+N"));
+  EXPECT_EQ(commands.Action(57670)->shortcut(), QKeySequence("F1"));
+}

@@ -1,0 +1,84 @@
+#include "platform/ui/menus.h"
+
+#include "platform/ui/prompts.h"
+
+namespace kyp::ui {
+
+void BuildMenu(QMenu* menu, const std::vector<MenuItem>& items, CommandTable& commands) {
+  for (const MenuItem& item : items) {
+    if (item.separator) {
+      menu->addSeparator();
+    } else if (item.popup) {
+      QMenu* sub = menu->addMenu(Q(item.text));
+      BuildMenu(sub, item.children, commands);
+    } else {
+      QAction* action = commands.Action(static_cast<int>(item.id));
+      const QString text = Q(item.text);
+      const int tab = text.indexOf('\t');
+      action->setText(tab >= 0 ? text.left(tab) : text);
+      if (item.checked()) action->setCheckable(true);
+      menu->addAction(action);
+    }
+  }
+  QObject::connect(menu, &QMenu::aboutToShow, &commands, [&commands] { commands.UpdateAll(); });
+}
+
+void BuildMenuBar(QMenuBar* bar, const MenuTemplate& menu, CommandTable& commands) {
+  for (const MenuItem& item : menu.items) {
+    if (item.popup) {
+      QMenu* m = bar->addMenu(Q(item.text));
+      BuildMenu(m, item.children, commands);
+    } else if (!item.separator) {
+      QAction* action = commands.Action(static_cast<int>(item.id));
+      action->setText(Q(item.text));
+      bar->addAction(action);
+    }
+  }
+}
+
+QKeySequence KeyOf(const Accelerator& a) {
+  int key = 0;
+  if (a.flags & accel::VIRTKEY) {
+    const uint16_t vk = a.key;
+    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) key = vk;
+    else if (vk >= 0x70 && vk <= 0x87) key = Qt::Key_F1 + (vk - 0x70);
+    else {
+      switch (vk) {
+        case 0x08: key = Qt::Key_Backspace; break;
+        case 0x09: key = Qt::Key_Tab; break;
+        case 0x0D: key = Qt::Key_Return; break;
+        case 0x1B: key = Qt::Key_Escape; break;
+        case 0x20: key = Qt::Key_Space; break;
+        case 0x21: key = Qt::Key_PageUp; break;
+        case 0x22: key = Qt::Key_PageDown; break;
+        case 0x23: key = Qt::Key_End; break;
+        case 0x24: key = Qt::Key_Home; break;
+        case 0x25: key = Qt::Key_Left; break;
+        case 0x26: key = Qt::Key_Up; break;
+        case 0x27: key = Qt::Key_Right; break;
+        case 0x28: key = Qt::Key_Down; break;
+        case 0x2D: key = Qt::Key_Insert; break;
+        case 0x2E: key = Qt::Key_Delete; break;
+        default: return {};
+      }
+    }
+    if (a.flags & accel::CONTROL) key |= Qt::CTRL;
+    if (a.flags & accel::SHIFT) key |= Qt::SHIFT;
+    if (a.flags & accel::ALT) key |= Qt::ALT;
+  } else {
+    if (a.key < 0x20) key = Qt::CTRL | ('A' + a.key - 1);  // "^X" characters
+    else key = a.key;
+  }
+  return QKeySequence(key);
+}
+
+void ApplyAccelerators(const std::vector<Accelerator>& table, CommandTable& commands) {
+  std::map<int, QList<QKeySequence>> keys;
+  for (const auto& a : table) {
+    const QKeySequence k = KeyOf(a);
+    if (!k.isEmpty()) keys[a.id].append(k);
+  }
+  for (auto& [id, list] : keys) commands.Action(id)->setShortcuts(list);
+}
+
+}  // namespace kyp::ui
