@@ -1,0 +1,73 @@
+#include "patch/engine/blockwriter.h"
+
+#include "patch/engine/deflater.h"
+#include "platform/exceptions.h"
+
+namespace kyp::fennick {
+
+namespace {
+
+uint32_t CheckedLength(uint64_t length) {
+  if (length > 0xFFFFFFFFu) throw cCustomException("数据块超过 4 GB，无法写入。");
+  return static_cast<uint32_t>(length);
+}
+
+}  // namespace
+
+void CBlockWriter::WriteHeader(uint16_t id, uint16_t flags, uint64_t length) {
+  const uint32_t n = CheckedLength(length);
+  const uint8_t h[8] = {static_cast<uint8_t>(id),    static_cast<uint8_t>(id >> 8),
+                        static_cast<uint8_t>(flags), static_cast<uint8_t>(flags >> 8),
+                        static_cast<uint8_t>(n),     static_cast<uint8_t>(n >> 8),
+                        static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
+  out_.Write(h, sizeof h);
+}
+
+void CBlockWriter::PatchLength(uint64_t headerPos, uint64_t length) {
+  const uint32_t n = CheckedLength(length);
+  const uint64_t end = out_.GetPosition();
+  const uint8_t b[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
+                        static_cast<uint8_t>(n >> 24)};
+  out_.Seek(static_cast<int64_t>(headerPos + 4), CFile::begin);
+  out_.Write(b, sizeof b);
+  out_.Seek(static_cast<int64_t>(end), CFile::begin);
+}
+
+void CBlockWriter::WriteBlock(uint16_t id, const void* data, uint64_t length, unsigned options) {
+  if (!data) {
+    WriteHeader(id, 0, length);
+    return;
+  }
+  if (options & kPrecompressed) {
+    WriteHeader(id, 1, length);
+    out_.Write(data, static_cast<size_t>(length));
+    return;
+  }
+  if (length < 8) {
+    WriteHeader(id, 0, length);
+    out_.Write(data, static_cast<size_t>(length));
+    return;
+  }
+  const uint32_t n = CheckedLength(length);
+  const uint64_t header = out_.GetPosition();
+  WriteHeader(id, 1, 0);
+  const uint8_t b[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
+                        static_cast<uint8_t>(n >> 24)};
+  out_.Write(b, sizeof b);
+  CDeflater deflater;
+  deflater.Compress(out_, data, static_cast<size_t>(length));
+  PatchLength(header, out_.GetPosition() - header - 8);
+}
+
+void CBlockWriter::BeginBlock(uint16_t id, uint64_t length, uint16_t flags) {
+  openHeader_ = out_.GetPosition();
+  openLength_ = length;
+  WriteHeader(id, flags, length);
+}
+
+void CBlockWriter::EndBlock() {
+  const uint64_t written = out_.GetPosition() - openHeader_ - 8;
+  if (written != openLength_) PatchLength(openHeader_, written);
+}
+
+}  // namespace kyp::fennick

@@ -1,0 +1,167 @@
+// The compared files of a patch and their excluded zones: byte ranges that differ between
+// installations of one version, ignored in comparisons and blanked before deltas.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/archive.h"
+#include "platform/file.h"
+
+namespace kyp::fennick {
+
+// String ids used here.
+constexpr uint32_t kIdsPressEscToCancel = 1140;   // "请按 ESC 取消 :"
+constexpr uint32_t kIdsZoneFileNotFound = 1088;   // "找不到文件。"
+constexpr uint32_t kIdsZoneNotFound = 1089;       // "无法找到字符串！"
+constexpr uint32_t kIdsZoneOffsetTooHigh = 1090;  // "偏移量太高！"
+constexpr uint32_t kIdsZoneTooLarge = 1091;       // "偏移区太大！"
+constexpr uint32_t kIdsZoneOffset = 1139;         // "偏移 = %d"
+constexpr uint32_t kIdsZoneNoPattern = 1161;      // the pattern holds no bytes: zone skipped
+
+// A number text: decimal digits, or "0x"/"0X" and hexadecimal digits, blanks around allowed.
+// Returns false for anything else (empty, signs, inner blanks, "0x" alone). The value is 32
+// bits and wraps on overflow.
+bool ParseNumberText(std::string_view text, uint32_t* value);
+// The value of a number text, 0 when it is empty or invalid.
+uint32_t ParseNumber(std::string_view text);
+
+class CExcludedZone {
+ public:
+  enum StartKind : uint32_t { kOffset = 0, kPattern = 1 };
+
+  CExcludedZone() = default;
+  // Copies carry the four saved fields; resolved positions belong to one file and are not copied.
+  CExcludedZone(const CExcludedZone& other) { CopyFrom(other); }
+  CExcludedZone& operator=(const CExcludedZone& other) {
+    CopyFrom(other);
+    return *this;
+  }
+  void CopyFrom(const CExcludedZone& other);
+  bool operator==(const CExcludedZone& o) const {
+    return copyFromInstalled == o.copyFromInstalled && startKind == o.startKind &&
+           startText == o.startText && sizeText == o.sizeText;
+  }
+
+  uint32_t copyFromInstalled = 1;  // the patch restores these bytes from the installed file
+  uint32_t startKind = kOffset;
+  std::string startText;  // offset number text, or pattern text
+  std::string sizeText;   // zone length, number text
+
+  // The pattern bytes of the start text: comma-separated items, each a quoted string ("..."
+  // or '...', its characters in code page 936), a "0x" byte or a decimal byte. Returns the byte
+  // count, 0 for an invalid text; with a buffer, 0 also when the bytes exceed its capacity.
+  size_t ParsePattern(uint8_t* buffer, size_t capacity) const;
+  std::vector<uint8_t> PatternBytes() const;
+  // A pattern zone whose start text yields no bytes locates nothing; patches leave it out.
+  bool IsVoidPattern() const { return startKind == kPattern && ParsePattern(nullptr, 0) == 0; }
+
+  // Locates the zone in an open file (pattern zones search it; the file position moves).
+  void Resolve(CFile& file);
+  // Resolved start (-1: pattern not found) and size, valid after Resolve.
+  int64_t GetStart() const { return resolvedStart_; }
+  int64_t GetSize() const { return resolvedSize_; }
+
+  // Appends to `report` the path, ": " and how the zone lies in that file.
+  void Check(const std::string& path, std::string& report);
+
+  void Serialize(CArchive& ar);
+
+ private:
+  int64_t resolvedStart_ = -1;
+  int64_t resolvedSize_ = 0;
+};
+
+class CExcludedZoneArray : public std::vector<CExcludedZone> {
+ public:
+  using std::vector<CExcludedZone>::vector;
+
+  // Resolves every zone against the file, then rewinds it.
+  void ResolveAll(CFile& file);
+  // Zeroes the bytes of the buffer (whose first byte lies at `offset` in the file) that fall
+  // inside a resolved zone.
+  void MaskBuffer(uint8_t* buffer, uint64_t offset, size_t length) const;
+  // Appends the zone records of a patch's file table: u32 size, u32 start (0xFFFFFFFF for a
+  // pattern), u16 copy from installed, u16 pattern length, pattern bytes. Void pattern zones
+  // are left out. Returns the number of records written.
+  size_t AppendRecords(std::vector<uint8_t>& out) const;
+};
+
+class CFileItem {
+ public:
+  static constexpr uint32_t kSchema = 0x7001;
+
+  CFileItem() = default;
+  explicit CFileItem(std::string relativeName) : name(std::move(relativeName)) {}
+  bool operator==(const CFileItem&) const = default;
+
+  std::string name;         // relative to the version folder, Windows separators
+  uint32_t added = 0;       // only in the new version
+  uint32_t removed = 0;     // only in old versions
+  int32_t options[4] = {0, 0, 0, 1};
+  std::string mediaSubdir;  // with option 2 = 2: where the unpatched file lies
+  CExcludedZoneArray zones;
+
+  const std::string& GetName() const { return name; }
+  // 0 for an index outside 0..3.
+  int GetOption(int index) const;
+  void SetOption(int index, int value);
+  // Five letters: options 0 to 3 (option 3 only for removed files, else "."), then "z" when the
+  // file has zones, else ".".
+  std::string GetOptionCode() const;
+  void CopyFrom(const CFileItem& other) { *this = other; }
+
+  void Serialize(CArchive& ar);
+};
+
+// The compared files. Names are unique without regard to case; lookups use an index.
+class CFileItemArray {
+ public:
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const CFileItem& operator[](size_t i) const { return items_[i]; }
+  CFileItem& operator[](size_t i) {
+    indexValid_ = false;
+    return items_[i];
+  }
+  std::vector<CFileItem>::const_iterator begin() const { return items_.begin(); }
+  std::vector<CFileItem>::const_iterator end() const { return items_.end(); }
+  const std::vector<CFileItem>& items() const { return items_; }
+  bool operator==(const CFileItemArray& o) const { return items_ == o.items_; }
+
+  void clear();
+  void RemoveAt(size_t index);
+
+  // The first item whose name equals `name` ignoring case, or null.
+  const CFileItem* FindByName(std::string_view name) const;
+  CFileItem* FindByName(std::string_view name);
+  // Appends a copy unless the name exists (then returns -1); returns the new index. With
+  // progress: shows the name in the status bar first, and when Esc is down empties the array
+  // and raises CUserException.
+  int AddItem(const CFileItem& item, bool withProgress);
+  // Inserts a copy at `index` (growing the array with default items when beyond its end)
+  // unless the name exists; returns the existing or the new item. Progress as AddItem.
+  CFileItem& InsertItem(size_t index, const CFileItem& item, bool withProgress);
+  // Empties this array and adds a copy of each of the other's items.
+  void Copy(const CFileItemArray& other);
+  // Adds every file below `directory` (a host folder ending with '/', inside `root`) by its
+  // name relative to `root`, with '\' between folder levels. Listings are sorted by name;
+  // subfolders are entered when `recursive` (not through symbolic links).
+  void ScanDirectory(const std::string& root, const std::string& directory, bool recursive);
+
+  void Serialize(CArchive& ar);
+
+ private:
+  void Progress(const std::string& name);
+  void BuildIndex() const;
+
+  std::vector<CFileItem> items_;
+  mutable std::unordered_map<std::string, size_t> index_;  // folded name -> first index
+  mutable bool indexValid_ = false;
+};
+
+}  // namespace kyp::fennick

@@ -1,0 +1,222 @@
+// The wizard settings blocks of a patch and the wizard-text exchange files.
+#include <cstring>
+
+#include "patch/engine/blockwriter.h"
+#include "patch/engine/deflater.h"
+#include "patch/engine/patchdata.h"
+#include "platform/exceptions.h"
+#include "platform/host.h"
+#include "platform/text.h"
+
+namespace kyp::fennick {
+
+namespace {
+
+bool IsBlankText(const std::string& text) {
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  return true;
+}
+
+void WriteStringBlock(CBlockWriter& w, uint16_t id, const std::string& text, const char* what) {
+  std::string bytes = ToCp936(text, what);
+  bytes.push_back('\0');
+  w.WriteBlock(id, bytes.data(), bytes.size());
+}
+
+uint32_t U32At(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Writes a bitmap file as a block when it is usable: it opens, holds at least 26 bytes, has a
+// BITMAPINFOHEADER and a positive width and height. Other files are skipped without a word; a
+// file that fails while being read is skipped after its error is shown.
+void WriteBitmapBlock(CBlockWriter& w, uint16_t id, const std::string& path) {
+  CFile file;
+  if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return;
+  try {
+    const uint64_t length = file.GetLength();
+    if (length < 26) return;
+    uint8_t head[26];
+    if (file.Read(head, sizeof head) != sizeof head) return;
+    if (U32At(head + 14) != 40 || static_cast<int32_t>(U32At(head + 18)) <= 0 ||
+        static_cast<int32_t>(U32At(head + 22)) <= 0)
+      return;
+    if (length > 0xFFFFFFFFu) return;
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    file.SeekToBegin();
+    file.ReadExact(bytes.data(), bytes.size());
+    file.Close();
+    w.WriteBlock(id, bytes.data(), bytes.size());
+  } catch (const CFileException& e) {
+    if (e.fileName() != path) throw;  // an error of the output, not of the bitmap
+    std::string message;
+    if (e.GetErrorMessage(message)) Host().MessageBox(message, mb::OK | mb::ICONWARNING);
+  }
+}
+
+void PutU16(std::string& s, uint16_t v) {
+  s.push_back(static_cast<char>(v & 0xFF));
+  s.push_back(static_cast<char>(v >> 8));
+}
+
+void PutU32(std::string& s, uint32_t v) {
+  for (int k = 0; k < 4; ++k) s.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+}
+
+constexpr size_t kMaxLineBytes = 32766;
+
+// Splits the bytes of a text file into lines: LF ends a line, a CR before it is dropped, and a
+// line longer than 32,766 bytes continues as the next line (never inside a double-byte
+// character).
+std::vector<std::string> SplitLines(const std::vector<uint8_t>& bytes) {
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    std::string line;
+    bool ended = false;
+    while (i < bytes.size()) {
+      const uint8_t c = bytes[i];
+      if (c == '\n') {
+        ++i;
+        ended = true;
+        break;
+      }
+      const size_t width = (c >= 0x81 && c <= 0xFE && i + 1 < bytes.size() && bytes[i + 1] != '\n') ? 2 : 1;
+      if (line.size() + width > kMaxLineBytes) break;
+      line.append(reinterpret_cast<const char*>(&bytes[i]), width);
+      i += width;
+    }
+    if (ended && !line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+bool IsMarker(const std::string& line, int* group, int* entry) {
+  if (line.size() < 6 || line[0] != '*' || line[5] != '*') return false;
+  for (int k = 1; k <= 4; ++k)
+    if (line[k] < '0' || line[k] > '9') return false;
+  *group = (line[1] - '0') * 10 + (line[2] - '0');
+  *entry = (line[3] - '0') * 10 + (line[4] - '0');
+  return true;
+}
+
+void TrimTrailingBreaks(std::string* text) {
+  if (!text) return;
+  while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
+}
+
+}  // namespace
+
+std::string CPatchData::ExpandTitle(const std::string& text) const {
+  std::string s = text;
+  size_t at = s.find("#title");
+  if (at != std::string::npos) s.replace(at, 6, productTitle);
+  at = s.find("#Title");
+  if (at != std::string::npos) {
+    std::string title = productTitle;
+    if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 'a' + 'A');
+    s.replace(at, 6, title);
+  }
+  return s;
+}
+
+void CPatchData::WriteWizardBlocks(CFile& out) const {
+  CBlockWriter w(out);
+  const bool fullScreen = windowStyle != 0;
+
+  uint8_t options[4] = {0, 0, 0, 0};
+  options[0] = static_cast<uint8_t>((fullScreen ? 1 : 0) | ((flags & kFlagInstallDirReadOnly) ? 0 : 2));
+  w.WriteBlock(PB_OPTIONS, options, sizeof options);
+
+  if (!installDir.empty()) WriteStringBlock(w, PB_INSTALL_DIR, installDir, "默认安装目录");
+  if (!regKey.empty()) {
+    const uint8_t root[4] = {static_cast<uint8_t>(regRoot), static_cast<uint8_t>(regRoot >> 8),
+                             static_cast<uint8_t>(regRoot >> 16), static_cast<uint8_t>(regRoot >> 24)};
+    w.WriteBlock(PB_REG_ROOT, root, sizeof root);
+    WriteStringBlock(w, PB_REG_KEY, regKey, "注册表键");
+    if (!regValue.empty()) WriteStringBlock(w, PB_REG_VALUE, regValue, "注册表值");
+  }
+  if (!iniFile.empty() && !iniSection.empty() && !iniEntry.empty()) {
+    WriteStringBlock(w, PB_INI_FILE, iniFile, "INI 文件");
+    WriteStringBlock(w, PB_INI_SECTION, iniSection, "INI 段");
+    WriteStringBlock(w, PB_INI_ENTRY, iniEntry, "INI 项");
+  }
+  if (fullScreen && !backgroundTitle.empty()) {
+    WriteStringBlock(w, PB_BACKGROUND_TITLE, backgroundTitle, "背景标题");
+    uint8_t font[LOGFONT::kSize];
+    titleFont.ToBytes(font);
+    w.WriteBlock(PB_TITLE_FONT, font, sizeof font);
+  }
+  if (!wizardBitmap.empty()) WriteBitmapBlock(w, PB_WIZARD_BITMAP, wizardBitmap);
+  if (fullScreen && !backgroundPattern.empty()) WriteBitmapBlock(w, PB_BACKGROUND_PATTERN, backgroundPattern);
+
+  // Texts: u16 group count; per group u32 length and a stream of u16 count + texts.
+  w.BeginBlock(PB_WIZARD_TEXTS, 0, 0);
+  std::string header;
+  PutU16(header, static_cast<uint16_t>(texts.size()));
+  out.Write(header.data(), header.size());
+  for (size_t g = 0; g < texts.size(); ++g) {
+    std::string data;
+    PutU16(data, static_cast<uint16_t>(texts[g].size()));
+    for (const auto& text : texts[g]) {
+      if (!IsBlankText(text)) data += ToCp936(ExpandTitle(text), "向导文字");
+      data.push_back('\0');
+    }
+    std::string length;
+    PutU32(length, static_cast<uint32_t>(data.size()));
+    out.Write(length.data(), length.size());
+    CDeflater deflater;
+    deflater.Compress(out, data.data(), data.size());
+  }
+  w.EndBlock();
+}
+
+void CPatchData::WriteWizardTextFile(const std::string& path) const {
+  std::string text;
+  for (size_t g = 0; g < texts.size(); ++g) {
+    for (size_t e = 0; e < texts[g].size(); ++e) {
+      text += Format("*%2.2d%2.2d*\r\n", static_cast<int>(g), static_cast<int>(e));
+      for (char c : texts[g][e]) {
+        if (c == '\r') continue;
+        if (c == '\n') text += "\r\n";
+        else text += c;
+      }
+      text += "\r\n\r\n";
+    }
+  }
+  const std::string bytes = ToCp936(text, path);
+  WriteWholeFile(path, bytes.data(), bytes.size());
+}
+
+void CPatchData::ReadWizardTextFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = ReadWholeFile(path);
+  } catch (const CFileException&) {
+    return;  // an import file that cannot be opened reads as empty
+  }
+  std::string* current = nullptr;
+  for (const std::string& raw : SplitLines(bytes)) {
+    if (raw.empty()) continue;
+    int group = 0, entry = 0;
+    if (IsMarker(raw, &group, &entry)) {
+      TrimTrailingBreaks(current);
+      current = nullptr;
+      if (static_cast<size_t>(group) < texts.size() && static_cast<size_t>(entry) < texts[group].size()) {
+        current = &texts[group][entry];
+        current->clear();
+      }
+      continue;
+    }
+    if (current) {
+      *current += FromCp936(raw);
+      *current += '\n';
+    }
+  }
+  TrimTrailingBreaks(current);
+}
+
+}  // namespace kyp::fennick

@@ -1,0 +1,341 @@
+#include "patch/engine/fileitem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "fennick_strings.h"
+#include "platform/exceptions.h"
+#include "platform/host.h"
+#include "platform/text.h"
+#include "testutil.h"
+
+namespace kyp::fennick {
+namespace {
+
+class FileItems : public ::testing::Test {
+ protected:
+  void SetUp() override { fennicktest::UseFennickStrings(); }
+};
+
+CExcludedZone Zone(uint32_t kind, std::string start, std::string size) {
+  CExcludedZone z;
+  z.startKind = kind;
+  z.startText = std::move(start);
+  z.sizeText = std::move(size);
+  return z;
+}
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> v) {
+  std::vector<uint8_t> out;
+  for (int b : v) out.push_back(static_cast<uint8_t>(b));
+  return out;
+}
+
+TEST_F(FileItems, ParseNumber) {
+  const struct {
+    const char* text;
+    uint32_t value;
+    bool valid;
+  } rows[] = {
+      {"32768", 32768, true},       {" 0x8000 ", 32768, true},  {"\t0X1f\r\n", 31, true},
+      {"0X", 0, false},             {"0x", 0, false},           {"12a", 0, false},
+      {"", 0, false},               {"   ", 0, false},          {"-5", 0, false},
+      {"1 2", 0, false},            {"0xG1", 0, false},         {"0", 0, true},
+      {"4294967296", 0, true},      {"0x100000001", 1, true},   {"0xFFFFFFFF", 0xFFFFFFFFu, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    uint32_t v = 12345;
+    EXPECT_EQ(ParseNumberText(row.text, &v), row.valid);
+    EXPECT_EQ(ParseNumber(row.text), row.value);
+  }
+}
+
+TEST_F(FileItems, ParsePattern) {
+  const struct {
+    const char* text;
+    std::vector<uint8_t> bytes;
+  } rows[] = {
+      {"0x41,\"BCD\",69,'FGH'", Bytes({0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48})},
+      {"0x41,", Bytes({0x41})},
+      {",0x41", {}},
+      {"0x41,,1", {}},
+      {"300", Bytes({44})},
+      {"0x1234", Bytes({0x34})},
+      {" 'aB' , \"x,y\"", {}},  // the comma splits the quoted item, which is then not closed
+      {"'a", {}},
+      {"''", {}},
+      {"\"\"\"", Bytes({'"'})},
+      {"0x", {}},
+      {"0xZZ", {}},
+      {"12a", {}},
+      {"", {}},
+      {"'中文'", Bytes({0xD6, 0xD0, 0xCE, 0xC4})},  // code page 936
+      {"'😀'", {}},                                  // not in code page 936
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const CExcludedZone z = Zone(1, row.text, "1");
+    EXPECT_EQ(z.PatternBytes(), row.bytes);
+    EXPECT_EQ(z.IsVoidPattern(), row.bytes.empty());
+  }
+  // A buffer too small gives 0.
+  uint8_t small[3];
+  EXPECT_EQ(Zone(1, "'ABCD'", "1").ParsePattern(small, sizeof small), 0u);
+  EXPECT_EQ(Zone(1, "'ABC'", "1").ParsePattern(small, sizeof small), 3u);
+}
+
+TEST_F(FileItems, ResolveFindsThePatternThroughTheSearchWindow) {
+  kyptest::ScratchDir dir;
+  const std::string pattern = "SERIAL";
+  const struct {
+    const char* name;
+    size_t size;
+    std::vector<size_t> at;
+    int64_t want;
+  } rows[] = {
+      {"start", 1000, {0}, 0},
+      {"end of a small file", 1000, {994}, 994},
+      {"across the 64 KB seam", 300000, {65533}, 65533},
+      {"across the 128 KB seam", 300000, {131070}, 131070},
+      {"in the last window", 300000, {299994}, 299994},
+      {"first of two", 300000, {70000, 1000}, 1000},
+      {"not present", 300000, {}, -1},
+      {"pattern longer than the file", 3, {}, -1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string data(row.size, '.');
+    for (size_t p : row.at) data.replace(p, pattern.size(), pattern);
+    kyptest::WriteFile(dir / "f", data);
+    CFile f(dir / "f", CFile::modeRead);
+    CExcludedZoneArray zones{Zone(1, "'SERIAL'", "0x10")};
+    zones.ResolveAll(f);
+    EXPECT_EQ(zones[0].GetStart(), row.want);
+    EXPECT_EQ(zones[0].GetSize(), 16);
+    EXPECT_EQ(f.GetPosition(), 0u);
+  }
+  // Offset zones take their numbers; invalid texts give 0; copies forget the resolution.
+  kyptest::WriteFile(dir / "g", "abc");
+  CFile g(dir / "g", CFile::modeRead);
+  CExcludedZone z = Zone(0, "0x10", "bad");
+  z.Resolve(g);
+  EXPECT_EQ(z.GetStart(), 16);
+  EXPECT_EQ(z.GetSize(), 0);
+  const CExcludedZone copy = z;
+  EXPECT_EQ(copy.GetStart(), -1);
+  EXPECT_EQ(copy, z);
+}
+
+TEST_F(FileItems, MaskBufferZeroesOnlyTheOverlap) {
+  kyptest::ScratchDir dir;
+  kyptest::WriteFile(dir / "f", std::string(100, 'x') + "KEY" + std::string(100, 'x'));
+  CFile f(dir / "f", CFile::modeRead);
+  CExcludedZoneArray zones{Zone(0, "10", "5"), Zone(1, "'KEY'", "6"), Zone(1, "'NONE'", "50"),
+                           Zone(0, "198", "100")};
+  zones.ResolveAll(f);
+  const struct {
+    uint64_t offset;
+    size_t length;
+    std::string want;  // '0' marks a zeroed byte
+  } rows[] = {
+      {0, 20, "xxxxxxxxxx00000xxxxx"},
+      {12, 6, "000xxx"},         // zone straddles the buffer's start
+      {8, 4, "xx00"},            // ... and its end
+      {98, 10, "xx000000xx"},    // the pattern zone at 100, 6 bytes
+      {200, 3, "000"},           // a zone reaching past the end of the file
+      {30, 5, "xxxxx"},
+  };
+  for (const auto& row : rows) {
+    std::vector<uint8_t> buf(row.length, 'x');
+    zones.MaskBuffer(buf.data(), row.offset, buf.size());
+    std::string got;
+    for (uint8_t b : buf) got += b == 0 ? '0' : 'x';
+    EXPECT_EQ(got, row.want) << "offset " << row.offset;
+  }
+  // Positions beyond 4 GB.
+  CExcludedZoneArray far{Zone(0, "0xFFFFFFFF", "4")};
+  CMemFile empty;
+  far.ResolveAll(empty);
+  std::vector<uint8_t> buf(8, 1);
+  far.MaskBuffer(buf.data(), 0xFFFFFFFCull, buf.size());
+  EXPECT_EQ(buf, Bytes({1, 1, 1, 0, 0, 0, 0, 1}));
+}
+
+TEST_F(FileItems, CheckReportsHowTheZoneLies) {
+  kyptest::ScratchDir dir;
+  kyptest::WriteFile(dir / "f", std::string(50, '.') + "ABC" + std::string(47, '.'));
+  const std::string f = dir / "f";
+  const struct {
+    CExcludedZone zone;
+    std::string path;
+    std::string outcome;
+  } rows[] = {
+      {Zone(0, "10", "5"), f, "偏移 = 10"},
+      {Zone(1, "'ABC'", "3"), f, "偏移 = 50"},
+      {Zone(1, "'XYZ'", "3"), f, "无法找到字符串！"},
+      {Zone(0, "100", "1"), f, "偏移量太高！"},
+      {Zone(0, "90", "11"), f, "偏移区太大！"},
+      {Zone(0, "90", "10"), f, "偏移 = 90"},
+      {Zone(0, "1", "1"), dir / "missing", "找不到文件。"},
+      {Zone(1, "'unclosed", "3"), f, "字符串不含任何字节，本区域将被忽略。"},
+  };
+  for (auto row : rows) {
+    std::string report = "before\n";
+    row.zone.Check(row.path, report);
+    EXPECT_EQ(report, "before\n" + row.path + ": " + row.outcome);
+  }
+}
+
+TEST_F(FileItems, ZoneRecordsLeaveOutPatternsWithoutBytes) {
+  CExcludedZoneArray zones{Zone(1, "'ABC'", "0x20"), Zone(0, "0x8000", "16"), Zone(1, "0x41,,", "4"),
+                           Zone(1, "", "4")};
+  zones[1].copyFromInstalled = 0;
+  std::vector<uint8_t> out;
+  EXPECT_EQ(zones.AppendRecords(out), 2u);
+  const auto want = Bytes({0x20, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 3, 0, 'A', 'B', 'C',  // 15 bytes
+                           16, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0});                         // 12 bytes
+  EXPECT_EQ(out, want);
+}
+
+TEST_F(FileItems, OptionCodes) {
+  CFileItem common("a.dll");
+  EXPECT_EQ(common.GetOptionCode(), "nie..");
+  CFileItem removed("b.dll");
+  removed.removed = 1;
+  removed.SetOption(3, 1);
+  EXPECT_EQ(removed.GetOptionCode(), "nier.");
+  CFileItem withZone("c.exe");
+  withZone.SetOption(0, 1);
+  withZone.SetOption(1, 1);
+  withZone.SetOption(2, 0);
+  withZone.zones.push_back(Zone(0, "1", "1"));
+  EXPECT_EQ(withZone.GetOptionCode(), "WNe.z");
+  CFileItem last("d");
+  last.SetOption(0, 3);
+  last.SetOption(2, 3);
+  last.SetOption(4, 2);  // ignored
+  EXPECT_EQ(last.GetOption(4), 0);
+  EXPECT_EQ(last.GetOption(-1), 0);
+  EXPECT_EQ(last.GetOptionCode(), "Fi ..");
+}
+
+TEST_F(FileItems, NamesAreUniqueWithoutRegardToCase) {
+  CFileItemArray items;
+  EXPECT_EQ(items.AddItem(CFileItem("Sub\\Setup.EXE"), false), 0);
+  EXPECT_EQ(items.AddItem(CFileItem("readme.txt"), false), 1);
+  EXPECT_EQ(items.AddItem(CFileItem("sub\\setup.exe"), false), -1);
+  EXPECT_EQ(items.AddItem(CFileItem("ÄNDERUNG.TXT"), false), 2);
+  EXPECT_EQ(items.AddItem(CFileItem("änderung.txt"), false), -1);
+  ASSERT_EQ(items.size(), 3u);
+  ASSERT_NE(items.FindByName("SUB\\SETUP.exe"), nullptr);
+  EXPECT_EQ(items.FindByName("SUB\\SETUP.exe")->name, "Sub\\Setup.EXE");
+  EXPECT_EQ(items.FindByName("setup.exe"), nullptr);
+
+  CFileItem changed("README.TXT");
+  changed.added = 1;
+  CFileItem& existing = items.InsertItem(0, changed, false);
+  EXPECT_EQ(existing.name, "readme.txt");
+  EXPECT_EQ(existing.added, 0u);
+  CFileItem& inserted = items.InsertItem(0, CFileItem("new.dll"), false);
+  EXPECT_EQ(&inserted, &items[0]);
+  EXPECT_EQ(items[1].name, "Sub\\Setup.EXE");
+  EXPECT_NE(items.FindByName("NEW.DLL"), nullptr);
+  items[0].name = "renamed.dll";  // edits through the array keep lookups right
+  EXPECT_EQ(items.FindByName("new.dll"), nullptr);
+  EXPECT_EQ(items.FindByName("RENAMED.dll"), &items[0]);
+
+  CFileItemArray copy;
+  copy.AddItem(CFileItem("old"), false);
+  copy.Copy(items);
+  EXPECT_EQ(copy, items);
+  EXPECT_EQ(copy.FindByName("old"), nullptr);
+}
+
+TEST_F(FileItems, ScanDirectoryListsFilesByRelativeName) {
+  kyptest::ScratchDir dir;
+  kyptest::WriteFile(dir / "b.txt", "b");
+  kyptest::WriteFile(dir / "A.txt", "a");
+  kyptest::WriteFile(dir / "sub/deep/x.dll", "x");
+  kyptest::WriteFile(dir / "sub/y.dll", "y");
+  kyptest::WriteFile(dir / "Sub2/z.dll", "z");
+  std::filesystem::create_directory_symlink(dir.path() / "sub", dir.path() / "link");
+
+  CFileItemArray flat;
+  flat.ScanDirectory(dir.str(), dir.str(), false);
+  std::vector<std::string> names;
+  for (const auto& item : flat) names.push_back(item.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "b.txt"}));
+
+  CFileItemArray all;
+  all.ScanDirectory(dir.str(), dir.str(), true);
+  names.clear();
+  for (const auto& item : all) names.push_back(item.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "Sub2\\z.dll", "b.txt", "sub\\deep\\x.dll", "sub\\y.dll"}));
+  EXPECT_EQ(all[0].GetOptionCode(), "nie..");
+  EXPECT_NE(Host().IsEscapeDown(), true);
+}
+
+TEST_F(FileItems, EscapeDuringAScanEmptiesTheListAndCancels) {
+  struct EscHost : HeadlessHost {
+    int checks = 0;
+    int escAt = 3;
+    bool IsEscapeDown() override { return ++checks == escAt; }
+  } host;
+  IHost* old = SetHost(&host);
+  kyptest::ScratchDir dir;
+  for (int i = 0; i < 5; ++i) kyptest::WriteFile(dir / ("f" + std::to_string(i)), "x");
+  CFileItemArray items;
+  items.AddItem(CFileItem("earlier"), false);
+  EXPECT_THROW(items.ScanDirectory(dir.str(), dir.str(), true), CUserException);
+  EXPECT_TRUE(items.empty());
+  EXPECT_EQ(host.status, "请按 ESC 取消 : f2");
+  SetHost(old);
+}
+
+TEST_F(FileItems, ItemRecordsRoundTrip) {
+  CFileItemArray items;
+  CFileItem a("子目录\\程序.exe");
+  a.added = 1;
+  a.options[0] = 2;
+  a.options[2] = 2;
+  a.mediaSubdir = "disk1";
+  a.zones.push_back(Zone(1, "0x41,'序列号'", "0x20"));
+  a.zones.push_back(Zone(0, "100", "4"));
+  a.zones[1].copyFromInstalled = 0;
+  items.AddItem(a, false);
+  CFileItem b("gone.txt");
+  b.removed = 1;
+  items.AddItem(b, false);
+
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    items.Serialize(ar);
+  }
+  // name, added, removed, schema, options, subdirectory, zones
+  const auto& bytes = file.data();
+  const std::string name = ToCp936("子目录\\程序.exe");
+  ASSERT_GT(bytes.size(), name.size() + 30);
+  EXPECT_EQ(bytes[0], 2);  // count
+  EXPECT_EQ(bytes[2], name.size());
+  const size_t at = 3 + name.size();
+  EXPECT_EQ(bytes[at], 1);              // added
+  EXPECT_EQ(bytes[at + 4], 0);          // removed
+  EXPECT_EQ(bytes[at + 8], 0x01);       // schema 0x7001
+  EXPECT_EQ(bytes[at + 9], 0x70);
+  EXPECT_EQ(bytes[at + 12], 2);         // option 0
+
+  file.SeekToBegin();
+  CFileItemArray back;
+  back.AddItem(CFileItem("replaced"), false);
+  CArchive ar(&file, CArchive::load);
+  back.Serialize(ar);
+  EXPECT_EQ(back, items);
+  EXPECT_EQ(back.FindByName("replaced"), nullptr);
+}
+
+}  // namespace
+}  // namespace kyp::fennick
