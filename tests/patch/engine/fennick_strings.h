@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "platform/resources.h"
+#include "resources/registration.h"
 
 namespace fennicktest {
 
 inline void UseFennickStrings() {
+  RegisterFennickResources();
   auto& r = kyp::ResourceRegistry::Instance();
   r.SetCurrentProgram(kyp::Program::Fennick);
   static const std::pair<uint32_t, const char*> strings[] = {
