@@ -1,0 +1,386 @@
+#include "platform/pe.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "platform/text.h"
+
+namespace kyp::pe {
+
+namespace {
+
+bool Fail(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+uint64_t AlignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
+
+char16_t FoldUnit(char16_t c) {
+  if (c >= 0xD800 && c <= 0xDFFF) return c;
+  const char32_t f = FoldCase(c);
+  return f <= 0xFFFF ? static_cast<char16_t>(f) : c;
+}
+
+int CompareNamesNoCase(const std::u16string& a, const std::u16string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t x = FoldUnit(a[i]), y = FoldUnit(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return 0;
+}
+
+// Bounds-checked little-endian reads over the caller's bytes.
+class Bytes {
+ public:
+  Bytes(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+  bool Has(uint64_t off, uint64_t len) const { return off <= n_ && len <= n_ - off; }
+  uint16_t U16(uint64_t off) const { return GetU16(p_ + off); }
+  uint32_t U32(uint64_t off) const { return GetU32(p_ + off); }
+  uint64_t U64(uint64_t off) const { return U32(off) | (static_cast<uint64_t>(U32(off + 4)) << 32); }
+
+ private:
+  const uint8_t* p_;
+  size_t n_;
+};
+
+}  // namespace
+
+std::string ResourceId::ToString() const {
+  if (!isName) return "#" + std::to_string(id);
+  return Utf16ToUtf8(name);
+}
+
+bool operator==(const ResourceId& a, const ResourceId& b) { return CompareResourceIds(a, b) == 0; }
+
+int CompareResourceIds(const ResourceId& a, const ResourceId& b) {
+  if (a.isName != b.isName) return a.isName ? -1 : 1;
+  if (a.isName) return CompareNamesNoCase(a.name, b.name);
+  return a.id == b.id ? 0 : (a.id < b.id ? -1 : 1);
+}
+
+bool PeImage::Parse(const uint8_t* data, size_t size, std::string* error) {
+  *this = PeImage();
+  if (!data || size < 64) return Fail(error, "the file is too small to be an executable");
+  const Bytes b(data, size);
+  dos_.magic = b.U16(0);
+  dos_.relocTableOffset = b.U16(24);
+  dos_.newHeaderOffset = b.U32(60);
+  if (dos_.magic != 0x5A4D) return Fail(error, "the file does not begin with \"MZ\"");
+  const uint64_t nt = dos_.newHeaderOffset;
+  if (!b.Has(nt, 4)) return Fail(error, "the new-header offset lies outside the file");
+  if (b.U32(nt) != 0x00004550) return Fail(error, "no PE signature at the new-header offset");
+
+  const uint64_t fh = nt + 4;
+  if (!b.Has(fh, 20)) return Fail(error, "the file header is truncated");
+  file_.machine = b.U16(fh);
+  file_.numberOfSections = b.U16(fh + 2);
+  file_.timeDateStamp = b.U32(fh + 4);
+  file_.pointerToSymbolTable = b.U32(fh + 8);
+  file_.numberOfSymbols = b.U32(fh + 12);
+  file_.sizeOfOptionalHeader = b.U16(fh + 16);
+  file_.characteristics = b.U16(fh + 18);
+
+  const uint64_t oh = fh + 20;
+  const uint32_t soh = file_.sizeOfOptionalHeader;
+  if (!b.Has(oh, std::max<uint32_t>(soh, 2))) return Fail(error, "the optional header is truncated");
+  opt_.magic = b.U16(oh);
+  uint32_t fixed;
+  if (opt_.magic == kMagicPe32)
+    fixed = 96;
+  else if (opt_.magic == kMagicPe32Plus)
+    fixed = 112;
+  else
+    return Fail(error, "unknown optional header magic " + Format("0x%X", opt_.magic));
+  if (soh < fixed) return Fail(error, "the optional header is too small");
+  opt_.sizeOfCode = b.U32(oh + 4);
+  opt_.sizeOfInitializedData = b.U32(oh + 8);
+  opt_.sizeOfUninitializedData = b.U32(oh + 12);
+  opt_.addressOfEntryPoint = b.U32(oh + 16);
+  opt_.baseOfCode = b.U32(oh + 20);
+  opt_.imageBase = Is64() ? b.U64(oh + 24) : b.U32(oh + 28);
+  opt_.sectionAlignment = b.U32(oh + 32);
+  opt_.fileAlignment = b.U32(oh + 36);
+  opt_.sizeOfImage = b.U32(oh + 56);
+  opt_.sizeOfHeaders = b.U32(oh + 60);
+  opt_.checkSum = b.U32(oh + 64);
+  opt_.subsystem = b.U16(oh + 68);
+  opt_.dllCharacteristics = b.U16(oh + 70);
+  opt_.numberOfRvaAndSizes = b.U32(oh + fixed - 4);
+
+  offsets_.fileHeader = static_cast<uint32_t>(fh);
+  offsets_.optionalHeader = static_cast<uint32_t>(oh);
+  offsets_.checkSum = static_cast<uint32_t>(oh + 64);
+  offsets_.dataDirectories = static_cast<uint32_t>(oh + fixed);
+
+  // Only the entries that fit in the optional header count, 16 at most.
+  const uint32_t ndirs = std::min<uint32_t>({opt_.numberOfRvaAndSizes, kNumDirectories, (soh - fixed) / 8});
+  for (uint32_t i = 0; i < ndirs; ++i)
+    dirs_.push_back({b.U32(oh + fixed + 8 * i), b.U32(oh + fixed + 8 * i + 4)});
+
+  if (!IsPowerOfTwo(opt_.fileAlignment)) return Fail(error, "the file alignment is not a power of two");
+  if (!IsPowerOfTwo(opt_.sectionAlignment))
+    return Fail(error, "the section alignment is not a power of two");
+  if (opt_.sectionAlignment < opt_.fileAlignment)
+    return Fail(error, "the section alignment is smaller than the file alignment");
+
+  const uint64_t st = oh + soh;
+  const uint32_t count = file_.numberOfSections;
+  if (count == 0) return Fail(error, "the image has no sections");
+  if (!b.Has(st, 40ull * count)) return Fail(error, "the section table lies outside the file");
+  offsets_.sectionTable = static_cast<uint32_t>(st);
+  const uint64_t imageEnd = AlignUp(opt_.sizeOfImage, opt_.sectionAlignment);
+  uint64_t prevEnd = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t h = st + 40ull * i;
+    SectionHeader s;
+    const char* name = reinterpret_cast<const char*>(data + h);
+    s.name.assign(name, strnlen(name, 8));
+    s.virtualSize = b.U32(h + 8);
+    s.virtualAddress = b.U32(h + 12);
+    s.sizeOfRawData = b.U32(h + 16);
+    s.pointerToRawData = b.U32(h + 20);
+    s.characteristics = b.U32(h + 36);
+    if (s.sizeOfRawData && !b.Has(s.pointerToRawData, s.sizeOfRawData))
+      return Fail(error, "the data of section " + std::to_string(i + 1) + " lies outside the file");
+    const uint64_t end = static_cast<uint64_t>(s.virtualAddress) + s.MemorySize();
+    if (s.virtualAddress < prevEnd)
+      return Fail(error, "section " + std::to_string(i + 1) + " overlaps or precedes the one before");
+    if (end > imageEnd)
+      return Fail(error, "section " + std::to_string(i + 1) + " lies beyond the size of the image");
+    prevEnd = end;
+    sections_.push_back(std::move(s));
+  }
+  data_ = data;
+  size_ = size;
+  return true;
+}
+
+DataDirectory PeImage::Dir(int index) const {
+  if (index < 0 || index >= static_cast<int>(dirs_.size())) return {};
+  return dirs_[index];
+}
+
+int PeImage::SectionOfRva(uint32_t rva) const {
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    const auto& s = sections_[i];
+    if (rva >= s.virtualAddress && rva - s.virtualAddress < s.MemorySize()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::optional<uint32_t> PeImage::RvaToOffset(uint32_t rva, uint32_t length) const {
+  const int i = SectionOfRva(rva);
+  if (i < 0) return std::nullopt;
+  const auto& s = sections_[i];
+  const uint64_t off = rva - s.virtualAddress;
+  const uint64_t limit = std::min(s.sizeOfRawData, s.MemorySize());
+  if (off + length > limit) return std::nullopt;
+  return static_cast<uint32_t>(s.pointerToRawData + off);
+}
+
+const uint8_t* PeImage::RvaToPointer(uint32_t rva, uint32_t length) const {
+  const auto off = RvaToOffset(rva, length);
+  return off ? data_ + *off : nullptr;
+}
+
+std::optional<std::string> PeImage::StringAt(uint32_t rva, size_t maxLength) const {
+  const int i = SectionOfRva(rva);
+  if (i < 0) return std::nullopt;
+  const auto& s = sections_[i];
+  const uint64_t off = rva - s.virtualAddress;
+  const uint64_t limit = std::min(s.sizeOfRawData, s.MemorySize());
+  if (off >= limit) return std::nullopt;
+  const uint64_t avail = std::min<uint64_t>(limit - off, maxLength + 1);
+  const char* p = reinterpret_cast<const char*>(data_ + s.pointerToRawData + off);
+  const size_t n = strnlen(p, avail);
+  if (n == avail) return std::nullopt;
+  return std::string(p, n);
+}
+
+uint64_t PeImage::EndOfSectionData() const {
+  uint64_t end = opt_.sizeOfHeaders;
+  for (const auto& s : sections_)
+    if (s.sizeOfRawData) end = std::max<uint64_t>(end, uint64_t(s.pointerToRawData) + s.sizeOfRawData);
+  return std::min<uint64_t>(end, size_);
+}
+
+namespace {
+
+struct ExportTable {
+  uint32_t count = 0;
+  const uint8_t* names = nullptr;  // count u32 RVAs
+};
+
+bool FindExportNames(const PeImage& img, ExportTable* t, std::string* error) {
+  const DataDirectory d = img.Dir(kDirExport);
+  if (d.rva == 0) return true;
+  const uint8_t* p = img.RvaToPointer(d.rva, 40);
+  if (!p) return Fail(error, "the export directory lies outside the file");
+  const uint32_t count = GetU32(p + 24);
+  if (count == 0) return true;
+  if (count > 0x3FFFFFFF) return Fail(error, "the export name count is out of range");
+  t->names = img.RvaToPointer(GetU32(p + 32), count * 4);
+  if (!t->names) return Fail(error, "the export name table lies outside the file");
+  t->count = count;
+  return true;
+}
+
+}  // namespace
+
+bool PeImage::ExportNames(std::vector<std::string>* names, std::string* error) const {
+  names->clear();
+  if (!data_) return Fail(error, "not a PE image");
+  ExportTable t;
+  if (!FindExportNames(*this, &t, error)) return false;
+  // Bounds the work on a hostile table whose entries all point at one long name.
+  uint64_t budget = 64u << 20;
+  for (uint32_t i = 0; i < t.count; ++i) {
+    auto s = StringAt(GetU32(t.names + 4 * i));
+    if (!s) return Fail(error, "export name " + std::to_string(i + 1) + " lies outside the file");
+    if (s->size() + 1 > budget) return Fail(error, "the export names are too long");
+    budget -= s->size() + 1;
+    names->push_back(std::move(*s));
+  }
+  return true;
+}
+
+bool PeImage::ExportsName(const std::string& name) const {
+  if (!data_) return false;
+  ExportTable t;
+  if (!FindExportNames(*this, &t, nullptr)) return false;
+  const uint32_t len = static_cast<uint32_t>(name.size()) + 1;
+  for (uint32_t i = 0; i < t.count; ++i) {
+    const uint8_t* p = RvaToPointer(GetU32(t.names + 4 * i), len);
+    if (p && std::equal(name.begin(), name.end(), p) && p[len - 1] == 0) return true;
+  }
+  return false;
+}
+
+bool PeImage::ImportedDlls(std::vector<std::string>* names, std::string* error) const {
+  names->clear();
+  if (!data_) return Fail(error, "not a PE image");
+  const DataDirectory d = Dir(kDirImport);
+  if (d.rva == 0) return true;
+  bool complete = true;
+  for (uint64_t rva = d.rva;; rva += 20) {
+    const uint8_t* p = rva <= 0xFFFFFFFF ? RvaToPointer(static_cast<uint32_t>(rva), 20) : nullptr;
+    if (!p) {
+      complete = Fail(error, "an import descriptor lies outside the file");
+      break;
+    }
+    const uint32_t nameRva = GetU32(p + 12);
+    if (nameRva == 0) break;
+    auto s = StringAt(nameRva, 512);
+    if (!s) {
+      complete = Fail(error, "an imported library name lies outside the file");
+      continue;
+    }
+    if (!s->empty()) names->push_back(std::move(*s));
+  }
+  return complete;
+}
+
+namespace {
+
+class ResourceWalker {
+ public:
+  ResourceWalker(const PeImage& img, uint32_t base, std::vector<ResourceLeaf>* out)
+      : img_(img), base_(base), out_(out) {}
+
+  bool Dir(uint32_t off, int level, ResourceLeaf* leaf, std::string* error) {
+    const uint8_t* h = At(off, 16);
+    if (!h) return Fail(error, "a resource directory lies outside the file");
+    if (!dirs_.insert(off).second) return Fail(error, "the resource directories form a loop or share a subdirectory");
+    const uint32_t total = uint32_t(GetU16(h + 12)) + GetU16(h + 14);
+    const uint8_t* e = At(uint64_t(off) + 16, total * 8);
+    if (!e) return Fail(error, "a resource directory's entries lie outside the file");
+    for (uint32_t k = 0; k < total; ++k, e += 8) {
+      const uint32_t nameField = GetU32(e), dataField = GetU32(e + 4);
+      ResourceId id;
+      if (nameField & 0x80000000u) {
+        const uint32_t so = nameField & 0x7FFFFFFFu;
+        const uint8_t* s = At(so, 2);
+        const uint16_t len = s ? GetU16(s) : 0;
+        const uint8_t* chars = s ? At(uint64_t(so) + 2, uint32_t(len) * 2) : nullptr;
+        if (!chars) return Fail(error, "a resource name lies outside the file");
+        id.isName = true;
+        for (uint16_t c = 0; c < len; ++c) id.name.push_back(static_cast<char16_t>(GetU16(chars + 2 * c)));
+      } else {
+        if (nameField > 0xFFFF) return Fail(error, "a resource id is out of range");
+        id.id = static_cast<uint16_t>(nameField);
+      }
+      const bool isDir = (dataField & 0x80000000u) != 0;
+      if (level == 0) leaf->type = id;
+      if (level == 1) leaf->name = id;
+      if (level < 2) {
+        if (!isDir) return Fail(error, "a resource data entry stands where a directory belongs");
+        if (!Dir(dataField & 0x7FFFFFFFu, level + 1, leaf, error)) return false;
+        continue;
+      }
+      if (isDir) return Fail(error, "the resource tree has more than three levels");
+      if (id.isName) return Fail(error, "a resource language is a name");
+      const uint8_t* d = At(dataField, 16);
+      if (!d) return Fail(error, "a resource data entry lies outside the file");
+      if (!entries_.insert(dataField).second) return Fail(error, "resource data entries are shared");
+      leaf->language = id.id;
+      leaf->dataRva = GetU32(d);
+      leaf->size = GetU32(d + 4);
+      leaf->codePage = GetU32(d + 8);
+      out_->push_back(*leaf);
+    }
+    return true;
+  }
+
+ private:
+  const uint8_t* At(uint64_t off, uint32_t len) const {
+    const uint64_t rva = uint64_t(base_) + off;
+    return rva <= 0xFFFFFFFF ? img_.RvaToPointer(static_cast<uint32_t>(rva), len) : nullptr;
+  }
+
+  const PeImage& img_;
+  uint32_t base_;
+  std::vector<ResourceLeaf>* out_;
+  std::unordered_set<uint32_t> dirs_, entries_;
+};
+
+}  // namespace
+
+bool PeImage::ReadResources(std::vector<ResourceLeaf>* leaves, std::string* error) const {
+  leaves->clear();
+  if (!data_) return Fail(error, "not a PE image");
+  const DataDirectory d = Dir(kDirResource);
+  if (d.rva == 0) return true;
+  ResourceWalker w(*this, d.rva, leaves);
+  ResourceLeaf leaf;
+  if (!w.Dir(0, 0, &leaf, error)) {
+    leaves->clear();
+    return false;
+  }
+  return true;
+}
+
+uint32_t ComputeChecksum(const uint8_t* data, size_t size, size_t checkSumOffset) {
+  auto byte = [&](size_t i) -> uint32_t {
+    return (i >= checkSumOffset && i - checkSumOffset < 4) ? 0 : data[i];
+  };
+  uint64_t sum = 0;
+  size_t i = 0;
+  for (; i + 1 < size; i += 2) {
+    sum += byte(i) | (byte(i + 1) << 8);
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  if (i < size) {
+    sum += byte(i);
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<uint32_t>(sum + size);
+}
+
+}  // namespace kyp::pe
