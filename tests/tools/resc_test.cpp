@@ -22,6 +22,16 @@ namespace {
 class FixtureTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { RegisterFixtureResources(); }
+  // The fixture's entries (ids 50000 and up) leave the kyp tables as they were.
+  static void TearDownTestSuite() {
+    auto& reg = ResourceRegistry::Instance();
+    std::vector<uint32_t> ids;
+    for (const auto& [id, text] : reg.Strings(Program::Kyp))
+      if (id >= 50000) ids.push_back(id);
+    for (uint32_t id : ids) reg.RemoveString(Program::Kyp, id);
+    for (uint16_t type : {rt::Dialog, rt::Menu, rt::Accelerator, rt::RcData})
+      for (uint32_t id : {50100u, 50101u, 50200u, 50201u, 50300u, 50400u}) reg.Remove(Program::Kyp, type, id);
+  }
   static DialogTemplate Dialog(uint32_t id) {
     DialogTemplate t;
     EXPECT_TRUE(LoadDialogTemplate(Program::Kyp, id, t));
