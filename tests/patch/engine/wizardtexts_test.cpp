@@ -216,7 +216,11 @@ TEST_F(WizardTexts, TextFileExportAndImport) {
   back.texts[6][12] = "will be emptied";
   back.ReadWizardTextFile(dir / "t.txt");
   CPatchData want = d;
-  want.texts[0][1] = "第一行\n第三行";  // blank lines inside a text are not restored
+  // Blank lines inside a text are not restored (the default texts hold some too).
+  for (auto& group : want.texts)
+    for (auto& text : group)
+      for (size_t at; (at = text.find("\n\n")) != std::string::npos;) text.erase(at, 1);
+  want.texts[0][1] = "第一行\n第三行";
   want.texts[5][2] = "原因:\n%s";
   EXPECT_EQ(back.texts, want.texts);
 
