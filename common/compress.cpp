@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/exceptions.h"
 
@@ -22,24 +23,13 @@ struct LayerFailure {
 
 [[noreturn]] void Fail(int code) { throw LayerFailure{code}; }
 
-size_t ReadInput(CFile& input, void* buffer, size_t n) {
+// Runs a file operation; a file exception becomes `fileError` (a read or write failure).
+template <typename F>
+auto OnFile(int fileError, F&& f) {
   try {
-    return input.Read(buffer, n);
+    return f();
   } catch (const CFileException&) {
-    Fail(kCompressReadError);
-  } catch (const std::bad_alloc&) {
-    Fail(kCompressNoMemory);
-  } catch (...) {
-    Fail(kCompressDataError);
-  }
-}
-
-void WriteOutput(CFile* output, const void* buffer, size_t n) {
-  if (!output || n == 0) return;
-  try {
-    output->Write(buffer, n);
-  } catch (const CFileException&) {
-    Fail(kCompressWriteError);
+    Fail(fileError);
   } catch (const std::bad_alloc&) {
     Fail(kCompressNoMemory);
   } catch (...) {
@@ -50,15 +40,15 @@ void WriteOutput(CFile* output, const void* buffer, size_t n) {
 // Position and length queries and seeks on the input count as reads.
 template <typename F>
 auto OnInput(F&& f) {
-  try {
-    return f();
-  } catch (const CFileException&) {
-    Fail(kCompressReadError);
-  } catch (const std::bad_alloc&) {
-    Fail(kCompressNoMemory);
-  } catch (...) {
-    Fail(kCompressDataError);
-  }
+  return OnFile(kCompressReadError, std::forward<F>(f));
+}
+
+size_t ReadInput(CFile& input, void* buffer, size_t n) {
+  return OnInput([&] { return input.Read(buffer, n); });
+}
+
+void WriteOutput(CFile* output, const void* buffer, size_t n) {
+  if (output && n) OnFile(kCompressWriteError, [&] { output->Write(buffer, n); });
 }
 
 // The input and output buffers of one stream operation.
@@ -74,101 +64,85 @@ struct Buffers {
 // One step of a (de)compressor.
 enum class Step { kRan, kEnd };
 
-// The four codecs share one shape: input and output windows, Run, and release on destruction.
-class ZDeflate {
+// The input and output windows of a zlib or bzip2 stream.
+template <typename Stream, typename Ptr>
+class Windows {
+ public:
+  void SetIn(uint8_t* p, size_t n) {
+    s_.next_in = reinterpret_cast<Ptr>(p);
+    s_.avail_in = static_cast<unsigned>(n);
+  }
+  void SetOut(uint8_t* p, size_t n) {
+    s_.next_out = reinterpret_cast<Ptr>(p);
+    s_.avail_out = static_cast<unsigned>(n);
+  }
+  size_t AvailIn() const { return s_.avail_in; }
+  size_t AvailOut() const { return s_.avail_out; }
+
+ protected:
+  Stream s_{};
+};
+
+void FailUnless(bool ok, bool outOfMemory) {
+  if (!ok) Fail(outOfMemory ? kCompressNoMemory : kCompressDataError);
+}
+
+// The four codecs: initialised on construction, released on destruction (also when a cancel
+// unwinds through them).
+class ZDeflate : public Windows<z_stream, Bytef*> {
  public:
   ZDeflate() {
-    const int rc = deflateInit(&z_, 9);
-    if (rc != Z_OK) Fail(rc == Z_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+    const int rc = deflateInit(&s_, 9);
+    FailUnless(rc == Z_OK, rc == Z_MEM_ERROR);
   }
-  ~ZDeflate() { deflateEnd(&z_); }
-  void SetIn(uint8_t* p, size_t n) { z_.next_in = p, z_.avail_in = static_cast<uInt>(n); }
-  void SetOut(uint8_t* p, size_t n) { z_.next_out = p, z_.avail_out = static_cast<uInt>(n); }
-  size_t AvailIn() const { return z_.avail_in; }
-  size_t AvailOut() const { return z_.avail_out; }
+  ~ZDeflate() { deflateEnd(&s_); }
   Step Run(bool finish) {
-    const int rc = deflate(&z_, finish ? Z_FINISH : Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) return Step::kEnd;
-    if (rc == Z_OK || rc == Z_BUF_ERROR) return Step::kRan;
-    Fail(rc == Z_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+    const int rc = deflate(&s_, finish ? Z_FINISH : Z_NO_FLUSH);
+    FailUnless(rc == Z_OK || rc == Z_BUF_ERROR || rc == Z_STREAM_END, rc == Z_MEM_ERROR);
+    return rc == Z_STREAM_END ? Step::kEnd : Step::kRan;
   }
-
- private:
-  z_stream z_{};
 };
 
-class ZInflate {
+class ZInflate : public Windows<z_stream, Bytef*> {
  public:
   ZInflate() {
-    const int rc = inflateInit(&z_);
-    if (rc != Z_OK) Fail(rc == Z_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+    const int rc = inflateInit(&s_);
+    FailUnless(rc == Z_OK, rc == Z_MEM_ERROR);
   }
-  ~ZInflate() { inflateEnd(&z_); }
-  void SetIn(uint8_t* p, size_t n) { z_.next_in = p, z_.avail_in = static_cast<uInt>(n); }
-  void SetOut(uint8_t* p, size_t n) { z_.next_out = p, z_.avail_out = static_cast<uInt>(n); }
-  size_t AvailIn() const { return z_.avail_in; }
-  size_t AvailOut() const { return z_.avail_out; }
+  ~ZInflate() { inflateEnd(&s_); }
   Step Run(bool) {
-    const int rc = inflate(&z_, Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) return Step::kEnd;
-    if (rc == Z_OK || rc == Z_BUF_ERROR) return Step::kRan;
-    Fail(rc == Z_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+    const int rc = inflate(&s_, Z_NO_FLUSH);
+    FailUnless(rc == Z_OK || rc == Z_BUF_ERROR || rc == Z_STREAM_END, rc == Z_MEM_ERROR);
+    return rc == Z_STREAM_END ? Step::kEnd : Step::kRan;
   }
-
- private:
-  z_stream z_{};
 };
 
-class BzCompress {
+class BzCompress : public Windows<bz_stream, char*> {
  public:
   BzCompress() {
-    const int rc = BZ2_bzCompressInit(&b_, 9, 0, 0);
-    if (rc != BZ_OK) Fail(rc == BZ_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+    const int rc = BZ2_bzCompressInit(&s_, 9, 0, 0);
+    FailUnless(rc == BZ_OK, rc == BZ_MEM_ERROR);
   }
-  ~BzCompress() { BZ2_bzCompressEnd(&b_); }
-  void SetIn(uint8_t* p, size_t n) {
-    b_.next_in = reinterpret_cast<char*>(p), b_.avail_in = static_cast<unsigned>(n);
-  }
-  void SetOut(uint8_t* p, size_t n) {
-    b_.next_out = reinterpret_cast<char*>(p), b_.avail_out = static_cast<unsigned>(n);
-  }
-  size_t AvailIn() const { return b_.avail_in; }
-  size_t AvailOut() const { return b_.avail_out; }
+  ~BzCompress() { BZ2_bzCompressEnd(&s_); }
   Step Run(bool finish) {
-    const int rc = BZ2_bzCompress(&b_, finish ? BZ_FINISH : BZ_RUN);
-    if (rc == BZ_STREAM_END) return Step::kEnd;
-    if (rc == BZ_RUN_OK || rc == BZ_FINISH_OK) return Step::kRan;
-    Fail(rc == BZ_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+    const int rc = BZ2_bzCompress(&s_, finish ? BZ_FINISH : BZ_RUN);
+    FailUnless(rc == BZ_RUN_OK || rc == BZ_FINISH_OK || rc == BZ_STREAM_END, rc == BZ_MEM_ERROR);
+    return rc == BZ_STREAM_END ? Step::kEnd : Step::kRan;
   }
-
- private:
-  bz_stream b_{};
 };
 
-class BzDecompress {
+class BzDecompress : public Windows<bz_stream, char*> {
  public:
   BzDecompress() {
-    const int rc = BZ2_bzDecompressInit(&b_, 0, 0);
-    if (rc != BZ_OK) Fail(rc == BZ_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+    const int rc = BZ2_bzDecompressInit(&s_, 0, 0);
+    FailUnless(rc == BZ_OK, rc == BZ_MEM_ERROR);
   }
-  ~BzDecompress() { BZ2_bzDecompressEnd(&b_); }
-  void SetIn(uint8_t* p, size_t n) {
-    b_.next_in = reinterpret_cast<char*>(p), b_.avail_in = static_cast<unsigned>(n);
-  }
-  void SetOut(uint8_t* p, size_t n) {
-    b_.next_out = reinterpret_cast<char*>(p), b_.avail_out = static_cast<unsigned>(n);
-  }
-  size_t AvailIn() const { return b_.avail_in; }
-  size_t AvailOut() const { return b_.avail_out; }
+  ~BzDecompress() { BZ2_bzDecompressEnd(&s_); }
   Step Run(bool) {
-    const int rc = BZ2_bzDecompress(&b_);
-    if (rc == BZ_STREAM_END) return Step::kEnd;
-    if (rc == BZ_OK) return Step::kRan;
-    Fail(rc == BZ_MEM_ERROR ? kCompressNoMemory : kCompressDataError);
+    const int rc = BZ2_bzDecompress(&s_);
+    FailUnless(rc == BZ_OK || rc == BZ_STREAM_END, rc == BZ_MEM_ERROR);
+    return rc == BZ_STREAM_END ? Step::kEnd : Step::kRan;
   }
-
- private:
-  bz_stream b_{};
 };
 
 // Runs an operation, turning the layer's failures into result codes.

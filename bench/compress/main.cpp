@@ -1,0 +1,92 @@
+// Compresses every file of a list with CompressBest (best-of and fast mode) the way the build
+// compresses file data, one tagged stream per file, and prints totals as JSON.
+//   compress_bench LISTFILE
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/compress.h"
+#include "platform/exceptions.h"
+
+namespace {
+
+// An output that only counts what is written.
+class CountingFile : public kyp::CFile {
+ public:
+  bool IsOpen() const override { return true; }
+  void Close() override {}
+  void Abort() override {}
+  void Write(const void*, size_t n) override { size_ += n; }
+  uint64_t GetPosition() const override { return size_; }
+  uint64_t GetLength() const override { return size_; }
+  void Flush() override {}
+  uint64_t size() const { return size_; }
+
+ private:
+  uint64_t size_ = 0;
+};
+
+struct Totals {
+  uint64_t in = 0, out = 0, zlibFiles = 0, bzipFiles = 0;
+  double seconds = 0;
+};
+
+// Remembers the method byte of each tagged stream.
+class TagFile : public CountingFile {
+ public:
+  void Write(const void* p, size_t n) override {
+    if (size() == 0 && n) tag = *static_cast<const uint8_t*>(p);
+    CountingFile::Write(p, n);
+  }
+  uint8_t tag = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s LISTFILE\n", argv[0]);
+    return 2;
+  }
+  std::vector<std::string> files;
+  std::ifstream list(argv[1]);
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty()) files.push_back(line);
+
+  Totals modes[2];  // best, fast
+  try {
+  for (int fast = 0; fast < 2; ++fast) {
+    Totals& t = modes[fast];
+    for (const auto& path : files) {
+      kyp::CFile in(path, kyp::CFile::modeRead);
+      TagFile out;
+      const auto start = std::chrono::steady_clock::now();
+      const int rc = kyp::CompressBest(out, in, kyp::kWholeInput, nullptr, nullptr, fast != 0);
+      t.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (rc != kyp::kCompressOk) {
+        std::fprintf(stderr, "%s: code %d\n", path.c_str(), rc);
+        return 1;
+      }
+      t.in += in.GetLength();
+      t.out += out.size();
+      (out.tag == kyp::kTagZlib ? t.zlibFiles : t.bzipFiles)++;
+    }
+  }
+  } catch (const kyp::CException& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  std::printf("{\"files\": %zu", files.size());
+  const char* names[2] = {"best", "fast"};
+  for (int m = 0; m < 2; ++m)
+    std::printf(", \"%s\": {\"in\": %llu, \"out\": %llu, \"seconds\": %.3f, \"zlib_files\": %llu, "
+                "\"bzip2_files\": %llu}",
+                names[m], static_cast<unsigned long long>(modes[m].in),
+                static_cast<unsigned long long>(modes[m].out), modes[m].seconds,
+                static_cast<unsigned long long>(modes[m].zlibFiles),
+                static_cast<unsigned long long>(modes[m].bzipFiles));
+  std::printf("}\n");
+  return 0;
+}
