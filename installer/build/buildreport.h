@@ -1,0 +1,21 @@
+// The build report: the rows a build sends to the Build page (or to a batch log).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kyp {
+
+class IBuildReport {
+ public:
+  virtual ~IBuildReport() = default;
+  // Appends a row with a text.
+  virtual void AddLine(const std::string& text) = 0;
+  // Fills the last row's action (a string id, e.g. 1081 "添加"), uncompressed and stored sizes.
+  virtual void SetLineSizes(uint32_t actionId, uint64_t uncompressed, uint64_t stored) = 0;
+};
+
+// The action of a row that adds data to the installer.
+constexpr uint32_t kActionAdd = 1081;
+
+}  // namespace kyp

@@ -1,0 +1,156 @@
+// The installer build: turns a project into one installer executable (setup stub, magic, blocks,
+// end block, data section), with part files for removable media or a set part size and download
+// packages for files fetched at install time.
+//
+// Build order: validation, temporary files, output, source collection, stub + magic, global
+// blocks, uninstaller, file data and file entries, version blocks + file table per version, end
+// block, data section, summary. Every temporary file lives in the private temporary folder and is
+// removed on every path; a failed or cancelled build removes the output it created.
+//
+// The steps that live in their own files of this library:
+//   globalblocks.cpp   WriteGlobalBlocks      blocks 0x1435, 0x1436, 0x1438, 0x143D, 0x1444, 0x1437
+//   versionblocks.cpp  WriteVersionBlocks     blocks 0x143E, 0x1440..0x1442, 0x1445 of one version
+//   uninstaller.cpp    CSetupBuilder::WriteUninstaller   block 0x143F, uninstaller entries
+//   testinstaller.cpp  CSetupBuilder::TestWizard
+//   stubprep.cpp       WriteSetupStub, sources.cpp: CSourceCollector
+//   filedata.cpp       file data, sharing, deltas, file entries (filedata.h)
+//   spanning.cpp       data section, part files, download packages (spanning.h)
+//   validation.cpp     CSetupBuilder::CheckProject
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "installer/build/buildreport.h"
+#include "platform/file.h"
+
+namespace kyp {
+
+class CDataArray;
+class CData;
+
+// A project holds at most this many versions (one file table each).
+constexpr size_t kMaxBuildVersions = 16;
+
+// One version's file table while it is built: a u32 entry count (a placeholder until the end of
+// the build), then the entries in the order they were appended. `count` is the number appended.
+struct CFileTable {
+  CMemFile data;
+  uint32_t count = 0;
+};
+
+// Global blocks of the installer (forcedPage: a page kind whose record is written even when no
+// version shows it; -1 none). Defined in globalblocks.cpp.
+void WriteGlobalBlocks(const CDataArray& project, CFile& output, int forcedPage);
+// The blocks of one version, without its file table. Defined in versionblocks.cpp.
+void WriteVersionBlocks(const CData& version, const CDataArray& project, CFile& output);
+
+class CSetupBuilder {
+ public:
+  static constexpr int kProgressMax = 10000;
+
+  CSetupBuilder();
+  ~CSetupBuilder();
+  CSetupBuilder(const CSetupBuilder&) = delete;
+  CSetupBuilder& operator=(const CSetupBuilder&) = delete;
+
+  // Builds the project's installer at its output path. Rows go to the report (may be null).
+  // Returns nothing: failures are shown (messages through the host) and cleaned up here.
+  void Build(CDataArray& project, IBuildReport* report);
+
+  // Writes a file-less installer that starts at page kind `startPage` (-1: the whole wizard)
+  // to `path` and starts it. Defined in testinstaller.cpp.
+  void TestWizard(CDataArray& project, const std::string& path, int startPage);
+
+  // Pre-build validation: rows to the report, questions and refusals through the host.
+  // True to go on. Defined in validation.cpp.
+  bool CheckProject(CDataArray& project, IBuildReport* report, bool spanning);
+
+  // The Build page's second press: asks whether to stop at the next pump.
+  void RequestCancel() { cancelRequest_ = true; }
+  bool cancelRequested() const { return cancelRequest_; }
+
+  // --- Progress, 0..10000 on the host's bar with FormatProgress text -------------------------
+  // The compression layer's callback (user = the builder).
+  static void ProgressCallback(uint64_t done, void* builder);
+  // low + (high - low) * done / current file size (low when the size is 0), at most 10000.
+  void OnProgress(uint64_t done);
+  // Shows the position when it differs from the last one shown, then pumps.
+  void ShowPosition(int position);
+  void SetProgressRange(int low, int high) {
+    progressLow_ = low;
+    progressHigh_ = high;
+  }
+  int progressLow() const { return progressLow_; }
+  int progressHigh() const { return progressHigh_; }
+  void SetCurrentFileSize(uint64_t size) { currentFileSize_ = size; }
+  // Pumps the host. The application quitting raises CUserException (after re-posting the quit);
+  // Esc or the cancel request asks 1076, Yes raises CUserException; the request is cleared.
+  void PumpMessages();
+
+  // --- The running build, for the writers of its steps (valid only inside Build) -------------
+  CDataArray* project() const { return project_; }
+  IBuildReport* report() const { return report_; }
+  CFile& output();
+  // The temporary file that collects the compressed data of every stored item.
+  CFile& dataFile();
+  // Version v's file table (v < number of versions).
+  CFileTable& fileTable(size_t v);
+  // Adds to the summary's totals (uncompressed source bytes, bytes stored for them).
+  void AddTotals(uint64_t uncompressed, uint64_t stored) {
+    totalUncompressed_ += uncompressed;
+    totalStored_ += stored;
+  }
+  void CountStoredItem() { ++storedCount_; }
+  // Something was written that an end user installs (a file entry or an uninstaller).
+  void SetWritten() { written_ = true; }
+
+  // The uninstaller program (block 0x143F) and the uninstaller entry heading each version's file
+  // table, with its data item in the data file; report row 1009. Called after the global blocks,
+  // when some version has an uninstaller file name. Defined in uninstaller.cpp.
+  void WriteUninstaller();
+
+  // --- Results of the last Build, as the summary showed them ----------------------------------
+  uint64_t totalUncompressed() const { return totalUncompressed_; }
+  uint64_t totalStored() const { return totalStored_; }
+  uint32_t storedCount() const { return storedCount_; }
+  uint64_t installerSize() const { return installerSize_; }
+  int partCount() const { return partCount_; }
+  // True when the last Build completed and kept its output.
+  bool succeeded() const { return succeeded_; }
+
+ private:
+  struct BuildState;  // one build's files, tables and per-file cells (setupbuilder.cpp)
+  friend struct BuildState;
+
+  void RunBuild();
+  void Cleanup(bool keepOutput);
+  bool IsSpanning() const;
+  void StoreSourceFile(size_t i, int low, int high);  // filedata.cpp
+  void WriteFileTables();
+  void WriteDataSection();
+  void Summary();
+
+  CDataArray* project_ = nullptr;
+  IBuildReport* report_ = nullptr;
+  int progressLow_ = 0;
+  int progressHigh_ = kProgressMax;
+  int lastPosition_ = -1;
+  bool cancelRequest_ = false;
+  uint64_t currentFileSize_ = 0;
+  uint64_t totalUncompressed_ = 0;
+  uint64_t totalStored_ = 0;
+  uint32_t storedCount_ = 0;
+  bool downloadMode_ = false;
+  int nextPackage_ = 1;
+  bool written_ = false;
+  uint64_t installerSize_ = 0;
+  int partCount_ = 0;
+  bool succeeded_ = false;
+  std::unique_ptr<BuildState> state_;
+};
+
+}  // namespace kyp
