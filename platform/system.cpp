@@ -212,6 +212,15 @@ bool Launcher::Start(const std::string& program, const std::vector<std::string>&
     if (error) *error = "没有可以运行 Windows 程序的工具 (请在首选项中设置运行器，或安装 wine)。";
     return false;
   }
+  return StartProgram(cmd, error);
+}
+
+bool StartProgram(const std::vector<std::string>& cmd, std::string* error) {
+  static std::vector<pid_t> children;
+  if (cmd.empty()) {
+    if (error) *error = "没有要运行的程序。";
+    return false;
+  }
   std::vector<char*> argv;
   for (const auto& a : cmd) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -222,8 +231,8 @@ bool Launcher::Start(const std::string& program, const std::vector<std::string>&
     return false;
   }
   // Children run on their own; those that have ended are reaped at each start.
-  children_.push_back(pid);
-  std::erase_if(children_, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) == p; });
+  children.push_back(pid);
+  std::erase_if(children, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) == p; });
   return true;
 }
 

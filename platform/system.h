@@ -46,8 +46,11 @@ class Launcher {
 
  private:
   std::string runner_;
-  std::vector<int> children_;
 };
+
+// Starts a program with an argument list (argv[0] searched on the PATH), without a shell and
+// without waiting. False with `error` filled when it cannot start.
+bool StartProgram(const std::vector<std::string>& argv, std::string* error = nullptr);
 
 // Finds an executable on the PATH; empty when none.
 std::string FindOnPath(const std::string& name);

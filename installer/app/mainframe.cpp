@@ -1,0 +1,348 @@
+#include "installer/app/mainframe.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextStream>
+#include <QToolBar>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/menutemplate.h"
+#include "platform/profile.h"
+#include "platform/resources.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "platform/ui/help.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/qthost.h"
+
+namespace kyp {
+
+using ui::Q;
+using ui::S;
+
+namespace {
+
+constexpr int kRecentCommand = 57616;
+constexpr int kToolsPlaceholder = 32805;
+constexpr int kToolbarPlaceholder = 32771;
+constexpr int kToolbarToggle = 59392;
+constexpr int kStatusToggle = 59393;
+constexpr int kCustomize = 32770;
+
+QAction* FindAction(QMenu* menu, int id, QMenu** owner) {
+  for (QAction* a : menu->actions()) {
+    if (a->menu()) {
+      if (QAction* found = FindAction(a->menu(), id, owner)) return found;
+    } else if (a->data().toInt() == id && !a->isSeparator()) {
+      if (owner) *owner = menu;
+      return a;
+    }
+  }
+  return nullptr;
+}
+
+std::string DataHome() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.local/share";
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(Profile* profile, ui::QtHost* host, QWidget* parent)
+    : QMainWindow(parent), profile_(profile), host_(host) {
+  setObjectName("MainFrame");
+  CreateBars();
+  LoadBarState();
+  UpdateFrameTitle({}, false);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::CreateBars() {
+  MenuTemplate menu;
+  if (LoadMenuTemplate(Program::Kyp, 128, menu)) ui::BuildMenuBar(menuBar(), menu, commands_);
+  std::vector<Accelerator> accels;
+  if (LoadAcceleratorTable(Program::Kyp, 128, accels)) ui::ApplyAccelerators(accels, commands_);
+  for (QAction* top : menuBar()->actions()) {
+    QMenu* m = top->menu();
+    if (!m) continue;
+    QMenu* owner = nullptr;
+    if (FindAction(m, kRecentCommand, &owner)) fileMenu_ = owner;
+    if (FindAction(m, kToolsPlaceholder, &owner)) toolsMenu_ = owner;
+    // The popup holding the toolbar placeholder shows the toolbar menu instead.
+    if (QAction* placeholder = FindAction(m, kToolbarPlaceholder, &owner)) {
+      owner->removeAction(placeholder);
+      MenuTemplate bars;
+      if (LoadMenuTemplate(Program::Kyp, 131, bars) && !bars.items.empty())
+        ui::BuildMenu(owner, bars.items[0].children, commands_);
+    }
+  }
+  if (fileMenu_) {
+    recentAnchor_ = FindAction(fileMenu_, kRecentCommand, nullptr);
+    if (recentAnchor_) recentAnchor_->setVisible(false);
+  }
+  if (toolsMenu_) {
+    toolsAnchor_ = FindAction(toolsMenu_, kToolsPlaceholder, nullptr);
+    if (toolsAnchor_) toolsAnchor_->setVisible(false);
+  }
+
+  toolbar_ = addToolBar(ResString(101).empty() ? QString::fromUtf8("标准") : Q(ResString(101)));
+  toolbar_->setObjectName("Standard");
+  toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  struct Button {
+    int id;
+    QStyle::StandardPixmap icon;
+  } buttons[] = {{57600, QStyle::SP_FileIcon},          {57601, QStyle::SP_DialogOpenButton},
+                 {57603, QStyle::SP_DialogSaveButton},  {0, QStyle::SP_CustomBase},
+                 {32797, QStyle::SP_MediaPlay},         {32798, QStyle::SP_DialogApplyButton},
+                 {0, QStyle::SP_CustomBase},            {57670, QStyle::SP_DialogHelpButton}};
+  for (const auto& b : buttons) {
+    if (!b.id) {
+      toolbar_->addSeparator();
+      continue;
+    }
+    QAction* a = commands_.Action(b.id);
+    if (a->icon().isNull()) a->setIcon(style()->standardIcon(b.icon));
+    a->setIconText(a->text().left(a->text().indexOf('(') > 0 ? a->text().indexOf('(') : a->text().size()));
+    toolbar_->addAction(a);
+  }
+  toolbar_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(toolbar_, &QToolBar::customContextMenuRequested, this,
+          [this](const QPoint& p) { ShowToolbarMenu(toolbar_->mapToGlobal(p)); });
+  menuBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(menuBar(), &QMenuBar::customContextMenuRequested, this,
+          [this](const QPoint& p) { ShowToolbarMenu(menuBar()->mapToGlobal(p)); });
+
+  commands_.SetHandler(kToolbarToggle, [this] { toolbar_->setVisible(!toolbar_->isVisible()); });
+  commands_.SetUpdateHandler(kToolbarToggle, [this](QAction* a) {
+    a->setEnabled(true);
+    a->setCheckable(true);
+    a->setChecked(toolbar_->isVisible());
+  });
+  commands_.SetHandler(kStatusToggle, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+  commands_.SetUpdateHandler(kStatusToggle, [this](QAction* a) {
+    a->setEnabled(true);
+    a->setCheckable(true);
+    a->setChecked(statusBar()->isVisible());
+  });
+  commands_.SetHandler(57670, [] { ui::ShowHelp(0); });
+  commands_.SetHandler(57665, [this] { close(); });
+
+  statusBar()->showMessage(QString::fromUtf8("就绪"));
+  if (host_) host_->Attach(statusBar(), this);
+}
+
+std::string CMainFrame::TitleFor(const std::string& docTitle, bool modified) {
+  std::string t = kFrameTitle;
+  if (!docTitle.empty()) t += " - " + docTitle;
+  if (modified) t += "*";
+  return t;
+}
+
+void CMainFrame::UpdateFrameTitle(const std::string& docTitle, bool modified) {
+  const QString t = Q(TitleFor(docTitle, modified));
+  if (windowTitle() != t) setWindowTitle(t);
+}
+
+bool CMainFrame::ParsePlacement(const std::string& text, const QSize& screen, QRect& rect, bool& maximized) {
+  int x, y, w, h, m = 0;
+  const int n = std::sscanf(text.c_str(), "%d,%d,%d,%d,%d", &x, &y, &w, &h, &m);
+  if (n < 4) return false;
+  if (!(x >= 0 && x < screen.width() - 32 && y >= 0 && y < screen.height() - 32 && x + w >= 32 && y + h >= 32))
+    return false;
+  rect = QRect(x, y, w, h);
+  maximized = m != 0;
+  return true;
+}
+
+void CMainFrame::RestorePlacement(const QSize& screen) {
+  placementRestored_ = true;
+  const std::string text = profile_ ? profile_->GetString("Settings", "Window") : std::string();
+  QRect r;
+  bool maximized = false;
+  if (text.empty()) {
+    resize(200, 200);
+  } else if (ParsePlacement(text, screen, r, maximized)) {
+    setGeometry(r);
+    if (maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  }
+}
+
+void CMainFrame::SavePlacement() {
+  if (!profile_) return;
+  const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+  profile_->WriteString("Settings", "Window",
+                        Format("%d,%d,%d,%d,%d", r.x(), r.y(), r.width(), r.height(), isMaximized() ? 1 : 0));
+}
+
+void CMainFrame::SetMinimumClientSize(const QSize& size) {
+  minClient_ = size;
+  if (centralWidget()) centralWidget()->setMinimumSize(size);
+}
+
+std::vector<UserTool> CMainFrame::DefaultTools() {
+  std::vector<UserTool> tools = {
+      {"Windows Explorer", "explorer.exe", ""}, {"Notepad", "notepad.exe", ""}, {"Calculator", "calc.exe", ""}};
+  const std::string fennick = PatchBuilderCommand();
+  if (!fennick.empty()) tools.push_back({"Fennick", fennick, ""});
+  return tools;
+}
+
+std::string CMainFrame::PatchBuilderCommand() {
+  // The patch builder registers its settings type with a desktop entry under XDG_DATA_HOME.
+  const std::string base = DataHome();
+  std::error_code ec;
+  if (!std::filesystem::exists(base + "/mime/packages/fennick-settings.xml", ec)) return {};
+  std::ifstream in(base + "/applications/fennick.desktop");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Exec=", 0) != 0) continue;
+    std::string cmd = line.substr(5);
+    // The open command ends with the file placeholder; the tool starts the program alone.
+    for (const char* tail : {" \"%1\"", " %f", " %F", " %u", " %U"}) {
+      const std::string t = tail;
+      if (cmd.size() > 5 && cmd.size() > t.size() && cmd.compare(cmd.size() - t.size(), t.size(), t) == 0) {
+        cmd.resize(cmd.size() - t.size());
+        break;
+      }
+    }
+    return cmd;
+  }
+  return {};
+}
+
+void CMainFrame::SetTools(std::vector<UserTool> tools) {
+  if (tools.size() > static_cast<size_t>(kMaxTools)) tools.resize(kMaxTools);
+  tools_ = std::move(tools);
+  RebuildToolsMenu();
+}
+
+void CMainFrame::RebuildToolsMenu() {
+  for (QAction* a : toolActions_) {
+    if (toolsMenu_) toolsMenu_->removeAction(a);
+  }
+  toolActions_.clear();
+  if (!toolsMenu_) return;
+  for (size_t i = 0; i < tools_.size(); ++i) {
+    const int id = kFirstToolCommand + static_cast<int>(i);
+    QAction* a = commands_.Action(id);
+    a->setText(Q(tools_[i].name));
+    commands_.SetHandler(id, [this, i] {
+      std::string error;
+      if (!RunTool(static_cast<int>(i), &error)) ui::Prompts().MessageBox(this, error, 0x10);
+    });
+    toolsMenu_->insertAction(toolsAnchor_, a);
+    toolActions_.push_back(a);
+  }
+}
+
+bool CMainFrame::RunTool(int index, std::string* error) {
+  if (index < 0 || index >= static_cast<int>(tools_.size())) return false;
+  const UserTool& tool = tools_[index];
+  std::vector<std::string> args;
+  std::istringstream words(tool.arguments);
+  for (std::string w; words >> w;) args.push_back(w);
+  // Windows programs go through the launcher; others start directly. Never through a shell.
+  if (EndsWithNoCase(tool.command, ".exe") || EndsWithNoCase(tool.command, ".com") ||
+      EndsWithNoCase(tool.command, ".bat"))
+    return Launcher::Instance().Start(tool.command, args, error);
+  std::vector<std::string> argv;
+  std::istringstream cmd(tool.command);
+  for (std::string w; cmd >> w;) argv.push_back(w);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return StartProgram(argv, error);
+}
+
+void CMainFrame::SetRecentFiles(const std::vector<std::string>& files) {
+  for (QAction* a : recentActions_) {
+    if (fileMenu_) fileMenu_->removeAction(a);
+  }
+  recentActions_.clear();
+  if (!fileMenu_ || !recentAnchor_) return;
+  // Recent files are commands 57616 onwards, so the build lock covers them too.
+  for (size_t i = 0; i < files.size() && i < 16; ++i) {
+    const int id = kRecentCommand + static_cast<int>(i);
+    QAction* a = commands_.Action(id);
+    a->setText(Q(Format("&%d %s", static_cast<int>(i + 1), files[i].c_str())));
+    const std::string path = files[i];
+    commands_.SetHandler(id, [this, path] {
+      if (onOpenRecent) onOpenRecent(path);
+    });
+    fileMenu_->insertAction(recentAnchor_, a);
+    recentActions_.push_back(a);
+  }
+  commands_.UpdateAll();
+  recentAnchor_->setVisible(files.empty());
+}
+
+void CMainFrame::ShowToolbarMenu(const QPoint& globalPos) {
+  MenuTemplate bars;
+  if (!LoadMenuTemplate(Program::Kyp, 131, bars) || bars.items.empty()) return;
+  commands_.UpdateAll();
+  std::vector<ui::PopupItem> items;
+  for (const MenuItem& item : bars.items[0].children) {
+    ui::PopupItem p;
+    if (item.separator) {
+      items.push_back(p);
+      continue;
+    }
+    p.command = static_cast<int>(item.id);
+    p.text = item.text;
+    QAction* a = commands_.Action(p.command);
+    p.enabled = a->isEnabled();
+    p.checked = a->isCheckable() && a->isChecked();
+    items.push_back(p);
+  }
+  const int chosen = ui::Prompts().PopupMenu(this, items, globalPos);
+  if (chosen) commands_.Execute(chosen);
+}
+
+void CMainFrame::SaveBarState() {
+  if (!profile_) return;
+  profile_->WriteString("TBSettings", "State", saveState().toBase64().toStdString());
+  profile_->WriteInt("TBSettings", "ToolCount", static_cast<int>(tools_.size()));
+  for (size_t i = 0; i < tools_.size(); ++i) {
+    const std::string section = Format("TBSettings\\Tool%d", static_cast<int>(i));
+    profile_->WriteString(section, "Name", tools_[i].name);
+    profile_->WriteString(section, "Command", tools_[i].command);
+    profile_->WriteString(section, "Arguments", tools_[i].arguments);
+  }
+}
+
+void CMainFrame::LoadBarState() {
+  std::vector<UserTool> tools;
+  if (profile_ && profile_->Has("TBSettings", "ToolCount")) {
+    const int n = std::min(profile_->GetInt("TBSettings", "ToolCount", 0), kMaxTools);
+    for (int i = 0; i < n; ++i) {
+      const std::string section = Format("TBSettings\\Tool%d", i);
+      tools.push_back({profile_->GetString(section, "Name"), profile_->GetString(section, "Command"),
+                       profile_->GetString(section, "Arguments")});
+    }
+    const std::string state = profile_->GetString("TBSettings", "State");
+    if (!state.empty()) restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
+  }
+  SetTools(tools.empty() ? DefaultTools() : tools);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  if (canClose && !canClose()) {
+    e->ignore();
+    return;
+  }
+  SavePlacement();
+  SaveBarState();
+  QMainWindow::closeEvent(e);
+}
+
+}  // namespace kyp

@@ -1,0 +1,99 @@
+// The installer builder's main window: menu bar (menu 128), the standard toolbar, the status bar
+// with the build's progress, user tools, window placement, minimum size and the title rule.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <string>
+#include <vector>
+
+#include "platform/ui/commands.h"
+
+class QToolBar;
+class QMenu;
+
+namespace kyp {
+class Profile;
+namespace ui {
+class QtHost;
+class CSingleDocManager;
+}  // namespace ui
+
+// One user tool: a name and the command that starts it.
+struct UserTool {
+  std::string name;
+  std::string command;
+  std::string arguments;
+  bool operator==(const UserTool&) const = default;
+};
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+ public:
+  static constexpr const char* kFrameTitle = "Marbelund Kestrany Pro";
+  static constexpr int kFirstToolCommand = 32806;
+  static constexpr int kMaxTools = 10;
+
+  CMainFrame(Profile* profile, ui::QtHost* host, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  ui::CommandTable& Commands() { return commands_; }
+  QToolBar* ToolBar() const { return toolbar_; }
+
+  // The title: frame title, " - " and the document title when there is one, "*" while modified.
+  static std::string TitleFor(const std::string& docTitle, bool modified);
+  void UpdateFrameTitle(const std::string& docTitle, bool modified);
+
+  // Window placement "%d,%d,%d,%d,%d" under "Settings"/"Window": restored before the first show.
+  void RestorePlacement(const QSize& screen);
+  void SavePlacement();
+  // Parses a stored placement; false when it is malformed or off the screen.
+  static bool ParsePlacement(const std::string& text, const QSize& screen, QRect& rect, bool& maximized);
+
+  // The smallest client size the view needs (the sheet's designed size plus the version bar).
+  void SetMinimumClientSize(const QSize& size);
+
+  // User tools (commands 32806 onwards); the default list when none is stored.
+  const std::vector<UserTool>& Tools() const { return tools_; }
+  void SetTools(std::vector<UserTool> tools);
+  static std::vector<UserTool> DefaultTools();
+  // The patch builder's open command from its desktop entry, "" when it is not registered.
+  static std::string PatchBuilderCommand();
+  bool RunTool(int index, std::string* error = nullptr);
+
+  // Recent files in the File menu (command 57616 onwards).
+  void SetRecentFiles(const std::vector<std::string>& files);
+  std::function<void(const std::string&)> onOpenRecent;
+
+  // Shows the toolbar's popup menu (menu 131, sub-menu 0) at a global position.
+  void ShowToolbarMenu(const QPoint& globalPos);
+  // Toolbar state and user tools under "TBSettings".
+  void SaveBarState();
+  void LoadBarState();
+
+  // Closing asks the owner (a running build asks to cancel first); true allows the close.
+  std::function<bool()> canClose;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void CreateBars();
+  void RebuildToolsMenu();
+
+  Profile* profile_;
+  ui::QtHost* host_;
+  ui::CommandTable commands_;
+  QToolBar* toolbar_ = nullptr;
+  QPointer<QMenu> fileMenu_;
+  QPointer<QMenu> toolsMenu_;
+  QAction* recentAnchor_ = nullptr;
+  QAction* toolsAnchor_ = nullptr;
+  std::vector<QAction*> recentActions_;
+  std::vector<QAction*> toolActions_;
+  std::vector<UserTool> tools_;
+  QSize minClient_;
+  bool placementRestored_ = false;
+};
+
+}  // namespace kyp
