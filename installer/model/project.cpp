@@ -1,0 +1,329 @@
+#include "installer/model/project.h"
+
+#include <cstring>
+#include <utility>
+
+#include "platform/exceptions.h"
+#include "platform/resources.h"
+
+namespace kyp {
+
+namespace {
+
+constexpr uint32_t kStrMyProduct = 1054;   // "我的产品"
+constexpr uint32_t kMsgBadVersion = 1230;  // "错误的版本!"
+constexpr uint32_t kMsgBadFormat = 1254;   // "无效的文件或格式不支持。"
+constexpr uint32_t kFirstGenFirst = 0x10000, kFirstGenLast = 0x10003;
+constexpr uint32_t kFormatFirst = 0x20000;
+constexpr int32_t kOldLeftColumnWidth = 142;
+constexpr uint8_t kHighestPageKind = 12;
+
+bool IsFirstGeneration(uint32_t f) { return f >= kFirstGenFirst && f <= kFirstGenLast; }
+bool IsSecondGeneration(uint32_t f) { return f >= kFormatFirst && f <= CDataArray::kFormat; }
+
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+LOGFONT DefaultBackgroundFont() {
+  LOGFONT lf;
+  lf.lfHeight = 50;
+  lf.lfWeight = 900;
+  lf.lfItalic = 1;
+  lf.lfCharSet = 1;
+  lf.lfQuality = 2;
+  std::memcpy(lf.lfFaceName.data(), "Arial", 5);
+  return lf;
+}
+
+uint32_t BuilderVersion() {
+  const auto* res = ResourceRegistry::Instance().Find(Program::Kyp, rt::Version, 1);
+  if (!res) return 0;
+  // VS_FIXEDFILEINFO: signature, structure version, file version high, file version low.
+  constexpr uint32_t kSignature = 0xFEEF04BD;
+  for (size_t at = 0; at + 16 <= res->size(); at += 4) {
+    if (Le32(res->data() + at) == kSignature) return Le32(res->data() + at + 12);
+  }
+  return 0;
+}
+
+CDataArray::CDataArray() : backgroundText(ResString(kStrMyProduct)) {}
+
+void CDataArray::Reset() {
+  currentVersion = 0;
+  backgroundText = ResString(kStrMyProduct);
+  windowKind = windowkind::kSmall;
+  reservedSetting = 1;
+  partSize = 0;
+  compression = 0;
+  generalFlags = 0;
+  shadowColor = 0;
+  textColor = 0xFFFFFF;
+  backgroundColor = 0xFF0000;
+  backgroundColor2 = 0;
+  windowFlags = winflag::kDefault;
+  FreshTemplate(kTemplateDefault);
+  pageOrder = {0, 1, 10, 2};
+  versions.clear();
+  installerIcon.clear();
+  uninstallerIcon.clear();
+  reservedPath.clear();
+  outputPath.clear();
+  skipIfRegistryKey.clear();
+  requiredFile.clear();
+  downloadFolder.clear();
+  downloadUrl.clear();
+  pictures.clear();
+  reservedData.clear();
+}
+
+void CDataArray::MoveVersionUp(int i) {
+  if (i < 1 || static_cast<size_t>(i) >= versions.size()) return;
+  std::swap(versions[i - 1], versions[i]);
+  currentVersion = i - 1;
+}
+
+void CDataArray::MoveVersionDown(int i) {
+  if (i < 0 || static_cast<size_t>(i) + 1 >= versions.size()) return;
+  std::swap(versions[i], versions[i + 1]);
+  currentVersion = i + 1;
+}
+
+void CDataArray::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) Store(ar);
+  else Load(ar);
+}
+
+void CDataArray::Store(CArchive& ar) {
+  if (versions.size() > kMaxVersions) throw cCustomException("版本太多，无法保存。");
+  ar.WriteU32(kMagic);
+  ar.WriteU32(BuilderVersion());
+  ar.WriteU32(kFormat);
+  ar.SerializeRelativePath(installerIcon);
+  ar.SerializeRelativePath(uninstallerIcon);
+  pictures.Serialize(ar);
+  ar.WriteString(backgroundText, "背景文字");
+  ar.SerializeRelativePath(reservedPath);
+  if (reservedPath.empty()) {
+    ar.WriteU32(0);
+  } else {
+    ar.WriteU32(static_cast<uint32_t>(reservedData.size()));
+    ar.Write(reservedData.data(), reservedData.size());
+  }
+  ar.WriteString(skipIfRegistryKey, "注册表键");
+  ar.WriteString(requiredFile, "必需的文件");
+  ar.WriteString(downloadFolder, "下载文件夹");
+  ar.WriteString(downloadUrl, "下载网址");
+  ar.WriteS32(windowKind);
+  ar.SerializeRelativePath(outputPath);
+  ar.WriteS32(reservedSetting);
+  ar.WriteU32(partSize);
+  ar.WriteU32(compression);
+  ar.WriteU32(generalFlags);
+  ar.WriteU32(shadowColor);
+  ar.WriteU32(textColor);
+  ar.WriteU32(backgroundColor);
+  ar.WriteU32(backgroundColor2);
+  ar.WriteU32(windowFlags);
+  ar.WriteLogFont(backgroundFont);
+  wizTemplate.Serialize(ar);
+  ar.WriteByteArray(pageOrder);
+  ar.WriteCount(static_cast<uint32_t>(versions.size()));
+  for (auto& v : versions) v.Serialize(ar);
+}
+
+void CDataArray::Load(CArchive& ar) {
+  const uint32_t m = ar.ReadU32();
+  uint32_t f;
+  if (m == kMagic || m == kOldMagic) {
+    ar.ReadU32();  // builder version
+    f = ar.ReadU32();
+  } else {
+    f = m;
+    if (!IsFirstGeneration(f) && !IsSecondGeneration(f)) RefuseLoad(kMsgBadFormat);
+  }
+
+  if (IsFirstGeneration(f)) {
+    LoadFirstGeneration(ar, f);
+    currentVersion = 0;
+    return;
+  }
+  if (!IsSecondGeneration(f)) RefuseLoad(kMsgBadVersion);
+
+  std::string oldBitmap;
+  if (f < 0x20006) oldBitmap = ar.ReadString();
+  if (f >= 0x20007) {
+    ar.SerializeRelativePath(installerIcon);
+    ar.SerializeRelativePath(uninstallerIcon);
+  } else {
+    installerIcon.clear();
+    uninstallerIcon.clear();
+  }
+  if (f >= 0x20005) {
+    pictures.Serialize(ar);
+  } else {
+    pictures.clear();
+    const std::string path = ar.ReadString();
+    if (!path.empty()) pictures.emplace_back(path, 640, 480);
+  }
+  backgroundText = ar.ReadString();
+  ar.SerializeRelativePath(reservedPath);
+  if (f >= 0x2000B) {
+    const uint32_t n = ar.ReadU32();
+    // A length beyond the file is a damaged file, not a request for memory.
+    if (n > ar.RemainingBytes()) throw CFileException(CFileException::endOfFile, ar.GetFile()->GetFilePath());
+    reservedData.assign(n, 0);
+    if (n > 0) ar.Read(reservedData.data(), n);
+  }
+  if (f >= 0x20009) {
+    skipIfRegistryKey = ar.ReadString();
+    requiredFile = ar.ReadString();
+  }
+  if (f >= 0x2000A) {
+    downloadFolder = ar.ReadString();
+    downloadUrl = ar.ReadString();
+  }
+  windowKind = ar.ReadS32();
+  ar.SerializeRelativePath(outputPath);
+  reservedSetting = ar.ReadS32();
+  partSize = f >= 0x20008 ? ar.ReadU32() : 0;
+  compression = f >= 0x20009 ? ar.ReadU32() : 0;
+  generalFlags = ar.ReadU32();
+  if (f >= 0x20002) {
+    shadowColor = ar.ReadU32();
+    textColor = ar.ReadU32();
+  } else {
+    shadowColor = 0;
+    textColor = 0xFFFFFF;
+  }
+  if (f >= 0x20004) {
+    backgroundColor = ar.ReadU32();
+    backgroundColor2 = ar.ReadU32();
+    windowFlags = ar.ReadU32();
+  } else {
+    backgroundColor = 0xFF0000;
+    backgroundColor2 = 0;
+    windowFlags = winflag::kOldDefault;
+  }
+  backgroundFont = f >= 0x20001 ? ar.ReadLogFont() : DefaultBackgroundFont();
+  if (f >= 0x20006) wizTemplate.Serialize(ar);
+  else ConvertOldWizardBitmap(oldBitmap);
+
+  if (f >= 0x2000C) {
+    std::vector<uint8_t> order = ar.ReadByteArray();
+    // The entries replace the start of the page list and name page kinds (indexes of the
+    // template's pages and text groups); anything else is a damaged file.
+    if (order.size() > kMaxPageOrder) RefuseLoad(kMsgBadFormat);
+    for (uint8_t k : order)
+      if (k > kHighestPageKind) RefuseLoad(kMsgBadFormat);
+    // The version-choice page came later: it goes before the licence page.
+    bool hasVersionPage = false;
+    size_t lastLicence = order.size();
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (order[i] == 10) {
+        hasVersionPage = true;
+        break;
+      }
+      if (order[i] == 2) lastLicence = i;
+    }
+    if (!hasVersionPage && lastLicence < order.size()) order.insert(order.begin() + lastLicence, 10);
+    pageOrder = std::move(order);
+  } else {
+    pageOrder = {0, 1, 10, 2};
+  }
+
+  ReadVersions(ar);
+  currentVersion = 0;
+}
+
+void CDataArray::ReadVersions(CArchive& ar) {
+  versions.clear();
+  const uint32_t n = ar.ReadCount();
+  if (n > kMaxVersions) RefuseLoad(kMsgBadFormat);
+  versions.reserve(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    CData v;
+    v.Serialize(ar);
+    versions.push_back(std::move(v));
+  }
+}
+
+void CDataArray::FreshTemplate(uint32_t nameId) {
+  // Re-initialising in place would keep the page bitmaps of the project loaded before.
+  wizTemplate = CWizTemplate(CWizTemplate::Uninitialised{});
+  wizTemplate.InitDefault(nameId);
+}
+
+void CDataArray::ConvertOldWizardBitmap(const std::string& oldBitmap) {
+  if (oldBitmap.empty()) {
+    FreshTemplate(kTemplateClassicNoBitmap);
+    return;
+  }
+  FreshTemplate(kTemplateClassicWithBitmap);
+  if (!wizTemplate.pages.empty() && wizTemplate.pages[0].leftBitmap.empty())
+    wizTemplate.AddLeftColumn(kOldLeftColumnWidth, oldBitmap);
+  else
+    wizTemplate.SetLeftBitmap(oldBitmap);
+}
+
+void CDataArray::LoadFirstGeneration(CArchive& ar, uint32_t f) {
+  CData v;
+  v.sourceFolders.assign(1, ar.ReadString());
+  v.includeSubfolders = ar.ReadS32();
+  v.fileGroups.assign(1, CFileGroup());
+  v.fileGroups[0].Serialize(ar);
+  v.productTitle = ar.ReadString();
+  v.ReadStoredTexts(ar, true, true, false);
+  v.pageHideMask = pagekind::kShowTitles;
+  v.uninstallFile = ar.ReadString();
+  v.uninstallStartMenu = ar.ReadString();
+  v.uninstallShortcut = ar.ReadString();
+  v.registryKeysToDelete = ar.ReadStringArray();
+  v.uninstallFlags = 0;
+  const std::string oldBitmap = ar.ReadString();
+  installerIcon.clear();
+  uninstallerIcon.clear();
+  pictures.clear();
+  const std::string picture = ar.ReadString();
+  if (!picture.empty()) pictures.emplace_back(picture, 640, 480);
+  backgroundText = ar.ReadString();
+  ar.SerializeRelativePath(reservedPath);
+  windowKind = ar.ReadS32();
+  if (f >= 0x10003) {
+    shadowColor = ar.ReadU32();
+    textColor = ar.ReadU32();
+  } else {
+    shadowColor = 0;
+    textColor = 0xFFFFFF;
+  }
+  backgroundColor = 0xFF0000;
+  backgroundColor2 = 0;
+  windowFlags = winflag::kOldDefault;
+  if (f < 0x10002) {
+    v.installOptions = ar.ReadU32() != 0 ? 0x22 : 0x20;
+    backgroundFont = DefaultBackgroundFont();
+  } else {
+    backgroundFont = ar.ReadLogFont();
+    v.installOptions = ar.ReadU32() | installopt::kControlPanelEntry;
+  }
+  v.installDir = ar.ReadString();
+  if (f > 0x10000) {
+    v.dirSourceRoot = ar.ReadS32();
+    v.dirSourceKey = ar.ReadString();
+    v.dirSourceValue = ar.ReadString();
+    v.dirSourceIniFile = ar.ReadString();
+    v.dirSourceIniSection = ar.ReadString();
+    v.dirSourceIniEntry = ar.ReadString();
+  }
+  ar.SerializeRelativePath(outputPath);
+  reservedSetting = ar.ReadS32();
+  partSize = 0;
+  compression = 0;
+  versions.push_back(std::move(v));
+  ConvertOldWizardBitmap(oldBitmap);
+}
+
+}  // namespace kyp
