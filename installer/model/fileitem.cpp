@@ -14,10 +14,6 @@
 
 namespace kyp {
 
-namespace {
-constexpr uint32_t kStatusCancelHint = 1156;  // "按 ESC 键取消:"
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // CFileItem
 
@@ -273,7 +269,7 @@ void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folde
       FreeIndex();
       throw CUserException();
     }
-    host.SetStatusText(ResString(kStatusCancelHint) + " " + full);
+    host.SetStatusText(ResString(1156) + " " + full);
   }
   path.pop_back();
 }

@@ -10,9 +10,6 @@ namespace kyp {
 
 namespace {
 
-constexpr uint32_t kStrMyProduct = 1054;   // "我的产品"
-constexpr uint32_t kMsgBadVersion = 1230;  // "错误的版本!"
-constexpr uint32_t kMsgBadFormat = 1254;   // "无效的文件或格式不支持。"
 constexpr uint32_t kFirstGenFirst = 0x10000, kFirstGenLast = 0x10003;
 constexpr uint32_t kFormatFirst = 0x20000;
 constexpr int32_t kOldLeftColumnWidth = 142;
@@ -50,11 +47,11 @@ uint32_t BuilderVersion() {
   return 0;
 }
 
-CDataArray::CDataArray() : backgroundText(ResString(kStrMyProduct)) {}
+CDataArray::CDataArray() : backgroundText(ResString(1054)) {}
 
 void CDataArray::Reset() {
   currentVersion = 0;
-  backgroundText = ResString(kStrMyProduct);
+  backgroundText = ResString(1054);
   windowKind = windowkind::kSmall;
   reservedSetting = 1;
   partSize = 0;
@@ -143,7 +140,7 @@ void CDataArray::Load(CArchive& ar) {
     f = ar.ReadU32();
   } else {
     f = m;
-    if (!IsFirstGeneration(f) && !IsSecondGeneration(f)) RefuseLoad(kMsgBadFormat);
+    if (!IsFirstGeneration(f) && !IsSecondGeneration(f)) RefuseLoad(1254);
   }
 
   if (IsFirstGeneration(f)) {
@@ -151,7 +148,7 @@ void CDataArray::Load(CArchive& ar) {
     currentVersion = 0;
     return;
   }
-  if (!IsSecondGeneration(f)) RefuseLoad(kMsgBadVersion);
+  if (!IsSecondGeneration(f)) RefuseLoad(1230);
 
   std::string oldBitmap;
   if (f < 0x20006) oldBitmap = ar.ReadString();
@@ -216,9 +213,9 @@ void CDataArray::Load(CArchive& ar) {
     std::vector<uint8_t> order = ar.ReadByteArray();
     // The entries replace the start of the page list and name page kinds (indexes of the
     // template's pages and text groups); anything else is a damaged file.
-    if (order.size() > kMaxPageOrder) RefuseLoad(kMsgBadFormat);
+    if (order.size() > kMaxPageOrder) RefuseLoad(1254);
     for (uint8_t k : order)
-      if (k > kHighestPageKind) RefuseLoad(kMsgBadFormat);
+      if (k > kHighestPageKind) RefuseLoad(1254);
     // The version-choice page came later: it goes before the licence page.
     bool hasVersionPage = false;
     size_t lastLicence = order.size();
@@ -242,7 +239,7 @@ void CDataArray::Load(CArchive& ar) {
 void CDataArray::ReadVersions(CArchive& ar) {
   versions.clear();
   const uint32_t n = ar.ReadCount();
-  if (n > kMaxVersions) RefuseLoad(kMsgBadFormat);
+  if (n > kMaxVersions) RefuseLoad(1254);
   versions.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
     CData v;

@@ -12,12 +12,6 @@ namespace kyp {
 
 namespace {
 
-constexpr uint32_t kStrMyProduct = 1054;     // "我的产品"
-constexpr uint32_t kStrDefault = 1187;       // "默认"
-constexpr uint32_t kStrUninstaller = 1149;   // "Uninstal.exe"
-constexpr uint32_t kMsgBadVersion = 1230;    // "错误的版本!"
-constexpr uint32_t kMsgBadFormat = 1254;     // "无效的文件或格式不支持。"
-
 bool g_noRescan = false;
 
 bool IsBlank(const std::string& s) {
@@ -37,11 +31,11 @@ void RefuseLoad(uint32_t messageId) {
 }
 
 CData::CData()
-    : name(ResString(kStrDefault)),
+    : name(ResString(1187)),
       sourceFolders(1),
       fileGroups(1),
-      productTitle(ResString(kStrMyProduct)),
-      uninstallFile(ResString(kStrUninstaller)) {
+      productTitle(ResString(1054)),
+      uninstallFile(ResString(1149)) {
   LoadDefaultTexts();
   installDir = "#Program Files#\\" + productTitle;
 }
@@ -147,7 +141,7 @@ void CData::Serialize(CArchive& ar) {
   }
 
   const uint32_t s = ar.ReadU32();
-  if (s < kOldestSchema || s > kSchema) RefuseLoad(kMsgBadVersion);
+  if (s < kOldestSchema || s > kSchema) RefuseLoad(1230);
 
   if (s >= 0x10002) {
     name = ar.ReadString();
@@ -171,7 +165,7 @@ void CData::Serialize(CArchive& ar) {
     for (auto& folder : sourceFolders) ar.SerializeRelativePath(folder);
     SerializeGroups(ar, fileGroups);
     // Every folder has its group; a file that says otherwise is damaged.
-    if (fileGroups.size() != sourceFolders.size()) RefuseLoad(kMsgBadFormat);
+    if (fileGroups.size() != sourceFolders.size()) RefuseLoad(1254);
   }
 
   productTitle = ar.ReadString();

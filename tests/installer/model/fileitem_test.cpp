@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "modeltest.h"
 #include "testutil.h"
 
 using namespace kyp;
@@ -19,46 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> Store(const std::function<void(CArchive&)>& fn) {
-  CMemFile f;
-  CArchive ar(&f, CArchive::store);
-  fn(ar);
-  ar.Close();
-  return f.data();
-}
+std::vector<uint8_t> Store(const std::function<void(CArchive&)>& fn) { return kyptest::StoreBytes(fn); }
 
 template <typename T>
 T Load(const std::vector<uint8_t>& bytes) {
-  CMemFile f(bytes);
-  CArchive ar(&f, CArchive::load);
   T v;
-  v.Serialize(ar);
+  kyptest::LoadObject(v, bytes);
   return v;
-}
-
-// A host that records every status text and can run a hook on it.
-class ScanHost : public HeadlessHost {
- public:
-  void SetStatusText(const std::string& text) override {
-    statusLog.push_back(text);
-    if (onStatus) onStatus(statusLog.size());
-  }
-  std::vector<std::string> statusLog;
-  std::function<void(size_t)> onStatus;
-};
-
-class HostScope {
- public:
-  explicit HostScope(IHost* h) : old_(SetHost(h)) {}
-  ~HostScope() { SetHost(old_); }
-
- private:
-  IHost* old_;
-};
-
-void EnsureStrings() {
-  auto& reg = ResourceRegistry::Instance();
-  if (!reg.FindString(Program::Kyp, 1156)) reg.AddString(Program::Kyp, 1156, "按 ESC 键取消:");
 }
 
 std::vector<std::string> Names(const CFileGroup& g) {
@@ -306,7 +274,7 @@ TEST(FileGroup, FindWithAndWithoutIndexCopyAndSerialize) {
 class ScanTest : public testing::Test {
  protected:
   void SetUp() override {
-    EnsureStrings();
+    kyptest::EnsureModelStrings();
     old_ = SetHost(&host);
     kyptest::WriteFile(dir / "b.txt", "b");
     kyptest::WriteFile(dir / "A.dll", "a");
@@ -317,7 +285,7 @@ class ScanTest : public testing::Test {
   void TearDown() override { SetHost(old_); }
 
   kyptest::ScratchDir dir;
-  ScanHost host;
+  kyptest::RecordingHost host;
   IHost* old_ = nullptr;
 };
 

@@ -11,20 +11,17 @@
 #include "platform/file.h"
 #include "platform/host.h"
 #include "platform/resources.h"
+#include "resources/registration.h"
 
 namespace kyptest {
 
-// The texts the model reads from the string table, added when the table does not have them.
+// The program's compiled resources (string table) in the registry.
 inline void EnsureModelStrings() {
-  static const std::pair<uint32_t, const char*> kStrings[] = {
-      {1054, "我的产品"},     {1149, "Uninstal.exe"},
-      {1156, "按 ESC 键取消:"}, {1187, "默认"},
-      {1230, "错误的版本!"},   {1254, "无效的文件或格式不支持。"},
-      {1162, "查看"},          {1164, "运行"},
-  };
-  auto& reg = kyp::ResourceRegistry::Instance();
-  for (const auto& [id, text] : kStrings)
-    if (!reg.FindString(kyp::Program::Kyp, id)) reg.AddString(kyp::Program::Kyp, id, text);
+  static const bool done = [] {
+    RegisterKypResources();
+    return true;
+  }();
+  (void)done;
 }
 
 // A headless host that also records every status text.
