@@ -298,6 +298,7 @@ class ResourceWalker {
     if (!h) return Fail(error, "a resource directory lies outside the file");
     if (!dirs_.insert(off).second) return Fail(error, "the resource directories form a loop or share a subdirectory");
     const uint32_t total = uint32_t(GetU16(h + 12)) + GetU16(h + 14);
+    if (total == 0) return true;
     const uint8_t* e = At(uint64_t(off) + 16, total * 8);
     if (!e) return Fail(error, "a resource directory's entries lie outside the file");
     for (uint32_t k = 0; k < total; ++k, e += 8) {
@@ -307,7 +308,7 @@ class ResourceWalker {
         const uint32_t so = nameField & 0x7FFFFFFFu;
         const uint8_t* s = At(so, 2);
         const uint16_t len = s ? GetU16(s) : 0;
-        const uint8_t* chars = s ? At(uint64_t(so) + 2, uint32_t(len) * 2) : nullptr;
+        const uint8_t* chars = s && len ? At(uint64_t(so) + 2, uint32_t(len) * 2) : s;
         if (!chars) return Fail(error, "a resource name lies outside the file");
         id.isName = true;
         for (uint16_t c = 0; c < len; ++c) id.name.push_back(static_cast<char16_t>(GetU16(chars + 2 * c)));
