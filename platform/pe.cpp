@@ -367,20 +367,21 @@ bool PeImage::ReadResources(std::vector<ResourceLeaf>* leaves, std::string* erro
 }
 
 uint32_t ComputeChecksum(const uint8_t* data, size_t size, size_t checkSumOffset) {
-  auto byte = [&](size_t i) -> uint32_t {
-    return (i >= checkSumOffset && i - checkSumOffset < 4) ? 0 : data[i];
-  };
+  // The 4 checksum bytes count as zero: [lo, hi) is masked.
+  const size_t lo = std::min(checkSumOffset, size);
+  const size_t hi = size - lo >= 4 ? lo + 4 : size;
+  auto byte = [&](size_t i) -> uint64_t { return (i >= lo && i < hi) ? 0 : data[i]; };
+  // One's-complement sum of the little-endian 16-bit words, folded at the end.
   uint64_t sum = 0;
   size_t i = 0;
   for (; i + 1 < size; i += 2) {
-    sum += byte(i) | (byte(i + 1) << 8);
-    sum = (sum & 0xFFFF) + (sum >> 16);
+    if (i + 1 >= lo && i < hi)
+      sum += byte(i) | (byte(i + 1) << 8);
+    else
+      sum += data[i] | (uint32_t(data[i + 1]) << 8);
   }
-  if (i < size) {
-    sum += byte(i);
-    sum = (sum & 0xFFFF) + (sum >> 16);
-  }
-  sum = (sum & 0xFFFF) + (sum >> 16);
+  if (i < size) sum += byte(i);
+  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
   return static_cast<uint32_t>(sum + size);
 }
 
