@@ -11,8 +11,8 @@
 #include "common/bufferedfile.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
-#include "platform/resources.h"
 #include "platform/system.h"
+#include "resources/registration.h"
 #include "testutil.h"
 
 using namespace kyp;
@@ -73,7 +73,10 @@ std::vector<std::string> TempFolderFiles() {
 
 class DeltaTest : public ::testing::Test {
  protected:
-  void SetUp() override { previousHost_ = SetHost(&host_); }
+  void SetUp() override {
+    RegisterKypResources();
+    previousHost_ = SetHost(&host_);
+  }
   void TearDown() override { SetHost(previousHost_); }
 
   // Encodes target against reference after a 5-byte prefix in the output file; returns the delta.
@@ -460,7 +463,7 @@ TEST_F(DeltaTest, EscapeAsksAndCancelsWithoutLeavingScratchFiles) {
   EXPECT_THROW(enc.Encode(out, dir_ / "target", dir_ / "reference", 3, true), CUserException);
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].flags, mb::YESNO | mb::ICONQUESTION);
-  EXPECT_EQ(host_.messages[0].text, ResString(1076));
+  EXPECT_EQ(host_.messages[0].text, "你想要停止吗？");
   EXPECT_EQ(TempFolderFiles(), before);
 
   // Answered No, the encoding goes on to a whole delta.
