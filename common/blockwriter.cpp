@@ -9,9 +9,6 @@ namespace kyp {
 
 namespace {
 
-// String-table id of "internal compression error".
-constexpr uint32_t kIdsCompressionError = 1109;
-
 void PutU16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -68,7 +65,7 @@ void CBlockWriter::WriteBlock(uint16_t id, void* data, uint32_t length, unsigned
   }
   CMemFile packed;
   if (CompressBestFromMemory(packed, bytes, length) != kCompressOk)
-    throw cCustomException(kIdsCompressionError);
+    throw cCustomException(1109);  // internal compression error
   uint8_t size[4];
   PutU32(size, length);
   file_.Write(size, sizeof size);

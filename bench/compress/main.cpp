@@ -1,7 +1,9 @@
 // Compresses every file of a list with CompressBest (best-of and fast mode) the way the build
-// compresses file data, one tagged stream per file, and prints totals as JSON.
+// compresses file data, one tagged stream per file, and prints totals as JSON. Times are CPU
+// seconds of this process, so that a busy machine disturbs them less.
 //   compress_bench LISTFILE
-#include <chrono>
+#include <time.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -27,6 +29,12 @@ class CountingFile : public kyp::CFile {
  private:
   uint64_t size_ = 0;
 };
+
+double CpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
 
 struct Totals {
   uint64_t in = 0, out = 0, zlibFiles = 0, bzipFiles = 0;
@@ -62,9 +70,9 @@ int main(int argc, char** argv) {
     for (const auto& path : files) {
       kyp::CFile in(path, kyp::CFile::modeRead);
       TagFile out;
-      const auto start = std::chrono::steady_clock::now();
+      const double start = CpuSeconds();
       const int rc = kyp::CompressBest(out, in, kyp::kWholeInput, nullptr, nullptr, fast != 0);
-      t.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      t.seconds += CpuSeconds() - start;
       if (rc != kyp::kCompressOk) {
         std::fprintf(stderr, "%s: code %d\n", path.c_str(), rc);
         return 1;

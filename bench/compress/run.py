@@ -3,7 +3,8 @@
 
 Builds a corpus of about 200 MB of real programs and shared libraries (regular files under
 /usr/bin and /usr/lib/x86_64-linux-gnu, sorted by path, none over 40 MB), compresses each file
-on its own with every tool (as an installer stores files), and prints sizes, ratios and times.
+on its own with every tool (as an installer stores files), and prints sizes, ratios and CPU
+times (user + system, so that other work on the machine disturbs them less).
 
 Usage: bench/compress/run.py [--build-dir DIR] [--mb N]
 """
@@ -11,11 +12,11 @@ Usage: bench/compress/run.py [--build-dir DIR] [--mb N]
 import argparse
 import json
 import os
+import resource
 import stat
 import subprocess
 import sys
 import tempfile
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -51,10 +52,15 @@ def collect(total_mb):
 
 
 def run_peer(argv, files):
-    """Runs a compressor over every file in batches, each file its own stream; returns bytes, seconds."""
+    """Runs a compressor over every file in batches, each file its own stream; returns bytes and
+    CPU seconds."""
+    def cpu():
+        r = resource.getrusage(resource.RUSAGE_CHILDREN)
+        return r.ru_utime + r.ru_stime
+
     out, seconds = 0, 0.0
     for i in range(0, len(files), 200):
-        start = time.monotonic()
+        start = cpu()
         p = subprocess.Popen(argv + files[i:i + 200], stdout=subprocess.PIPE)
         while True:
             chunk = p.stdout.read(1 << 20)
@@ -63,7 +69,7 @@ def run_peer(argv, files):
             out += len(chunk)
         if p.wait() != 0:
             sys.exit("%s failed" % argv[0])
-        seconds += time.monotonic() - start
+        seconds += cpu() - start
     return out, seconds
 
 
@@ -94,7 +100,7 @@ def main():
     bz = run_peer(["bzip2", "-9", "-c"], files)
     rows += [("gzip -9", gz[0], gz[1]), ("bzip2 -9", bz[0], bz[1])]
 
-    print("%-26s %14s %8s %9s %9s" % ("tool", "bytes", "ratio", "seconds", "MB/s"))
+    print("%-26s %14s %8s %9s %9s" % ("tool", "bytes", "ratio", "CPU s", "MB/s"))
     for name, size, secs in rows:
         print("%-26s %14d %7.2f%% %9.2f %9.2f" % (name, size, 100.0 * size / total, secs, total / 1e6 / secs))
     print("best-of picked zlib for %d files, bzip2 for %d" %

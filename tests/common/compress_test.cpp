@@ -8,6 +8,8 @@
 
 #include "platform/exceptions.h"
 #include "platform/host.h"
+#include "platform/resources.h"
+#include "resources/registration.h"
 #include "testutil.h"
 
 using namespace kyp;
@@ -457,6 +459,8 @@ class HostScope {
 // A cancel raised by the progress callback in any pass leaves the layer as the user exception
 // (not a result code); answering No lets the compression finish.
 TEST(Compress, CancelPassesThrough) {
+  RegisterKypResources();
+  ResourceRegistry::Instance().SetCurrentProgram(Program::Kyp);
   const Bytes data = Mixed(400000, 30);
   const int chunks = static_cast<int>((data.size() + kCompressInBuffer - 1) / kCompressInBuffer);
   for (int pump : {1, 3, chunks + 2, 2 * chunks + 2}) {  // each trial pass, the writing pass
@@ -467,6 +471,7 @@ TEST(Compress, CancelPassesThrough) {
     CMemFile in(data), out;
     EXPECT_THROW(CompressBest(out, in, kWholeInput, PumpAndAsk, nullptr, false), CUserException);
     ASSERT_EQ(scope.host.messages.size(), 1u);
+    EXPECT_EQ(scope.host.messages[0].text, "你想要停止吗？");
     EXPECT_EQ(scope.host.messages[0].flags, mb::YESNO | mb::ICONQUESTION);
     EXPECT_EQ(scope.host.pumps, pump);
   }
