@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -339,6 +340,10 @@ TEST(PeExeFile, KindsAndImports) {
     ASSERT_TRUE(pe.Open(Fixture(c.file)));
     names.clear();
     pe.GetImportedDlls(names, true);
-    EXPECT_EQ(names, c.deps) << c.file;
+    // The linker's order of import descriptors is not fixed; the set is.
+    std::vector<std::string> want = c.deps;
+    std::sort(names.begin(), names.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names, want) << c.file;
   }
 }
