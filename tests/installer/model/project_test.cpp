@@ -221,6 +221,8 @@ TEST_F(ProjectTest, DefaultsResetAndMoves) {
   CDataArray expected;
   expected.backgroundFont = font;
   expected.automaticBuild = true;
+  // The page bitmaps of the project before do not survive into the next one.
+  EXPECT_TRUE(rich.wizTemplate.pages[0].leftBitmap.empty());
   EXPECT_EQ(rich.wizTemplate, expected.wizTemplate);
   EXPECT_EQ(rich.pictures, expected.pictures);
   EXPECT_EQ(rich.backgroundText, expected.backgroundText);
