@@ -211,11 +211,6 @@ void CDataArray::Load(CArchive& ar) {
 
   if (f >= 0x2000C) {
     std::vector<uint8_t> order = ar.ReadByteArray();
-    // The entries replace the start of the page list and name page kinds (indexes of the
-    // template's pages and text groups); anything else is a damaged file.
-    if (order.size() > kMaxPageOrder) RefuseLoad(1254);
-    for (uint8_t k : order)
-      if (k > kHighestPageKind) RefuseLoad(1254);
     // The version-choice page came later: it goes before the licence page.
     bool hasVersionPage = false;
     size_t lastLicence = order.size();
@@ -227,6 +222,11 @@ void CDataArray::Load(CArchive& ar) {
       if (order[i] == 2) lastLicence = i;
     }
     if (!hasVersionPage && lastLicence < order.size()) order.insert(order.begin() + lastLicence, 10);
+    // The entries name page kinds (indexes of the template's pages and of the text groups), each
+    // kind at most once in any sensible order: anything else is a damaged file.
+    if (order.size() > kMaxPageOrder) RefuseLoad(1254);
+    for (uint8_t k : order)
+      if (k > kHighestPageKind) RefuseLoad(1254);
     pageOrder = std::move(order);
   } else {
     pageOrder = {0, 1, 10, 2};

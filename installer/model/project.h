@@ -41,7 +41,7 @@ class CDataArray {
   static constexpr uint32_t kOldMagic = 0x2020594B;  // "KY  "
   static constexpr uint32_t kFormat = 0x2000C;
   static constexpr size_t kMaxVersions = 16;
-  static constexpr size_t kMaxPageOrder = 8;         // entries of the base page list
+  static constexpr size_t kMaxPageOrder = 13;        // one entry per page kind at most
 
   CDataArray();
 

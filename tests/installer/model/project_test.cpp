@@ -396,11 +396,15 @@ TEST_F(ProjectTest, PageOrderGetsTheVersionPageBeforeTheLicence) {
       {{0, 1, 3}, {0, 1, 3}},
       {{2, 0, 2, 1}, {2, 0, 10, 2, 1}},
       {{}, {}},
+      {{2, 0, 1, 3, 4, 5, 6, 2, 11, 12, 7, 8}, {2, 0, 1, 3, 4, 5, 6, 10, 2, 11, 12, 7, 8}},
   };
   for (const auto& r : rows) {
     CDataArray p;
     LoadProjectBytes(p, FormatFixture(0x2000C, CDataArray::kMagic, "", r.stored));
     EXPECT_EQ(p.pageOrder, r.loaded);
+    CDataArray again;
+    LoadProjectBytes(again, StoreObject(p));  // what was accepted loads again unchanged
+    EXPECT_EQ(again.pageOrder, r.loaded);
   }
 }
 
@@ -580,7 +584,10 @@ TEST_F(ProjectTest, HostileCounts) {
   // Versions beyond the limit; page orders too long or naming no page kind.
   ExpectCleanFailure(file(goodOrder, ByteBuilder().count(17).raw(version)), host, kFormat);
   ExpectCleanFailure(file(goodOrder, ByteBuilder().count(kHuge).raw(version)), host, kFormat);
-  ExpectCleanFailure(file(ByteBuilder().count(9).raw({0, 1, 2, 3, 4, 5, 6, 10, 0}), oneVersion), host, kFormat);
+  ExpectCleanFailure(file(ByteBuilder().count(14).raw({0, 1, 2, 3, 4, 5, 6, 10, 7, 8, 9, 11, 12, 0}), oneVersion),
+                     host, kFormat);
+  ExpectCleanFailure(file(ByteBuilder().count(13).raw({0, 1, 2, 3, 4, 5, 6, 2, 7, 8, 9, 11, 12}), oneVersion),
+                     host, kFormat);  // 14 once the version page is in
   ExpectCleanFailure(file(ByteBuilder().count(4).raw({0, 1, 13, 2}), oneVersion), host, kFormat);
   ExpectCleanFailure(file(ByteBuilder().count(4).raw({0, 255, 10, 2}), oneVersion), host, kFormat);
   ExpectCleanFailure(file(ByteBuilder().count(kHuge).raw({0, 1, 10, 2}), oneVersion), host);
