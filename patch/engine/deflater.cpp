@@ -1,6 +1,7 @@
 #include "patch/engine/deflater.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -28,7 +29,7 @@ constexpr unsigned kMaxLazy = 258;
 constexpr unsigned kNiceMatch = 258;
 constexpr unsigned kTooFar = 4096;
 // Bytes readable past the buffer by the match comparisons (zero-filled, never data).
-constexpr unsigned kWindowSpare = kMaxMatch + 16;
+constexpr unsigned kWindowSpare = kMaxMatch + 16 + 8;
 
 // Symbol buffers of one block.
 constexpr unsigned kLitBufSize = 0x2000;
@@ -334,32 +335,59 @@ struct CDeflater::State {
     for (unsigned j = 0; j < kMinMatch - 1; ++j) UpdateHash(window[j]);
   }
 
+  // Bytes equal from the start of both strings, at most 258; the first two are known equal.
+  // Compares eight bytes at a time; the window's spare bytes keep the reads inside it.
+  static unsigned MatchLength(const uint8_t* scan, const uint8_t* match) {
+    unsigned len = 2;
+    if constexpr (std::endian::native == std::endian::little) {
+      while (len < kMaxMatch) {
+        uint64_t a, b;
+        std::memcpy(&a, scan + len, 8);
+        std::memcpy(&b, match + len, 8);
+        if (const uint64_t x = a ^ b) {
+          len += static_cast<unsigned>(std::countr_zero(x)) / 8;
+          return std::min(len, kMaxMatch);
+        }
+        len += 8;
+      }
+      return kMaxMatch;
+    } else {
+      while (len < kMaxMatch && scan[len] == match[len]) ++len;
+      return len;
+    }
+  }
+
+  static uint16_t Load16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  }
+
+  // Walks the hash chain for the longest match at the scan position. A candidate is compared
+  // only when it agrees with the best match so far in its last two bytes and in its first two.
   unsigned LongestMatch(unsigned curMatch) {
     unsigned chainLength = kMaxChain;
     const uint8_t* win = window.get();
     const uint8_t* scan = win + strStart;
     unsigned bestLen = prevLength;
     const unsigned limit = strStart > kMaxDist ? strStart - kMaxDist : 0;
-    uint8_t scanEnd1 = scan[bestLen - 1];
-    uint8_t scanEnd = scan[bestLen];
+    const uint16_t scanStart = Load16(scan);
+    uint16_t scanEnd = Load16(scan + bestLen - 1);
     if (prevLength >= kGoodMatch) chainLength >>= 2;
     do {
       const uint8_t* match = win + curMatch;
-      if (match[bestLen] != scanEnd || match[bestLen - 1] != scanEnd1 || match[0] != scan[0] ||
-          match[1] != scan[1])
-        continue;
-      unsigned len = 2;
-      while (len < kMaxMatch && scan[len] == match[len]) ++len;
+      if (Load16(match + bestLen - 1) != scanEnd || Load16(match) != scanStart) continue;
+      const unsigned len = MatchLength(scan, match);
       if (len > bestLen) {
         matchStart = curMatch;
         bestLen = len;
         if (len >= kNiceMatch) break;
-        scanEnd1 = scan[bestLen - 1];
-        scanEnd = scan[bestLen];
+        scanEnd = Load16(scan + bestLen - 1);
       }
     } while ((curMatch = prev[curMatch & kWMask]) > limit && --chainLength != 0);
     return bestLen;
   }
+
 
   // ---- trees ----
   void InitBlock() {
