@@ -1,6 +1,9 @@
 #include "installer/model/pictures.h"
 
+#include "common/blockwriter.h"
+#include "installer/model/setupbytes.h"
 #include "platform/exceptions.h"
+#include "platform/file.h"
 #include "platform/host.h"
 
 namespace kyp {
@@ -32,6 +35,49 @@ void CBkdBitmap::Serialize(CArchive& ar) {
     ar.SerializeRelativePath(path);
     width = ar.ReadS32();
     height = ar.ReadS32();
+  }
+}
+
+void CBkdBitmapArray::WriteToSetup(CBlockWriter& writer) const {
+  // Size table of the pictures whose file has a usable header.
+  SetupBytes table;
+  table.U32(0);
+  uint32_t count = 0;
+  for (const CBkdBitmap& pic : *this) {
+    if (pic.path.empty()) continue;
+    try {
+      CFile file(pic.path, CFile::modeRead | CFile::shareDenyNone);
+      if (file.GetLength() <= 40) continue;
+      uint8_t info[40];
+      file.Seek(14, CFile::begin);
+      if (file.Read(info, sizeof info) != sizeof info || !IsUsableBitmapInfo(info, sizeof info))
+        continue;
+    } catch (const std::exception&) {  // file errors, or no memory for the picture
+      continue;
+    }
+    ++count;
+    table.S32(pic.width);
+    table.S32(pic.height);
+  }
+  if (count == 0) return;
+  table.PatchU32(0, count);
+  writer.WriteBlock(kSizeTableBlock, table.data().data(), static_cast<uint32_t>(table.size()), 0);
+
+  // One block per usable file, in the same order.
+  for (const CBkdBitmap& pic : *this) {
+    if (pic.path.empty()) continue;
+    std::vector<uint8_t> bytes;
+    try {
+      CFile file(pic.path, CFile::modeRead | CFile::shareDenyNone);
+      const uint64_t length = file.GetLength();
+      if (length < 41 || length > 0xFFFFFFF0u) continue;
+      bytes.resize(static_cast<size_t>(length));
+      file.ReadExact(bytes.data(), bytes.size());
+    } catch (const std::exception&) {  // file errors, or no memory for the picture
+      continue;
+    }
+    if (!IsUsableBitmapInfo(bytes.data() + 14, bytes.size() - 14)) continue;
+    writer.WriteBlock(kBitmapBlock, bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
   }
 }
 

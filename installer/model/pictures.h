@@ -30,6 +30,7 @@ class CBkdBitmap {
 
 class CBkdBitmapArray : public std::vector<CBkdBitmap> {
  public:
+  using std::vector<CBkdBitmap>::vector;
   static constexpr uint16_t kSizeTableBlock = 0x1444;
   static constexpr uint16_t kBitmapBlock = 0x1437;
 

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "common/fileutil.h"
+#include "installer/model/setupbytes.h"
+#include "platform/dlgtemplate.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/host.h"
@@ -12,30 +15,50 @@ namespace kyp {
 
 namespace {
 
-// Little-endian record assembly for the setup data.
-class Record {
- public:
-  void U16(uint16_t v) {
-    b_.push_back(static_cast<uint8_t>(v));
-    b_.push_back(static_cast<uint8_t>(v >> 8));
+// The window size in pixels of a page dialog; false when there is no such dialog. The page
+// dialogs are frameless child windows, so the window is the client area.
+bool DialogWindowSize(uint32_t dialogId, int32_t* width, int32_t* height) {
+  DialogTemplate tmpl;
+  try {
+    if (!LoadDialogTemplate(Program::Kyp, dialogId, tmpl)) return false;
+  } catch (const CException&) {
+    return false;
   }
-  void U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v));
-    U16(static_cast<uint16_t>(v >> 16));
+  const PixelRect r = DialogClientRect(BaseUnitsOf(tmpl), tmpl);
+  *width = r.width();
+  *height = r.height();
+  return true;
+}
+
+// Type and style of a control from its window class, as the template keeps them.
+void ClassifyControl(CCtrlDesc& c, const std::string& windowClass, uint32_t dialogId) {
+  if (EqualsNoCase(windowClass, "Static")) {
+    const uint32_t kind = c.style & 0x1F;
+    if (kind < 3) {
+      // Left, centred or right-aligned text: read-only multi-line formatted text.
+      c.type = CCtrlDesc::kFormattedText;
+      c.style = (c.style & 0x50000000) | 0x800 | 0x4 | kind;
+    } else {
+      c.type = CCtrlDesc::kStatic;
+    }
+  } else if (EqualsNoCase(windowClass, "Button")) {
+    switch (c.style & 0xF) {
+      case 2:
+      case 3: c.type = CCtrlDesc::kCheckBox; break;
+      case 4:
+      case 9: c.type = CCtrlDesc::kRadio; break;
+      case 7: c.type = CCtrlDesc::kGroupBox; break;
+      default: c.type = CCtrlDesc::kButton; break;
+    }
+  } else if (EqualsNoCase(windowClass, "Edit")) {
+    const bool scrolling = dialogId == wizdlg::kInformation || dialogId == wizdlg::kLicence;
+    c.type = scrolling ? CCtrlDesc::kFormattedText : CCtrlDesc::kEdit;
+  } else if (EqualsNoCase(windowClass, "msctls_progress32")) {
+    c.type = CCtrlDesc::kProgress;
+  } else {
+    c.type = CCtrlDesc::kOther;
   }
-  void S32(int32_t v) { U32(static_cast<uint32_t>(v)); }
-  void WriteTo(CFile& out) const { out.Write(b_.data(), b_.size()); }
-  size_t size() const { return b_.size(); }
-
- private:
-  std::vector<uint8_t> b_;
-};
-
-// The program's templates folder.
-std::string TemplatesFolder() { return {}; }
-
-// The window size in pixels of a dialog resource; false when there is no such dialog.
-bool DialogWindowSize(uint32_t, int32_t*, int32_t*) { return false; }
+}
 
 void ReportAndSwallow(const CException& e) {
   std::string message;
@@ -60,8 +83,25 @@ uint32_t wizdlg::ForPageKind(int kind) {
 
 bool LoadControlsFromDialog(CCtrlDescArray& list, uint32_t dialogId) {
   list.clear();
-  (void)dialogId;
-  return false;
+  if (dialogId == 0) return false;
+  DialogTemplate tmpl;
+  try {
+    if (!LoadDialogTemplate(Program::Kyp, dialogId, tmpl)) return false;
+  } catch (const CException&) {
+    return false;  // a damaged template counts as a missing one
+  }
+  const DialogBaseUnits units = BaseUnitsOf(tmpl);
+  for (const DialogItem& item : tmpl.items) {
+    CCtrlDesc c;
+    c.id = static_cast<int16_t>(item.id);
+    c.style = item.style;
+    c.exStyle = item.exStyle;
+    const PixelRect r = ItemRectPixels(units, item);
+    c.rect = RECT{r.left, r.top, r.right, r.bottom};
+    ClassifyControl(c, item.ClassName(), dialogId);
+    list.push_back(c);
+  }
+  return true;
 }
 
 // ---- CCtrlDesc ----
@@ -87,7 +127,7 @@ void CCtrlDesc::Serialize(CArchive& ar) {
 }
 
 void CCtrlDesc::WriteToSetup(CFile& out) const {
-  Record r;
+  SetupBytes r;
   r.U16(static_cast<uint16_t>(type));
   r.U16(static_cast<uint16_t>(id));
   r.U32(style);
@@ -201,7 +241,7 @@ void CPageLayout::WriteToSetup(CFile& out, CSetupBitmapList& bitmaps, int versio
     throw cCustomException("向导页面的控件太多。");
   const uint32_t leftNumber = leftWidth != 0 ? bitmaps.Number(leftBitmap) : 0;
   const uint32_t topNumber = topHeight != 0 ? bitmaps.Number(topBitmap) : 0;
-  Record r;
+  SetupBytes r;
   r.U32(flags);
   r.U32(bkColor);
   r.U32(textColor);
@@ -268,7 +308,7 @@ LOGFONT DefaultWizardFont() {
 
 CWizTemplate::CWizTemplate() { InitDefault(kTemplateDefault); }
 
-void CWizTemplate::InitDefault(uint32_t nameId) { InitDefault(nameId, TemplatesFolder()); }
+void CWizTemplate::InitDefault(uint32_t nameId) { InitDefault(nameId, GetTemplatesDir()); }
 
 void CWizTemplate::InitDefault(uint32_t nameId, const std::string& templatesDir) {
   width = 434;

@@ -63,6 +63,7 @@ class CCtrlDesc {
 
 class CCtrlDescArray : public std::vector<CCtrlDesc> {
  public:
+  using std::vector<CCtrlDesc>::vector;
   void Serialize(CArchive& ar) { SerializeArray(ar, *this); }
   void WriteToSetup(CFile& out) const;
 };
@@ -130,6 +131,7 @@ class CPageLayout {
 
 class CPageLayoutArray : public std::vector<CPageLayout> {
  public:
+  using std::vector<CPageLayout>::vector;
   // Exactly 13 entries, entry i initialised for kind i.
   void SetDefaults();
   // Pages with main controls get the left column (the separator flag cleared).

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "common/fileutil.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/resources.h"
@@ -138,6 +139,10 @@ void LoadDefaultTexts(CWizTextArray& texts, CWizTextArray& descriptions,
   if (!templatesDir.empty()) {
     ImportTexts(texts, hostpath::Join(templatesDir, ResString(1187) + ".txt"));
   }
+}
+
+void LoadDefaultTexts(CWizTextArray& texts, CWizTextArray& descriptions) {
+  LoadDefaultTexts(texts, descriptions, GetTemplatesDir());
 }
 
 void ExpandTitleMacro(std::string& text, std::string_view title) {

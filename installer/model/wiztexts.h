@@ -62,6 +62,8 @@ std::string GetDefaultText(int group, int index);
 // templatesDir + string 1187 + ".txt" imported into the texts when it exists.
 void LoadDefaultTexts(CWizTextArray& texts, CWizTextArray& descriptions,
                       const std::string& templatesDir);
+// The same with the program's templates folder.
+void LoadDefaultTexts(CWizTextArray& texts, CWizTextArray& descriptions);
 
 // "#title" and "#Title" (the first character upper-cased) replaced by the title; nothing is
 // replaced when the title itself holds either macro.

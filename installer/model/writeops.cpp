@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "common/blockwriter.h"
+#include "installer/model/setupbytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/text.h"
@@ -33,30 +35,9 @@ std::string_view Trim(std::string_view s) {
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 unsigned HexValue(char c) { return c <= '9' ? unsigned(c - '0') : unsigned(c - 'A' + 10); }
 
-// Little-endian payload assembly.
-class Payload {
- public:
-  void U8(uint8_t v) { b_.push_back(v); }
-  void U16(uint16_t v) {
-    U8(static_cast<uint8_t>(v));
-    U8(static_cast<uint8_t>(v >> 8));
-  }
-  void U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v));
-    U16(static_cast<uint16_t>(v >> 16));
-  }
-  void Bytes(const std::vector<uint8_t>& v) { b_.insert(b_.end(), v.begin(), v.end()); }
-  // A text in code page 936 with its terminating zero.
-  void Sz(const std::string& utf8, const char* what) {
-    const std::string bytes = ToCp936(utf8, what);
-    b_.insert(b_.end(), bytes.begin(), bytes.end());
-    b_.push_back(0);
-  }
-  std::vector<uint8_t>& data() { return b_; }
-
- private:
-  std::vector<uint8_t> b_;
-};
+void WriteMaskedBlock(CBlockWriter& writer, uint16_t id, std::vector<uint8_t> payload) {
+  writer.WriteBlock(id, payload.data(), static_cast<uint32_t>(payload.size()), kBlockXor);
+}
 
 uint16_t SetupCount(size_t n) {
   if (n > 0xFFFF) throw cCustomException("列表项目太多，最多 65535 项。");
@@ -210,7 +191,7 @@ std::vector<uint8_t> ParseByteListAll(std::string_view text, bool* ok) {
 }
 
 std::vector<uint8_t> CFileInfoArray::SetupPayload() const {
-  Payload p;
+  SetupBytes p;
   p.U16(SetupCount(size()));
   for (const CFileInfo& fi : *this) {
     const bool numeric = fi.positionKind == 0 && !(fi.flags & CFileInfo::kAppend);
@@ -228,7 +209,7 @@ std::vector<uint8_t> CFileInfoArray::SetupPayload() const {
 }
 
 std::vector<uint8_t> CIniInfoArray::SetupPayload() const {
-  Payload p;
+  SetupBytes p;
   p.U16(SetupCount(size()));
   for (const CIniInfo& ii : *this) {
     p.U8(static_cast<uint8_t>(ii.flags));
@@ -241,7 +222,7 @@ std::vector<uint8_t> CIniInfoArray::SetupPayload() const {
 }
 
 std::vector<uint8_t> CRegInfoArray::SetupPayload() const {
-  Payload p;
+  SetupBytes p;
   p.U16(SetupCount(size()));
   for (const CRegInfo& ri : *this) {
     p.U32(static_cast<uint32_t>(ri.root));
@@ -251,6 +232,18 @@ std::vector<uint8_t> CRegInfoArray::SetupPayload() const {
     p.Sz(ri.data, "注册表数据");
   }
   return std::move(p.data());
+}
+
+void CFileInfoArray::WriteToSetup(CBlockWriter& writer) const {
+  if (!empty()) WriteMaskedBlock(writer, kBlockId, SetupPayload());
+}
+
+void CIniInfoArray::WriteToSetup(CBlockWriter& writer) const {
+  if (!empty()) WriteMaskedBlock(writer, kBlockId, SetupPayload());
+}
+
+void CRegInfoArray::WriteToSetup(CBlockWriter& writer) const {
+  if (!empty()) WriteMaskedBlock(writer, kBlockId, SetupPayload());
 }
 
 }  // namespace kyp

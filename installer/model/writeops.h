@@ -73,6 +73,7 @@ const char* RegRootName(int root);
 // when not empty; more than 65,535 items cannot be written (cCustomException).
 class CFileInfoArray : public std::vector<CFileInfo> {
  public:
+  using std::vector<CFileInfo>::vector;
   static constexpr uint16_t kBlockId = 0x1442;
   void Serialize(CArchive& ar) { SerializeArray(ar, *this); }
   std::vector<uint8_t> SetupPayload() const;
@@ -81,6 +82,7 @@ class CFileInfoArray : public std::vector<CFileInfo> {
 
 class CIniInfoArray : public std::vector<CIniInfo> {
  public:
+  using std::vector<CIniInfo>::vector;
   static constexpr uint16_t kBlockId = 0x1440;
   void Serialize(CArchive& ar) { SerializeArray(ar, *this); }
   std::vector<uint8_t> SetupPayload() const;
@@ -89,6 +91,7 @@ class CIniInfoArray : public std::vector<CIniInfo> {
 
 class CRegInfoArray : public std::vector<CRegInfo> {
  public:
+  using std::vector<CRegInfo>::vector;
   static constexpr uint16_t kBlockId = 0x1441;
   void Serialize(CArchive& ar) { SerializeArray(ar, *this); }
   std::vector<uint8_t> SetupPayload() const;
