@@ -168,9 +168,17 @@ void CPageLayout::Init(int pageKind) {
   LoadDefaultControls();
 }
 
+CCtrlDesc* CPageLayout::ScrollingText() {
+  const size_t index = kind == 1 ? 0 : 1;
+  if ((kind == 1 || kind == 2) && index < controls.size()) return &controls[index];
+  return nullptr;
+}
+
 void CPageLayout::LoadDefaultControls() {
   LoadControlsFromDialog(controls, wizdlg::ForPageKind(kind));
   LoadControlsFromDialog(topControls, wizdlg::kTopRow);
+  // Marked as a load marks it, so a new template writes the same setup data as a saved one.
+  if (CCtrlDesc* c = ScrollingText()) c->extra |= CCtrlDesc::kScrollingText;
 }
 
 void CPageLayout::Serialize(CArchive& ar) {
@@ -200,11 +208,9 @@ void CPageLayout::Serialize(CArchive& ar) {
   editColor = schema >= 0x3503 ? ar.ReadU32() : 0xFFFFFFFF;
   controls.Serialize(ar);
   // The information and licence pages' scrolling text; older layouts kept it as an edit box.
-  const size_t scrolling = kind == 1 ? 0 : 1;
-  if ((kind == 1 || kind == 2) && scrolling < controls.size()) {
-    CCtrlDesc& c = controls[scrolling];
-    c.extra |= CCtrlDesc::kScrollingText;
-    if (schema < 0x3502 && c.type == CCtrlDesc::kEdit) c.type = CCtrlDesc::kFormattedText;
+  if (CCtrlDesc* c = ScrollingText()) {
+    c->extra |= CCtrlDesc::kScrollingText;
+    if (schema < 0x3502 && c->type == CCtrlDesc::kEdit) c->type = CCtrlDesc::kFormattedText;
   }
   leftWidth = ar.ReadS32();
   leftColor = ar.ReadU32();

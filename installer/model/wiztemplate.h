@@ -117,7 +117,11 @@ class CPageLayout {
 
   // Defaults for a kind (the bitmaps are kept) and the default control lists.
   void Init(int pageKind);
+  // Main controls from the kind's dialog, top controls from the top-row dialog; the scrolling
+  // text of the information and licence pages gets its extra flag.
   void LoadDefaultControls();
+  // The information page's control 0 or the licence page's control 1, when present.
+  CCtrlDesc* ScrollingText();
   void Serialize(CArchive& ar);
 
   // Page record, main control records, top control records. On the version-choice page the

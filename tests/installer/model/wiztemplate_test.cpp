@@ -519,16 +519,20 @@ TEST(WizTemplateDialogs, DefaultTemplateFromTheDialogs) {
   for (int k = 0; k < kPageKinds; ++k) {
     CCtrlDescArray want;
     LoadControlsFromDialog(want, dialogs[k]);
+    if (k == 1) want[0].extra = 1;
+    if (k == 2) want[1].extra = 1;
     EXPECT_EQ(t.pages[k].controls, want) << k;
     EXPECT_EQ(t.pages[k].topControls.size(), 2u) << k;
   }
-  // Loading marks the scrolling texts; the defaults do not carry the flag.
-  EXPECT_EQ(t.pages[1].controls[0].extra, 0u);
+  // The scrolling texts are marked as a load marks them, so a new template and the same
+  // template saved and loaded again are equal.
+  EXPECT_EQ(t.pages[1].controls[0].extra, 1u);
+  EXPECT_EQ(t.pages[2].controls[1].extra, 1u);
+  EXPECT_EQ(t.pages[2].controls[0].extra, 0u);
+  EXPECT_EQ(t.pages[2].controls[1].type, 15);
   CWizTemplate back(CWizTemplate::Uninitialised{});
   kyptest::Load(back, kyptest::Store(t));
-  EXPECT_EQ(back.pages[1].controls[0].extra, 1u);
-  EXPECT_EQ(back.pages[2].controls[1].extra, 1u);
-  EXPECT_EQ(back.pages[2].controls[1].type, 15);
+  EXPECT_EQ(back, t);
 }
 
 TEST(WizTemplateDialogs, ThreeVersionsGiveThreeRadioButtons) {
