@@ -1,0 +1,190 @@
+#include "common/ui/dibpicture.h"
+
+#include <QPainter>
+#include <QPalette>
+#include <QRect>
+#include <QWidget>
+#include <algorithm>
+
+#include "platform/exceptions.h"
+
+namespace kyp {
+
+namespace {
+
+uint16_t U16(const std::vector<uint8_t>& d, size_t at) { return uint16_t(d[at] | (d[at + 1] << 8)); }
+uint32_t U32(const std::vector<uint8_t>& d, size_t at) {
+  return uint32_t(d[at]) | (uint32_t(d[at + 1]) << 8) | (uint32_t(d[at + 2]) << 16) | (uint32_t(d[at + 3]) << 24);
+}
+
+[[noreturn]] void Damaged(const char* why) { throw cCustomException(std::string("位图已损坏: ") + why); }
+
+constexpr int32_t kMaxSide = 32768;
+
+}  // namespace
+
+DibInfo ParseDib(const std::vector<uint8_t>& d) {
+  DibInfo info;
+  const size_t size = d.size();
+  bool isFile = size >= 2 && d[0] == 'B' && d[1] == 'M';
+  uint64_t fileBits = 0;
+  if (isFile) {
+    if (size < 14) Damaged("文件头不完整。");
+    fileBits = U32(d, 10);
+    info.headerOffset = 14;
+  }
+  if (size < info.headerOffset + 40) Damaged("信息头不完整。");
+  uint32_t headerSize = U32(d, info.headerOffset);
+  if (headerSize < 40) Damaged("信息头的大小无效。");
+  if (uint64_t(info.headerOffset) + headerSize > size) Damaged("信息头超出了数据的末尾。");
+  int32_t width = int32_t(U32(d, info.headerOffset + 4));
+  int32_t height = int32_t(U32(d, info.headerOffset + 8));
+  info.bitCount = U16(d, info.headerOffset + 14);
+  uint32_t compression = U32(d, info.headerOffset + 16);
+  info.colorsUsed = U32(d, info.headerOffset + 32);
+  if (width <= 0 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide)
+    Damaged("图片的尺寸无效。");
+  info.width = width;
+  info.topDown = height < 0;
+  info.height = height < 0 ? -height : height;
+  switch (info.bitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: Damaged("不支持的颜色位数。");
+  }
+  if (compression != 0) Damaged("不支持压缩的位图。");
+  // Colour table: the used-colour count, else 2^bits entries for up to 8 bits, none above.
+  uint64_t entries = info.colorsUsed != 0 ? info.colorsUsed : (info.bitCount <= 8 ? (1u << info.bitCount) : 0);
+  info.tableOffset = info.headerOffset + headerSize;
+  uint64_t tableEnd = uint64_t(info.tableOffset) + 4 * entries;
+  if (tableEnd > size) Damaged("颜色表超出了数据的末尾。");
+  info.tableEntries = size_t(entries);
+  uint64_t bits = tableEnd;
+  if (isFile) {
+    if (fileBits < info.tableOffset || fileBits > size) Damaged("像素数据的位置在文件之外。");
+    bits = fileBits;
+  }
+  info.bitsOffset = size_t(bits);
+  info.stride = size_t((uint64_t(info.width) * info.bitCount + 31) / 32 * 4);
+  if (bits + uint64_t(info.stride) * info.height > size) Damaged("像素数据比文件头所说的短。");
+  return info;
+}
+
+QImage DecodeDib(const std::vector<uint8_t>& d) {
+  DibInfo info = ParseDib(d);
+  std::vector<QRgb> table(info.tableEntries);
+  for (size_t i = 0; i < table.size(); ++i) {
+    size_t at = info.tableOffset + 4 * i;
+    table[i] = qRgb(d[at + 2], d[at + 1], d[at]);
+  }
+  auto colour = [&](uint32_t index) { return index < table.size() ? table[index] : qRgb(0, 0, 0); };
+  QImage image(info.width, info.height, QImage::Format_RGB32);
+  for (int32_t row = 0; row < info.height; ++row) {
+    const uint8_t* src = d.data() + info.bitsOffset + size_t(row) * info.stride;
+    int y = info.topDown ? row : info.height - 1 - row;
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int32_t x = 0; x < info.width; ++x) {
+      switch (info.bitCount) {
+        case 1: out[x] = colour((src[x / 8] >> (7 - x % 8)) & 1); break;
+        case 4: out[x] = colour((src[x / 2] >> (x % 2 ? 0 : 4)) & 0xF); break;
+        case 8: out[x] = colour(src[x]); break;
+        case 16: {
+          uint16_t v = uint16_t(src[2 * x] | (src[2 * x + 1] << 8));
+          out[x] = qRgb(((v >> 10) & 31) * 255 / 31, ((v >> 5) & 31) * 255 / 31, (v & 31) * 255 / 31);
+          break;
+        }
+        case 24: out[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]); break;
+        case 32: out[x] = qRgb(src[4 * x + 2], src[4 * x + 1], src[4 * x]); break;
+      }
+    }
+  }
+  return image;
+}
+
+std::unique_ptr<LogPalette> BuildDibPalette(const std::vector<uint8_t>& d,
+                                            const std::array<PaletteEntry, 256>* systemPalette) {
+  DibInfo info = ParseDib(d);
+  if (info.bitCount != 8) return nullptr;
+  auto palette = std::make_unique<LogPalette>();
+  palette->entries.resize(256);
+  for (size_t i = 0; i < 256; ++i) {
+    PaletteEntry& e = palette->entries[i];
+    if (i < info.tableEntries) {
+      size_t at = info.tableOffset + 4 * i;
+      e.red = d[at + 2];
+      e.green = d[at + 1];
+      e.blue = d[at];
+    }
+    e.flags = (i >= 10 && i <= 245) ? PC_NOCOLLAPSE : 0;
+  }
+  if (systemPalette) {
+    for (size_t i = 0; i < 256; ++i)
+      if (i < 10 || i > 245) palette->entries[i] = (*systemPalette)[i];
+  }
+  return palette;
+}
+
+void DrawSolidRect(QPainter& painter, int x, int y, int width, int height, const QColor& color) {
+  if (width <= 0 || height <= 0) return;
+  painter.fillRect(QRect(x, y, width, height), color);
+}
+
+CDibPicture::~CDibPicture() { Release(); }
+
+void CDibPicture::Release() { palette_.reset(); }
+
+void CDibPicture::Attach(QWidget* parent, int controlId) {
+  parent_ = parent;
+  controlId_ = controlId;
+}
+
+QRect CDibPicture::ControlRect() const {
+  if (!parent_) return {};
+  for (QWidget* w : parent_->findChildren<QWidget*>()) {
+    if (w->property("ctlId").isValid() && w->property("ctlId").toInt() == controlId_)
+      return QRect(w->mapTo(parent_, QPoint(0, 0)), w->size());
+  }
+  return {};
+}
+
+void CDibPicture::SetBitmap(uint32_t id, Program program) {
+  palette_.reset();
+  bitmapId_ = id;
+  program_ = program;
+  image_ = QImage();
+  error_.clear();
+  const std::vector<uint8_t>* data = ResourceRegistry::Instance().Find(program, rt::Bitmap, id);
+  if (data) {
+    try {
+      image_ = DecodeDib(*data);
+      palette_ = BuildDibPalette(*data);  // Qt displays are true-colour: no system entries
+    } catch (const CException& e) {
+      e.GetErrorMessage(error_);
+      image_ = QImage();
+    }
+  } else if (id != 0) {
+    error_ = "找不到位图资源。";
+  }
+  QRect r = ControlRect();
+  if (parent_ && !r.isEmpty()) parent_->update(r);
+}
+
+void CDibPicture::Paint(QPainter& painter, const QRect& update) {
+  QRect r = ControlRect();
+  if (r.isEmpty() || !r.intersects(update) || bitmapId_ == 0 || image_.isNull()) return;
+  painter.save();
+  painter.setClipRect(r);
+  const int W = r.width(), H = r.height(), w = image_.width(), h = image_.height();
+  painter.drawImage(QPoint(r.left() + (W - w) / 2, r.top() + (H - h) / 2), image_);
+  const int fw = std::min(w, W), fh = std::min(h, H);
+  const int x = w < W ? r.left() + (W - w) / 2 : r.left();
+  const int y = h < H ? r.top() + (H - h) / 2 : r.top();
+  const QPalette pal = parent_->palette();
+  const QColor shadow = pal.color(QPalette::Dark), light = pal.color(QPalette::Light);
+  DrawSolidRect(painter, x, y, fw - 1, 1, shadow);
+  DrawSolidRect(painter, x, y, 1, fh - 1, shadow);
+  DrawSolidRect(painter, x, y + fh - 1, fw, 1, light);
+  DrawSolidRect(painter, x + fw - 1, y, 1, fh, light);
+  painter.restore();
+}
+
+}  // namespace kyp
