@@ -1,5 +1,7 @@
 #include "common/ui/dibpicture.h"
 
+#include <algorithm>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -63,12 +65,12 @@ std::vector<uint32_t> GreyTable(size_t n) {
 }
 
 std::vector<uint8_t> AsFile(const std::vector<uint8_t>& dib, uint32_t bitsOffset) {
-  std::vector<uint8_t> f(14);
+  std::vector<uint8_t> f(14 + dib.size());
   f[0] = 'B';
   f[1] = 'M';
-  Put32(f, 2, uint32_t(14 + dib.size()));
+  Put32(f, 2, uint32_t(f.size()));
   Put32(f, 10, bitsOffset);
-  f.insert(f.end(), dib.begin(), dib.end());
+  std::copy(dib.begin(), dib.end(), f.begin() + 14);
   return f;
 }
 
@@ -164,9 +166,17 @@ TEST(DibPicture, DamagedPicturesAreRefused) {
   }
 }
 
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "dibpicture_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
+  return *app;
+}
+
 // A dialog with a static control (id 1088) at (10, 20), 40 x 30.
 struct Host {
-  QWidget parent;
+  QWidget parent{(App(), nullptr)};
   QWidget* control;
   Host(int cw = 40, int ch = 30) {
     parent.resize(100, 100);
