@@ -208,6 +208,9 @@ void CDeltaEncoder::SlideWindow(int64_t projected) {
   indexedEnd_ = end;
 }
 
+// Candidates come in increasing position order. Later ones are tried only while they could be
+// longer than the best and agree with the target at the best length. The best has the greatest
+// length minus command cost (the earliest among equals); one as long as n ends the search.
 CDeltaEncoder::Match CDeltaEncoder::FindMatch(const uint8_t* target, size_t n, size_t pending,
                                               int64_t previousEnd) const {
   Match best;
@@ -218,6 +221,8 @@ CDeltaEncoder::Match CDeltaEncoder::FindMatch(const uint8_t* target, size_t n, s
   const uint32_t* candidates = positions_.data() + keyHeads_[key];
   const uint8_t* w = window_.data();
   int64_t bestGain = 0;  // length minus cost of the best so far
+  // The cheapest command header for the pending literals (any length).
+  const int64_t minHeader = pending > 3 ? 2 : 1;
 
   for (uint32_t c = 0; c < count; ++c) {
     const size_t rel = candidates[c];
@@ -226,23 +231,26 @@ CDeltaEncoder::Match CDeltaEncoder::FindMatch(const uint8_t* target, size_t n, s
       if (possible <= best.length) break;
       if (target[best.length] != w[rel + best.length]) continue;
     }
-    const size_t length = CommonLength(target, w + rel, possible);
-    if (length < 2) continue;
     const int64_t position = windowStart_ + static_cast<int64_t>(rel);
     const int64_t d = position - previousEnd;
     if (!OffsetFits(d)) continue;
-
-    int64_t cost;
-    if (pending > 0 && pending <= 3 && length <= 33)
-      cost = 1;
-    else
-      cost = (pending > 0 ? 1 : 0) + (length <= 128 ? 1 : 3);
+    int64_t offsetCost;
     if (d >= -32 && d < 32) {
-      cost += 1;
+      offsetCost = 1;
     } else {
       const int64_t v = Bias1(d);
-      cost += (v >= -0x4000 && v <= 0x3FFF) ? 4 : 7;
+      offsetCost = (v >= -0x4000 && v <= 0x3FFF) ? 4 : 7;
     }
+    // Only a match of at least `need` bytes can beat the best; skip the others unread.
+    const size_t need = static_cast<size_t>(bestGain + minHeader + offsetCost + 1);
+    if (need > possible || target[need - 1] != w[rel + need - 1]) continue;
+    const size_t length = CommonLength(target, w + rel, possible);
+
+    int64_t cost = offsetCost;
+    if (pending > 0 && pending <= 3 && length <= 33)
+      cost += 1;
+    else
+      cost += (pending > 0 ? 1 : 0) + (length <= 128 ? 1 : 3);
     const int64_t gain = static_cast<int64_t>(length) - cost;
     if (gain > bestGain) {
       best.length = length;

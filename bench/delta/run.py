@@ -1,0 +1,210 @@
+#!/usr/bin/python3
+"""Delta benchmark: CDeltaEncoder (128 KB window, as the build stores deltas) against xdelta3 -9
+and bsdiff on version pairs, with delta size, encoding time and peak memory (/usr/bin/time -v).
+
+Pairs: two builds of a small and of a larger C program with a one-line source change; the
+source tree of this repository as a tar at an older commit and at HEAD; this repository's
+platform_tests program built at those two commits (with debug information and stripped); a
+large shared library with patched, inserted and deleted regions; and a small file cut from that
+library (a reference far larger than the target). Every delta is applied again and compared.
+
+Usage: bench/delta/run.py [--build-dir DIR] [--old-commit REV] [--shift N] [--keep DIR]
+Installs xdelta3 and bsdiff with apt-get when they are missing (as root).
+"""
+
+import argparse
+import json
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+READER = os.path.join(ROOT, "tests", "readers", "delta.py")
+BIG_LIBRARY = "/usr/lib/x86_64-linux-gnu/libz3.so.4"
+
+
+def ensure_tools():
+    missing = [p for p, exe in (("xdelta3", "xdelta3"), ("bsdiff", "bsdiff")) if not shutil.which(exe)]
+    if missing:
+        subprocess.run(["apt-get", "install", "-y", "--no-install-recommends"] + missing, check=True,
+                       env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), stdout=subprocess.DEVNULL)
+
+
+def c_program(functions, variant):
+    lines = ["#include <stdio.h>", "#include <string.h>", "#include <stdlib.h>"]
+    for i in range(functions):
+        lines.append("int f%d(const char* s, int n) { int h = %d; for (int i = 0; i < n; ++i) "
+                     "h = h * %d + s[i %% (int)strlen(s)]; if (h %% %d == 0) printf(\"f%d %%d\\n\", h); "
+                     "return h ^ %d; }" % (i, i * 7 + 1, 31 + i % 17, 97 + i, i, i * 13))
+    calls = " + ".join("f%d(argv[0], argc + %d)" % (i, i) for i in range(functions))
+    lines.append("int main(int argc, char** argv) {")
+    lines.append("  int total = %s;" % calls)
+    lines.append('  puts("one");' if variant == 1 else '  puts("version two of the program"); fflush(stdout);')
+    lines.append('  printf("%d\\n", total);')
+    lines.append("  return 0;\n}")
+    return "\n".join(lines) + "\n"
+
+
+def compile_pair(work, name, functions):
+    paths = []
+    for v in (1, 2):
+        src = os.path.join(work, "%s%d.c" % (name, v))
+        exe = os.path.join(work, "%s%d" % (name, v))
+        with open(src, "w") as f:
+            f.write(c_program(functions, v))
+        subprocess.run(["cc", "-O2", "-o", exe, src], check=True)
+        paths.append(exe)
+    return paths
+
+
+def build_at(work, rev, label):
+    """platform_tests built from the tree at rev (engines only, RelWithDebInfo)."""
+    src = os.path.join(work, "src-" + label)
+    os.makedirs(src)
+    archive = subprocess.run(["git", "-C", ROOT, "archive", rev], check=True, capture_output=True).stdout
+    subprocess.run(["tar", "-x", "-C", src], input=archive, check=True)
+    bld = os.path.join(src, "build")
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["cmake", "-S", src, "-B", bld, "-G", "Ninja", "-DKYP_ENGINES_ONLY=ON",
+                    "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], check=True, **quiet)
+    subprocess.run(["cmake", "--build", bld, "--target", "platform_tests"], check=True, **quiet)
+    exe = os.path.join(work, "platform_tests-" + label)
+    shutil.copy(os.path.join(bld, "tests", "platform_tests"), exe)
+    stripped = exe + ".stripped"
+    subprocess.run(["strip", "-o", stripped, exe], check=True)
+    return exe, stripped
+
+
+def tar_at(work, rev, label):
+    path = os.path.join(work, "source-%s.tar" % label)
+    with open(path, "wb") as f:
+        subprocess.run(["git", "-C", ROOT, "archive", "--format=tar", rev], stdout=f, check=True)
+    return path
+
+
+def edited_library(work):
+    data = bytearray(open(BIG_LIBRARY, "rb").read())
+    rng = random.Random(7)
+    for at in range(4096, len(data), 65536):  # scattered byte edits, as relinked addresses
+        data[at:at + 4] = rng.randbytes(4)
+    third = len(data) // 3
+    data[third:third] = rng.randbytes(65536)                  # an inserted region
+    del data[2 * third:2 * third + 32768]                     # a deleted region
+    ref = os.path.join(work, "lib.old")
+    new = os.path.join(work, "lib.new")
+    shutil.copy(BIG_LIBRARY, ref)
+    open(new, "wb").write(data)
+    cut = os.path.join(work, "lib.cut")
+    src = open(BIG_LIBRARY, "rb").read()
+    n = len(src)
+    open(cut, "wb").write(src[n // 10:n // 10 + 65536] + src[n // 2:n // 2 + 65536] + src[n - 70000:n - 4464])
+    return ref, new, cut
+
+
+def timed(argv):
+    """Runs argv under /usr/bin/time -v; returns (seconds, peak resident kB, stdout)."""
+    start = time.monotonic()
+    r = subprocess.run(["/usr/bin/time", "-v"] + argv, capture_output=True, text=True)
+    seconds = time.monotonic() - start
+    if r.returncode != 0:
+        sys.exit("%s failed:\n%s" % (argv[0], r.stderr))
+    peak = 0
+    for line in r.stderr.splitlines():
+        if "Maximum resident set size" in line:
+            peak = int(line.split(":")[1])
+    return seconds, peak, r.stdout
+
+
+def same(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
+
+
+def measure(work, bench, shift, name, ref, new):
+    out = {}
+    d = os.path.join(work, "d")
+    rebuilt = os.path.join(work, "rebuilt")
+    runs = {
+        "ours": ([bench, new, ref, d + ".ours", str(shift)],
+                 [sys.executable, READER, "apply", ref, d + ".ours", rebuilt]),
+        "xdelta3": (["xdelta3", "-9", "-e", "-f", "-s", ref, new, d + ".xd"],
+                    ["xdelta3", "-d", "-f", "-s", ref, d + ".xd", rebuilt]),
+        "bsdiff": (["bsdiff", ref, new, d + ".bs"], ["bspatch", ref, rebuilt, d + ".bs"]),
+    }
+    for tool, (encode, decode) in runs.items():
+        seconds, peak, _ = timed(encode)
+        delta = encode[3] if tool == "ours" else encode[-1]
+        subprocess.run(decode, check=True, stdout=subprocess.DEVNULL)
+        if not same(rebuilt, new):
+            sys.exit("%s: %s did not rebuild the target" % (name, tool))
+        out[tool] = {"bytes": os.path.getsize(delta), "seconds": seconds, "peak_kb": peak}
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--old-commit", default="HEAD~15")
+    ap.add_argument("--shift", type=int, default=3)
+    ap.add_argument("--keep", help="folder for the pairs and deltas (kept)")
+    args = ap.parse_args()
+
+    ensure_tools()
+    subprocess.run(["cmake", "--build", args.build_dir, "--target", "delta_bench"], check=True,
+                   stdout=subprocess.DEVNULL)
+    bench = os.path.join(args.build_dir, "bench", "delta_bench")
+    work = args.keep or tempfile.mkdtemp(prefix="delta-bench-")
+    os.makedirs(work, exist_ok=True)
+    try:
+        pairs = []
+        pairs.append(("C program, one-line change",) + tuple(compile_pair(work, "small", 4)))
+        pairs.append(("C program of 400 functions, one-line change",) + tuple(compile_pair(work, "large", 400)))
+        pairs.append(("source tar, %s vs HEAD" % args.old_commit, tar_at(work, args.old_commit, "old"),
+                      tar_at(work, "HEAD", "new")))
+        old_exe, old_stripped = build_at(work, args.old_commit, "old")
+        new_exe, new_stripped = build_at(work, "HEAD", "new")
+        pairs.append(("platform_tests, two commits", old_exe, new_exe))
+        pairs.append(("platform_tests stripped, two commits", old_stripped, new_stripped))
+        lib_old, lib_new, lib_cut = edited_library(work)
+        pairs.append(("libz3 (22 MB) edited", lib_old, lib_new))
+        pairs.append(("192 KB cut from libz3 (reference 118x larger)", lib_old, lib_cut))
+
+        results = []
+        for name, ref, new in pairs:
+            r = measure(work, bench, args.shift, name, ref, new)
+            results.append((name, os.path.getsize(ref), os.path.getsize(new), r))
+
+        hdr = "%-46s %10s | %10s %10s %10s | %7s %7s %7s | %7s %7s %7s"
+        print(hdr % ("pair", "target", "ours", "xdelta3", "bsdiff", "s ours", "s xd3", "s bsd",
+                     "MB ours", "MB xd3", "MB bsd"))
+        tot = {t: [0, 0.0] for t in ("ours", "xdelta3", "bsdiff")}
+        for name, rs, ts, r in results:
+            print("%-46s %10d | %10d %10d %10d | %7.2f %7.2f %7.2f | %7.1f %7.1f %7.1f" % (
+                name, ts, r["ours"]["bytes"], r["xdelta3"]["bytes"], r["bsdiff"]["bytes"],
+                r["ours"]["seconds"], r["xdelta3"]["seconds"], r["bsdiff"]["seconds"],
+                r["ours"]["peak_kb"] / 1024, r["xdelta3"]["peak_kb"] / 1024, r["bsdiff"]["peak_kb"] / 1024))
+            for t in tot:
+                tot[t][0] += r[t]["bytes"]
+                tot[t][1] += r[t]["seconds"]
+        print()
+        print("%-46s %10s %10s %10s %10s" % ("ratios (ours / peer)", "size/xd3", "size/bsd", "time/xd3", "time/bsd"))
+        for name, rs, ts, r in results:
+            o, x, b = r["ours"], r["xdelta3"], r["bsdiff"]
+            print("%-46s %10.2f %10.2f %10.2f %10.2f" % (name, o["bytes"] / x["bytes"], o["bytes"] / b["bytes"],
+                                                       o["seconds"] / x["seconds"], o["seconds"] / b["seconds"]))
+        print("%-46s %10.2f %10.2f %10.2f %10.2f" % (
+            "all pairs (sums)", tot["ours"][0] / tot["xdelta3"][0], tot["ours"][0] / tot["bsdiff"][0],
+            tot["ours"][1] / tot["xdelta3"][1], tot["ours"][1] / tot["bsdiff"][1]))
+        print(json.dumps([{"pair": n, "reference": rs, "target": ts, **r} for n, rs, ts, r in results]),
+              file=open(os.path.join(work, "results.json"), "w"))
+    finally:
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
