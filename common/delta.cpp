@@ -270,8 +270,12 @@ void CDeltaEncoder::ShowProgress(uint64_t done) {
   value = std::min<int64_t>(value, 10000);
   if (value == lastProgress_) return;
   lastProgress_ = static_cast<int>(value);
+  if (showProgress_) Host().SetProgress(lastProgress_, FormatProgress(lastProgress_));
+  PumpMessages();
+}
+
+void CDeltaEncoder::PumpMessages() {
   IHost& host = Host();
-  if (showProgress_) host.SetProgress(lastProgress_, FormatProgress(lastProgress_));
   if (!host.PumpMessages()) {
     host.PostQuit(1);
     throw CUserException();

@@ -75,6 +75,10 @@ class CDeltaEncoder {
   // Called for every block of reference bytes read into the window, with its file offset, before
   // the bytes are indexed or matched (the patch builder masks its excluded zones here).
   virtual void OnReferenceRead(uint8_t* data, size_t n, uint64_t fileOffset);
+  // Lets the application run after a progress change: the host quitting re-posts the quit
+  // (code 1) and raises CUserException; Esc asks 1076 and raises CUserException on Yes. A build
+  // overrides it to route the pump through its own (with its cancel request).
+  virtual void PumpMessages();
   // Compresses `length` bytes of `in` from its position into `out`; returns the compression
   // layer's result code (non-zero raises cCustomException 1109).
   virtual int CompressStream(CFile& out, CFile& in, uint64_t length);
