@@ -315,10 +315,11 @@ TEST(PeExeFile, KindsAndImports) {
   ASSERT_TRUE(pe.Open(Fixture("dia_top.exe")));
   std::vector<std::string> names;
   pe.GetImportedDlls(names, true);
-  EXPECT_EQ(names, (std::vector<std::string>{"msvcrt.dll", "dia_left.dll", "dia_right.dll"}));
+  std::sort(names.begin(), names.end());  // the linker's descriptor order is not fixed
+  EXPECT_EQ(names, (std::vector<std::string>{"dia_left.dll", "dia_right.dll", "msvcrt.dll"}));
   names.clear();
   pe.GetImportedDlls(names, false);
-  EXPECT_EQ(names.front(), "KERNEL32.dll");
+  EXPECT_NE(std::find(names.begin(), names.end(), "KERNEL32.dll"), names.end());
   EXPECT_NE(pe.GetDataDirectory(pe::kDirImport), nullptr);
   EXPECT_EQ(pe.GetDataDirectory(pe::kDirResource), nullptr);
   EXPECT_EQ(pe.GetDataDirectory(16), nullptr);
