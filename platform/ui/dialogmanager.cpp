@@ -278,6 +278,11 @@ QWidget* ControlMap::Item(int id) const {
   return it == controls_.end() ? nullptr : it->second;
 }
 
+void ControlMap::DetachWatchers() {
+  for (QObject* w : watchers_) delete w;
+  watchers_.clear();
+}
+
 void ControlMap::SetText(int id, const std::string& text) {
   QWidget* w = Item(id);
   if (!w) return;
@@ -386,7 +391,9 @@ void TemplateBuilder::Build(const DialogTemplate& tmpl, QWidget* parent, Control
     const int id = static_cast<int>(item.id);
     if (id != 0xFFFF && id != -1 && !controls.controls_.count(id)) {
       controls.controls_[id] = w;
-      w->installEventFilter(new FocusWatcher(w, id, notify));
+      auto* watcher = new FocusWatcher(w, id, notify);
+      w->installEventFilter(watcher);
+      controls.watchers_.push_back(watcher);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/dlgtemplate.h"
 
@@ -49,10 +50,13 @@ class ControlMap {
   void Enable(int id, bool enabled);
   void Show(int id, bool visible);
   const std::map<int, QWidget*>& All() const { return controls_; }
+  // Stops focus notifications (called while the owner is being destroyed).
+  void DetachWatchers();
 
  private:
   friend class TemplateBuilder;
   std::map<int, QWidget*> controls_;
+  std::vector<QObject*> watchers_;
 };
 
 // Builds the items of a template into `parent` (whose client area is the dialog's).
@@ -75,6 +79,7 @@ class TemplateDialog : public QDialog {
  public:
   TemplateDialog(Program program, uint32_t templateId, QWidget* parent = nullptr);
   TemplateDialog(const DialogTemplate& tmpl, QWidget* parent = nullptr);
+  ~TemplateDialog() override { controls_.DetachWatchers(); }
 
   ControlMap& Controls() { return controls_; }
   const DialogTemplate& Template() const { return tmpl_; }
@@ -110,6 +115,7 @@ class TemplatePage : public QWidget {
  public:
   TemplatePage(Program program, uint32_t templateId, QWidget* parent = nullptr);
   TemplatePage(const DialogTemplate& tmpl, QWidget* parent = nullptr);
+  ~TemplatePage() override { controls_.DetachWatchers(); }
 
   ControlMap& Controls() { return controls_; }
   const DialogTemplate& Template() const { return tmpl_; }

@@ -96,6 +96,17 @@ TEST(DialogManager, ControlsByIdAtWindowsPixelRects) {
   EXPECT_FALSE(c.Has(0xFFFF));
 }
 
+TEST(DialogManager, DestroyedWhileShownWithFocusInAnEdit) {
+  App();
+  auto* dlg = new Probe(Sample());
+  dlg->show();
+  dlg->activateWindow();
+  dlg->Controls().Item(21)->setFocus();
+  QApplication::processEvents();
+  delete dlg;  // the focus leaves the edit while the dialog is going away
+  SUCCEED();
+}
+
 TEST(DialogManager, NotificationsFollowWin32) {
   App();
   Probe dlg(Sample());
