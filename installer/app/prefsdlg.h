@@ -1,0 +1,59 @@
+// Program preferences: integer profile values whose defaults are decimal texts in the string
+// table, and the preferences dialog.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/ui/dialogmanager.h"
+
+class QWidget;
+
+namespace kyp {
+
+class CProfileSettings {
+ public:
+  CProfileSettings(const char* section, const char* const* keys, const uint32_t* defaults)
+      : section_(section), keys_(keys), defaults_(defaults) {}
+
+  // The stored value of key[index], or its default when none is stored.
+  int GetInt(int index) const;
+  void SetInt(int index, int value) const;
+  int GetDefault(int index) const;
+  std::string GetDefaultText(int index) const;
+
+  const char* Section() const { return section_; }
+  const char* Key(int index) const { return keys_[index]; }
+
+ private:
+  const char* section_;
+  const char* const* keys_;
+  const uint32_t* defaults_;
+};
+
+// "General": 0 wizard. "Output": 0 output_ratio, 1 output_packedsize, 2 output_originalsize.
+const CProfileSettings& GeneralSettings();
+const CProfileSettings& OutputSettings();
+enum { kPrefWizard = 0 };
+enum { kPrefOutputRatio = 0, kPrefOutputPackedSize = 1, kPrefOutputOriginalSize = 2 };
+
+class CPrefsDlg : public ui::TemplateDialog {
+  Q_OBJECT
+ public:
+  explicit CPrefsDlg(QWidget* parent = nullptr);
+
+  int wizard = 0, showRatio = 0, showPackedSize = 0, showSize = 0;
+
+  void OnInitDialog() override;
+  void OnOK() override;
+  void OnCommand(int id, ui::Notify code) override;
+  // Writes the four values: "General" 0, then "Output" 0, 1, 2.
+  void Store() const;
+};
+
+// Runs the preferences dialog; on OK stores the values and returns true, otherwise writes nothing.
+// `run` replaces the modal loop in tests (returns the dialog's result code).
+bool RunPreferences(QWidget* parent = nullptr, const std::function<int(CPrefsDlg&)>& run = {});
+
+}  // namespace kyp

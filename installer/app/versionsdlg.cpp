@@ -1,0 +1,172 @@
+#include "installer/app/versionsdlg.h"
+
+#include <QListWidget>
+
+#include "platform/host.h"
+#include "platform/resources.h"
+#include "platform/ui/help.h"
+#include "platform/ui/prompts.h"
+
+namespace kyp {
+
+namespace {
+std::string Trim(const std::string& s) {
+  const char* ws = " \t\r\n\v\f";
+  size_t b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+constexpr uint32_t kHelpBase = 0x20000;
+}  // namespace
+
+CVersionsDlg::CVersionsDlg(const CDataArray& source, QWidget* parent)
+    : ui::TemplateDialog(Program::Kyp, 193, parent), project(source) {}
+
+QListWidget* CVersionsDlg::List() const {
+  return const_cast<CVersionsDlg*>(this)->Controls().ItemAs<QListWidget>(kList);
+}
+
+int CVersionsDlg::Selected() const { return List() ? List()->currentRow() : -1; }
+
+void CVersionsDlg::Select(int i) {
+  if (List() && i >= 0 && i < List()->count()) List()->setCurrentRow(i);
+}
+
+void CVersionsDlg::OnInitDialog() {
+  if (QListWidget* list = List())
+    connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { OnItemChanged(item); });
+  Fill();
+  Select(project.currentVersion);
+}
+
+void CVersionsDlg::Fill() {
+  QListWidget* list = List();
+  if (!list) return;
+  filling_ = true;
+  list->clear();
+  for (size_t i = 0; i < project.versions.size(); ++i) {
+    auto* item = new QListWidgetItem(QString::fromStdString(project.versions[i].name), list);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    item->setData(Qt::UserRole, int(i));
+  }
+  filling_ = false;
+}
+
+bool CVersionsDlg::OnAdd(int i, const std::string& text) {
+  if (text.empty()) {
+    Fill();
+    return false;
+  }
+  if (project.versions.size() >= CDataArray::kMaxVersions) {
+    Fill();
+    ui::Prompts().MessageBox(this, ResString(1267), mb::OK | mb::ICONWARNING);
+    return false;
+  }
+  int cur = project.currentVersion;
+  CData copy = (cur >= 0 && size_t(cur) < project.versions.size()) ? project.versions[cur] : CData();
+  copy.name = text;
+  project.versions.push_back(std::move(copy));
+  Fill();
+  Select(i);
+  return true;
+}
+
+void CVersionsDlg::OnRename(int i, const std::string& text) {
+  if (i < 0 || size_t(i) >= project.versions.size()) return;
+  std::string name = Trim(text);
+  if (name.empty()) {
+    OnRemove(i);
+    return;
+  }
+  project.versions[i].name = name;
+  Fill();
+  Select(i);
+}
+
+bool CVersionsDlg::ConfirmDelete(int i) {
+  if (project.versions.size() < 2 || i < 0) return false;
+  return ui::Prompts().MessageBox(this, ResString(1189), mb::YESNO | mb::ICONQUESTION) == IDYES;
+}
+
+void CVersionsDlg::OnRemove(int i) {
+  const int count = int(project.versions.size());
+  if (count <= 1 || i < 0 || i >= count) {
+    Fill();
+    return;
+  }
+  // The current version stays the one the user had; when it is the one deleted, the version
+  // that takes its place (or the new last one) becomes current.
+  int& cur = project.currentVersion;
+  if (cur > i) --cur;
+  project.versions.erase(project.versions.begin() + i);
+  const int left = count - 1;
+  if (cur >= left) cur = left - 1;
+  if (cur < 0) cur = 0;
+  Fill();
+  Select(std::min(i, left - 1));
+}
+
+void CVersionsDlg::OnMovedUp(int i) {
+  project.MoveVersionUp(i + 1);
+  Fill();
+  Select(i);
+}
+
+void CVersionsDlg::OnMovedDown(int i) {
+  project.MoveVersionDown(i - 1);
+  Fill();
+  Select(i);
+}
+
+void CVersionsDlg::OnItemChanged(QListWidgetItem* item) {
+  if (filling_ || !List()) return;
+  int row = List()->row(item);
+  std::string text = item->text().toStdString();
+  if (row >= int(project.versions.size())) {
+    OnAdd(row, text);
+  } else if (!text.empty()) {
+    OnRename(row, text);
+  } else {
+    Fill();
+    Select(row);
+  }
+}
+
+void CVersionsDlg::OnCommand(int id, ui::Notify code) {
+  if (code != ui::Notify::Clicked) return;
+  QListWidget* list = List();
+  const int row = Selected();
+  switch (id) {
+    case kNew:
+      if (list) {
+        filling_ = true;
+        auto* item = new QListWidgetItem(QString(), list);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        filling_ = false;
+        list->setCurrentItem(item);
+        list->editItem(item);
+      }
+      break;
+    case kDelete:
+      if (row >= 0 && ConfirmDelete(row)) OnRemove(row);
+      break;
+    case kUp:
+      if (row >= 1 && row < int(project.versions.size())) OnMovedUp(row - 1);
+      break;
+    case kDown:
+      if (row >= 0 && row + 1 < int(project.versions.size())) OnMovedDown(row + 1);
+      break;
+    case 57670:
+      ui::ShowHelp(kHelpBase + 193);
+      break;
+  }
+}
+
+bool EditVersions(CDataArray& target, QWidget* parent) {
+  CVersionsDlg dlg(target, parent);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  target = dlg.project;
+  return true;
+}
+
+}  // namespace kyp

@@ -1,0 +1,56 @@
+// The versions dialog: adds, renames, deletes and reorders the versions of a copy of the project;
+// the caller copies the project back on OK.
+#pragma once
+
+#include <string>
+
+#include "installer/model/project.h"
+#include "platform/ui/dialogmanager.h"
+
+class QListWidget;
+class QListWidgetItem;
+
+namespace kyp {
+
+class CVersionsDlg : public ui::TemplateDialog {
+  Q_OBJECT
+ public:
+  // Control ids of dialog 193.
+  static constexpr int kList = 1162, kNew = 1163, kDelete = 1164, kUp = 1165, kDown = 1166;
+
+  CVersionsDlg(const CDataArray& project, QWidget* parent = nullptr);
+
+  CDataArray project;
+
+  void OnInitDialog() override;
+  void OnCommand(int id, ui::Notify code) override;
+  // The list refilled from the project's versions.
+  void Fill();
+
+  // Hooks of the edit list, each after the list changed (entry index i):
+  // a new entry typed at i; false when it was refused (16 versions) or left empty.
+  bool OnAdd(int i, const std::string& text);
+  // Entry i edited to `text`.
+  void OnRename(int i, const std::string& text);
+  // Whether entry i may be deleted (asks the user).
+  bool ConfirmDelete(int i);
+  // Entry i removed.
+  void OnRemove(int i);
+  // Entry i + 1 moved to i / entry i - 1 moved to i.
+  void OnMovedUp(int i);
+  void OnMovedDown(int i);
+
+  QListWidget* List() const;
+  int Selected() const;
+
+ private:
+  void Select(int i);
+  void OnItemChanged(QListWidgetItem* item);
+  bool filling_ = false;
+};
+
+// Runs the dialog on a copy of `project`; on OK the project's versions and current version are
+// replaced and true is returned.
+bool EditVersions(CDataArray& project, QWidget* parent = nullptr);
+
+}  // namespace kyp

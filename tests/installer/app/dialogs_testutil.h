@@ -1,0 +1,48 @@
+// Shared set-up of the dialog tests: the application object, kyp's resources and a scratch profile.
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+#include <memory>
+
+#include "platform/profile.h"
+#include "platform/resources.h"
+#include "resources/registration.h"
+#include "testutil.h"
+
+namespace kyp::dialogtest {
+
+inline QApplication& App() {
+  static int argc = 1;
+  static char name[] = "dialog_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    QApplication* a = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
+    RegisterKypResources();
+    return a;
+  }();
+  return *app;
+}
+
+// A profile of its own for one test; the program's store again afterwards.
+class ScratchProfile {
+ public:
+  ScratchProfile() : profile_(dir_ / "test.ini") { SetAppProfile(&profile_); }
+  ~ScratchProfile() { SetAppProfile(nullptr); }
+  Profile& Get() { return profile_; }
+  std::string Path() const { return dir_ / "test.ini"; }
+
+ private:
+  kyptest::ScratchDir dir_;
+  Profile profile_;
+};
+
+// Renders a widget into build/screens/<name>.png.
+inline void SaveScreen(QWidget& w, const QString& name) {
+  const QString out = QString(KYP_BINARY_DIR) + "/screens";
+  QDir().mkpath(out);
+  w.grab().save(out + "/" + name + ".png");
+}
+
+}  // namespace kyp::dialogtest

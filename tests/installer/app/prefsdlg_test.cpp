@@ -1,0 +1,67 @@
+#include "installer/app/prefsdlg.h"
+
+#include <gtest/gtest.h>
+
+#include "dialogs_testutil.h"
+#include "platform/ui/help.h"
+
+namespace kyp {
+namespace {
+
+using dialogtest::App;
+using dialogtest::ScratchProfile;
+
+TEST(Preferences, DefaultsComeFromTheStringTable) {
+  App();
+  ScratchProfile profile;
+  EXPECT_EQ(GeneralSettings().GetDefaultText(kPrefWizard), "1");
+  EXPECT_EQ(GeneralSettings().GetInt(kPrefWizard), 1);
+  EXPECT_EQ(OutputSettings().GetInt(kPrefOutputRatio), 1);
+  EXPECT_EQ(OutputSettings().GetInt(kPrefOutputPackedSize), 1);
+  EXPECT_EQ(OutputSettings().GetInt(kPrefOutputOriginalSize), 0);
+  CPrefsDlg dlg;
+  dlg.Initialize();
+  EXPECT_EQ(dlg.Controls().GetCheck(1084), 1);
+  EXPECT_EQ(dlg.Controls().GetCheck(1079), 1);
+  EXPECT_EQ(dlg.Controls().GetCheck(1080), 1);
+  EXPECT_EQ(dlg.Controls().GetCheck(1081), 0);
+  dialogtest::SaveScreen(dlg, "prefs_421");
+}
+
+TEST(Preferences, OkWritesEveryValueAndTheyReadBack) {
+  App();
+  ScratchProfile profile;
+  profile.Get().WriteInt("General", "wizard", 0);  // the wizard was switched off
+  bool ok = RunPreferences(nullptr, [](CPrefsDlg& dlg) {
+    dlg.Initialize();
+    EXPECT_EQ(dlg.Controls().GetCheck(1084), 0);
+    dlg.Controls().SetCheck(1079, 0);
+    dlg.Controls().SetCheck(1081, 1);
+    dlg.Click(1);
+    return dlg.result();
+  });
+  EXPECT_TRUE(ok);
+  Profile reread(profile.Path());
+  EXPECT_EQ(reread.GetString("General", "wizard"), "0");
+  EXPECT_EQ(reread.GetString("Output", "output_ratio"), "0");
+  EXPECT_EQ(reread.GetString("Output", "output_packedsize"), "1");
+  EXPECT_EQ(reread.GetString("Output", "output_originalsize"), "1");
+  EXPECT_EQ(OutputSettings().GetInt(kPrefOutputOriginalSize), 1);
+}
+
+TEST(Preferences, CancelWritesNothing) {
+  App();
+  ScratchProfile profile;
+  bool ok = RunPreferences(nullptr, [](CPrefsDlg& dlg) {
+    dlg.Initialize();
+    dlg.Controls().SetCheck(1084, 0);
+    dlg.Click(2);
+    return dlg.result();
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(Profile(profile.Path()).Keys("General").empty());
+  EXPECT_TRUE(Profile(profile.Path()).Keys("Output").empty());
+}
+
+}  // namespace
+}  // namespace kyp

@@ -1,0 +1,144 @@
+#include "installer/app/versionsdlg.h"
+
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+#include "dialogs_testutil.h"
+#include "platform/host.h"
+#include "platform/ui/prompts.h"
+
+namespace kyp {
+namespace {
+
+using dialogtest::App;
+
+CDataArray Project(std::vector<std::string> names, int current) {
+  CDataArray p;
+  p.versions.clear();
+  for (size_t i = 0; i < names.size(); ++i) {
+    CData v;
+    v.name = names[i];
+    v.productTitle = "title " + names[i];
+    p.versions.push_back(v);
+  }
+  p.currentVersion = current;
+  return p;
+}
+
+std::string Names(const CDataArray& p) {
+  std::string s;
+  for (const CData& v : p.versions) s += (s.empty() ? "" : ",") + v.name;
+  return s;
+}
+
+std::string ListNames(CVersionsDlg& dlg) {
+  std::string s;
+  for (int i = 0; i < dlg.List()->count(); ++i) s += (i ? "," : "") + dlg.List()->item(i)->text().toStdString();
+  return s;
+}
+
+struct PromptsScope {
+  ui::ScriptedPrompts prompts;
+  ui::IPrompts* old;
+  PromptsScope() { old = ui::SetPrompts(&prompts); }
+  ~PromptsScope() { ui::SetPrompts(old); }
+};
+
+TEST(VersionsDialog, ModelOperations) {
+  App();
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;
+    int current;
+    std::function<void(CVersionsDlg&)> act;
+    const char* after;
+    int currentAfter;
+  } cases[] = {
+      {"add copies the current version", {"A", "B"}, 1, [](CVersionsDlg& d) { EXPECT_TRUE(d.OnAdd(2, "Lite")); }, "A,B,Lite", 1},
+      {"add an empty entry", {"A", "B"}, 0, [](CVersionsDlg& d) { EXPECT_FALSE(d.OnAdd(2, "")); }, "A,B", 0},
+      {"rename trims", {"A", "B"}, 0, [](CVersionsDlg& d) { d.OnRename(1, "  Pro "); }, "A,Pro", 0},
+      {"rename to blanks deletes", {"A", "B", "C"}, 0, [](CVersionsDlg& d) { d.OnRename(1, "   "); }, "A,C", 0},
+      {"rename the only version to blanks", {"A"}, 0, [](CVersionsDlg& d) { d.OnRename(0, "  "); }, "A", 0},
+      {"delete the last while 0 is current", {"A", "B", "C"}, 0, [](CVersionsDlg& d) { d.OnRemove(2); }, "A,B", 0},
+      {"delete the last while it is current", {"A", "B", "C"}, 2, [](CVersionsDlg& d) { d.OnRemove(2); }, "A,B", 1},
+      {"delete the first keeps the current version", {"A", "B", "C"}, 2, [](CVersionsDlg& d) { d.OnRemove(0); }, "B,C", 1},
+      {"delete the middle keeps the current version", {"A", "B", "C"}, 2, [](CVersionsDlg& d) { d.OnRemove(1); }, "A,C", 1},
+      {"delete the current middle one", {"A", "B", "C"}, 1, [](CVersionsDlg& d) { d.OnRemove(1); }, "A,C", 1},
+      {"delete before a current first", {"A", "B", "C"}, 0, [](CVersionsDlg& d) { d.OnRemove(1); }, "A,C", 0},
+      {"delete the only version", {"A"}, 0, [](CVersionsDlg& d) { d.OnRemove(0); }, "A", 0},
+      {"move the third up", {"A", "B", "C"}, 0, [](CVersionsDlg& d) { d.OnMovedUp(1); }, "A,C,B", 1},
+      {"move the first down", {"A", "B", "C"}, 2, [](CVersionsDlg& d) { d.OnMovedDown(1); }, "B,A,C", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDataArray original = Project(c.before, c.current);
+    CVersionsDlg dlg(original);
+    dlg.Initialize();
+    c.act(dlg);
+    EXPECT_EQ(Names(dlg.project), c.after);
+    EXPECT_EQ(dlg.project.currentVersion, c.currentAfter);
+    EXPECT_EQ(ListNames(dlg), c.after);
+    EXPECT_EQ(Names(original), Names(Project(c.before, c.current)));  // the copy is edited
+  }
+}
+
+TEST(VersionsDialog, AddedVersionIsACopyAndSixteenIsTheLimit) {
+  App();
+  PromptsScope scope;
+  CVersionsDlg dlg(Project({"A", "B"}, 1));
+  dlg.Initialize();
+  ASSERT_TRUE(dlg.OnAdd(2, "Lite"));
+  EXPECT_EQ(dlg.project.versions[2].productTitle, "title B");
+  for (int i = 3; i < 16; ++i) ASSERT_TRUE(dlg.OnAdd(i, "v" + std::to_string(i)));
+  EXPECT_FALSE(dlg.OnAdd(16, "too many"));
+  EXPECT_EQ(dlg.project.versions.size(), 16u);
+  EXPECT_EQ(dlg.List()->count(), 16);
+  ASSERT_EQ(scope.prompts.calls.size(), 1u);
+  EXPECT_EQ(scope.prompts.calls[0].text, ResString(1267));
+}
+
+TEST(VersionsDialog, DeleteAsksAndCancelLeavesTheProject) {
+  App();
+  PromptsScope scope;
+  CDataArray doc = Project({"A", "B", "C"}, 2);
+  const CDataArray before = doc;
+  CVersionsDlg dlg(doc);
+  dlg.Initialize();
+  scope.prompts.messageAnswers = {IDNO, IDYES};
+  dlg.List()->setCurrentRow(0);
+  dlg.Click(CVersionsDlg::kDelete);
+  EXPECT_EQ(Names(dlg.project), "A,B,C");
+  dlg.Click(CVersionsDlg::kDelete);
+  EXPECT_EQ(Names(dlg.project), "B,C");
+  EXPECT_EQ(dlg.project.currentVersion, 1);  // still C
+  ASSERT_EQ(scope.prompts.calls.size(), 2u);
+  EXPECT_EQ(scope.prompts.calls[0].text, ResString(1189));
+  dlg.Click(2);
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+  EXPECT_TRUE(doc == before);
+
+  CVersionsDlg single(Project({"A"}, 0));
+  single.Initialize();
+  single.List()->setCurrentRow(0);
+  single.Click(CVersionsDlg::kDelete);  // not offered
+  EXPECT_EQ(scope.prompts.calls.size(), 2u);
+  EXPECT_EQ(Names(single.project), "A");
+}
+
+TEST(VersionsDialog, ButtonsMoveTheSelection) {
+  App();
+  CVersionsDlg dlg(Project({"A", "B", "C"}, 0));
+  dlg.Initialize();
+  dlg.List()->setCurrentRow(2);
+  dlg.Click(CVersionsDlg::kUp);
+  EXPECT_EQ(ListNames(dlg), "A,C,B");
+  EXPECT_EQ(dlg.Selected(), 1);
+  EXPECT_EQ(dlg.project.currentVersion, 1);
+  dlg.Click(CVersionsDlg::kDown);
+  EXPECT_EQ(ListNames(dlg), "A,B,C");
+  EXPECT_EQ(dlg.Selected(), 2);
+  dialogtest::SaveScreen(dlg, "versions_193");
+}
+
+}  // namespace
+}  // namespace kyp
