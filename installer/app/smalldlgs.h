@@ -1,0 +1,48 @@
+// Small modal dialogs: a source folder that was not found, the files added and removed since the
+// last edit, and the editor for long texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/dialogmanager.h"
+
+namespace kyp {
+
+class CDirNotFoundDlg : public ui::TemplateDialog {
+  Q_OBJECT
+ public:
+  explicit CDirNotFoundDlg(const std::string& folder, QWidget* parent = nullptr);
+
+  std::string folder;  // after validation: the last non-empty text, with a trailing '/'
+  int okState = -1;    // -1 before the first validation, then the enabled state given to OK
+
+  void OnInitDialog() override;
+  void OnCommand(int id, ui::Notify code) override;
+  // Enables OK exactly when `text` names an existing folder.
+  void Validate(const std::string& text);
+};
+
+class CFileChangesDlg : public ui::TemplateDialog {
+  Q_OBJECT
+ public:
+  CFileChangesDlg(std::vector<std::string> added, std::vector<std::string> removed, QWidget* parent = nullptr);
+
+  std::vector<std::string> added, removed;
+
+  void OnInitDialog() override;
+  void OnCommand(int id, ui::Notify code) override;
+};
+
+class CEditTextDlg : public ui::TemplateDialog {
+  Q_OBJECT
+ public:
+  explicit CEditTextDlg(const std::string& text, QWidget* parent = nullptr);
+
+  std::string text;
+
+  void OnInitDialog() override;
+  void OnOK() override;
+};
+
+}  // namespace kyp
