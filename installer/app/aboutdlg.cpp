@@ -1,0 +1,110 @@
+#include "installer/app/aboutdlg.h"
+
+#include <QDesktopServices>
+#include <QPainter>
+#include <QTimer>
+#include <QUrl>
+
+#include "common/ui/dibpicture.h"
+#include "platform/exceptions.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+
+namespace kyp {
+
+std::string LoadCredits() {
+  std::string credits;
+  for (uint32_t id = 701;; ++id) {
+    std::string s = ResString(id);
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) break;
+    credits += s.substr(b);
+  }
+  return credits;
+}
+
+std::vector<CreditLine> ParseCredits(const std::string& credits) {
+  std::vector<CreditLine> lines;
+  if (credits.empty()) return lines;
+  size_t start = 0;
+  while (true) {
+    size_t bar = credits.find('|', start);
+    std::string line = credits.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    CreditLine cl;
+    if (line.size() >= 3 && EqualsNoCase(line.substr(0, 3), "<b>")) {
+      cl.bold = true;
+      line.erase(0, 3);
+    }
+    cl.text = line;
+    lines.push_back(cl);
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return lines;
+}
+
+CAboutDlg::CAboutDlg(QWidget* parent) : ui::TemplateDialog(Program::Kyp, 400, parent) {}
+
+void CAboutDlg::OnInitDialog() {
+  setWindowTitle(QString::fromStdString(ReplaceFirstPercentS(Template().caption, ResString(57344))));
+  if (const auto* data = ResourceRegistry::Instance().Find(Program::Kyp, rt::Bitmap, 182)) {
+    try {
+      picture_ = DecodeDib(*data);
+    } catch (const CException&) {
+      picture_ = QImage();
+    }
+  }
+  lines_ = ParseCredits(LoadCredits());
+  scroll_ = picture_.height();
+  timer_ = new QTimer(this);
+  connect(timer_, &QTimer::timeout, this, &CAboutDlg::Tick);
+  timer_->start(50);
+}
+
+void CAboutDlg::Tick() {
+  --scroll_;
+  if (QWidget* frame = Controls().Item(1000)) update(QRect(frame->mapTo(this, QPoint(0, 0)), frame->size()));
+}
+
+QImage CAboutDlg::RenderFrame() {
+  if (picture_.isNull()) return {};
+  QImage frame = picture_.convertToFormat(QImage::Format_RGB32);
+  const int w = frame.width(), h = frame.height();
+  QPainter p(&frame);
+  QFont normal("Arial");
+  normal.setPixelSize(kLineHeight);
+  QFont bold = normal;
+  bold.setBold(true);
+  int y = scroll_;
+  for (const CreditLine& line : lines_) {
+    if (y >= h) break;
+    if (!line.text.empty() && y + kLineHeight >= 0) {
+      p.setFont(line.bold ? bold : normal);
+      const QString text = QString::fromStdString(line.text);
+      p.setClipRect(QRect(1, kTopBand, w, h - kTopBand));
+      p.setPen(Qt::white);
+      p.drawText(QRect(1, y + 1, w, kLineHeight), Qt::AlignHCenter | Qt::AlignTop, text);
+      p.setClipRect(QRect(0, kTopBand, w, h - kTopBand));
+      p.setPen(Qt::black);
+      p.drawText(QRect(0, y, w, kLineHeight), Qt::AlignHCenter | Qt::AlignTop, text);
+    }
+    y += kLineHeight;
+  }
+  if (y < -20) scroll_ = h;
+  return frame;
+}
+
+void CAboutDlg::paintEvent(QPaintEvent* e) {
+  ui::TemplateDialog::paintEvent(e);
+  QWidget* area = Controls().Item(1000);
+  QImage frame = RenderFrame();
+  if (!area || frame.isNull()) return;
+  QPainter p(this);
+  p.drawImage(area->mapTo(this, QPoint(0, 0)), frame);
+}
+
+void CAboutDlg::OnCommand(int id, ui::Notify code) {
+  if (id == 1041 && code == ui::Notify::Clicked) QDesktopServices::openUrl(QUrl(QString::fromStdString(ResString(2037))));
+}
+
+}  // namespace kyp

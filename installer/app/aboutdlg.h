@@ -1,0 +1,52 @@
+// The about box: a picture with the credits scrolling slowly upwards over it.
+#pragma once
+
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "platform/ui/dialogmanager.h"
+
+class QTimer;
+
+namespace kyp {
+
+struct CreditLine {
+  std::string text;
+  bool bold = false;
+};
+
+// Strings 701, 702, ... (leading white space removed) up to the first empty one, concatenated.
+std::string LoadCredits();
+// Lines split at '|'; a line starting with "<b>" (any case) is bold, without the marker.
+std::vector<CreditLine> ParseCredits(const std::string& credits);
+
+class CAboutDlg : public ui::TemplateDialog {
+  Q_OBJECT
+ public:
+  static constexpr int kLineHeight = 16, kTopBand = 52;
+
+  explicit CAboutDlg(QWidget* parent = nullptr);
+
+  void OnInitDialog() override;
+  void OnCommand(int id, ui::Notify code) override;
+  // One timer step: the credits rise by a pixel.
+  void Tick();
+  // Composes the current frame (and restarts the credits once they have passed the top).
+  QImage RenderFrame();
+
+  int ScrollPosition() const { return scroll_; }
+  const std::vector<CreditLine>& Lines() const { return lines_; }
+  const QImage& Picture() const { return picture_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  QImage picture_;
+  std::vector<CreditLine> lines_;
+  int scroll_ = 0;
+  QTimer* timer_ = nullptr;
+};
+
+}  // namespace kyp

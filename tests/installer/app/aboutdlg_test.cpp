@@ -1,0 +1,85 @@
+#include "installer/app/aboutdlg.h"
+
+#include <gtest/gtest.h>
+
+#include "dialogs_testutil.h"
+
+namespace kyp {
+namespace {
+
+using dialogtest::App;
+
+TEST(AboutBox, CreditsMarkup) {
+  auto lines = ParseCredits("a|<B>B|c");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].text, "a");
+  EXPECT_FALSE(lines[0].bold);
+  EXPECT_EQ(lines[1].text, "B");
+  EXPECT_TRUE(lines[1].bold);
+  EXPECT_EQ(lines[2].text, "c");
+  auto blank = ParseCredits("x|||y");
+  ASSERT_EQ(blank.size(), 4u);
+  EXPECT_TRUE(blank[1].text.empty() && blank[2].text.empty());
+  EXPECT_EQ(ParseCredits("x|").size(), 2u);  // a trailing bar gives an empty line
+  EXPECT_TRUE(ParseCredits("").empty());
+  App();
+  std::string credits = LoadCredits();
+  EXPECT_EQ(credits.rfind(ResString(701), 0), 0u);
+  EXPECT_NE(credits.find(ResString(704)), std::string::npos);
+}
+
+// A 320 x 240 grey 24-bit picture for bitmap 182.
+std::vector<uint8_t> GreyPicture() {
+  const int w = 320, h = 240, stride = w * 3;
+  std::vector<uint8_t> d(40 + size_t(stride) * h, 0x80);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) d[at + i] = uint8_t(v >> (8 * i));
+  };
+  put32(0, 40);
+  put32(4, w);
+  put32(8, h);
+  d[12] = 1;
+  d[13] = 0;
+  d[14] = 24;
+  d[15] = 0;
+  for (size_t i = 16; i < 40; ++i) d[i] = 0;
+  return d;
+}
+
+TEST(AboutBox, ScrollsAndStartsAgain) {
+  App();
+  const auto* had = ResourceRegistry::Instance().Find(Program::Kyp, rt::Bitmap, 182);
+  std::vector<uint8_t> saved = had ? *had : std::vector<uint8_t>();
+  ResourceRegistry::Instance().Add(Program::Kyp, rt::Bitmap, 182, GreyPicture());
+  {
+    CAboutDlg dlg;
+    dlg.Initialize();
+    EXPECT_EQ(dlg.windowTitle().toStdString(), "About Kestrany Pro");
+    EXPECT_EQ(dlg.ScrollPosition(), 240);
+    dlg.Tick();
+    EXPECT_EQ(dlg.ScrollPosition(), 239);
+    // Scroll until the first line sits in the lower part: text below row 52 only.
+    for (int i = 0; i < 100; ++i) dlg.Tick();
+    QImage frame = dlg.RenderFrame();
+    ASSERT_EQ(frame.size(), QSize(320, 240));
+    bool dark = false;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x)
+        if (qGray(frame.pixel(x, y)) < 0x40) {
+          EXPECT_GE(y, CAboutDlg::kTopBand);
+          dark = true;
+        }
+    EXPECT_TRUE(dark);
+    dialogtest::SaveScreen(dlg, "about_400");
+    // Once every line has passed more than 20 pixels above the top, it starts again at the bottom.
+    const int total = int(dlg.Lines().size()) * CAboutDlg::kLineHeight;
+    while (dlg.ScrollPosition() + total >= -20) dlg.Tick();
+    dlg.RenderFrame();
+    EXPECT_EQ(dlg.ScrollPosition(), 240);
+  }
+  if (had) ResourceRegistry::Instance().Add(Program::Kyp, rt::Bitmap, 182, saved);
+  else ResourceRegistry::Instance().Remove(Program::Kyp, rt::Bitmap, 182);
+}
+
+}  // namespace
+}  // namespace kyp
