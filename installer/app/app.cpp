@@ -1,0 +1,288 @@
+#include "installer/app/app.h"
+
+#include <QGuiApplication>
+#include <QStatusBar>
+#include <QToolBar>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "installer/app/buildpage.h"
+#include "installer/app/document.h"
+#include "installer/app/mainframe.h"
+#include "installer/app/sheet.h"
+#include "installer/app/view.h"
+#include "installer/model/version.h"
+#include "platform/host.h"
+#include "platform/profile.h"
+#include "platform/resources.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "platform/ui/docview.h"
+#include "platform/ui/qthost.h"
+
+namespace kyp {
+
+namespace {
+
+bool EnvSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// Writes a file only when its content differs; false when it cannot be written.
+bool WriteIfChanged(const std::filesystem::path& path, const std::string& content) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      std::stringstream s;
+      s << in.rdbuf();
+      if (s.str() == content) return true;
+    }
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+void ChooseQtPlatform() {
+  if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY") && !EnvSet("QT_QPA_PLATFORM"))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+bool RegisterFileType(const std::string& programPath) {
+  std::filesystem::path base;
+  if (EnvSet("XDG_DATA_HOME")) {
+    base = std::getenv("XDG_DATA_HOME");
+  } else if (EnvSet("HOME")) {
+    base = std::filesystem::path(std::getenv("HOME")) / ".local/share";
+  } else {
+    return false;
+  }
+  const std::string mime =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+      "  <mime-type type=\"application/x-kestrany-project\">\n"
+      "    <comment>Kestrany Pro Project</comment>\n"
+      "    <comment xml:lang=\"zh_CN\">方案文件</comment>\n"
+      "    <glob pattern=\"*.kpj\"/>\n"
+      "  </mime-type>\n"
+      "</mime-info>\n";
+  // The program path is quoted as the desktop entry specification asks.
+  std::string quoted = "\"";
+  for (char c : programPath) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += "\"";
+  const std::string desktop =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=Marbelund Kestrany Pro\n"
+      "Comment=Installer builder\n"
+      "Exec=" + quoted + " %f\n"
+      "MimeType=application/x-kestrany-project;\n"
+      "Terminal=false\n"
+      "Categories=Development;\n";
+  const bool mimeChanged = [&] {
+    std::ifstream in(base / "mime/packages/kestrany-pro.xml", std::ios::binary);
+    std::stringstream s;
+    if (in) s << in.rdbuf();
+    return s.str() != mime;
+  }();
+  bool ok = WriteIfChanged(base / "mime/packages/kestrany-pro.xml", mime);
+  ok = WriteIfChanged(base / "applications/kestrany-pro.desktop", desktop) && ok;
+  if (ok && mimeChanged) {
+    const std::string tool = FindOnPath("update-mime-database");
+    if (!tool.empty()) StartProgram({tool, (base / "mime").string()});
+  }
+  return ok;
+}
+
+int BatchPrompts::SafeAnswer(unsigned flags) {
+  switch (flags & mb::BUTTONS_MASK) {
+    case mb::OKCANCEL: return IDCANCEL;
+    case mb::ABORTRETRYIGNORE: return IDABORT;
+    case mb::YESNOCANCEL: return IDCANCEL;
+    case mb::YESNO: return IDNO;
+    case mb::RETRYCANCEL: return IDCANCEL;
+    default: return IDOK;
+  }
+}
+
+int BatchPrompts::MessageBox(QWidget*, const std::string& text, unsigned flags) {
+  std::fprintf(stderr, "kyp: %s\n", text.c_str());
+  std::fflush(stderr);
+  return SafeAnswer(flags);
+}
+
+CKSBApp::CKSBApp() = default;
+
+CKSBApp::~CKSBApp() {
+  if (frame_) frame_->canClose = nullptr;
+  docManager_.reset();
+  if (doc_) doc_->SetView(nullptr);
+  frame_.reset();
+  doc_.reset();
+  if (&Host() == host_.get()) SetHost(nullptr);
+  if (batchPrompts_) ui::SetPrompts(previousPrompts_);
+}
+
+int CKSBApp::ToolbarVersion() { return 65536 * std::atoi(ResString(720).c_str()) + 1; }
+
+void CKSBApp::CheckToolbarVersion(Profile& profile, bool reset) {
+  const int v = ToolbarVersion();
+  if (profile.GetInt("General", "tbver", 0) != v || reset) {
+    for (const std::string& key : profile.Keys("TBSettings")) profile.DeleteKey("TBSettings", key);
+    profile.DeleteSection("TBSettings");
+    for (int i = 0; i < CMainFrame::kMaxTools; ++i) profile.DeleteSection(Format("TBSettings\\Tool%d", i));
+  }
+  profile.WriteInt("General", "tbver", v);
+}
+
+bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
+  Profile& profile = AppProfile();
+  const auto mods = QGuiApplication::queryKeyboardModifiers();
+  CheckToolbarVersion(profile, (mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier));
+
+  cmd_.Parse(args);
+  TheApp().noRescan = cmd_.noRescan;
+  SetNoRescan(cmd_.noRescan);
+  if (cmd_.build && !cmd_.projectFile.empty()) {
+    // Nobody answers an unattended build.
+    batchPrompts_ = std::make_unique<BatchPrompts>();
+    previousPrompts_ = ui::SetPrompts(batchPrompts_.get());
+  }
+
+  host_ = std::make_unique<ui::QtHost>();
+  SetHost(host_.get());
+
+  std::string testFile;
+  if (!MakeTempFileName("tmp", testFile)) {
+    Host().MessageBox("Cannot create file into temporary Windows directory.", mb::OK | mb::ICONERROR);
+    exitCode = 1;
+    return false;
+  }
+  TheApp().testFile = testFile;
+  RegisterFileType(ProgramPath());
+
+  doc_ = std::make_unique<CKSBDoc>();
+  doc_->SetDefaultTitle("Install");
+  frame_ = std::make_unique<CMainFrame>(&profile, host_.get());
+  view_ = new CKSBView(doc_.get(), frame_.get());
+  frame_->setCentralWidget(view_);
+  frame_->SetMinimumClientSize(view_->minimumSize());
+  host_->Attach(frame_->statusBar(), frame_.get());
+  docManager_ = std::make_unique<ui::CSingleDocManager>(doc_.get(), &profile, frame_.get());
+  docManager_->SetFileTypes({"方案文件 (*.kpj)|*.kpj|" + ResString(61442) + "|*.*||", "kpj"});
+  BindCommands();
+  if (!doc_->OnNewDocument()) {
+    exitCode = 1;
+    return false;
+  }
+  doc_->onTitleChanged();
+
+  if (!cmd_.projectFile.empty()) {
+    TheApp().batch = cmd_.build && !cmd_.noRescan;
+    const std::string project = hostpath::Absolute(cmd_.projectFile);
+    const bool opened = OpenDocumentFile(project);
+    if (opened && cmd_.build) {
+      CDataArray& p = doc_->project;
+      if (p.currentVersion >= 0 && static_cast<size_t>(p.currentVersion) < p.versions.size())
+        p.versions[p.currentVersion].answers.buildAfterWizard = 1;
+      p.automaticBuild = true;
+      if (!cmd_.outputFile.empty()) p.outputPath = hostpath::Absolute(cmd_.outputFile);
+      view_->UpdateAllPages();
+      buildPending_ = true;
+    } else if (!opened) {
+      TheApp().batch = false;
+      if (cmd_.build) {
+        // An unattended run has nobody to continue with the default project.
+        exitCode = 2;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void CKSBApp::BindCommands() {
+  ui::CommandTable& c = frame_->Commands();
+  view_->BindCommands(c);
+  c.SetHandler(57600, [this] { docManager_->FileNew(); });
+  c.SetHandler(57601, [this] { OnFileOpen(); });
+  c.SetHandler(57603, [this] { docManager_->FileSave(); });
+  c.SetHandler(57604, [this] { docManager_->FileSaveAs(); });
+  doc_->onTitleChanged = [this] { frame_->UpdateFrameTitle(doc_->GetTitle(), doc_->IsModified()); };
+  frame_->onOpenRecent = [this](const std::string& path) { OpenDocumentFile(path); };
+  docManager_->onRecentChanged = [this] { frame_->SetRecentFiles(docManager_->RecentFiles()); };
+  frame_->SetRecentFiles(docManager_->RecentFiles());
+  CBuildPage* page = view_->Sheet()->BuildPage();
+  page->onLockChanged = [this](bool locked) {
+    frame_->Commands().SetLocked(locked);
+    if (frame_->ToolBar()) frame_->ToolBar()->setEnabled(!locked);
+    view_->VersionBar().setEnabled(!locked);
+    view_->commandsEnabled = !locked;
+  };
+  frame_->canClose = [this, page] {
+    if (page->IsBuilding()) {
+      // The engine asks whether to stop; the window stays open until the build has ended.
+      page->RequestCancel();
+      return false;
+    }
+    return docManager_->SaveModified();
+  };
+}
+
+bool CKSBApp::OpenDocumentFile(const std::string& path) {
+  if (!docManager_->OpenDocumentFile(path)) return false;
+  const std::string& opened = doc_->GetPathName();
+  if (opened.size() >= 4 && EqualsNoCase(opened.substr(opened.size() - 4), ".kjt")) {
+    const std::string project = opened.substr(0, opened.size() - 3) + "kpj";
+    CFile probe;
+    if (probe.Open(project, CFile::modeRead | CFile::shareDenyNone)) {
+      doc_->SetPathName({});
+    } else {
+      doc_->SetPathName(project);
+      docManager_->AddToRecentFiles(project);
+    }
+    doc_->SetModifiedFlag(true);
+  }
+  return true;
+}
+
+void CKSBApp::OnFileOpen() {
+  ui::FileDialogOptions o;
+  o.title = ResString(61440);
+  o.filter = "方案文件 (*.kpj)|*.kpj|" + ResString(61442) + "|*.*||";
+  o.defaultExtension = "kpj";
+  o.mustExist = true;
+  o.initialFolder = CKSBDoc::LastProjectFolder();
+  std::string path;
+  if (ui::Prompts().OpenFile(frame_.get(), o, path)) OpenDocumentFile(path);
+}
+
+int CKSBApp::RunCommandLineBuild() {
+  buildPending_ = false;
+  CBuildPage* page = view_->Sheet()->BuildPage();
+  page->echoRows = true;
+  view_->Sheet()->StartBuild();
+  exitCode = page->LastBuildSucceeded() ? 0 : 1;
+  return exitCode;
+}
+
+int CKSBApp::ExitInstance(int loopResult) {
+  if (!TheApp().testFile.empty()) {
+    RemoveFileQuietly(TheApp().testFile);
+    TheApp().testFile.clear();
+  }
+  return loopResult;
+}
+
+}  // namespace kyp

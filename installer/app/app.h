@@ -1,0 +1,90 @@
+// The installer builder's application object: start-up (profile, toolbar layout version, test
+// file, file-type registration, command line, first document), File > Open with the ".kjt"
+// conversion, the unattended build of "/B", and the clean-up at exit.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "installer/app/cmdline.h"
+#include "platform/ui/prompts.h"
+
+namespace kyp {
+
+class CMainFrame;
+class CKSBDoc;
+class CKSBView;
+class Profile;
+namespace ui {
+class QtHost;
+class CSingleDocManager;
+}  // namespace ui
+
+// Chooses Qt's offscreen platform when there is no display (call before QApplication exists).
+void ChooseQtPlatform();
+
+// Shell integration on XDG desktops: a shared-mime-info type for ".kpj" and a desktop entry,
+// under $XDG_DATA_HOME (default ~/.local/share). Returns false when a file cannot be written.
+bool RegisterFileType(const std::string& programPath);
+
+// The prompts of an unattended run: every message goes to standard error and every question
+// takes the answer that loses nothing; no file or folder dialog is answered.
+class BatchPrompts : public ui::IPrompts {
+ public:
+  int MessageBox(QWidget* parent, const std::string& text, unsigned flags) override;
+  bool OpenFile(QWidget*, const ui::FileDialogOptions&, std::string&) override { return false; }
+  bool SaveFile(QWidget*, const ui::FileDialogOptions&, std::string&) override { return false; }
+  bool BrowseFolder(QWidget*, const std::string&, std::string&) override { return false; }
+  bool ChooseColor(QWidget*, uint32_t&) override { return false; }
+  bool ChooseFont(QWidget*, LOGFONT&) override { return false; }
+  int PopupMenu(QWidget*, const std::vector<ui::PopupItem>&, QPoint) override { return 0; }
+  // The answer that loses nothing for a message box's buttons.
+  static int SafeAnswer(unsigned flags);
+};
+
+class CKSBApp {
+ public:
+  CKSBApp();
+  ~CKSBApp();
+
+  // Start-up; false ends the program (with `exitCode`).
+  bool InitInstance(const std::vector<std::string>& args);
+  // Runs after the event loop: the reserved test file is removed. Returns the exit status.
+  int ExitInstance(int loopResult);
+  // The exit status of a "/B" run: 0 when the build kept its output.
+  int exitCode = 0;
+  // A "/B" run: the build runs after start-up and the program ends after it.
+  bool batchBuildPending() const { return buildPending_; }
+  // Runs the pending command-line build; returns the exit status.
+  int RunCommandLineBuild();
+
+  void OnFileOpen();
+  bool OpenDocumentFile(const std::string& path);
+
+  CMainFrame* Frame() const { return frame_.get(); }
+  CKSBDoc* Doc() const { return doc_.get(); }
+  CKSBView* View() const { return view_; }
+  ui::CSingleDocManager* DocManager() const { return docManager_.get(); }
+  const CKSBCommandLineInfo& CommandLine() const { return cmd_; }
+
+  // The toolbar layout version stored as "General"/"tbver".
+  static int ToolbarVersion();
+  // A stored "tbver" that differs (or `reset`): the saved toolbar layout is deleted.
+  static void CheckToolbarVersion(Profile& profile, bool reset);
+
+ private:
+  void BindCommands();
+
+  CKSBCommandLineInfo cmd_;
+  std::unique_ptr<ui::QtHost> host_;
+  std::unique_ptr<BatchPrompts> batchPrompts_;
+  ui::IPrompts* previousPrompts_ = nullptr;
+  std::unique_ptr<CKSBDoc> doc_;
+  std::unique_ptr<CMainFrame> frame_;
+  CKSBView* view_ = nullptr;
+  std::unique_ptr<ui::CSingleDocManager> docManager_;
+  bool buildPending_ = false;
+};
+
+}  // namespace kyp

@@ -1,0 +1,314 @@
+#include "installer/app/buildpage.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QTreeWidget>
+#include <cstdio>
+#include <fstream>
+
+#include "installer/app/buildengine.h"
+#include "installer/app/document.h"
+#include "installer/model/project.h"
+#include "platform/profile.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+#include "platform/ui/prompts.h"
+
+namespace kyp {
+
+namespace {
+
+constexpr int kBuild = 1035, kSaveLog = 1037, kLog = 1036, kPartSize = 1170, kSeparate = 1117, kCompression = 1104;
+constexpr int kClearOutput = 32789;
+
+// Combo index <-> compression mode: 0 "快速" = 2, 1 "普通" = 0, 2 "最大" = 1.
+constexpr uint32_t kModeOfIndex[3] = {2, 0, 1};
+int IndexOfMode(uint32_t mode) { return mode == 2 ? 0 : mode == 1 ? 2 : 1; }
+
+bool OutputPref(const char* key, int def) { return AppProfile().GetInt("Output", key, def) != 0; }
+
+}  // namespace
+
+std::string FormatThousands(uint64_t n) {
+  if (n == 0) return {};
+  std::string out;
+  while (n >= 1000) {
+    out = Format(",%3.3d", static_cast<int>(n % 1000)) + out;
+    n /= 1000;
+  }
+  return Format("%llu", static_cast<unsigned long long>(n)) + out;
+}
+
+RowSizes FormatRowSizes(uint32_t action, uint64_t size, uint64_t packed) {
+  RowSizes r;
+  r.size = FormatThousands(size);
+  if (packed != 0) {
+    if (size != 0) {
+      long long ratio = 100 - static_cast<long long>(static_cast<double>(packed) * 100.0 / static_cast<double>(size));
+      if (ratio == 100) ratio = 99;
+      r.ratio = Format("%lld%%", ratio);
+    }
+    r.packed = FormatThousands(packed);
+  } else {
+    r.ratio = "-";
+    r.packed = (action == 1081 || action == 1082 || action == 1083) ? "0" : "-";
+  }
+  return r;
+}
+
+CBuildPage::CBuildPage(CKSBSheet* sheet) : CBasePage(sheet, 408) {}
+
+CBuildPage::~CBuildPage() = default;
+
+QTreeWidget* CBuildPage::Log() const { return const_cast<CBuildPage*>(this)->Controls().ItemAs<QTreeWidget>(kLog); }
+
+bool CBuildPage::OnInitPage() {
+  if (auto* log = Log()) {
+    log->setColumnCount(4);
+    QStringList headers;
+    for (uint32_t id : {1086u, 1077u, 1087u, 1078u}) headers << QString::fromStdString(ResString(id));
+    log->setHeaderLabels(headers);
+    log->setRootIsDecorated(false);
+    log->setUniformRowHeights(true);
+    log->header()->setStretchLastSection(false);
+    for (int c = 1; c < 4; ++c) log->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    log->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(log, &QTreeWidget::customContextMenuRequested, this, [this, log](const QPoint& pos) {
+      std::vector<ui::PopupItem> items{{kClearOutput, "清除(&C)",
+                                        log->topLevelItemCount() > 0, false, {}}};
+      if (ui::Prompts().PopupMenu(this, items, log->viewport()->mapToGlobal(pos)) == kClearOutput) OnClearOutput();
+    });
+  }
+  if (auto* combo = Controls().ItemAs<QComboBox>(kCompression)) {
+    for (uint32_t id : {1337u, 1338u, 1339u}) combo->addItem(QString::fromStdString(ResString(id)));
+  }
+  return true;
+}
+
+void CBuildPage::ApplyColumnWidths() {
+  QTreeWidget* log = Log();
+  if (!log) return;
+  const QFontMetrics fm(log->font());
+  const int w = log->viewport()->width();
+  const int size = OutputPref("output_originalsize", 0) ? fm.horizontalAdvance("X XX,XXX,XXX X") : 0;
+  const int packed = OutputPref("output_packedsize", 1) ? fm.horizontalAdvance("X X,XXX,XXX X") : 0;
+  const int ratio = OutputPref("output_ratio", 1) ? fm.horizontalAdvance("X XX% X") : 0;
+  log->setColumnWidth(2, size);
+  log->setColumnWidth(1, packed);
+  log->setColumnWidth(3, ratio);
+  log->setColumnHidden(2, size == 0);
+  log->setColumnHidden(1, packed == 0);
+  log->setColumnHidden(3, ratio == 0);
+  log->setColumnWidth(0, std::max(0, w - size - packed - ratio));
+}
+
+void CBuildPage::UpdateFromData() {
+  if (CData* data = owner_->GetCurrentData()) {
+    (void)data;
+    CDataArray* p = owner_->GetDataArray();
+    filling_ = true;
+    ApplyColumnWidths();
+    Controls().SetText(kPartSize, std::to_string(p->partSize));
+    Controls().SetCheck(kSeparate, (p->generalFlags & genflag::kSeparateParts) ? 1 : 0);
+    if (auto* combo = Controls().ItemAs<QComboBox>(kCompression)) combo->setCurrentIndex(IndexOfMode(p->compression));
+    filling_ = false;
+  }
+  UpdateEnables();
+}
+
+void CBuildPage::UpdateEnables() {
+  Controls().Enable(kCompression, !IsBuilding());
+  QTreeWidget* log = Log();
+  Controls().Enable(kSaveLog, !IsBuilding() && log && log->topLevelItemCount() > 0);
+  CDataArray* p = owner_->GetDataArray();
+  Controls().Enable(kPartSize, !IsBuilding() && p && !(p->generalFlags & genflag::kSeparateParts));
+}
+
+void CBuildPage::OnCommand(int id, ui::Notify code) {
+  CDataArray* p = owner_->GetDataArray();
+  if (id == kBuild && code == ui::Notify::Clicked) return OnBuild();
+  if (id == kSaveLog && code == ui::Notify::Clicked) return OnSaveLog();
+  if (filling_ || !p || !owner_->GetCurrentData()) return;
+  if (id == kPartSize && code == ui::Notify::Changed) {
+    const std::string text = Controls().GetText(kPartSize);
+    uint32_t value = 0;
+    for (char c : text) {
+      if (c < '0' || c > '9') break;
+      value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (value != p->partSize) {
+      p->partSize = value;
+      MarkModified();
+    }
+  } else if (id == kCompression && code == ui::Notify::SelChange) {
+    const int i = Controls().ItemAs<QComboBox>(kCompression)->currentIndex();
+    if (i < 0 || i > 2) return;
+    p->compression = kModeOfIndex[i];
+    MarkModified();
+  } else if (id == kSeparate && code == ui::Notify::Clicked) {
+    if (Controls().GetCheck(kSeparate)) {
+      p->generalFlags |= genflag::kSeparateParts;
+      p->partSize = 0;
+      filling_ = true;
+      Controls().SetText(kPartSize, "0");
+      filling_ = false;
+    } else {
+      p->generalFlags &= ~genflag::kSeparateParts;
+    }
+    UpdateEnables();
+    MarkModified();
+  }
+}
+
+void CBuildPage::Lock(bool locked) {
+  Controls().SetText(kBuild, ResString(locked ? 1269 : 1268));
+  owner_->tabBar()->setEnabled(!locked);
+  Controls().Enable(kPartSize, !locked);
+  Controls().Enable(kSeparate, !locked);
+  Controls().Enable(kCompression, !locked);
+  Controls().Enable(kSaveLog, !locked);
+  if (!locked) UpdateEnables();
+  if (onLockChanged) onLockChanged(locked);
+}
+
+void CBuildPage::RequestCancel() {
+  if (running_) running_->RequestCancel();
+}
+
+void CBuildPage::OnBuild() {
+  if (running_) {
+    running_->RequestCancel();
+    return;
+  }
+  if (!owner_->GetCurrentData()) return;
+  CDataArray* p = owner_->GetDataArray();
+  if (!(p->automaticBuild && !p->outputPath.empty())) {
+    ui::FileDialogOptions o;
+    o.defaultExtension = "exe";
+    o.initialName = p->outputPath;
+    o.promptOverwrite = true;
+    o.filter = ResString(1028);
+    std::string path;
+    if (!ui::Prompts().SaveFile(this, o, path)) return;
+    if (!EqualsNoCase(path, p->outputPath)) {
+      p->outputPath = path;
+      MarkModified();
+    }
+  }
+  if (p->outputPath.empty()) return;
+
+  std::unique_ptr<IBuildEngine> engine = CreateBuildEngine();
+  running_ = engine.get();
+  Lock(true);
+  if (auto* log = Log()) log->clear();
+  lastRow_ = -1;
+  repaint();
+  engine->Build(*p, this);
+  if (echoRows && lastRow_ >= 0) EchoRow(lastRow_);
+  lastSucceeded_ = engine->Succeeded();
+  running_ = nullptr;
+  engine.reset();
+  Lock(false);
+}
+
+void CBuildPage::EchoRow(int row) {
+  QTreeWidget* log = Log();
+  if (!log || row < 0 || row >= log->topLevelItemCount()) return;
+  QTreeWidgetItem* item = log->topLevelItem(row);
+  std::string line = item->text(0).toStdString();
+  for (int c : {1, 2, 3})
+    if (!item->text(c).isEmpty()) line += "\t" + item->text(c).toStdString();
+  std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void CBuildPage::AddLine(const std::string& text) {
+  QTreeWidget* log = Log();
+  if (!log) {
+    lastRow_ = -1;
+    return;
+  }
+  if (echoRows && lastRow_ >= 0) EchoRow(lastRow_);
+  auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(text), {}, {}, {}});
+  for (int c = 1; c < 4; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+  log->addTopLevelItem(item);
+  lastRow_ = log->topLevelItemCount() - 1;
+  log->scrollToItem(item);
+  log->viewport()->repaint();
+}
+
+void CBuildPage::SetLineSizes(uint32_t actionId, uint64_t uncompressed, uint64_t stored) {
+  QTreeWidget* log = Log();
+  if (!log || lastRow_ < 0 || lastRow_ >= log->topLevelItemCount()) return;
+  const RowSizes r = FormatRowSizes(actionId, uncompressed, stored);
+  QTreeWidgetItem* item = log->topLevelItem(lastRow_);
+  item->setText(3, QString::fromStdString(r.ratio));
+  item->setText(1, QString::fromStdString(r.packed));
+  item->setText(2, QString::fromStdString(r.size));
+}
+
+void CBuildPage::OnClearOutput() {
+  if (!HasWindow()) return;
+  if (auto* log = Log()) log->clear();
+  lastRow_ = -1;
+  UpdateFromData();
+}
+
+void CBuildPage::OnSaveLog() {
+  QTreeWidget* log = Log();
+  if (!log || log->topLevelItemCount() == 0) return;
+  CDataArray* p = owner_->GetDataArray();
+  std::string name = p ? p->outputPath : std::string();
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && (name.find_last_of('/') == std::string::npos || dot > name.find_last_of('/')))
+    name.resize(dot);
+  name += ".txt";
+  ui::FileDialogOptions o;
+  o.defaultExtension = "txt";
+  o.initialName = name;
+  o.filter = ResString(1157);
+  // A new file is allowed: the log is written to a name of the user's choice.
+  o.promptOverwrite = true;
+  std::string path;
+  if (!ui::Prompts().SaveFile(this, o, path)) return;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return;
+  const bool showPacked = OutputPref("output_packedsize", 1), showSize = OutputPref("output_originalsize", 0),
+             showRatio = OutputPref("output_ratio", 1);
+  for (int i = 0; i < log->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = log->topLevelItem(i);
+    std::string line = item->text(0).toStdString();
+    if (!item->text(3).isEmpty()) {
+      if (showPacked) line += "\t" + item->text(1).toStdString();
+      if (showSize) line += "\t" + item->text(2).toStdString();
+      if (showRatio) line += "\t" + item->text(3).toStdString();
+    }
+    out << line << "\n";
+  }
+}
+
+void CBuildPage::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && running_) {
+    running_->RequestCancel();
+    return;
+  }
+  CBasePage::keyPressEvent(e);
+}
+
+void CBuildPage::resizeEvent(QResizeEvent* e) {
+  QTreeWidget* log = Log();
+  const int before = log ? log->viewport()->width() : 0;
+  CBasePage::resizeEvent(e);
+  if (log && HasWindow() && log->columnWidth(0) > 0) {
+    const int after = log->viewport()->width();
+    log->setColumnWidth(0, std::max(0, log->columnWidth(0) + after - before));
+  }
+}
+
+}  // namespace kyp

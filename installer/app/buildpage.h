@@ -1,0 +1,72 @@
+// The Build page: part size, separate data files, compression, the Build button and the log.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "installer/app/sheet.h"
+#include "installer/build/buildreport.h"
+
+class QTreeWidget;
+
+namespace kyp {
+
+class IBuildEngine;
+
+// A size with thousands separators ("1,000,005"); 0 gives "".
+std::string FormatThousands(uint64_t n);
+// The three size texts of a log row: packed, size, ratio.
+struct RowSizes {
+  std::string packed, size, ratio;
+};
+RowSizes FormatRowSizes(uint32_t action, uint64_t size, uint64_t packed);
+
+class CBuildPage : public CBasePage, public IBuildReport {
+  Q_OBJECT
+ public:
+  explicit CBuildPage(CKSBSheet* sheet);
+  ~CBuildPage() override;
+
+  bool OnInitPage() override;
+  void UpdateFromData() override;
+  void OnPrefsChanged() override { UpdateFromData(); }
+  std::vector<ui::LAYOUTITEM>* GetLayoutTable() override { return &table_; }
+  void OnCommand(int id, ui::Notify code) override;
+
+  void UpdateEnables();
+  void OnBuild();
+  void OnSaveLog();
+  void OnClearOutput();
+
+  void AddLine(const std::string& text) override;
+  void SetLineSizes(uint32_t actionId, uint64_t uncompressed, uint64_t stored) override;
+
+  bool IsBuilding() const { return running_ != nullptr; }
+  // Asks the running build to stop (its engine confirms with the user).
+  void RequestCancel();
+  // Whether the last build kept its output.
+  bool LastBuildSucceeded() const { return lastSucceeded_; }
+  QTreeWidget* Log() const;
+
+  // Called when a build starts (true) and ends (false): the frame locks its commands.
+  std::function<void(bool)> onLockChanged;
+  // Batch runs echo each finished row to standard output.
+  bool echoRows = false;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void Lock(bool locked);
+  void ApplyColumnWidths();
+  void EchoRow(int row);
+
+  std::vector<ui::LAYOUTITEM> table_{{1035, 0x1}, {1037, 0x1}, {1036, 0x10 | 0x20}};
+  int lastRow_ = -1;
+  IBuildEngine* running_ = nullptr;
+  bool lastSucceeded_ = false;
+  bool filling_ = false;
+};
+
+}  // namespace kyp

@@ -1,0 +1,265 @@
+#include "installer/app/document.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/ui/dlglayout.h"
+#include "installer/app/view.h"
+#include "platform/exceptions.h"
+#include "platform/file.h"
+#include "platform/host.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+#include "platform/ui/prompts.h"
+
+namespace kyp {
+
+AppFlags& TheApp() {
+  static AppFlags flags;
+  return flags;
+}
+
+std::string& CKSBDoc::LastProjectFolder() {
+  static std::string folder;
+  return folder;
+}
+
+std::string ChangeFileExtension(const std::string& path, const std::string& extension) {
+  if (path.empty()) return path;
+  std::string ext = extension;
+  if (ext.empty() || ext[0] != '.') ext = "." + ext;
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExt ? path.substr(0, dot) : path) + ext;
+}
+
+namespace {
+
+bool Readable(const std::string& path) {
+  CFile f;
+  return f.Open(path, CFile::modeRead | CFile::shareDenyNone);
+}
+
+// A folder exists when it can be listed; the current directory is never changed.
+bool FolderExists(const std::string& folder) {
+  std::error_code ec;
+  return std::filesystem::is_directory(folder, ec);
+}
+
+std::string WithSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+std::string BackupCandidate(const std::string& path) {
+  std::string candidate;
+  for (int i = 1; i <= 999; ++i) {
+    candidate = ChangeFileExtension(path, Format(".%3.3d", i));
+    if (!Readable(candidate)) break;
+  }
+  return candidate;
+}
+
+bool IsOldFormatFile(const std::string& path) {
+  CFile f;
+  if (!f.Open(path, CFile::modeRead | CFile::shareDenyNone)) return false;
+  uint8_t b[4];
+  try {
+    if (f.Read(b, 4) != 4) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  const uint32_t n = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return n <= 0x20003;
+}
+
+CKSBDoc::CKSBDoc() { project.Reset(); }
+
+void CKSBDoc::Serialize(CArchive& ar) {
+  if (ar.IsLoading()) project.Reset();
+  project.Serialize(ar);
+}
+
+void CKSBDoc::SetModifiedFlag(bool modified) { ui::CDocument::SetModifiedFlag(modified); }
+
+bool CKSBDoc::OnNewDocument() {
+  if (!ui::CDocument::OnNewDocument()) return false;
+  project.Reset();
+  project.versions.emplace_back();
+  project.currentVersion = 0;
+  if (view_) {
+    view_->UpdateAllPages();
+    view_->VersionBar().FillVersions(view_);
+  }
+  return true;
+}
+
+bool CKSBDoc::OnOpenDocument(const std::string& path) {
+  // The file is read into a separate project, so a damaged file leaves the open one as it was.
+  CFile file;
+  int err = 0;
+  if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &err)) {
+    ReportException(CFileException(CFileException::CauseFromErrno(err), path, err), "打开文档失败。");
+    return false;
+  }
+  CDataArray loaded;
+  loaded.automaticBuild = project.automaticBuild;
+  loaded.Reset();
+  try {
+    CArchive ar(&file, CArchive::load);
+    loaded.Serialize(ar);
+  } catch (const std::exception& e) {
+    ReportException(e, "打开文档失败。");
+    return false;
+  }
+  project = std::move(loaded);
+  ui::CDocument::SetModifiedFlag(false);
+
+  if (!TheApp().noRescan) RepairFolders(path);
+  Rescan();
+  LastProjectFolder() = hostpath::Folder(hostpath::Absolute(path));
+  if (view_) {
+    view_->UpdateAllPages();
+    view_->VersionBar().FillVersions(view_);
+  }
+  return true;
+}
+
+void CKSBDoc::RepairFolders(const std::string& /*projectPath*/) {
+  for (auto& version : project.versions) {
+    for (auto& folder : version.sourceFolders) {
+      if (folder.empty() || FolderExists(folder)) continue;
+      if (TheApp().batch) {
+        // Nobody can answer: the folder stays; its group keeps its items because it cannot be read.
+        Host().MessageBox(Format("找不到目录 %s", folder.c_str()), mb::OK | mb::ICONWARNING);
+        continue;
+      }
+      const int answer = Host().MessageBox(
+          Format("找不到目录 %s\n\n要选择这个源文件夹的新位置吗？", folder.c_str()), mb::OKCANCEL | mb::ICONWARNING);
+      if (answer != IDOK) return;
+      ui::CDirPicker picker(hostpath::Folder(folder), nullptr);
+      if (picker.DoModal() != IDOK) return;
+      folder = WithSlash(picker.Path());
+      SetModifiedFlag(true);
+    }
+  }
+}
+
+void CKSBDoc::Rescan() {
+  std::vector<std::string> added, removed, unreadable;
+  for (auto& version : project.versions) {
+    const std::vector<std::string> folders = version.sourceFolders;
+    const CFileGroupArray groups = version.fileGroups;
+    version.RescanFolders(folders, groups, &added, &removed, &unreadable);
+  }
+  if (TheApp().batch || (added.empty() && removed.empty())) return;
+  std::string text = "方案的源文件夹已改变。";
+  if (!added.empty()) {
+    text += "\n\n新文件：";
+    for (const auto& n : added) text += "\n  " + n;
+  }
+  if (!removed.empty()) {
+    text += "\n\n已删除的文件：";
+    for (const auto& n : removed) text += "\n  " + n;
+  }
+  Host().MessageBox(text, mb::OK | mb::ICONINFORMATION);
+  SetModifiedFlag(true);
+}
+
+bool CKSBDoc::OnSaveDocument(const std::string& path) {
+  if (IsOldFormatFile(path)) {
+    const std::string candidate = BackupCandidate(path);
+    const std::string question = ReplaceFirstPercentS(ResString(1313), hostpath::FileName(candidate));
+    const int answer = Host().MessageBox(question, mb::YESNOCANCEL | mb::ICONQUESTION);
+    if (answer == IDCANCEL) return false;
+    if (answer == IDYES) {
+      std::error_code ec;
+      std::filesystem::copy_file(path, candidate, std::filesystem::copy_options::overwrite_existing, ec);
+      if (ec) {
+        // Without its backup the old file is not replaced.
+        Host().MessageBox(Format("无法备份文件到 %s：%s\n方案没有保存。", candidate.c_str(), ec.message().c_str()),
+                          mb::OK | mb::ICONERROR);
+        return false;
+      }
+    }
+  }
+  return ui::CDocument::OnSaveDocument(path);
+}
+
+void CKSBDoc::UpdateVersionBar() {
+  if (view_) view_->VersionBar().FillVersions(nullptr);
+}
+
+namespace {
+
+std::string& TemplateFolder() {
+  static std::string folder;
+  return folder;
+}
+
+}  // namespace
+
+void CKSBDoc::OnExportTexts() {
+  CData* data = nullptr;
+  if (project.currentVersion >= 0 && static_cast<size_t>(project.currentVersion) < project.versions.size())
+    data = &project.versions[project.currentVersion];
+  if (!data) return;
+  ui::FileDialogOptions o;
+  o.filter = ResString(1157);
+  o.defaultExtension = "txt";
+  o.promptOverwrite = true;
+  std::string path;
+  if (!ui::Prompts().SaveFile(nullptr, o, path)) return;
+  try {
+    ExportTexts(data->texts, path);
+  } catch (const std::exception& e) {
+    ReportException(e, "无法写入文件。");
+  }
+}
+
+void CKSBDoc::OnImportTexts() {
+  if (project.currentVersion < 0 || static_cast<size_t>(project.currentVersion) >= project.versions.size()) return;
+  ui::FileDialogOptions o;
+  o.filter = ResString(1157);
+  o.defaultExtension = "txt";
+  o.mustExist = true;
+  std::string path;
+  if (!ui::Prompts().OpenFile(nullptr, o, path)) return;
+  if (!ImportTexts(project.versions[project.currentVersion].texts, path)) return;
+  if (view_) view_->UpdateAllPages();
+  SetModifiedFlag(true);
+}
+
+void CKSBDoc::OnExportTemplate() {
+  ui::FileDialogOptions o;
+  o.filter = ResString(1262);
+  o.defaultExtension = "ktm";
+  o.initialName = ResString(1263);
+  o.initialFolder = TemplateFolder();
+  o.promptOverwrite = true;
+  std::string path;
+  if (!ui::Prompts().SaveFile(nullptr, o, path)) return;
+  TemplateFolder() = hostpath::Folder(path);
+  try {
+    project.wizTemplate.SaveFile(path);
+  } catch (const std::exception& e) {
+    ReportException(e, "无法写入文件。");
+  }
+}
+
+void CKSBDoc::OnImportTemplate() {
+  ui::FileDialogOptions o;
+  o.filter = ResString(1262);
+  o.defaultExtension = "ktm";
+  o.mustExist = true;
+  std::string path;
+  if (!ui::Prompts().OpenFile(nullptr, o, path)) return;
+  project.LoadTemplateFile(path);
+  if (view_) view_->UpdateAllPages();
+  SetModifiedFlag(true);
+}
+
+}  // namespace kyp

@@ -1,0 +1,63 @@
+// The installer builder's document: the project, new/open/save with folder repair, re-scan and
+// backups of older project files, and the File-menu commands for wizard texts and templates.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "installer/model/project.h"
+#include "platform/ui/docview.h"
+
+namespace kyp {
+
+class CKSBView;
+
+// Run-wide flags of the application (set at start-up from the command line).
+struct AppFlags {
+  bool noRescan = false;
+  bool batch = false;
+  std::string testFile;
+};
+AppFlags& TheApp();
+
+// The path with its extension replaced (a leading "." is added when missing); "" stays "".
+std::string ChangeFileExtension(const std::string& path, const std::string& extension);
+// The backup name for an older project file: path.001 ... path.999, the first one that is free.
+std::string BackupCandidate(const std::string& path);
+// True when the file starts with a format number of an older layout (<= 0x20003).
+bool IsOldFormatFile(const std::string& path);
+
+class CKSBDoc : public ui::CDocument {
+ public:
+  CKSBDoc();
+
+  bool OnNewDocument() override;
+  bool OnOpenDocument(const std::string& path) override;
+  bool OnSaveDocument(const std::string& path) override;
+  void DeleteContents() override { project.Reset(); }
+  void Serialize(CArchive& ar) override;
+  void SetModifiedFlag(bool modified = true) override;
+
+  void SetView(CKSBView* view) { view_ = view; }
+  CKSBView* FirstView() const { return view_; }
+  void UpdateVersionBar();
+
+  // File-menu commands (32795, 32796, 32830, 32831).
+  void OnExportTexts();
+  void OnImportTexts();
+  void OnExportTemplate();
+  void OnImportTemplate();
+
+  // Folder of the project opened last (initial folder of File > Open).
+  static std::string& LastProjectFolder();
+
+  CDataArray project;
+
+ private:
+  void RepairFolders(const std::string& projectPath);
+  void Rescan();
+
+  CKSBView* view_ = nullptr;
+};
+
+}  // namespace kyp

@@ -1,0 +1,127 @@
+#include "installer/app/sheet.h"
+
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QTabBar>
+
+#include "installer/app/buildpage.h"
+#include "installer/app/document.h"
+#include "platform/resources.h"
+#include "platform/ui/help.h"
+
+namespace kyp {
+
+CBasePage::CBasePage(CKSBSheet* sheet, uint32_t idd)
+    : ui::TemplatePage(Program::Kyp, idd, sheet), owner_(sheet), idd_(idd) {}
+
+void CBasePage::EnsureCreated() {
+  if (created_) return;
+  created_ = true;
+  OnInitPage();
+  if (auto* table = GetLayoutTable()) layout_.Init(this, table, [this](int id) { return Controls().Item(id); });
+  initialRect_ = QRect(QPoint(0, 0), ui::TemplateBuilder::ClientSize(Template()));
+}
+
+void CBasePage::showEvent(QShowEvent* e) {
+  EnsureCreated();
+  ui::TemplatePage::showEvent(e);
+}
+
+void CBasePage::resizeEvent(QResizeEvent* e) {
+  ui::TemplatePage::resizeEvent(e);
+  if (created_ && !e->size().isEmpty() && !initialRect_.isEmpty() && GetLayoutTable())
+    layout_.OnSize(e->size().width(), e->size().height());
+}
+
+void CBasePage::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F1) {
+    OnHelpInfo();
+    return;
+  }
+  ui::TemplatePage::keyPressEvent(e);
+}
+
+void CBasePage::OnHelpInfo() { ui::ShowHelp(HelpContext()); }
+
+void CBasePage::OnSetActive() {
+  EnsureCreated();
+  if (sharedActivation_) UpdateFromData();
+}
+
+void CBasePage::MarkModified() {
+  if (owner_ && owner_->GetDoc()) owner_->GetDoc()->SetModifiedFlag(true);
+}
+
+CPlainPage::CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation) : CBasePage(sheet, idd) {
+  sharedActivation_ = sharedActivation;
+}
+
+CKSBSheet::CKSBSheet(QWidget* parent) : QTabWidget(parent) {
+  connect(this, &QTabWidget::currentChanged, this, [this](int i) { OnCurrentChanged(i); });
+}
+
+CKSBSheet::~CKSBSheet() = default;
+
+void CKSBSheet::CreatePages(CKSBDoc* doc) {
+  doc_ = doc;
+  for (uint32_t idd : kPageIds) {
+    CBasePage* page;
+    if (idd == 408) {
+      buildPage_ = new CBuildPage(this);
+      page = buildPage_;
+    } else {
+      // The Files and Wizard texts pages fill themselves only on their own refreshes.
+      page = new CPlainPage(this, idd, idd != 425 && idd != 405);
+    }
+    pages_.push_back(page);
+    addTab(page, page->Caption());
+  }
+  initialised_ = true;
+}
+
+CDataArray* CKSBSheet::GetDataArray() const { return doc_ ? &doc_->project : nullptr; }
+
+CData* CKSBSheet::GetCurrentData() const {
+  CDataArray* p = GetDataArray();
+  if (!p || p->currentVersion < 0 || static_cast<size_t>(p->currentVersion) >= p->versions.size()) return nullptr;
+  return &p->versions[p->currentVersion];
+}
+
+CBasePage* CKSBSheet::Page(uint32_t idd) const {
+  for (CBasePage* p : pages_)
+    if (p->GetIDD() == idd) return p;
+  return nullptr;
+}
+
+CBasePage* CKSBSheet::ActivePage() const { return qobject_cast<CBasePage*>(currentWidget()); }
+
+void CKSBSheet::OnCurrentChanged(int index) {
+  if (!initialised_) return;
+  if (auto* page = qobject_cast<CBasePage*>(widget(index))) page->OnSetActive();
+}
+
+void CKSBSheet::StartBuild() {
+  if (!buildPage_) return;
+  setCurrentWidget(buildPage_);
+  buildPage_->EnsureCreated();
+  buildPage_->OnBuild();
+}
+
+void CKSBSheet::ClearBuildOutput() {
+  if (initialised_ && buildPage_) buildPage_->OnClearOutput();
+}
+
+QSize CKSBSheet::DesignedSize() const {
+  QSize page;
+  for (CBasePage* p : pages_) page = page.expandedTo(ui::TemplateBuilder::ClientSize(p->Template()));
+  return QSize(page.width() + 4, page.height() + tabBar()->sizeHint().height() + 4);
+}
+
+void RemoveAllItems(QListWidget* list) {
+  if (!list) return;
+  for (int i = list->count() - 1; i >= 0; --i) delete list->takeItem(i);
+}
+
+}  // namespace kyp

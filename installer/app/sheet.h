@@ -1,0 +1,105 @@
+// The project sheet: seven tabbed pages over the document's project, and the page base that
+// fixes how a page is filled, stores edits, is laid out, reacts to preferences and finds help.
+#pragma once
+
+#include <QRect>
+#include <QTabWidget>
+#include <cstdint>
+#include <vector>
+
+#include "common/ui/dlglayout.h"
+#include "platform/ui/dialogmanager.h"
+
+class QListWidget;
+
+namespace kyp {
+
+class CKSBDoc;
+class CKSBSheet;
+class CDataArray;
+class CData;
+class CBuildPage;
+
+class CBasePage : public ui::TemplatePage {
+  Q_OBJECT
+ public:
+  CBasePage(CKSBSheet* sheet, uint32_t idd);
+
+  // Fills every control from the project and the current version.
+  virtual void UpdateFromData() {}
+  virtual void OnPrefsChanged() {}
+  uint32_t GetIDD() const { return idd_; }
+  // One-time set-up of the controls.
+  virtual bool OnInitPage() { return true; }
+  virtual std::vector<ui::LAYOUTITEM>* GetLayoutTable() { return nullptr; }
+  // Activation: pages with the shared activation refill themselves.
+  virtual void OnSetActive();
+
+  // The page's window counts as created once it has been initialised (first shown).
+  bool HasWindow() const { return created_; }
+  void EnsureCreated();
+  // The help context of F1 on this page.
+  uint32_t HelpContext() const { return 0x20000u | idd_; }
+  void OnHelpInfo();
+  void MarkModified();
+  CKSBSheet* Owner() const { return owner_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  // Whether activation refills the page (the Files and Wizard texts pages keep their own).
+  bool sharedActivation_ = true;
+  CKSBSheet* owner_;
+  ui::CDlgLayout layout_;
+  QRect initialRect_;
+
+ private:
+  uint32_t idd_;
+  bool created_ = false;
+};
+
+// A page whose editor comes with a later part of the program: its dialog and controls only.
+class CPlainPage : public CBasePage {
+  Q_OBJECT
+ public:
+  CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation);
+};
+
+class CKSBSheet : public QTabWidget {
+  Q_OBJECT
+ public:
+  static constexpr uint32_t kPageIds[7] = {425, 405, 404, 458, 447, 431, 408};
+
+  explicit CKSBSheet(QWidget* parent = nullptr);
+  ~CKSBSheet() override;
+
+  void CreatePages(CKSBDoc* doc);
+  bool IsInitialised() const { return initialised_; }
+  CKSBDoc* GetDoc() const { return doc_; }
+  CDataArray* GetDataArray() const;
+  // The current version, null when the index is outside the versions.
+  CData* GetCurrentData() const;
+  const std::vector<CBasePage*>& Pages() const { return pages_; }
+  CBasePage* Page(uint32_t idd) const;
+  CBasePage* ActivePage() const;
+  CBuildPage* BuildPage() const { return buildPage_; }
+
+  void StartBuild();
+  void ClearBuildOutput();
+  // Designed size of the sheet (tab bar and the largest page).
+  QSize DesignedSize() const;
+
+ private:
+  void OnCurrentChanged(int index);
+
+  std::vector<CBasePage*> pages_;
+  CBuildPage* buildPage_ = nullptr;
+  CKSBDoc* doc_ = nullptr;
+  bool initialised_ = false;
+};
+
+// Empties an edit list (a list widget) from the last item to the first.
+void RemoveAllItems(QListWidget* list);
+
+}  // namespace kyp

@@ -1,0 +1,102 @@
+#include "installer/app/view.h"
+
+#include <QComboBox>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "installer/app/buildengine.h"
+#include "installer/app/document.h"
+#include "installer/app/sheet.h"
+#include "platform/resources.h"
+#include "platform/ui/commands.h"
+#include "platform/ui/help.h"
+
+namespace kyp {
+
+CVersionBar::CVersionBar(QWidget* parent) : ui::TemplatePage(Program::Kyp, 449, parent) {
+  setFixedHeight(TemplateBuilderHeight());
+  layout_.Init(this, &table_, [this](int id) { return Controls().Item(id); });
+}
+
+int CVersionBar::TemplateBuilderHeight() const { return ui::TemplateBuilder::ClientSize(Template()).height(); }
+
+void CVersionBar::resizeEvent(QResizeEvent* e) {
+  ui::TemplatePage::resizeEvent(e);
+  if (e->size().width() > 0 && e->size().height() > 0) layout_.OnSize(e->size().width(), e->size().height());
+}
+
+void CVersionBar::FillVersions(CKSBView* view) {
+  auto* combo = Controls().ItemAs<QComboBox>(1020);
+  if (!doc_ || !combo) return;
+  QSignalBlocker block(combo);
+  combo->clear();
+  for (const auto& v : doc_->project.versions) combo->addItem(QString::fromStdString(v.name));
+  combo->setCurrentIndex(doc_->project.currentVersion);
+  if (doc_->FirstView() && doc_->FirstView() != view) doc_->FirstView()->UpdateAllPages();
+}
+
+void CVersionBar::OnCommand(int id, ui::Notify code) {
+  if (!doc_) return;
+  if (id == 1020 && code == ui::Notify::SelChange) {
+    const int i = Controls().ItemAs<QComboBox>(1020)->currentIndex();
+    if (i < 0) return;
+    doc_->project.currentVersion = i;
+    FillVersions(nullptr);
+  }
+  // 32801 (the versions dialog) comes with the versions editor.
+}
+
+CKSBView::CKSBView(CKSBDoc* doc, QWidget* parent) : QWidget(parent), doc_(doc) {
+  bar_ = new CVersionBar(this);
+  bar_->SetDocument(doc);
+  sheet_ = new CKSBSheet(this);
+  sheet_->CreatePages(doc);
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  box->addWidget(bar_);
+  box->addWidget(sheet_, 1);
+  // Never smaller than the sheet's designed size plus the bar.
+  const QSize s = sheet_->DesignedSize();
+  setMinimumSize(s.width(), s.height() + bar_->height());
+  doc->SetView(this);
+}
+
+void CKSBView::UpdateAllPages() {
+  for (CBasePage* page : sheet_->Pages())
+    if (page->HasWindow()) page->UpdateFromData();
+  sheet_->ClearBuildOutput();
+}
+
+void CKSBView::OnPrefsChanged() {
+  for (CBasePage* page : sheet_->Pages())
+    if (page->HasWindow()) page->OnPrefsChanged();
+}
+
+void CKSBView::OnTestWizard() {
+  if (window()) window()->setFocus();
+  RunTestWizard(doc_->project, TheApp().testFile);
+}
+
+void CKSBView::OnBuild() {
+  if (sheet_) sheet_->StartBuild();
+}
+
+uint32_t CKSBView::HelpContext() const {
+  CBasePage* page = sheet_->ActivePage();
+  return page ? page->HelpContext() : 0;
+}
+
+void CKSBView::BindCommands(ui::CommandTable& commands) {
+  commands.SetHandler(32797, [this] { OnTestWizard(); });
+  commands.SetHandler(32798, [this] { OnBuild(); });
+  commands.SetUpdateHandler(32797, [](QAction* a) { a->setEnabled(true); });
+  commands.SetUpdateHandler(32798, [](QAction* a) { a->setEnabled(true); });
+  commands.SetHandler(57670, [this] { ui::ShowHelp(HelpContext()); });
+  commands.SetHandler(32795, [this] { doc_->OnExportTexts(); });
+  commands.SetHandler(32796, [this] { doc_->OnImportTexts(); });
+  commands.SetHandler(32830, [this] { doc_->OnExportTemplate(); });
+  commands.SetHandler(32831, [this] { doc_->OnImportTemplate(); });
+}
+
+}  // namespace kyp
