@@ -130,7 +130,7 @@ CKSBApp::~CKSBApp() {
   if (doc_) doc_->SetView(nullptr);
   frame_.reset();
   doc_.reset();
-  if (&Host() == host_.get()) SetHost(nullptr);
+  if (host_ && &Host() == host_.get()) SetHost(previousHost_);
   if (batchPrompts_) ui::SetPrompts(previousPrompts_);
 }
 
@@ -161,7 +161,7 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
   }
 
   host_ = std::make_unique<ui::QtHost>();
-  SetHost(host_.get());
+  previousHost_ = SetHost(host_.get());
 
   std::string testFile;
   if (!MakeTempFileName("tmp", testFile)) {

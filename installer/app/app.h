@@ -16,6 +16,7 @@ class CMainFrame;
 class CKSBDoc;
 class CKSBView;
 class Profile;
+class IHost;
 namespace ui {
 class QtHost;
 class CSingleDocManager;
@@ -80,6 +81,7 @@ class CKSBApp {
   std::unique_ptr<ui::QtHost> host_;
   std::unique_ptr<BatchPrompts> batchPrompts_;
   ui::IPrompts* previousPrompts_ = nullptr;
+  IHost* previousHost_ = nullptr;
   std::unique_ptr<CKSBDoc> doc_;
   std::unique_ptr<CMainFrame> frame_;
   CKSBView* view_ = nullptr;

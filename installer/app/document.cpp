@@ -155,6 +155,7 @@ void CKSBDoc::Rescan() {
     const CFileGroupArray groups = version.fileGroups;
     version.RescanFolders(folders, groups, &added, &removed, &unreadable);
   }
+  Host().SetStatusText({});
   if (TheApp().batch || (added.empty() && removed.empty())) return;
   std::string text = "方案的源文件夹已改变。";
   if (!added.empty()) {

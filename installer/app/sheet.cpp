@@ -20,8 +20,15 @@ void CBasePage::EnsureCreated() {
   if (created_) return;
   created_ = true;
   OnInitPage();
-  if (auto* table = GetLayoutTable()) layout_.Init(this, table, [this](int id) { return Controls().Item(id); });
   initialRect_ = QRect(QPoint(0, 0), ui::TemplateBuilder::ClientSize(Template()));
+  if (auto* table = GetLayoutTable()) {
+    // The table is captured against the designed size, then applied to the current one.
+    const QSize current = size();
+    resize(initialRect_.size());
+    layout_.Init(this, table, [this](int id) { return Controls().Item(id); });
+    resize(current);
+    if (!current.isEmpty()) layout_.OnSize(current.width(), current.height());
+  }
 }
 
 void CBasePage::showEvent(QShowEvent* e) {

@@ -380,7 +380,11 @@ void TemplateBuilder::Build(const DialogTemplate& tmpl, QWidget* parent, Control
     if (item.ClassOrdinal() != dlgclass::Button || (type != bs::RADIOBUTTON && type != bs::AUTORADIOBUTTON))
       radioGroup = nullptr;
     const PixelRect r = ItemRectPixels(units, item);
-    w->setGeometry(r.left, r.top, r.width(), r.height());
+    int height = r.height();
+    // A drop-down combo box's template height is its open list; the closed box keeps its own.
+    if (qobject_cast<QComboBox*>(w) && (item.style & 0x3) != 0x1 /* CBS_SIMPLE */)
+      height = std::min(height, w->sizeHint().height());
+    w->setGeometry(r.left, r.top, r.width(), height);
     w->setObjectName(QString("ctl%1").arg(item.id));
     w->setProperty("ctlId", item.id);
     w->setProperty("ctlStyle", item.style);
