@@ -1,0 +1,146 @@
+// Builds a patch executable from the patch settings: the applier program, its dialog set and
+// wizard settings, the file table and the data area (deltas against each distinct old version,
+// or one compressed copy of the new file), continued in volume files when a removable disk is
+// too small. Also writes the file-less test patch that shows the wizard.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "installer/build/buildreport.h"
+#include "patch/engine/fileitem.h"
+#include "patch/engine/patchdata.h"
+#include "platform/file.h"
+
+namespace kyp::fennick {
+
+// String ids of the build.
+constexpr uint32_t kIdsAskStop = 1076;
+constexpr uint32_t kIdsActionNone = 1080;
+constexpr uint32_t kIdsActionAdd = 1081;
+constexpr uint32_t kIdsActionDelete = 1082;
+constexpr uint32_t kIdsActionUpdate = 1083;
+constexpr uint32_t kIdsActionNotFound = 1085;
+constexpr uint32_t kIdsNoPatchWritten = 1106;
+constexpr uint32_t kIdsResults = 1134;
+constexpr uint32_t kIdsFileCount = 1135;
+constexpr uint32_t kIdsTotalSize = 1136;
+constexpr uint32_t kIdsTotalPacked = 1137;
+constexpr uint32_t kIdsPatchSize = 1138;
+constexpr uint32_t kIdsInsertDisk = 1150;
+constexpr uint32_t kIdsDiskError = 1151;
+constexpr uint32_t kIdsDiskHasFiles = 1153;
+
+// Resources of the patch builder (data resources, type RcData).
+constexpr uint32_t kResApplier = 500;
+constexpr uint32_t kResDialogs = 502;
+constexpr uint32_t kResDialogsBitmap = 503;
+
+// Entry flags of the file table.
+enum : uint16_t {
+  kEntryDelta = 0x01,
+  kEntryWhole = 0x02,
+  kEntryVersionInfo = 0x10,
+  kEntryTimes = 0x20,
+  kEntryFewerVersions = 0x40,
+};
+
+// Used when the applier carries no key marker.
+constexpr uint32_t kDefaultKeyValue = 0x5EC7A1D3u;
+constexpr uint32_t kKeyMarkerTag = 0x7139466Bu;  // bytes "kF9q"
+
+// One version record: the version slot of a file during a build.
+struct VersionRecord {
+  uint32_t checksum = 0;
+  uint32_t size = 0;
+  uint32_t offset = 0;
+  uint32_t length = 0;
+};
+
+struct FileVersionInfo {
+  uint32_t fileHigh = 0, fileLow = 0, productHigh = 0, productLow = 0;
+};
+
+struct FileTimes {
+  uint64_t creation = 0, lastAccess = 0, lastWrite = 0;  // FILETIME values
+};
+
+// The name of volume `number` of an output: its extension (cut within the file name) replaced
+// by ".D%2.2d", or that suffix appended when the name has none.
+std::string VolumeName(const std::string& outputPath, int number);
+
+// The host path of a Windows-style relative name below a folder, each component matched
+// without regard to case when the exact name does not exist (the first match in name order).
+// Components that match nothing are kept as given.
+std::string ResolveNoCase(const std::string& folder, const std::string& name);
+
+// The applier with its manifest level rewritten to "asInvoker" (same length; false when the
+// text is not found).
+bool RewriteManifestLevel(std::vector<uint8_t>& stub);
+
+class CPatchBuilder {
+ public:
+  CPatchBuilder();
+  ~CPatchBuilder();
+  CPatchBuilder(const CPatchBuilder&) = delete;
+  CPatchBuilder& operator=(const CPatchBuilder&) = delete;
+
+  // Builds settings.outputFile. Every outcome is reported to the user (messages, report rows).
+  void Build(CPatchData& settings, IBuildReport* report);
+  // Writes the file-less test patch to `path` and starts it; page -1 shows the whole wizard.
+  void TestWizard(CPatchData& settings, const std::string& path, int page);
+
+  // Progress inside the current sub-range, with pumping and the stop question.
+  void OnProgress(uint64_t done);
+  static void ProgressCallback(uint64_t done, void* context);
+
+  // Replaces the icon group of the applier image with the icon file (no change when no
+  // temporary file can be reserved). Raises on a bad icon or image.
+  void ReplaceStubIcon(std::vector<uint8_t>& stub, const std::string& iconPath);
+
+  // Appends one file-table entry; flags 0x10 and 0x20 are set here when the data is given.
+  static void WriteFileEntry(std::vector<uint8_t>& table, const CFileItem& item, uint32_t newChecksum,
+                             uint32_t newSize, uint16_t flags, const std::vector<VersionRecord>& versions,
+                             const FileVersionInfo* versionInfo, const FileTimes* times);
+
+  // Results of the last Build.
+  uint32_t EntriesWritten() const { return entries_; }
+  uint64_t PatchSize() const { return patchSize_; }
+  int ExtraVolumes() const { return volumes_; }
+  uint32_t IntegrityKey() const { return key_; }
+
+ private:
+  struct Work;
+
+  void Run(CPatchData& settings);
+  std::vector<uint8_t> LoadStub(bool forTest);
+  void WriteWizard(CFile& out, bool& dialogsWritten);
+  void ProcessFile(size_t index, uint64_t done, uint64_t total);
+  void CompressWhole(const std::string& newPath, uint64_t size, int low, int high);
+  void WriteDataArea(CFile& out, std::unique_ptr<CFile>& data, const std::string& dataPath,
+                     const std::string& outputPath, bool& volumeStarted);
+  void Pump();
+  void ReserveTemp(std::string& path);
+
+  CPatchData* settings_ = nullptr;
+  IBuildReport* report_ = nullptr;
+  int progressLow_ = 0;
+  int progressHigh_ = 10000;
+  int progressPos_ = -1;
+  uint64_t currentSize_ = 0;
+  uint64_t lastDeltaSize_ = 0;
+
+  uint32_t key_ = kDefaultKeyValue;
+  uint32_t entries_ = 0;
+  uint64_t totalSize_ = 0;
+  uint64_t totalPacked_ = 0;
+  uint64_t patchSize_ = 0;
+  int volumes_ = 0;
+
+  std::unique_ptr<Work> work_;
+};
+
+}  // namespace kyp::fennick

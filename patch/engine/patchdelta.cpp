@@ -1,0 +1,137 @@
+#include "patch/engine/patchdelta.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "patch/engine/deflater.h"
+#include "platform/exceptions.h"
+
+namespace kyp::fennick {
+
+namespace {
+
+constexpr size_t kPiece = 32768;
+
+uint32_t Rotl1(uint32_t s) { return (s << 1) | (s >> 31); }
+
+bool OpenShared(CFile& f, const std::string& path) { return f.Open(path, CFile::modeRead | CFile::shareDenyNone); }
+
+bool ChecksumOpen(CFile& f, uint32_t& checksum, uint64_t& length, const CExcludedZoneArray* zones) {
+  length = f.GetLength();
+  CExcludedZoneArray resolved;
+  if (zones && !zones->empty()) {
+    resolved = *zones;
+    resolved.ResolveAll(f);
+  }
+  std::vector<uint8_t> buf(kPiece);
+  uint32_t s = 0;
+  uint64_t offset = 0;
+  while (offset < length) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, length - offset));
+    f.ReadExact(buf.data(), n);
+    if (!resolved.empty()) resolved.MaskBuffer(buf.data(), offset, n);
+    s = PatchChecksum(buf.data(), n, s);
+    offset += n;
+  }
+  checksum = s;
+  return true;
+}
+
+bool Checksum(const std::string& path, uint32_t& checksum, uint64_t& length, const CExcludedZoneArray* zones) {
+  checksum = 0;
+  length = 0;
+  CFile f;
+  if (!OpenShared(f, path)) return false;
+  try {
+    return ChecksumOpen(f, checksum, length, zones);
+  } catch (const CFileException&) {
+    checksum = 0;
+    length = 0;
+    return false;
+  }
+}
+
+}  // namespace
+
+uint32_t PatchChecksum(const void* data, size_t size, uint32_t seed) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  uint32_t s = seed;
+  size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    const uint32_t w = p[i] | (p[i + 1] << 8) | (p[i + 2] << 16) | (static_cast<uint32_t>(p[i + 3]) << 24);
+    s = Rotl1(s) + w;
+  }
+  for (; i < size; ++i) s = Rotl1(s) + p[i];
+  return s;
+}
+
+bool ComputePatchFileChecksum(const std::string& path, uint32_t& checksum, uint64_t& length) {
+  return Checksum(path, checksum, length, nullptr);
+}
+
+bool ComputeFileChecksumMasked(const std::string& path, uint32_t& checksum, uint64_t& length,
+                               const CExcludedZoneArray& zones) {
+  return Checksum(path, checksum, length, &zones);
+}
+
+bool FilesEqualMasked(const std::string& pathA, const std::string& pathB, const CExcludedZoneArray& zones) {
+  CFile a, b;
+  if (!OpenShared(a, pathA) || !OpenShared(b, pathB)) return false;
+  try {
+    const uint64_t length = a.GetLength();
+    if (b.GetLength() != length) return false;
+    CExcludedZoneArray za = zones, zb = zones;
+    za.ResolveAll(a);
+    zb.ResolveAll(b);
+    std::vector<uint8_t> ba(kPiece), bb(kPiece);
+    for (uint64_t offset = 0; offset < length;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, length - offset));
+      a.ReadExact(ba.data(), n);
+      b.ReadExact(bb.data(), n);
+      za.MaskBuffer(ba.data(), offset, n);
+      zb.MaskBuffer(bb.data(), offset, n);
+      if (std::memcmp(ba.data(), bb.data(), n) != 0) return false;
+      offset += n;
+    }
+    return true;
+  } catch (const CFileException&) {
+    return false;
+  }
+}
+
+void CDeltaEncoder::Encode(CFile& out, const std::string& newPath, const std::string& oldPath,
+                           const CExcludedZoneArray& zones, int windowShift, bool showProgress, int progressLow,
+                           int progressHigh) {
+  status_ = kDone;
+  CFile target, reference;
+  if (!OpenShared(target, newPath)) {
+    status_ = kNewMissing;
+    return;
+  }
+  if (!OpenShared(reference, oldPath)) {
+    status_ = kOldMissing;
+    return;
+  }
+  zones_ = zones;
+  zones_.ResolveAll(reference);
+  struct Clear {
+    CExcludedZoneArray& z;
+    ~Clear() { z.clear(); }
+  } clear{zones_};
+  EncodeFiles(out, target, reference, windowShift, showProgress, progressLow, progressHigh);
+}
+
+void CDeltaEncoder::OnReferenceRead(uint8_t* data, size_t n, uint64_t fileOffset) {
+  if (!zones_.empty()) zones_.MaskBuffer(data, fileOffset, n);
+}
+
+int CDeltaEncoder::CompressStream(CFile& out, CFile& in, uint64_t length) {
+  // The stream is compressed from its position to its end, which is `length` bytes here.
+  (void)length;
+  CDeflater deflater;
+  deflater.Compress(out, in);
+  return 0;
+}
+
+}  // namespace kyp::fennick

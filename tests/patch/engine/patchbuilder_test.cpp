@@ -1,0 +1,321 @@
+#include "patch/engine/patchbuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "fennick_strings.h"
+#include "patch/engine/deflater.h"
+#include "patch/engine/patchdelta.h"
+#include "platform/host.h"
+#include "platform/resources.h"
+#include "platform/system.h"
+#include "testutil.h"
+
+namespace fs = std::filesystem;
+using namespace kyp;
+using namespace kyp::fennick;
+
+namespace {
+
+std::string Bytes(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    s[i] = static_cast<char>((x >> 16) & 0x3F);  // compressible
+  }
+  return s;
+}
+
+class Report : public IBuildReport {
+ public:
+  void AddLine(const std::string& text) override { rows.push_back({text, 0}); }
+  void SetLineSizes(uint32_t id, uint64_t, uint64_t) override { rows.back().second = id; }
+  std::vector<std::pair<std::string, uint32_t>> rows;
+  uint32_t Action(const std::string& name) const {
+    for (const auto& r : rows)
+      if (r.first == name) return r.second;
+    return 0;
+  }
+};
+
+// A removable disk of a given capacity under one folder; other paths are fixed disks.
+class SmallDisk : public IDriveInfo {
+ public:
+  SmallDisk(std::string folder, uint64_t capacity) : folder_(std::move(folder)), capacity_(capacity) {}
+  DriveKind Kind(const std::string& path) override {
+    return path.rfind(folder_, 0) == 0 ? DriveKind::Removable : DriveKind::Fixed;
+  }
+  bool FreeSpace(const std::string& path, uint64_t& bytes) override {
+    if (path.rfind(folder_, 0) != 0) return false;
+    uint64_t used = 0;
+    for (const auto& e : fs::directory_iterator(folder_)) used += e.file_size();
+    bytes = used >= capacity_ ? 0 : capacity_ - used;
+    return true;
+  }
+
+ private:
+  std::string folder_;
+  uint64_t capacity_;
+};
+
+class PatchBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fennicktest::UseFennickStrings();
+    previousHost_ = SetHost(&host_);
+    auto& reg = ResourceRegistry::Instance();
+    const std::string real = std::string(KYP_BINARY_DIR) + "/stubs/patch_applier.exe";
+    std::vector<uint8_t> stub;
+    if (fs::exists(real)) {
+      stub = ReadWholeFile(real);
+    } else {
+      const std::string s = "MZ stand-in level=\"requireAdministrator\" ww" "gT)H" "\0\0\0\0 ww" "kF9q" "\xD3\xA1\xC7\x5E";
+      stub.assign(s.begin(), s.end());
+    }
+    reg.Add(Program::Fennick, rt::RcData, kResApplier, stub);
+    const std::string dlg = "eleven dialog templates";
+    CMemFile packed;
+    const uint8_t len[4] = {static_cast<uint8_t>(dlg.size()), 0, 0, 0};
+    packed.Write(len, 4);
+    CDeflater().Compress(packed, dlg.data(), dlg.size());
+    reg.Add(Program::Fennick, rt::RcData, kResDialogs, packed.data());
+  }
+  void TearDown() override {
+    SetHost(previousHost_);
+    SetDrives(nullptr);
+  }
+
+  std::string Path(const std::string& rel) { return dir_ / rel; }
+  void Put(const std::string& rel, const std::string& bytes) { kyptest::WriteFile(Path(rel), bytes); }
+  int Apply(const std::string& patch, const std::string& oldDir, std::string* out) {
+    const std::string copy = Path("apply_" + std::to_string(++applied_));
+    fs::copy(Path(oldDir), copy, fs::copy_options::recursive);
+    return kyptest::RunReader("patch.py", {"apply", patch, copy, Path("new")}, out);
+  }
+
+  CPatchData Settings(const std::string& output) {
+    CPatchData s;
+    s.newDir = Path("new") + "/";
+    s.oldDirs = {Path("old1"), Path("old2")};
+    s.outputFile = output;
+    s.installDir = "C:\\Program Files\\Product";
+    return s;
+  }
+
+  kyptest::ScratchDir dir_;
+  HeadlessHost host_;
+  IHost* previousHost_ = nullptr;
+  int applied_ = 0;
+};
+
+TEST(PatchChecksum, RotateAddOverWordsThenBytes) {
+  const uint8_t five[5] = {1, 0, 0, 0, 2};
+  EXPECT_EQ(PatchChecksum(five, 4), 1u);
+  EXPECT_EQ(PatchChecksum(five, 5), 4u);
+  EXPECT_EQ(PatchChecksum(five, 0), 0u);
+  const uint8_t top[4] = {0, 0, 0, 0x80};
+  EXPECT_EQ(PatchChecksum(top, 4, 0x80000000u), 0x80000001u);  // rotated seed wraps round
+}
+
+TEST(PatchFormat, VolumeNamesCutTheExtensionWithinTheFileName) {
+  EXPECT_EQ(VolumeName("/media/disk/patch.exe", 1), "/media/disk/patch.D01");
+  EXPECT_EQ(VolumeName("/media/v1.2/patch", 2), "/media/v1.2/patch.D02");
+  EXPECT_EQ(VolumeName("/media/disk/my.patch.exe", 12), "/media/disk/my.patch.D12");
+}
+
+TEST_F(PatchBuild, MaskedComparisonFollowsPatternsPerFile) {
+  Put("a", "xxSERIAL=1234yy");
+  Put("b", "xxxxSERIAL=9876yy");
+  Put("c", "xxSERIAL=9876yy");
+  CExcludedZoneArray zones(1);
+  zones[0].startKind = CExcludedZone::kPattern;
+  zones[0].startText = "\"SERIAL=\"";
+  zones[0].sizeText = "11";
+  EXPECT_TRUE(FilesEqualMasked(Path("a"), Path("c"), zones));
+  uint32_t ca, cc;
+  uint64_t la, lc;
+  ASSERT_TRUE(ComputeFileChecksumMasked(Path("a"), ca, la, zones));
+  ASSERT_TRUE(ComputeFileChecksumMasked(Path("c"), cc, lc, zones));
+  EXPECT_EQ(ca, cc);
+  EXPECT_FALSE(FilesEqualMasked(Path("a"), Path("b"), zones));  // lengths differ
+  EXPECT_FALSE(FilesEqualMasked(Path("a"), Path("c"), {}));
+  Put("empty1", "");
+  Put("empty2", "");
+  EXPECT_TRUE(FilesEqualMasked(Path("empty1"), Path("empty2"), {}));
+  EXPECT_FALSE(ComputePatchFileChecksum(Path("missing"), ca, la));
+  EXPECT_EQ(ca, 0u);
+  EXPECT_EQ(la, 0u);
+}
+
+TEST_F(PatchBuild, TwoOldVersionsWithZonesDeletionsAndCaseFoldedNamesApplyBack) {
+  const std::string base = Bytes(120000, 1);
+  std::string v1 = base, v2 = base, vn = base;
+  v1.replace(500, 20, std::string(20, 'A'));
+  v2.replace(90000, 8, "CHANGED!");
+  vn.replace(60000, 30, std::string(30, 'N'));
+  Put("old1/app.bin", v1);
+  Put("old2/App.BIN", v2);  // another case on disk
+  Put("new/app.bin", vn);
+  // Differs only inside its zone in old2: up to date there.
+  Put("old1/conf.dat", "head SERIAL=1111 tail v1");
+  Put("old2/conf.dat", "head SERIAL=2222 tail v2");
+  Put("new/conf.dat", "head SERIAL=3333 tail v2");
+  Put("old1/Sub/Lib.dll", Bytes(5000, 7));
+  Put("old2/sub/lib.dll", Bytes(5000, 7));
+  Put("new/sub/lib.dll", Bytes(5000, 8));
+  Put("new/added.txt", "brand new file");
+  Put("old1/gone.txt", "obsolete");
+  Put("old2/gone.txt", "obsolete");
+  Put("old1/same.txt", "same");
+  Put("old2/same.txt", "same");
+  Put("new/same.txt", "same");
+
+  const std::string out = Path("out/patch.exe");
+  fs::create_directories(Path("out"));
+  CPatchData s = Settings(out);
+  for (const char* n : {"app.bin", "conf.dat", "sub\\lib.dll", "same.txt"}) s.files.AddItem(CFileItem(n), false);
+  CFileItem added("added.txt");
+  added.added = 1;
+  s.files.AddItem(added, false);
+  CFileItem gone("gone.txt");
+  gone.removed = 1;
+  s.files.AddItem(gone, false);
+  CFileItem& conf = *s.files.FindByName("conf.dat");
+  conf.zones.resize(1);
+  conf.zones[0].startKind = CExcludedZone::kPattern;
+  conf.zones[0].startText = "\"SERIAL=\"";
+  conf.zones[0].sizeText = "11";
+
+  Report report;
+  CPatchBuilder builder;
+  builder.Build(s, &report);
+  ASSERT_TRUE(host_.messages.empty()) << host_.messages[0].text;
+  ASSERT_TRUE(fs::exists(out));
+  EXPECT_EQ(builder.EntriesWritten(), 5u);  // app, conf, lib, added, gone
+  EXPECT_EQ(report.Action("app.bin"), kIdsActionUpdate);
+  EXPECT_EQ(report.Action("same.txt"), kIdsActionNone);
+  EXPECT_EQ(report.Action("added.txt"), kIdsActionAdd);
+  EXPECT_EQ(report.Action("gone.txt"), kIdsActionDelete);
+  EXPECT_EQ(builder.PatchSize(), fs::file_size(out));
+
+  std::string dump;
+  ASSERT_EQ(kyptest::RunReader("patch.py", {"dump", out}, &dump), 0) << dump;
+  EXPECT_NE(dump.find("\"name\": \"sub\\\\lib.dll\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"flags\": 97"), std::string::npos) << dump;  // conf: delta, times, old2 up to date
+
+  for (const char* old : {"old1", "old2"}) {
+    std::string result;
+    EXPECT_EQ(Apply(out, old, &result), 0) << old << ": " << result;
+  }
+}
+
+TEST_F(PatchBuild, PatchWithOnlyDeletionsIsKept) {
+  Put("old1/a.txt", "a");
+  Put("old2/b.txt", "b");
+  fs::create_directories(Path("new"));
+  const std::string out = Path("only_deletes.exe");
+  CPatchData s = Settings(out);
+  for (const char* n : {"a.txt", "b.txt"}) {
+    CFileItem item(n);
+    item.removed = 1;
+    s.files.AddItem(item, false);
+  }
+  CPatchBuilder builder;
+  builder.Build(s, nullptr);
+  EXPECT_TRUE(host_.messages.empty());
+  ASSERT_TRUE(fs::exists(out));
+  EXPECT_EQ(builder.EntriesWritten(), 2u);
+  const std::string bytes = kyptest::ReadFile(out);
+  ASSERT_GE(bytes.size(), 8u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 8), std::string("\x7F\x7F\0\0\0\0\0\0", 8));  // D = 0, no count
+  std::string result;
+  EXPECT_EQ(Apply(out, "old1", &result), 0) << result;
+  EXPECT_FALSE(fs::exists(Path("apply_1/a.txt")));
+}
+
+TEST_F(PatchBuild, UnreadableNewFileStopsTheBuildAndDeletesTheOutput) {
+  Put("old1/a.txt", "old");
+  Put("old2/a.txt", "old");
+  fs::create_directories(Path("new"));
+  const std::string out = Path("broken.exe");
+  CPatchData s = Settings(out);
+  s.files.AddItem(CFileItem("a.txt"), false);  // missing from the new folder
+  Report report;
+  CPatchBuilder builder;
+  builder.Build(s, &report);
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_NE(host_.messages[0].text.find("a.txt"), std::string::npos) << host_.messages[0].text;
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(report.Action("a.txt"), kIdsActionNotFound);
+}
+
+TEST_F(PatchBuild, DataAreaSpansVolumesOnASmallRemovableDisk) {
+  // Files that compress badly, so the data area exceeds the disk.
+  std::string big1(150000, '\0'), big2(150000, '\0');
+  uint32_t x = 7;
+  for (auto* b : {&big1, &big2})
+    for (auto& c : *b) {
+      x = x * 1664525u + 1013904223u;
+      c = static_cast<char>(x >> 24);
+    }
+  Put("new/one.bin", big1);
+  Put("new/two.bin", big2);
+  fs::create_directories(Path("old1"));
+  fs::create_directories(Path("old2"));
+  fs::create_directories(Path("disk"));
+  fs::create_directories(Path("collected"));
+  const std::string disk = Path("disk") + "/";
+  SmallDisk drive(disk, 120000);
+  SetDrives(&drive);
+  int inserted = 0;
+  host_.defaultAnswer = [&](const std::string& text, unsigned) {
+    if (text.find("磁盘") != std::string::npos && text.find("错误") == std::string::npos) {
+      ++inserted;  // a fresh disk: the full one's files go to the collection
+      for (const auto& e : fs::directory_iterator(disk)) fs::rename(e.path(), Path("collected") + "/" + e.path().filename().string());
+    }
+    return IDOK;
+  };
+  CPatchData s = Settings(disk + "patch.exe");
+  for (const char* n : {"one.bin", "two.bin"}) {
+    CFileItem item(n);
+    item.added = 1;
+    s.files.AddItem(item, false);
+  }
+  CPatchBuilder builder;
+  builder.Build(s, nullptr);
+  for (const auto& e : fs::directory_iterator(disk)) fs::rename(e.path(), Path("collected") + "/" + e.path().filename().string());
+  SetDrives(nullptr);
+  ASSERT_GE(builder.ExtraVolumes(), 2);
+  EXPECT_EQ(inserted, builder.ExtraVolumes());
+  const std::string patch = Path("collected/patch.exe");
+  ASSERT_TRUE(fs::exists(patch));
+  ASSERT_TRUE(fs::exists(Path("collected/patch.D01")));
+  uint64_t total = 0;
+  for (const auto& e : fs::directory_iterator(Path("collected"))) total += e.file_size();
+  EXPECT_EQ(builder.PatchSize(), total);
+  std::string result;
+  EXPECT_EQ(Apply(patch, "old1", &result), 0) << result;
+  EXPECT_EQ(kyptest::ReadFile(Path("apply_1/two.bin")), big2);
+}
+
+TEST_F(PatchBuild, TestPatchHasNoTableAndRunsAsInvoker) {
+  CPatchData s = Settings(Path("unused.exe"));
+  const std::string path = Path("test.exe");
+  Launcher::Instance().SetRunner("true");
+  CPatchBuilder builder;
+  builder.TestWizard(s, path, 2);
+  Launcher::Instance().SetRunner("");
+  const std::string bytes = kyptest::ReadFile(path);
+  ASSERT_GE(bytes.size(), 18u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 8), std::string("\x7F\x7F\0\0\0\0\0\0", 8));
+  EXPECT_EQ(bytes.substr(bytes.size() - 18, 10), std::string("\x43\x12\0\0\x02\0\0\0\x02\0", 10));
+  EXPECT_EQ(bytes.find("requireAdministrator"), std::string::npos);
+  std::string dump;
+  ASSERT_EQ(kyptest::RunReader("patch.py", {"dump", path}, &dump), 0) << dump;
+  EXPECT_NE(dump.find("\"table\": []"), std::string::npos) << dump;
+}
+
+}  // namespace

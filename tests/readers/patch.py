@@ -1,0 +1,375 @@
+#!/usr/bin/python3
+"""Independent reader of patch executables: parses the applier stub, the blocks, the file table and
+the data area (with its volumes), and applies the patch to an installed folder as the applier does.
+
+Usage:
+  patch.py dump PATCH                      print the blocks and the file table as JSON
+  patch.py apply PATCH FOLDER NEWFOLDER    patch FOLDER in place, then compare it with NEWFOLDER
+Errors go to stderr with exit status 1.
+"""
+
+import json
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import deflatevariant  # noqa: E402  (independent decoder of the compressed streams)
+
+
+class PatchError(Exception):
+    pass
+
+
+DATA_TAG = b"gT)H"
+KEY_TAG = b"kF9q"
+DEFAULT_KEY = 0x5EC7A1D3
+
+
+def rotadd(data, seed=0):
+    s = seed
+    n = len(data) // 4
+    for (w,) in struct.iter_unpack("<I", data[:4 * n]):
+        s = (((s << 1) | (s >> 31)) + w) & 0xFFFFFFFF
+    for b in data[4 * n:]:
+        s = (((s << 1) | (s >> 31)) + b) & 0xFFFFFFFF
+    return s
+
+
+def inflate_block(body):
+    (n,) = struct.unpack_from("<I", body, 0)
+    out, _, _ = deflatevariant.decode(body, 4)
+    if len(out) != n:
+        raise PatchError("block decodes to %d bytes, expected %d" % (len(out), n))
+    return out
+
+
+def parse(path):
+    buf = open(path, "rb").read()
+    at = buf.find(b"\x77\x77" + DATA_TAG)
+    if at < 0:
+        raise PatchError("no data marker")
+    (pos,) = struct.unpack_from("<I", buf, at + 6)
+    key = DEFAULT_KEY
+    k = buf.find(b"\x77\x77" + KEY_TAG, 0, pos)
+    if k >= 0:
+        (key,) = struct.unpack_from("<I", buf, k + 6)
+    blocks = []
+    while True:
+        if pos + 8 > len(buf):
+            raise PatchError("truncated block header at %d" % pos)
+        bid, flags, length = struct.unpack_from("<HHI", buf, pos)
+        pos += 8
+        if bid == 0x7F7F:
+            break
+        body = buf[pos:pos + length]
+        if len(body) != length:
+            raise PatchError("truncated block %#x" % bid)
+        pos += length
+        data = inflate_block(body) if flags == 1 else body
+        blocks.append((bid, flags, data))
+    data_size = length
+    data = b""
+    volumes = []
+    if data_size:
+        (n,) = struct.unpack_from("<I", buf, pos)
+        data = buf[pos + 4:pos + 4 + n]
+        if len(data) != n or pos + 4 + n != len(buf):
+            raise PatchError("patch file holds %d data bytes, count says %d" % (len(buf) - pos - 4, n))
+        number = 1
+        while len(data) < data_size:
+            base, name = os.path.split(path)
+            stem = name[:name.rfind(".")] if "." in name else name
+            vpath = os.path.join(base, "%s.D%02d" % (stem, number))
+            v = open(vpath, "rb").read()
+            (n,) = struct.unpack_from("<I", v, 0)
+            if n + 4 != len(v) or n == 0:
+                raise PatchError("volume %s: count %d, size %d" % (vpath, n, len(v)))
+            data += v[4:]
+            volumes.append({"name": os.path.basename(vpath), "bytes": n})
+            number += 1
+        if len(data) != data_size:
+            raise PatchError("data area %d bytes, end block says %d" % (len(data), data_size))
+    elif pos != len(buf):
+        raise PatchError("bytes after an empty data area")
+    for bid, _, body in blocks:
+        if bid == 0x1235 or bid == 0x1238:
+            key = rotadd(body.rstrip(b"\0"), key)
+    table = None
+    for bid, _, body in blocks:
+        if bid == 0x1242:
+            table = parse_table(body, key)
+    return {"stub_length": struct.unpack_from("<I", buf, at + 6)[0], "key": key, "blocks": blocks,
+            "table": table, "data": data, "data_size": data_size, "volumes": volumes}
+
+
+def cstr(b, pos):
+    end = b.index(b"\0", pos)
+    return b[pos:end].decode("gbk"), end + 1
+
+
+def parse_table(t, key):
+    (count,) = struct.unpack_from("<I", t, 0)
+    pos = 4
+    entries = []
+    for _ in range(count):
+        (length,) = struct.unpack_from("<I", t, pos)
+        e = t[pos:pos + length]
+        if len(e) != length:
+            raise PatchError("truncated entry")
+        options = list(e[4:8])
+        flags, size, checksum, v, z0, voff, z1, zoff, z = struct.unpack_from("<HIIHHHHHH", e, 8)
+        if z0 or z1 or flags & ~0x73:
+            raise PatchError("reserved bits set")
+        p = 30
+        if flags & 0x10:
+            p += 16
+        if flags & 0x20:
+            p += 24
+        name, p = cstr(e, p)
+        media, p = cstr(e, p)
+        versions = []
+        if v:
+            if voff != p:
+                raise PatchError("version records at %d, expected %d" % (voff, p))
+            for i in range(v):
+                c, s, o, n = struct.unpack_from("<IIII", e, p)
+                versions.append({"checksum": c ^ key, "size": s, "offset": o, "length": n})
+                p += 16
+        zones = []
+        if z:
+            if zoff != p:
+                raise PatchError("zone records misplaced")
+            for i in range(z):
+                zs, start, copy, plen = struct.unpack_from("<IIHH", e, p)
+                zones.append({"size": zs, "start": start, "copy": copy, "pattern": e[p + 12:p + 12 + plen]})
+                p += 12 + plen
+        if p != length:
+            raise PatchError("entry length %d, fields end at %d" % (length, p))
+        entries.append({"name": name, "options": options, "flags": flags, "size": size, "checksum": checksum,
+                        "media": media, "versions": versions, "zones": zones})
+        pos += length
+    if pos != len(t):
+        raise PatchError("bytes after the file table")
+    return entries
+
+
+def resolve_zones(zones, data):
+    out = []
+    for zn in zones:
+        if zn["start"] == 0xFFFFFFFF:
+            at = data.find(zn["pattern"]) if zn["pattern"] else -1
+            out.append((at, zn["size"]) if at >= 0 else None)
+        else:
+            out.append((zn["start"], zn["size"]) if zn["start"] < len(data) else None)
+    return out
+
+
+def masked(zones, data):
+    b = bytearray(data)
+    for r in resolve_zones(zones, data):
+        if r:
+            s, n = r
+            e = min(len(b), s + n)
+            b[s:e] = bytes(e - s)
+    return bytes(b)
+
+
+def read_stored(buf, pos):
+    flags = buf[pos]
+    pos += 1
+    wide = 4 if flags & 2 else 2
+    ulen = int.from_bytes(buf[pos:pos + wide], "little")
+    pos += wide
+    if not flags & 1:
+        return buf[pos:pos + ulen], pos + ulen
+    swide = 4 if flags & 4 else 2
+    slen = int.from_bytes(buf[pos:pos + swide], "little")
+    pos += swide
+    out, _, _ = deflatevariant.decode(buf[pos:pos + slen], 0)
+    if len(out) != ulen:
+        raise PatchError("stream decodes to %d bytes, expected %d" % (len(out), ulen))
+    return out, pos + slen
+
+
+def signed(v, bits):
+    return v - (1 << bits) if v & (1 << (bits - 1)) else v
+
+
+def bias(d, step):
+    return d + step if d >= 0 else d - step
+
+
+def apply_delta(ref, blob):
+    cmd, pos = read_stored(blob, 0)
+    lit, pos = read_stored(blob, pos)
+    if pos != len(blob):
+        raise PatchError("delta has %d bytes after its streams" % (len(blob) - pos))
+    out = bytearray()
+    li = 0
+    prev = 0
+    i = 0
+
+    def read_off():
+        nonlocal i
+        c = cmd[i]
+        if c >= 0x80 and c < 0xC0:
+            i += 1
+            return signed(c & 0x3F, 6)
+        if c < 0x80:
+            v = signed(((c << 8) | cmd[i + 1]) & 0x7FFF, 15)
+            i += 2
+            return bias(v, 32)
+        if c == 0xD0 and cmd[i + 1] == 0 and cmd[i + 2] == 0:
+            w = signed(int.from_bytes(cmd[i + 3:i + 7], "big"), 32)
+            i += 7
+            return bias(bias(w, 0x4000), 32)
+        v = signed(((c & 0x3F) << 16) | (cmd[i + 1] << 8) | cmd[i + 2], 22)
+        i += 3
+        return bias(bias(v, 0x4000), 32)
+
+    def copy(n):
+        nonlocal prev
+        src = prev + read_off()
+        if src < 0 or src + n > len(ref):
+            raise PatchError("copy outside the reference")
+        out.extend(ref[src:src + n])
+        prev = src + n
+
+    while i < len(cmd):
+        c = cmd[i]
+        i += 1
+        if 1 <= c <= 0x7F:
+            copy(c + 1)
+        elif c == 0:
+            n = 129 + cmd[i] + (cmd[i + 1] << 8)
+            i += 2
+            copy(n)
+        elif c <= 0x9F:
+            n = (c & 0x1F) + 1
+            out.extend(lit[li:li + n])
+            li += n
+        else:
+            n = (c >> 5) & 3
+            out.extend(lit[li:li + n])
+            li += n
+            copy((c & 0x1F) + 2)
+    if li != len(lit):
+        raise PatchError("literals left over")
+    return bytes(out)
+
+
+def find_nocase(folder, name):
+    path = folder
+    for part in name.split("\\"):
+        cand = os.path.join(path, part)
+        if not os.path.exists(cand) and os.path.isdir(path):
+            hits = sorted(n for n in os.listdir(path) if n.lower() == part.lower())
+            if hits:
+                cand = os.path.join(path, hits[0])
+        path = cand
+    return path
+
+
+def apply(patch, folder):
+    actions = []
+    data = patch["data"]
+    for e in patch["table"]:
+        path = find_nocase(folder, e["name"])
+        have = os.path.isfile(path)
+        if not e["flags"] & 3:
+            if e["versions"] or e["zones"]:
+                raise PatchError("delete entry with versions or zones")
+            if have:
+                os.remove(path)
+            actions.append((e["name"], "deleted" if have else "absent"))
+            continue
+        old = open(path, "rb").read() if have else None
+        if old is not None and len(old) == e["size"] and rotadd(masked(e["zones"], old)) == e["checksum"]:
+            actions.append((e["name"], "up to date"))
+            continue
+        rec = None
+        for r in e["versions"]:
+            if old is None and r["size"] == 0 and r["checksum"] == 0:
+                rec = r
+            elif old is not None and r["size"] == len(old) and r["checksum"] == rotadd(masked(e["zones"], old)):
+                rec = r
+        if rec is None:
+            if old is None and e["flags"] & 2 and e["options"][1] == 1:
+                rec = e["versions"][0]
+            elif old is None:
+                actions.append((e["name"], "not installed"))
+                continue
+            else:
+                raise PatchError("%s: installed version unknown" % e["name"])
+        blob = data[rec["offset"]:rec["offset"] + rec["length"]]
+        if e["flags"] & 2:
+            new, _, _ = deflatevariant.decode(blob, 0)
+            how = "whole"
+        else:
+            new = apply_delta(masked(e["zones"], old), blob)
+            how = "delta"
+        if len(new) != e["size"] or rotadd(masked(e["zones"], new)) != e["checksum"]:
+            raise PatchError("%s: result fails its checksum" % e["name"])
+        if old is not None:
+            nz, oz = resolve_zones(e["zones"], new), resolve_zones(e["zones"], old)
+            b = bytearray(new)
+            for zn, rn, ro in zip(e["zones"], nz, oz):
+                if zn["copy"] and rn and ro:
+                    n = min(zn["size"], len(b) - rn[0], len(old) - ro[0])
+                    b[rn[0]:rn[0] + n] = old[ro[0]:ro[0] + n]
+            new = bytes(b)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        open(path, "wb").write(new)
+        actions.append((e["name"], how))
+    return actions
+
+
+def compare(patch, folder, newfolder):
+    """Every entry's file in the folder equals the new folder's (zones masked when they are copied
+    from the installed file); deleted files are gone."""
+    for e in patch["table"]:
+        path = find_nocase(folder, e["name"])
+        if not e["flags"] & 3:
+            if os.path.exists(path):
+                raise PatchError("%s: still present" % e["name"])
+            continue
+        if not os.path.exists(path):
+            continue
+        got = open(path, "rb").read()
+        want = open(find_nocase(newfolder, e["name"]), "rb").read()
+        if any(z["copy"] for z in e["zones"]):
+            got, want = masked(e["zones"], got), masked(e["zones"], want)
+        if got != want:
+            raise PatchError("%s differs from the new version" % e["name"])
+
+
+def _summary(p):
+    return {"stub_length": p["stub_length"], "key": p["key"], "data_size": p["data_size"],
+            "volumes": p["volumes"], "blocks": [[b, f, len(d)] for b, f, d in p["blocks"]],
+            "table": [{k: (v.hex() if isinstance(v, bytes) else v) for k, v in e.items()
+                       if k != "zones"} | {"zones": [{k: (v.hex() if isinstance(v, bytes) else v)
+                                                      for k, v in z.items()} for z in e["zones"]]}
+                      for e in (p["table"] or [])]}
+
+
+def main(argv):
+    try:
+        if len(argv) == 3 and argv[1] == "dump":
+            print(json.dumps(_summary(parse(argv[2])), ensure_ascii=False))
+        elif len(argv) == 5 and argv[1] == "apply":
+            p = parse(argv[2])
+            actions = apply(p, argv[3])
+            compare(p, argv[3], argv[4])
+            print(json.dumps({"actions": actions}, ensure_ascii=False))
+        else:
+            print(__doc__, file=sys.stderr)
+            return 2
+    except (PatchError, deflatevariant.FormatError, OSError, struct.error, IndexError, ValueError) as e:
+        print("error: %s" % e, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
