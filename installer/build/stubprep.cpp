@@ -1,0 +1,208 @@
+#include "installer/build/stubprep.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/compress.h"
+#include "common/fileutil.h"
+#include "platform/exceptions.h"
+#include "platform/file.h"
+#include "platform/text.h"
+
+namespace kyp {
+
+namespace {
+
+uint8_t RotateLeft8(uint8_t k) { return static_cast<uint8_t>((k << 1) | (k >> 7)); }
+
+uint8_t InitialKey(uint32_t checkValue) {
+  return static_cast<uint8_t>((checkValue & 0xFF) + kStubKeyConstant);
+}
+
+bool Fail(std::string* error, const char* text) {
+  if (error) *error = text;
+  return false;
+}
+
+char AsciiLower(uint8_t c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
+
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(static_cast<uint8_t>(a[i])) != AsciiLower(static_cast<uint8_t>(b[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+// --- Stored form -------------------------------------------------------------------------------
+
+void ScrambleStub(uint8_t* data, size_t size, uint32_t checkValue) {
+  uint8_t k = InitialKey(checkValue);
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t s = data[i] ^ k;
+    data[i] = s;
+    k = static_cast<uint8_t>(RotateLeft8(k) + s);
+  }
+}
+
+void UnscrambleStub(uint8_t* data, size_t size, uint32_t checkValue) {
+  uint8_t k = InitialKey(checkValue);
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t s = data[i];
+    data[i] = s ^ k;
+    k = static_cast<uint8_t>(RotateLeft8(k) + s);
+  }
+}
+
+std::vector<uint8_t> PackStub(const std::vector<uint8_t>& program) {
+  const uint32_t check = ChecksumBytes(program.data(), program.size());
+  CMemFile stream;
+  if (CompressBestFromMemory(stream, program.data(), program.size()) != kCompressOk) throw cCustomException(1109);
+  const std::vector<uint8_t>& body = stream.data();
+  std::vector<uint8_t> stored(4 + body.size());
+  pe::PutU32(stored.data(), check);
+  std::memcpy(stored.data() + 4, body.data(), body.size());
+  ScrambleStub(stored.data() + 4, stored.size() - 4, check);
+  return stored;
+}
+
+bool UnpackStub(const uint8_t* stored, size_t size, std::vector<uint8_t>& program, std::string* error) {
+  program.clear();
+  if (!stored || size <= 4) return Fail(error, "the stored program is too short");
+  const uint32_t check = pe::GetU32(stored);
+  std::vector<uint8_t> stream(stored + 4, stored + size);
+  UnscrambleStub(stream.data(), stream.size(), check);
+  CMemFile input(std::move(stream));
+  CMemFile output;
+  uint64_t produced = 0;
+  if (DecompressTagged(&output, input, 0, &produced) != kCompressOk) return Fail(error, "the stored program does not decompress");
+  if (output.data().empty()) return Fail(error, "the stored program is empty");
+  if (ChecksumBytes(output.data().data(), output.data().size()) != check)
+    return Fail(error, "the stored program does not match its check value");
+  program = std::move(output.data());
+  return true;
+}
+
+// --- Manifest level ----------------------------------------------------------------------------
+
+size_t FindNoCase(const uint8_t* buffer, std::string_view text, size_t length) {
+  if (!buffer || text.empty() || length == 0 || length < text.size()) return std::string_view::npos;
+  const std::string_view hay(reinterpret_cast<const char*>(buffer), length);
+  for (size_t i = 0; i + text.size() <= length; ++i)
+    if (EqualsAsciiNoCase(hay.substr(i, text.size()), text)) return i;
+  return std::string_view::npos;
+}
+
+bool LowerManifestLevel(std::vector<uint8_t>& program) {
+  static_assert(kAdminLevel.size() == kInvokerLevel.size());
+  const size_t at = FindNoCase(program.data(), kAdminLevel, program.size());
+  if (at == std::string_view::npos) return false;
+  std::memcpy(program.data() + at, kInvokerLevel.data(), kInvokerLevel.size());
+  return true;
+}
+
+// --- Resources of an image in memory -----------------------------------------------------------
+
+CResourceFinder::CResourceFinder(const uint8_t* image, size_t size) : image_(image), size_(size) {
+  // The signature is read only when the PE headers (248 bytes) at the new-header offset fit.
+  constexpr size_t kPeHeaders = 248;
+  if (!image || size < 64 || image[0] != 'M' || image[1] != 'Z') return;
+  const uint32_t at = pe::GetU32(image + 60);
+  if (at > size || size - at < kPeHeaders) return;
+  if (std::memcmp(image + at, "PE\0\0", 4) == 0) {
+    if (pe_.Parse(image, size)) kind_ = kindPe;
+  } else if (image[at] == 'N' && image[at + 1] == 'E') {
+    kind_ = kindNe;
+  }
+}
+
+const pe::SectionHeader* CResourceFinder::FindSection(std::string_view name) const {
+  if (kind_ != kindPe) return nullptr;
+  const std::string_view want = name.substr(0, 8);
+  for (const auto& s : pe_.sections())
+    if (EqualsAsciiNoCase(std::string_view(s.name).substr(0, 8), want)) return &s;
+  return nullptr;
+}
+
+std::optional<CResourceFinder::Match> CResourceFinder::Find(Mode mode) {
+  if (kind_ != kindPe || !FindSection(".rsrc")) return std::nullopt;
+  std::vector<pe::ResourceLeaf> leaves;
+  if (!pe_.ReadResources(&leaves)) return std::nullopt;
+  const uint16_t type = mode == modeVersion ? pe::kRtVersion : pe::kRtIcon;
+  for (const auto& leaf : leaves) {
+    if (leaf.type.isName || leaf.type.id != type) continue;
+    const auto offset = pe_.RvaToOffset(leaf.dataRva, leaf.size);
+    if (!offset) continue;
+    if (mode == modeIcon) {
+      // BITMAPINFOHEADER: width at 4, bit count at 14.
+      if (leaf.size < 16) continue;
+      const uint8_t* p = image_ + *offset;
+      if (static_cast<int32_t>(pe::GetU32(p + 4)) != wantWidth_ || pe::GetU16(p + 14) != wantBits_) continue;
+    }
+    return Match{*offset, leaf.size};
+  }
+  return std::nullopt;
+}
+
+std::optional<CResourceFinder::Match> CResourceFinder::FindIcon(int32_t width, int bitCount) {
+  wantWidth_ = width;
+  wantBits_ = bitCount;
+  return Find(modeIcon);
+}
+
+// --- Title -------------------------------------------------------------------------------------
+
+int SetVersionTitle(std::vector<uint8_t>& program, std::string_view title) {
+  CResourceFinder finder(program.data(), program.size());
+  const auto found = finder.Find(CResourceFinder::modeVersion);
+  if (!found) return 0;
+  uint8_t* res = program.data() + found->offset;
+  const size_t end = found->size;
+
+  // The placeholder as it stands in the version strings.
+  uint8_t placeholder[kTitlePlaceholder.size() * 2];
+  for (size_t i = 0; i < kTitlePlaceholder.size(); ++i) {
+    placeholder[2 * i] = static_cast<uint8_t>(kTitlePlaceholder[i]);
+    placeholder[2 * i + 1] = 0;
+  }
+  // The title as UTF-16, cut to the room and never between the halves of a surrogate pair.
+  std::u16string units = Utf8ToUtf16(title);
+  if (units.size() > kTitleUnits) {
+    units.resize(kTitleUnits);
+    if (units.back() >= 0xD800 && units.back() <= 0xDBFF) units.pop_back();
+  }
+  uint8_t text[kTitleUnits * 2] = {};
+  for (size_t i = 0; i < units.size(); ++i) pe::PutU16(text + 2 * i, units[i]);
+
+  // Past the fixed information (signature 0xFEEF04BD, 52 bytes).
+  size_t pos = 6;
+  while (pos < end && end - pos > 4) {
+    if (pe::GetU32(res + pos) == 0xFEEF04BD) {
+      pos += 52;
+      break;
+    }
+    ++pos;
+  }
+  int written = 0;
+  while (written < kMaxTitlePlaceholders && pos < end && end - pos >= sizeof placeholder) {
+    if (std::memcmp(res + pos, placeholder, sizeof placeholder) != 0) {
+      ++pos;
+      continue;
+    }
+    const size_t n = std::min(sizeof text, end - pos);
+    std::memcpy(res + pos, text, n);
+    pos += n;
+    ++written;
+  }
+  return written;
+}
+
+void UpdateImageChecksum(std::vector<uint8_t>& program) {
+  pe::PeImage image;
+  if (!image.Parse(program)) return;
+  const uint32_t at = image.offsets().checkSum;
+  pe::PutU32(program.data() + at, pe::ComputeChecksum(program.data(), program.size(), at));
+}
+
+}  // namespace kyp
