@@ -1,0 +1,66 @@
+// Source file collection: every distinct file of every version once, in installation order, a
+// library ahead of the programs and libraries that import it and the common runtime libraries
+// first.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace kyp {
+
+// The runtime libraries installed first, in this order.
+extern const std::array<const char*, 19> kSystemRuntimeNames;
+// kernel32.dll, user32.dll and gdi32.dll (case ignored): never dependencies.
+bool IsCoreSystemLibrary(std::string_view name);
+
+// The host path of a file item: the source folder (a host path) and the item's relative name
+// (backslashes).
+std::string SourcePath(std::string_view sourceDir, std::string_view relativeName);
+
+// A file name without folder, then the names of the libraries it depends on.
+using DependencyList = std::vector<std::string>;
+
+// The dependency list of a file item: [base] + for a type library the control and library of the
+// same name, for other executables the libraries it imports (core libraries left out). A file
+// that is not a PE file, or whose headers do not hold up, has no imports.
+DependencyList FileDependencies(std::string_view relativeName, const std::string& path);
+
+// The order list: the runtime names, then every library named as a dependency, each after the
+// libraries it depends on. Libraries that depend on each other in a cycle keep the order in
+// which the lists name them.
+std::vector<std::string> DependencyOrder(const std::vector<DependencyList>& lists);
+
+// Moves the files named by the order list (a name, or a relative name ending in "\" + name, case
+// ignored) to the front of the list, in the order list's order; the others keep the remaining
+// positions.
+void PlaceInOrder(std::vector<std::string>& files, const std::vector<std::string>& order);
+
+// Collects the source files of items given one by one in project order.
+class CSourceCollector {
+ public:
+  // outputPath: the installer being built; a source that is this file is never collected.
+  explicit CSourceCollector(std::string outputPath) : output_(std::move(outputPath)) {}
+
+  // One file item: its source folder, relative name and destination kind.
+  void Add(std::string_view sourceDir, const std::string& relativeName, int32_t destKind);
+
+  // The distinct relative names in installation order.
+  std::vector<std::string> Finish() const;
+
+  const std::vector<DependencyList>& dependencyLists() const { return lists_; }
+
+ private:
+  bool IsOutput(const std::string& path) const;
+  void AddDependencies(DependencyList deps);
+
+  std::string output_;
+  std::vector<std::string> files_;
+  std::unordered_set<std::string> seen_;
+  std::vector<DependencyList> lists_;
+};
+
+}  // namespace kyp
