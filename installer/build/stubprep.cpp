@@ -7,6 +7,8 @@
 #include "common/fileutil.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
+#include "platform/host.h"
+#include "platform/resources.h"
 #include "platform/text.h"
 
 namespace kyp {
@@ -198,11 +200,148 @@ int SetVersionTitle(std::vector<uint8_t>& program, std::string_view title) {
   return written;
 }
 
+// --- Icons -------------------------------------------------------------------------------------
+
+IconRead ReadIconFile(const std::string& path, IconFile& icon) {
+  icon = IconFile{};
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = ReadWholeFile(path);
+  } catch (const CException& e) {
+    std::string text;
+    if (e.GetErrorMessage(text)) Host().MessageBox(text, mb::OK | mb::ICONWARNING);
+    return IconRead::fileError;
+  }
+  if (bytes.size() < 6) return IconRead::badFormat;
+  IconFile read;
+  read.reserved = pe::GetU16(bytes.data());
+  read.type = pe::GetU16(bytes.data() + 2);
+  const size_t count = pe::GetU16(bytes.data() + 4);
+  if (read.reserved != 0 || read.type != 1 || count == 0 || bytes.size() - 6 < count * 16) return IconRead::badFormat;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* e = bytes.data() + 6 + 16 * i;
+    IconImage image;
+    image.width = e[0];
+    image.height = e[1];
+    image.colorCount = e[2];
+    image.reserved = e[3];
+    image.planes = pe::GetU16(e + 4);
+    image.bitCount = pe::GetU16(e + 6);
+    const uint32_t size = pe::GetU32(e + 8), offset = pe::GetU32(e + 12);
+    if (size == 0 || offset > bytes.size() || size > bytes.size() - offset) return IconRead::badFormat;
+    image.bytes.assign(bytes.begin() + offset, bytes.begin() + offset + size);
+    read.images.push_back(std::move(image));
+  }
+  icon = std::move(read);
+  return IconRead::ok;
+}
+
+std::vector<uint8_t> MakeIconGroup(const IconFile& icon) {
+  std::vector<uint8_t> group(6 + 14 * icon.images.size());
+  pe::PutU16(group.data(), icon.reserved);
+  pe::PutU16(group.data() + 2, icon.type);
+  pe::PutU16(group.data() + 4, static_cast<uint16_t>(icon.images.size()));
+  for (size_t i = 0; i < icon.images.size(); ++i) {
+    const IconImage& m = icon.images[i];
+    uint8_t* e = group.data() + 6 + 14 * i;
+    e[0] = m.width;
+    e[1] = m.height;
+    e[2] = m.colorCount;
+    e[3] = m.reserved;
+    pe::PutU16(e + 4, m.planes);
+    pe::PutU16(e + 6, m.bitCount);
+    pe::PutU32(e + 8, static_cast<uint32_t>(m.bytes.size()));
+    pe::PutU16(e + 12, static_cast<uint16_t>(i + 1));
+  }
+  return group;
+}
+
+void PatchIconsInPlace(std::vector<uint8_t>& program, const std::string& iconPath) {
+  IconFile icon;
+  const IconRead read = ReadIconFile(iconPath, icon);
+  if (read == IconRead::fileError) return;
+  if (read == IconRead::badFormat || icon.images.size() < 5) {
+    MessageBoxId(kBadIconMessage, mb::OK | mb::ICONERROR);
+    return;
+  }
+  bool changed = false;
+  for (const IconImage& image : icon.images) {
+    // BITMAPINFOHEADER: width at 4, height (both masks) at 8, planes at 12, bit count at 14.
+    const std::vector<uint8_t>& b = image.bytes;
+    if (b.size() < 40 || pe::GetU32(b.data()) < 40) continue;
+    const int32_t width = static_cast<int32_t>(pe::GetU32(b.data() + 4));
+    const int32_t height = static_cast<int32_t>(pe::GetU32(b.data() + 8)) / 2;
+    const int depth = pe::GetU16(b.data() + 12) * pe::GetU16(b.data() + 14);
+    if ((width != 16 && width != 32 && width != 48) || height != width || (depth != 4 && depth != 8)) continue;
+    CResourceFinder finder(program.data(), program.size());
+    const auto found = finder.FindIcon(width, depth);
+    if (!found || b.size() > found->size) continue;
+    std::memcpy(program.data() + found->offset, b.data(), b.size());
+    changed = true;
+  }
+  if (changed) UpdateImageChecksum(program);
+}
+
 void UpdateImageChecksum(std::vector<uint8_t>& program) {
   pe::PeImage image;
   if (!image.Parse(program)) return;
   const uint32_t at = image.offsets().checkSum;
   pe::PutU32(program.data() + at, pe::ComputeChecksum(program.data(), program.size(), at));
+}
+
+// --- Preparing a carried program ----------------------------------------------------------------
+
+bool UpdateIconResources(std::vector<uint8_t>&, uint16_t, uint16_t, const IconFile&) {
+  return false;  // pending the resource updater
+}
+
+void ReplaceStubIcon(std::vector<uint8_t>& program, const std::string& iconPath) {
+  IconFile icon;
+  const IconRead read = ReadIconFile(iconPath, icon);
+  if (read == IconRead::fileError) return;
+  if (read == IconRead::badFormat) {
+    MessageBoxId(kBadIconMessage, mb::OK | mb::ICONERROR);
+    return;
+  }
+  UpdateIconResources(program, kStubIconGroup, kStubIconLanguage, icon);
+}
+
+bool ReplaceIconGroup(const std::string& exePath, const std::string& iconPath) {
+  IconFile icon;
+  if (ReadIconFile(iconPath, icon) != IconRead::ok) return false;
+  std::vector<uint8_t> program = ReadWholeFile(exePath);
+  if (!UpdateIconResources(program, kStubIconGroup, kStubIconLanguage, icon)) return false;
+  WriteWholeFile(exePath, program);
+  return true;
+}
+
+std::vector<uint8_t> LoadCarriedProgram(uint32_t resourceId) {
+  const std::vector<uint8_t>* bytes = ResourceRegistry::Instance().Find(Program::Kyp, rt::RcData, resourceId);
+  if (!bytes || bytes->empty()) throw cCustomException(Format("找不到程序资源 %u。", resourceId));
+  return *bytes;
+}
+
+std::vector<uint8_t> LoadSetupStub(uint32_t resourceId) {
+  const std::vector<uint8_t>* stored = ResourceRegistry::Instance().Find(Program::Kyp, rt::RcData, resourceId);
+  if (!stored) throw cCustomException(Format("找不到安装程序存根 (资源 %u)。", resourceId));
+  std::vector<uint8_t> program;
+  if (!UnpackStub(stored->data(), stored->size(), program))
+    throw cCustomException(Format("安装程序存根 (资源 %u) 已损坏，无法还原。", resourceId));
+  return program;
+}
+
+void AdaptProgram(std::vector<uint8_t>& program, const StubOptions& options) {
+  if (!options.iconPath.empty()) ReplaceStubIcon(program, options.iconPath);
+  if (options.asInvoker) LowerManifestLevel(program);
+  if (options.title) SetVersionTitle(program, *options.title);
+  UpdateImageChecksum(program);
+}
+
+uint64_t WriteSetupStub(CFile& output, uint32_t resourceId, const StubOptions& options) {
+  std::vector<uint8_t> program = LoadSetupStub(resourceId);
+  AdaptProgram(program, options);
+  output.Write(program.data(), program.size());
+  return program.size();
 }
 
 }  // namespace kyp

@@ -101,8 +101,78 @@ constexpr int kMaxTitlePlaceholders = 4;
 // many placeholders were written.
 int SetVersionTitle(std::vector<uint8_t>& program, std::string_view title);
 
+// --- Icons -------------------------------------------------------------------------------------
+// One image of an icon file, with its directory entry.
+struct IconImage {
+  uint8_t width = 0, height = 0, colorCount = 0, reserved = 0;
+  uint16_t planes = 0, bitCount = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// An icon file (.ico): u16 reserved (0), u16 type (1), u16 count, 16-byte entries, the images.
+struct IconFile {
+  uint16_t reserved = 0;
+  uint16_t type = 0;
+  std::vector<IconImage> images;
+};
+
+// "Invalid icon file" with the sizes an icon must hold.
+constexpr uint32_t kBadIconMessage = 1265;
+
+enum class IconRead {
+  ok,
+  fileError,  // the file could not be opened or read; the file layer's message was shown
+  badFormat,  // not an icon file: wrong header, no images, or an image outside the file
+};
+
+// Reads an icon file whole; after any failure `icon` holds no image. A file error shows the file
+// layer's message; a bad format shows nothing (the caller decides).
+IconRead ReadIconFile(const std::string& path, IconFile& icon);
+
+// The icon group resource for the images: 6-byte header, then one 14-byte entry per image whose
+// id is its index + 1.
+std::vector<uint8_t> MakeIconGroup(const IconFile& icon);
+
+// Replaces the stub's icons by the icon file's images without resizing the program: each 16, 32
+// or 48 pixel square image of 16 or 256 colours overwrites the stub image of the same width and
+// depth when it is not larger. An icon file that is not valid or has fewer than 5 images shows
+// message 1265 and changes nothing; a file error shows the file layer's message.
+void PatchIconsInPlace(std::vector<uint8_t>& program, const std::string& iconPath);
+
+// Rewrites icon group `group` (language `language`) of a PE program held in memory with the icon
+// file's images (ids 1..n) and deletes the images of the old group beyond n. All or nothing: false,
+// with the program unchanged, when the program has no such group or the update cannot be made.
+bool UpdateIconResources(std::vector<uint8_t>& program, uint16_t group, uint16_t language, const IconFile& icon);
+
+// Replaces the icon group 800 of a program held in memory by the icon file's images. A file
+// error shows the file layer's message, an icon file that is not valid shows message 1265; the
+// program keeps its icons then, and also when the update cannot be made.
+void ReplaceStubIcon(std::vector<uint8_t>& program, const std::string& iconPath);
+
+// The same for an executable file, rewritten in place. False when nothing changed.
+bool ReplaceIconGroup(const std::string& exePath, const std::string& iconPath);
+
 // Recomputes the image checksum of a PE program after changes in place; nothing for a buffer
 // that is not a PE image.
 void UpdateImageChecksum(std::vector<uint8_t>& program);
+
+// --- Preparing a carried program ----------------------------------------------------------------
+struct StubOptions {
+  std::string iconPath;              // empty: the program keeps its icon
+  bool asInvoker = false;            // lower the manifest's execution level
+  std::optional<std::string> title;  // the application title for the version strings (UTF-8)
+};
+
+// The bytes of an RCDATA resource of kyp. A missing or empty resource raises cCustomException
+// naming it.
+std::vector<uint8_t> LoadCarriedProgram(uint32_t resourceId);
+// The setup stub restored from its stored form. A missing, damaged or tampered resource raises
+// cCustomException naming it.
+std::vector<uint8_t> LoadSetupStub(uint32_t resourceId);
+// Icon, manifest level and title, in this order; the image checksum is brought up to date.
+void AdaptProgram(std::vector<uint8_t>& program, const StubOptions& options);
+// Restores and adapts the setup stub and writes it at the output's position; returns the number
+// of bytes written.
+uint64_t WriteSetupStub(CFile& output, uint32_t resourceId, const StubOptions& options);
 
 }  // namespace kyp

@@ -1,0 +1,375 @@
+// Setup stub preparation: the stored form, the manifest level, the resource finder, the title
+// and the icons, read back by pefile and icoutils.
+#include "installer/build/stubprep.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "common/compress.h"
+#include "common/fileutil.h"
+#include "platform/exceptions.h"
+#include "stubtest.h"
+
+namespace kyp {
+namespace {
+
+using stubtest::BuiltStub;
+using stubtest::Lines;
+using stubtest::ToBytes;
+using stubtest::WithPrefix;
+
+class StubPrep : public stubtest::StubTest {};
+
+std::vector<uint8_t> SetupStubExe() { return ReadWholeFile(BuiltStub("setup_stub.exe")); }
+
+// Lines of stub_resources.py for a program held in memory.
+std::vector<std::string> ReadResources(const kyptest::ScratchDir& dir, const std::vector<uint8_t>& program,
+                                       const std::string& name = "check.exe") {
+  const std::string path = dir / name;
+  WriteWholeFile(path, program);
+  std::string out;
+  EXPECT_EQ(kyptest::RunReader("stub_resources.py", {path}, &out), 0) << out;
+  return Lines(out);
+}
+
+// pe_dump.py --check: the image is valid (sizes, directories, checksum).
+void ExpectValidImage(const kyptest::ScratchDir& dir, const std::vector<uint8_t>& program) {
+  const std::string path = dir / "valid.exe";
+  WriteWholeFile(path, program);
+  std::string out;
+  EXPECT_EQ(kyptest::RunReader("pe_dump.py", {"--check", path}, &out), 0) << out;
+}
+
+// --- Stored form -------------------------------------------------------------------------------
+
+TEST_F(StubPrep, CarriedProgramsAreTheBuiltOnes) {
+  const auto* stored = ResourceRegistry::Instance().Find(Program::Kyp, rt::RcData, kSetupStubResource);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(*stored, ReadWholeFile(std::string(KYP_BINARY_DIR) + "/installer/build/stubs/setup_stub.bin"));
+  EXPECT_EQ(LoadSetupStub(kSetupStubResource), SetupStubExe());
+  EXPECT_EQ(LoadCarriedProgram(kUninstallerResource), ReadWholeFile(BuiltStub("uninstall_stub.exe")));
+  // The check value is the checksum of the plain stub.
+  EXPECT_EQ(pe::GetU32(stored->data()), ChecksumBytes(SetupStubExe().data(), SetupStubExe().size()));
+}
+
+TEST_F(StubPrep, StoredFormRoundTripsAndTheReaderAgrees) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> program(5000);
+  for (size_t i = 0; i < program.size(); ++i) program[i] = static_cast<uint8_t>(i % 13 == 0 ? rng() : i / 40);
+  const auto stored = PackStub(program);
+  std::vector<uint8_t> back;
+  ASSERT_TRUE(UnpackStub(stored.data(), stored.size(), back));
+  EXPECT_EQ(back, program);
+
+  // The rolling key: scrambling is undone by unscrambling, and depends on the check value.
+  std::vector<uint8_t> a = program, b = program;
+  ScrambleStub(a.data(), a.size(), 0x12345600);
+  ScrambleStub(b.data(), b.size(), 0x12345601);
+  EXPECT_NE(a, b);
+  EXPECT_NE(a, program);
+  UnscrambleStub(a.data(), a.size(), 0x12345600);
+  EXPECT_EQ(a, program);
+
+  // The independent reader restores the same bytes.
+  WriteWholeFile(dir / "stored.bin", stored);
+  std::string out;
+  ASSERT_EQ(kyptest::RunReader("stored_stub.py", {dir / "stored.bin", dir / "plain.bin"}, &out), 0) << out;
+  EXPECT_EQ(ReadWholeFile(dir / "plain.bin"), program);
+}
+
+TEST_F(StubPrep, DamagedStoredFormsAreRefused) {
+  const std::vector<uint8_t> program = SetupStubExe();
+  const auto stored = PackStub(program);
+  // A stored stream whose tag is not a method.
+  std::vector<uint8_t> badTag(4 + 2);
+  pe::PutU32(badTag.data(), 0x1234);
+  badTag[4] = 3;
+  ScrambleStub(badTag.data() + 4, 2, 0x1234);
+  // A valid stream of other bytes under this check value (anti-tamper).
+  std::vector<uint8_t> other = PackStub(std::vector<uint8_t>(100, 0x41));
+  std::memcpy(other.data(), stored.data(), 4);
+  std::vector<uint8_t> otherRestored = PackStub(std::vector<uint8_t>(100, 0x41));
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"check value only", std::vector<uint8_t>(stored.begin(), stored.begin() + 4)},
+      {"truncated", std::vector<uint8_t>(stored.begin(), stored.begin() + stored.size() / 2)},
+      {"unknown method", badTag},
+      {"other check value", [&] {
+         auto s = stored;
+         s[1] ^= 0x80;  // the key's start is the same, the check is not
+         return s;
+       }()},
+      {"changed body byte", [&] {
+         auto s = stored;
+         s[s.size() / 2] ^= 0x04;
+         return s;
+       }()},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> out{1, 2, 3};
+    std::string why;
+    EXPECT_FALSE(UnpackStub(c.bytes.data(), c.bytes.size(), out, &why)) << c.what;
+    EXPECT_TRUE(out.empty()) << c.what;
+    EXPECT_FALSE(why.empty()) << c.what;
+  }
+}
+
+TEST_F(StubPrep, MissingOrUnusableStubIsAClearError) {
+  auto& reg = ResourceRegistry::Instance();
+  struct Case {
+    const char* what;
+    bool remove;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"missing", true, {}},
+      {"four bytes", false, {1, 2, 3, 4}},
+      {"not compressed", false, std::vector<uint8_t>(64, 0x55)},
+  };
+  for (const auto& c : cases) {
+    if (c.remove) {
+      reg.Remove(Program::Kyp, rt::RcData, kSetupStubResource);
+    } else {
+      reg.Add(Program::Kyp, rt::RcData, kSetupStubResource, c.bytes);
+    }
+    CFile out(dir / "setup.exe", CFile::modeCreate | CFile::modeWrite);
+    try {
+      WriteSetupStub(out, kSetupStubResource, {});
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const cCustomException& e) {
+      std::string text;
+      EXPECT_TRUE(e.GetErrorMessage(text)) << c.what;
+      EXPECT_NE(text.find("500"), std::string::npos) << c.what << ": " << text;
+    }
+    EXPECT_EQ(out.GetLength(), 0u) << c.what;
+  }
+  reg.Remove(Program::Kyp, rt::RcData, kUninstallerResource);
+  EXPECT_THROW(LoadCarriedProgram(kUninstallerResource), cCustomException);
+}
+
+// --- Manifest level ----------------------------------------------------------------------------
+
+TEST(FindNoCaseBytes, Cases) {
+  const std::string hay = "abc LEVEL=\"RequireAdministrator\" level";
+  const auto* p = reinterpret_cast<const uint8_t*>(hay.data());
+  struct Case {
+    const uint8_t* buffer;
+    std::string_view text;
+    size_t length;
+    size_t expected;
+  } cases[] = {
+      {p, "level=\"requireadministrator\"", hay.size(), 4},
+      {p, "abc", hay.size(), 0},
+      {p, "LEVEL", hay.size(), 4},
+      {p, "level", 4, std::string_view::npos},  // the buffer ends before the first occurrence
+      {p, "level", 3, std::string_view::npos},  // shorter than the text
+      {p, "", hay.size(), std::string_view::npos},
+      {p, "x", 0, std::string_view::npos},
+      {nullptr, "abc", 3, std::string_view::npos},
+      {p, "level", hay.size(), 4},
+      {p + 5, "level", hay.size() - 5, hay.size() - 10},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FindNoCase(c.buffer, c.text, c.length), c.expected) << c.text;
+}
+
+TEST_F(StubPrep, ManifestLevelIsLoweredInPlace) {
+  std::vector<uint8_t> program = SetupStubExe();
+  const size_t at = FindNoCase(program.data(), kAdminLevel, program.size());
+  ASSERT_NE(at, std::string_view::npos);
+  // Written with a capital R it is found all the same.
+  program[at + 7] = 'R';
+  std::vector<uint8_t> lowered = program;
+  ASSERT_TRUE(LowerManifestLevel(lowered));
+  EXPECT_EQ(lowered.size(), program.size());
+  EXPECT_EQ(std::string(lowered.begin() + at, lowered.begin() + at + 28), std::string(kInvokerLevel));
+  UpdateImageChecksum(lowered);
+  EXPECT_EQ(WithPrefix(ReadResources(dir, lowered), "level "), std::vector<std::string>{"level asInvoker"});
+  ExpectValidImage(dir, lowered);
+  // Once lowered there is nothing left to lower.
+  std::vector<uint8_t> again = lowered;
+  EXPECT_FALSE(LowerManifestLevel(again));
+  EXPECT_EQ(again, lowered);
+}
+
+// --- Resource finder ---------------------------------------------------------------------------
+
+TEST_F(StubPrep, ResourceFinder) {
+  const std::vector<uint8_t> program = SetupStubExe();
+  CResourceFinder finder(program.data(), program.size());
+  EXPECT_EQ(finder.kind(), CResourceFinder::kindPe);
+  ASSERT_NE(finder.FindSection(".RSRC"), nullptr);
+  EXPECT_EQ(finder.FindSection(".rsrc")->name, ".rsrc");
+  EXPECT_EQ(finder.FindSection(".none"), nullptr);
+
+  const auto version = finder.Find(CResourceFinder::modeVersion);
+  ASSERT_TRUE(version);
+  EXPECT_EQ(pe::GetU32(program.data() + version->offset + 40), 0xFEEF04BDu);
+
+  // Icons by width and depth: the stub has 48, 32 and 16 pixels in 8 and 4 bits.
+  const auto icons = WithPrefix(ReadResources(dir, program), "entry #800 ");
+  for (int width : {48, 32, 16}) {
+    for (int bits : {8, 4}) {
+      const auto hit = finder.FindIcon(width, bits);
+      ASSERT_TRUE(hit) << width << "x" << bits;
+      EXPECT_EQ(static_cast<int32_t>(pe::GetU32(program.data() + hit->offset + 4)), width);
+      EXPECT_EQ(pe::GetU16(program.data() + hit->offset + 14), bits);
+    }
+  }
+  EXPECT_FALSE(finder.FindIcon(24, 8));
+  EXPECT_FALSE(finder.FindIcon(48, 32));
+
+  // An NE header is recognised, and has nothing to find.
+  std::vector<uint8_t> ne(512, 0);
+  ne[0] = 'M';
+  ne[1] = 'Z';
+  pe::PutU32(ne.data() + 60, 128);
+  ne[128] = 'N';
+  ne[129] = 'E';
+  CResourceFinder neFinder(ne.data(), ne.size());
+  EXPECT_EQ(neFinder.kind(), CResourceFinder::kindNe);
+  EXPECT_FALSE(neFinder.Find(CResourceFinder::modeVersion));
+  // Fewer than 248 bytes behind the new-header offset: not even the signature is read.
+  CResourceFinder shortFinder(ne.data(), 128 + 200);
+  EXPECT_EQ(shortFinder.kind(), CResourceFinder::kindNone);
+
+  // Damaged images find nothing and never read outside the buffer.
+  pe::PeImage img;
+  ASSERT_TRUE(img.Parse(program));
+  const uint32_t rsrc = *img.RvaToOffset(img.Dir(pe::kDirResource).rva);
+  for (size_t cut : {size_t{100}, size_t{rsrc + 8}, size_t{rsrc + 40}, program.size() - 2000}) {
+    std::vector<uint8_t> part(program.begin(), program.begin() + cut);
+    CResourceFinder f(part.data(), part.size());
+    const auto v = f.Find(CResourceFinder::modeVersion);
+    if (v) {
+      EXPECT_LE(v->offset + v->size, part.size());
+    }
+  }
+  std::vector<uint8_t> loop = program;
+  pe::PutU32(loop.data() + rsrc + 16 + 4, 0x80000000);  // the first type points back at the root
+  CResourceFinder loopFinder(loop.data(), loop.size());
+  loopFinder.Find(CResourceFinder::modeVersion);
+  loopFinder.FindIcon(48, 8);
+}
+
+// --- Title -------------------------------------------------------------------------------------
+
+// The UTF-16 units at each placeholder position of the original stub, after a title was written.
+std::vector<std::u16string> TitleUnits(const std::vector<uint8_t>& original, const std::vector<uint8_t>& program) {
+  std::vector<std::u16string> out;
+  std::u16string ph(kTitlePlaceholder.begin(), kTitlePlaceholder.end());
+  for (size_t i = 0; i + 36 <= original.size(); ++i) {
+    if (std::memcmp(original.data() + i, ph.data(), 36) != 0) continue;
+    std::u16string units;
+    for (size_t k = 0; k < kTitleUnits; ++k) units.push_back(pe::GetU16(program.data() + i + 2 * k));
+    out.push_back(units);
+    i += 2 * kTitleUnits - 1;
+  }
+  return out;
+}
+
+TEST_F(StubPrep, TitleIsWrittenAsUtf16InSixtyUnits) {
+  const std::vector<uint8_t> original = SetupStubExe();
+  struct Case {
+    std::string title;
+    std::u16string units;  // what the 60 units hold, zeros after
+    std::string read;      // what pefile reads
+  } cases[] = {
+      {"Hello", u"Hello", "Hello"},
+      {std::string(70, 'x'), std::u16string(60, u'x'), std::string(60, 'x')},
+      {"演示 安装程序", u"演示 安装程序", "演示 安装程序"},
+      {"软件" + std::string(58, 'a') + "尾", u"软件" + std::u16string(58, u'a'), "软件" + std::string(58, 'a')},
+      {std::string(59, 'a') + "\xF0\x9F\x98\x80", std::u16string(59, u'a'), std::string(59, 'a')},  // no half pair
+      {"", u"", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> program = original;
+    EXPECT_EQ(SetVersionTitle(program, c.title), 2) << c.title;
+    EXPECT_EQ(program.size(), original.size());
+    const auto units = TitleUnits(original, program);
+    ASSERT_EQ(units.size(), 2u);
+    std::u16string want = c.units;
+    want.resize(kTitleUnits, u'\0');
+    EXPECT_EQ(units[0], want) << c.title;
+    EXPECT_EQ(units[1], want) << c.title;
+    UpdateImageChecksum(program);
+    const auto strings = WithPrefix(ReadResources(dir, program), "string ");
+    EXPECT_NE(std::find(strings.begin(), strings.end(), "string FileDescription=" + c.read), strings.end()) << c.title;
+    EXPECT_NE(std::find(strings.begin(), strings.end(), "string ProductName=" + c.read), strings.end()) << c.title;
+    EXPECT_NE(std::find(strings.begin(), strings.end(), "string InternalName=setup_stub"), strings.end());
+  }
+  // Without a version resource nothing changes.
+  std::vector<uint8_t> notPe(1000, 0x20);
+  EXPECT_EQ(SetVersionTitle(notPe, "x"), 0);
+  EXPECT_EQ(notPe, std::vector<uint8_t>(1000, 0x20));
+}
+
+// --- Icons, without resizing -------------------------------------------------------------------
+
+TEST_F(StubPrep, PatchIconsInPlaceOverwritesMatchingImages) {
+  const std::vector<uint8_t> original = SetupStubExe();
+  kyptest::WriteFile(dir / "project.ico", stubtest::IconFileBytes(stubtest::RequiredSizes(0x33)));
+  std::string icoOut;
+  ASSERT_EQ(kyptest::RunReader("stub_resources.py", {"--ico", dir / "project.ico"}, &icoOut), 0);
+  const auto images = WithPrefix(Lines(icoOut), "image ");
+  ASSERT_EQ(images.size(), 5u);
+
+  std::vector<uint8_t> program = original;
+  PatchIconsInPlace(program, dir / "project.ico");
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(program.size(), original.size());
+  ExpectValidImage(dir, program);
+  // Every image of the icon file stands in the stub image of its width and depth; the 48-pixel
+  // 16-colour image, which the file lacks, is the stub's own.
+  const auto before = WithPrefix(ReadResources(dir, original), "icon ");
+  const auto after = WithPrefix(ReadResources(dir, program), "icon ");
+  const auto fnv = [](const std::string& line) { return line.substr(line.find("fnv=")); };
+  ASSERT_EQ(after.size(), 6u);
+  EXPECT_EQ(fnv(after[0]), fnv(images[0]));  // 48 x 8
+  EXPECT_EQ(after[1], before[1]);            // 48 x 4
+  EXPECT_EQ(fnv(after[2]), fnv(images[1]));  // 32 x 8
+  EXPECT_EQ(fnv(after[3]), fnv(images[2]));  // 32 x 4
+  EXPECT_EQ(fnv(after[4]), fnv(images[3]));  // 16 x 8
+  EXPECT_EQ(fnv(after[5]), fnv(images[4]));  // 16 x 4
+  EXPECT_EQ(WithPrefix(ReadResources(dir, program), "entry "), WithPrefix(ReadResources(dir, original), "entry "));
+}
+
+TEST_F(StubPrep, PatchIconsInPlaceRefusesBadIcons) {
+  const std::vector<uint8_t> original = SetupStubExe();
+  const std::string message = ResString(kBadIconMessage);
+  ASSERT_NE(message.find("48 x 48 - 256 色"), std::string::npos);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"three images", stubtest::IconFileBytes({{48, 8, 1}, {32, 8, 1}, {16, 8, 1}})},
+      {"reserved word", stubtest::IconFileBytes(stubtest::RequiredSizes(), 1, 1)},
+      {"cursor type", stubtest::IconFileBytes(stubtest::RequiredSizes(), 0, 2)},
+      {"truncated", stubtest::IconFileBytes(stubtest::RequiredSizes()).substr(0, 500)},
+      {"text", "not an icon"},
+  };
+  for (const auto& c : cases) {
+    host.messages.clear();
+    kyptest::WriteFile(dir / "bad.ico", c.bytes);
+    std::vector<uint8_t> program = original;
+    PatchIconsInPlace(program, dir / "bad.ico");
+    EXPECT_EQ(program, original) << c.what;
+    ASSERT_EQ(host.messages.size(), 1u) << c.what;
+    EXPECT_EQ(host.messages[0].text, message) << c.what;
+    EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR) << c.what;
+  }
+  // A file that cannot be opened: the file layer's message.
+  host.messages.clear();
+  std::vector<uint8_t> program = original;
+  PatchIconsInPlace(program, dir / "missing.ico");
+  EXPECT_EQ(program, original);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].text.find("missing.ico"), std::string::npos) << host.messages[0].text;
+}
+
+}  // namespace
+}  // namespace kyp
