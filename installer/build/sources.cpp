@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "installer/model/fileitem.h"
+#include "installer/model/project.h"
 #include "platform/pe_exefile.h"
 #include "platform/text.h"
 
@@ -195,6 +196,15 @@ std::vector<std::string> CSourceCollector::Finish() const {
   std::vector<std::string> files = files_;
   PlaceInOrder(files, DependencyOrder(lists_));
   return files;
+}
+
+std::vector<std::string> CollectSourceFiles(const CDataArray& project) {
+  CSourceCollector collector(project.outputPath);
+  for (const CData& version : project.versions)
+    for (size_t g = 0; g < version.fileGroups.size(); ++g)
+      for (const CFileItem& item : version.fileGroups[g].items)
+        collector.Add(version.GetSourceDir(g), item.name, item.destKind);
+  return collector.Finish();
 }
 
 }  // namespace kyp

@@ -12,6 +12,8 @@
 
 namespace kyp {
 
+class CDataArray;
+
 // The runtime libraries installed first, in this order.
 extern const std::array<const char*, 19> kSystemRuntimeNames;
 // kernel32.dll, user32.dll and gdi32.dll (case ignored): never dependencies.
@@ -62,5 +64,11 @@ class CSourceCollector {
   std::unordered_set<std::string> seen_;
   std::vector<DependencyList> lists_;
 };
+
+// Every distinct file of the project (relative names, case ignored), for every version in project
+// order, every file group in source-folder order and every item in group order, in installation
+// order. The installer itself (the project's output) is never collected, nor kernel32.dll,
+// user32.dll or gdi32.dll installed into the System folder.
+std::vector<std::string> CollectSourceFiles(const CDataArray& project);
 
 }  // namespace kyp

@@ -5,6 +5,7 @@
 
 #include "common/compress.h"
 #include "common/fileutil.h"
+#include "installer/model/project.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/host.h"
@@ -342,6 +343,26 @@ uint64_t WriteSetupStub(CFile& output, uint32_t resourceId, const StubOptions& o
   AdaptProgram(program, options);
   output.Write(program.data(), program.size());
   return program.size();
+}
+
+std::optional<std::string> ApplicationTitle(const CDataArray& project) {
+  if (project.versions.empty()) return std::nullopt;
+  const CData& first = project.versions.front();
+  std::string title = first.texts.Text(wiztext::kMessages, 0);
+  ExpandTitleMacro(title, first.productTitle);
+  return title;
+}
+
+StubOptions SetupStubOptions(const CDataArray& project, bool testRun) {
+  StubOptions options;
+  options.iconPath = project.installerIcon;
+  options.asInvoker = testRun || (project.generalFlags & genflag::kAsInvoker) != 0;
+  options.title = ApplicationTitle(project);
+  return options;
+}
+
+uint64_t WriteSetupStub(const CDataArray& project, CFile& output, uint32_t resourceId, bool testRun) {
+  return WriteSetupStub(output, resourceId, SetupStubOptions(project, testRun));
 }
 
 }  // namespace kyp

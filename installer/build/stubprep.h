@@ -14,6 +14,7 @@
 namespace kyp {
 
 class CFile;
+class CDataArray;
 
 // RCDATA resources of kyp that carry the prebuilt programs.
 constexpr uint32_t kSetupStubResource = 500;    // the setup stub, in its stored form
@@ -174,5 +175,14 @@ void AdaptProgram(std::vector<uint8_t>& program, const StubOptions& options);
 // Restores and adapts the setup stub and writes it at the output's position; returns the number
 // of bytes written.
 uint64_t WriteSetupStub(CFile& output, uint32_t resourceId, const StubOptions& options);
+
+// The application title of the project: text 0 of text group 7 of the first version with the
+// title macros replaced by its product title; none without versions.
+std::optional<std::string> ApplicationTitle(const CDataArray& project);
+// How the setup stub is adapted to the project: its installer icon; the invoker level for a test
+// run or when the project asks to run with the invoker's rights; the application title.
+StubOptions SetupStubOptions(const CDataArray& project, bool testRun);
+// WriteSetupStub with the project's options.
+uint64_t WriteSetupStub(const CDataArray& project, CFile& output, uint32_t resourceId, bool testRun);
 
 }  // namespace kyp

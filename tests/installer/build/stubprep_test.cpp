@@ -9,6 +9,7 @@
 
 #include "common/compress.h"
 #include "common/fileutil.h"
+#include "installer/model/project.h"
 #include "platform/exceptions.h"
 #include "stubtest.h"
 
@@ -306,6 +307,54 @@ TEST_F(StubPrep, TitleIsWrittenAsUtf16InSixtyUnits) {
   std::vector<uint8_t> notPe(1000, 0x20);
   EXPECT_EQ(SetVersionTitle(notPe, "x"), 0);
   EXPECT_EQ(notPe, std::vector<uint8_t>(1000, 0x20));
+}
+
+// --- The setup stub of a project ---------------------------------------------------------------
+
+TEST_F(StubPrep, ProjectStubLevelAndTitle) {
+  CDataArray project;
+  project.versions.resize(2);
+  project.versions[0].productTitle = "演示";
+  project.versions[0].texts[wiztext::kMessages] = {"#Title 安装程序"};
+  project.versions[1].productTitle = "Other";
+  EXPECT_EQ(ApplicationTitle(project), std::optional<std::string>("演示 安装程序"));
+
+  struct Case {
+    bool testRun;
+    uint32_t generalFlags;
+    const char* level;
+  } cases[] = {
+      {false, 0, "requireAdministrator"},
+      {true, 0, "asInvoker"},
+      {false, genflag::kAsInvoker, "asInvoker"},
+      {false, genflag::kSeparateParts, "requireAdministrator"},
+  };
+  for (const auto& c : cases) {
+    project.generalFlags = c.generalFlags;
+    const std::string path = dir / "setup.exe";
+    uint64_t written = 0;
+    {
+      CFile out(path, CFile::modeCreate | CFile::modeWrite);
+      written = WriteSetupStub(project, out, kSetupStubResource, c.testRun);
+    }
+    const std::vector<uint8_t> program = ReadWholeFile(path);
+    EXPECT_EQ(written, program.size());
+    EXPECT_EQ(program.size(), SetupStubExe().size());
+    const auto lines = ReadResources(dir, program);
+    EXPECT_EQ(WithPrefix(lines, "level "), std::vector<std::string>{std::string("level ") + c.level});
+    EXPECT_EQ(WithPrefix(lines, "string FileDescription="),
+              std::vector<std::string>{"string FileDescription=演示 安装程序"});
+    ExpectValidImage(dir, program);
+  }
+
+  // Without versions the placeholder stays.
+  CDataArray empty;
+  empty.versions.clear();
+  EXPECT_FALSE(ApplicationTitle(empty));
+  CMemFile out;
+  WriteSetupStub(empty, out, kSetupStubResource, false);
+  EXPECT_EQ(WithPrefix(ReadResources(dir, out.data()), "string ProductName="),
+            std::vector<std::string>{"string ProductName=KY Install Program" + std::string(42, ' ')});
 }
 
 // --- Icons, without resizing -------------------------------------------------------------------
