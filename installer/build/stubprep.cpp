@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/host.h"
+#include "platform/pe_resources.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 
@@ -292,8 +293,33 @@ void UpdateImageChecksum(std::vector<uint8_t>& program) {
 
 // --- Preparing a carried program ----------------------------------------------------------------
 
-bool UpdateIconResources(std::vector<uint8_t>&, uint16_t, uint16_t, const IconFile&) {
-  return false;  // pending the resource updater
+namespace {
+
+// Sets the new group and images and removes the old group's surplus images, in the updater only.
+bool SetIconGroup(pe::ResourceUpdater& updater, uint16_t group, uint16_t language, const IconFile& icon) {
+  using pe::ResourceId;
+  if (icon.images.empty() || icon.images.size() > 0xFFFF) return false;
+  const pe::Resource* old = updater.Find(ResourceId::Id(pe::kRtGroupIcon), ResourceId::Id(group), language);
+  if (!old) return false;
+  const size_t oldCount = old->data.size() >= 6 ? pe::GetU16(old->data.data() + 4) : 0;
+  updater.Set(ResourceId::Id(pe::kRtGroupIcon), ResourceId::Id(group), language, MakeIconGroup(icon));
+  for (size_t i = 0; i < icon.images.size(); ++i)
+    updater.Set(ResourceId::Id(pe::kRtIcon), ResourceId::Id(static_cast<uint16_t>(i + 1)), language,
+                icon.images[i].bytes);
+  for (size_t id = icon.images.size() + 1; id <= oldCount; ++id)
+    updater.Remove(ResourceId::Id(pe::kRtIcon), ResourceId::Id(static_cast<uint16_t>(id)), language);
+  return true;
+}
+
+}  // namespace
+
+bool UpdateIconResources(std::vector<uint8_t>& program, uint16_t group, uint16_t language, const IconFile& icon) {
+  pe::ResourceUpdater updater;
+  if (!updater.Load(program) || !SetIconGroup(updater, group, language, icon)) return false;
+  std::vector<uint8_t> updated;
+  if (!updater.Build(&updated)) return false;
+  program = std::move(updated);
+  return true;
 }
 
 void ReplaceStubIcon(std::vector<uint8_t>& program, const std::string& iconPath) {
@@ -310,10 +336,9 @@ void ReplaceStubIcon(std::vector<uint8_t>& program, const std::string& iconPath)
 bool ReplaceIconGroup(const std::string& exePath, const std::string& iconPath) {
   IconFile icon;
   if (ReadIconFile(iconPath, icon) != IconRead::ok) return false;
-  std::vector<uint8_t> program = ReadWholeFile(exePath);
-  if (!UpdateIconResources(program, kStubIconGroup, kStubIconLanguage, icon)) return false;
-  WriteWholeFile(exePath, program);
-  return true;
+  pe::ResourceUpdater updater;
+  return updater.LoadFile(exePath) && SetIconGroup(updater, kStubIconGroup, kStubIconLanguage, icon) &&
+         updater.WriteFile(exePath);
 }
 
 std::vector<uint8_t> LoadCarriedProgram(uint32_t resourceId) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -418,6 +419,174 @@ TEST_F(StubPrep, PatchIconsInPlaceRefusesBadIcons) {
   EXPECT_EQ(program, original);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].text.find("missing.ico"), std::string::npos) << host.messages[0].text;
+}
+
+// --- Icons, through the resource updater -------------------------------------------------------
+
+// Checks a program whose group 800 was replaced by the icon file: the group and its images are
+// the file's, the surplus images are gone, every other resource is byte-identical to `before`,
+// the image is valid, and wrestool and icotool read the group back as the icon file.
+void ExpectIconReplaced(const kyptest::ScratchDir& dir, const std::vector<uint8_t>& before,
+                        const std::vector<uint8_t>& program, const std::string& icoPath,
+                        const std::vector<std::string>& alsoChanged = {}) {
+  std::string ico;
+  ASSERT_EQ(kyptest::RunReader("stub_resources.py", {"--ico", icoPath}, &ico), 0);
+  const auto images = WithPrefix(Lines(ico), "image ");
+  const auto lines = ReadResources(dir, program);
+  const auto entries = WithPrefix(lines, "entry #800 ");
+  const auto icons = WithPrefix(lines, "icon ");
+  ASSERT_EQ(entries.size(), images.size());
+  ASSERT_EQ(icons.size(), images.size());
+  EXPECT_EQ(WithPrefix(lines, "group "),
+            std::vector<std::string>{"group #800 1033 count=" + std::to_string(images.size())});
+  for (size_t i = 0; i < images.size(); ++i) {
+    // "image i w=.. h=.. colors=.. planes=.. bits=.. size=.. fnv=.." against
+    // "entry #800 i w=.. ... size=.. id=i+1" and "icon #i+1 1033 size=.. fnv=..".
+    const std::string& im = images[i];
+    const std::string dims = im.substr(im.find(" w="), im.find(" fnv=") - im.find(" w="));
+    EXPECT_EQ(entries[i], "entry #800 " + std::to_string(i) + dims + " id=" + std::to_string(i + 1));
+    const std::string sizeFnv = im.substr(im.find(" size="));
+    EXPECT_EQ(icons[i], "icon #" + std::to_string(i + 1) + " 1033" + sizeFnv);
+  }
+
+  // Everything else as it was.
+  WriteWholeFile(dir / "before.exe", before);
+  WriteWholeFile(dir / "after.exe", program);
+  std::string dumpBefore, dumpAfter;
+  ASSERT_EQ(kyptest::RunReader("pe_dump.py", {dir / "before.exe"}, &dumpBefore), 0);
+  ASSERT_EQ(kyptest::RunReader("pe_dump.py", {"--check", dir / "after.exe"}, &dumpAfter), 0) << dumpAfter;
+  auto a = stubtest::ResourceLines(dumpBefore), b = stubtest::ResourceLines(dumpAfter);
+  for (auto* m : {&a, &b})
+    std::erase_if(*m, [&](const auto& kv) {
+      if (kv.first.rfind("#3 ", 0) == 0 || kv.first.rfind("#14 ", 0) == 0) return true;
+      for (const auto& t : alsoChanged)
+        if (kv.first.rfind(t + " ", 0) == 0) return true;
+      return false;
+    });
+  EXPECT_EQ(a, b);
+  EXPECT_TRUE(!alsoChanged.empty() || !a.empty());
+
+  // icoutils: the group extracted begins with the icon file (wrestool appends bytes of its own)
+  // and icotool lists the same images.
+  const std::string extracted = dir / "extracted.ico";
+  ASSERT_EQ(std::system(("wrestool -x --type=14 --name=800 " + kyptest::ShellQuote(dir / "after.exe") + " > " +
+                         kyptest::ShellQuote(extracted))
+                            .c_str()),
+            0);
+  const std::string want = kyptest::ReadFile(icoPath), got = kyptest::ReadFile(extracted);
+  ASSERT_GE(got.size(), want.size());
+  EXPECT_EQ(got.substr(0, want.size()), want);
+  const auto list = [&](const std::string& path) {
+    const std::string to = path + ".list";
+    EXPECT_EQ(std::system(("icotool -l " + kyptest::ShellQuote(path) + " > " + kyptest::ShellQuote(to)).c_str()), 0);
+    return kyptest::ReadFile(to);
+  };
+  EXPECT_EQ(list(extracted), list(icoPath));
+  EXPECT_FALSE(list(icoPath).empty());
+}
+
+TEST_F(StubPrep, ReplaceStubIconRewritesGroup800) {
+  const std::vector<uint8_t> original = SetupStubExe();
+  struct Case {
+    const char* what;
+    std::vector<stubtest::IconSpec> specs;
+  } cases[] = {
+      {"the five sizes", stubtest::RequiredSizes(0x21)},
+      // On this path an icon of three images replaces the group, the surplus ids go.
+      {"three images", {{48, 8, 9}, {32, 4, 9}, {16, 8, 9}}},
+      // Larger than the stub's icons: the resource section grows.
+      {"eight images", {{48, 8, 1}, {48, 4, 2}, {32, 8, 3}, {32, 4, 4}, {16, 8, 5}, {16, 4, 6}, {64, 8, 7}, {128, 8, 8}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string ico = dir / "project.ico";
+    kyptest::WriteFile(ico, stubtest::IconFileBytes(c.specs));
+    std::vector<uint8_t> program = original;
+    ReplaceStubIcon(program, ico);
+    EXPECT_TRUE(host.messages.empty());
+    ASSERT_NE(program, original);
+    ExpectIconReplaced(dir, original, program, ico);
+  }
+}
+
+TEST_F(StubPrep, ReplaceStubIconBadIconsChangeNothing) {
+  const std::vector<uint8_t> original = SetupStubExe();
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool fileError;
+  } cases[] = {
+      {"reserved word", stubtest::IconFileBytes(stubtest::RequiredSizes(), 1, 1), false},
+      {"cursor file", stubtest::IconFileBytes(stubtest::RequiredSizes(), 0, 2), false},
+      {"no images", stubtest::IconFileBytes({}), false},
+      {"truncated", stubtest::IconFileBytes(stubtest::RequiredSizes()).substr(0, 3000), false},
+      {"text", "hello", false},
+  };
+  for (const auto& c : cases) {
+    host.messages.clear();
+    kyptest::WriteFile(dir / "bad.ico", c.bytes);
+    std::vector<uint8_t> program = original;
+    ReplaceStubIcon(program, dir / "bad.ico");
+    EXPECT_EQ(program, original) << c.what;
+    ASSERT_EQ(host.messages.size(), 1u) << c.what;
+    EXPECT_EQ(host.messages[0].text, ResString(kBadIconMessage)) << c.what;
+    EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR) << c.what;
+  }
+  host.messages.clear();
+  std::vector<uint8_t> program = original;
+  ReplaceStubIcon(program, dir / "missing.ico");
+  EXPECT_EQ(program, original);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].text.find("missing.ico"), std::string::npos);
+}
+
+TEST_F(StubPrep, IconUpdateIsAllOrNothing) {
+  IconFile icon;
+  kyptest::WriteFile(dir / "p.ico", stubtest::IconFileBytes(stubtest::RequiredSizes()));
+  ASSERT_EQ(ReadIconFile(dir / "p.ico", icon), IconRead::ok);
+
+  // The updater refuses to move sections that follow the resources: nothing at all changes.
+  const std::vector<uint8_t> debug = ReadWholeFile(std::string(KYP_PE_FIXTURES) + "/app_debug.exe");
+  std::vector<uint8_t> program = debug;
+  EXPECT_FALSE(UpdateIconResources(program, kStubIconGroup, kStubIconLanguage, icon));
+  EXPECT_EQ(program, debug);
+  // No group 800 in that language, or not a program.
+  program = SetupStubExe();
+  EXPECT_FALSE(UpdateIconResources(program, kStubIconGroup, 2052, icon));
+  EXPECT_FALSE(UpdateIconResources(program, 801, kStubIconLanguage, icon));
+  EXPECT_EQ(program, SetupStubExe());
+  std::vector<uint8_t> text(300, 'x');
+  EXPECT_FALSE(UpdateIconResources(text, kStubIconGroup, kStubIconLanguage, icon));
+  EXPECT_EQ(text, std::vector<uint8_t>(300, 'x'));
+
+  // The file form rewrites the executable, or leaves it as it was.
+  const std::string exe = dir / "copy.exe";
+  WriteWholeFile(exe, SetupStubExe());
+  ASSERT_TRUE(ReplaceIconGroup(exe, dir / "p.ico"));
+  ExpectIconReplaced(dir, SetupStubExe(), ReadWholeFile(exe), dir / "p.ico");
+  WriteWholeFile(exe, debug);
+  EXPECT_FALSE(ReplaceIconGroup(exe, dir / "p.ico"));
+  EXPECT_EQ(ReadWholeFile(exe), debug);
+}
+
+TEST_F(StubPrep, WholeStubWithIconLevelAndTitle) {
+  CDataArray project;
+  project.versions.resize(1);
+  project.versions[0].productTitle = "示例软件";
+  project.versions[0].texts[wiztext::kMessages] = {"#Title 安装程序"};
+  project.installerIcon = dir / "project.ico";
+  project.generalFlags = genflag::kAsInvoker;
+  kyptest::WriteFile(project.installerIcon, stubtest::IconFileBytes(stubtest::RequiredSizes(0x70)));
+  CMemFile out;
+  out.Write("xy", 2);
+  const uint64_t n = WriteSetupStub(project, out, kSetupStubResource, false);
+  EXPECT_EQ(n + 2, out.GetLength());
+  const std::vector<uint8_t> program(out.data().begin() + 2, out.data().end());
+  ExpectIconReplaced(dir, SetupStubExe(), program, project.installerIcon, {"#16", "#24"});
+  const auto lines = ReadResources(dir, program);
+  EXPECT_EQ(WithPrefix(lines, "level "), std::vector<std::string>{"level asInvoker"});
+  EXPECT_EQ(WithPrefix(lines, "string ProductName="), std::vector<std::string>{"string ProductName=示例软件 安装程序"});
+  EXPECT_TRUE(host.messages.empty());
 }
 
 }  // namespace
