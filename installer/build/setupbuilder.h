@@ -126,13 +126,12 @@ class CSetupBuilder {
   struct BuildState;  // one build's files, tables and per-file cells (setupbuilder.cpp)
   friend struct BuildState;
 
-  void RunBuild();
+  // The steps after validation; true when the output is complete and kept.
+  bool RunBuild(bool download);
   void Cleanup(bool keepOutput);
   bool IsSpanning() const;
+  // Data and entries of source file i in every version, progress from low to high.
   void StoreSourceFile(size_t i, int low, int high);  // filedata.cpp
-  void WriteFileTables();
-  void WriteDataSection();
-  void Summary();
 
   CDataArray* project_ = nullptr;
   IBuildReport* report_ = nullptr;
@@ -144,6 +143,7 @@ class CSetupBuilder {
   uint64_t totalUncompressed_ = 0;
   uint64_t totalStored_ = 0;
   uint32_t storedCount_ = 0;
+  bool spanning_ = false;
   bool downloadMode_ = false;
   int nextPackage_ = 1;
   bool written_ = false;

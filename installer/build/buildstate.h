@@ -1,0 +1,61 @@
+// The working state of one build (private to the build engine's files).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "installer/build/setupbuilder.h"
+#include "platform/file.h"
+
+namespace kyp {
+
+// Messages of limits of the installer format (texts of this program; "%s" is replaced).
+constexpr const char* kTooLargeForInstallerText =
+    "文件太大: %s\n\n安装程序的数据和其中的每个文件都必须小于 4 GB。";
+constexpr const char* kEntryTooLongText = "文件 %s 的名称、图标和快捷方式设置太长。";
+constexpr const char* kTooManyEntriesText = "一个版本中的文件太多: 最多可以有 65536 个文件。";
+// A temporary file name that cannot be made.
+constexpr const char* kNoTempFileText = "Cannot create temporary file!";
+
+// What the build knows of one source file in one version.
+struct FileCell {
+  static constexpr uint64_t kNone = UINT64_MAX;
+  enum State : uint32_t { kNoEntry = 0, kNoData = 1, kStored = 2, kDelta = 3 };
+
+  uint32_t state = kNoEntry;
+  uint64_t offset = kNone;   // in the data file, or in the package file
+  uint64_t stored = 0;
+  uint32_t refVersion = 0;   // entry whose data this entry uses
+  uint32_t refEntry = 0;
+  uint64_t sourceSize = 0;
+  uint32_t package = 0;      // download package number, 0 none
+  bool keepExternal = false; // the installer expects the file beside itself (no data)
+  bool hasItem = false;
+  std::string source;        // host path of the source file
+  std::string reference;     // state 3 without data yet: the reference file's host path
+};
+
+struct CSetupBuilder::BuildState {
+  explicit BuildState(size_t versions) : nVersions(versions), tables(versions), bySize(versions) {}
+
+  FileCell& Cell(size_t i, size_t v) { return cells[i * nVersions + v]; }
+
+  size_t nVersions;
+  std::string outputPath;
+  CFile output;
+  bool outputCreated = false;  // this build created the output file
+  CFile data;
+  std::string dataPath;
+  std::string scratchPath;
+  std::string deltaPaths[3];
+  std::vector<CFileTable> tables;
+  std::vector<std::string> sources;
+  std::vector<FileCell> cells;
+  // Per version: source size -> files (in list order) whose data that version stores or shares.
+  std::vector<std::unordered_map<uint64_t, std::vector<size_t>>> bySize;
+  int parts = 0;               // part files written by the data section
+};
+
+}  // namespace kyp

@@ -1,0 +1,573 @@
+#include "installer/build/filedata.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "common/compress.h"
+#include "common/delta.h"
+#include "common/fileutil.h"
+#include "common/selfreg.h"
+#include "installer/build/buildstate.h"
+#include "installer/build/sources.h"
+#include "installer/build/spanning.h"
+#include "installer/model/fileitem.h"
+#include "installer/model/project.h"
+#include "installer/model/version.h"
+#include "installer/model/wiztexts.h"
+#include "platform/exceptions.h"
+#include "platform/host.h"
+#include "platform/pe.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+
+namespace kyp {
+
+namespace {
+
+constexpr uint32_t kCompressionFailed = 1109;
+constexpr uint32_t kCompressionMaximum = 1;
+constexpr uint32_t kCompressionFast = 2;
+
+void PutU16(std::string& out, uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>(v >> 8));
+}
+void PutU32(std::string& out, uint32_t v) {
+  PutU16(out, static_cast<uint16_t>(v));
+  PutU16(out, static_cast<uint16_t>(v >> 16));
+}
+
+uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32At(const uint8_t* p) { return U16At(p) | (static_cast<uint32_t>(U16At(p + 2)) << 16); }
+
+// The UTF-16 key of a version-resource node at `at` (ASCII keys only are compared).
+std::string NodeKey(const uint8_t* base, size_t end, size_t at, size_t* after) {
+  std::string key;
+  size_t p = at;
+  while (p + 2 <= end) {
+    const uint16_t c = U16At(base + p);
+    p += 2;
+    if (c == 0) break;
+    key.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  }
+  *after = p;
+  return key;
+}
+
+size_t Align4(size_t v) { return (v + 3) & ~size_t(3); }
+
+// Parses a VS_VERSIONINFO tree: fills the fixed information and the first translation.
+uint32_t ParseVersionResource(const uint8_t* res, size_t size, std::array<uint8_t, 20>& out) {
+  uint32_t result = 0;
+  if (size < 6) return 0;
+  const size_t total = std::min<size_t>(U16At(res), size);
+  const size_t valueLength = U16At(res + 2);
+  size_t p;
+  NodeKey(res, total, 6, &p);
+  p = Align4(p);
+  if (valueLength >= 52 && p + 52 <= total && U32At(res + p) == 0xFEEF04BD) {
+    // dwFileVersionMS, dwFileVersionLS, dwProductVersionMS, dwProductVersionLS.
+    std::memcpy(out.data(), res + p + 8, 16);
+    result |= entryflag::kHasFixedVersion;
+  }
+  p = Align4(p + valueLength);
+  // Children: StringFileInfo and VarFileInfo.
+  while (p + 6 <= total) {
+    const size_t childLength = U16At(res + p);
+    if (childLength < 6) break;
+    const size_t childEnd = std::min(total, p + childLength);
+    size_t q;
+    const std::string key = NodeKey(res, childEnd, p + 6, &q);
+    if (key == "VarFileInfo") {
+      q = Align4(q);
+      while (q + 6 <= childEnd) {
+        const size_t varLength = U16At(res + q);
+        const size_t varValue = U16At(res + q + 2);
+        if (varLength < 6) break;
+        const size_t varEnd = std::min(childEnd, q + varLength);
+        size_t v;
+        const std::string varKey = NodeKey(res, varEnd, q + 6, &v);
+        v = Align4(v);
+        if (varKey == "Translation" && varValue >= 4 && v + 4 <= varEnd) {
+          std::memcpy(out.data() + 16, res + v, 4);
+          return result | entryflag::kHasTranslation;
+        }
+        q = Align4(q + varLength);
+      }
+    }
+    p = Align4(p + childLength);
+  }
+  return result;
+}
+
+// Seconds between 1601-01-01 and 1970-01-01.
+constexpr int64_t kFileTimeEpochSeconds = 11644473600LL;
+
+void PutFileTime(uint8_t* out, int64_t seconds, int64_t nanoseconds) {
+  const uint64_t ticks =
+      static_cast<uint64_t>(std::max<int64_t>(0, (seconds + kFileTimeEpochSeconds) * 10000000LL + nanoseconds / 100));
+  for (int k = 0; k < 8; ++k) out[k] = static_cast<uint8_t>(ticks >> (8 * k));
+}
+
+[[noreturn]] void RefuseTooLarge(const std::string& what) {
+  throw cCustomException(ReplaceFirstPercentS(kTooLargeForInstallerText, what));
+}
+
+// The extension of an install-side name, with its dot ("" when none).
+std::string NameExtension(const std::string& name) { return winpath::Extension(name); }
+
+}  // namespace
+
+FileEntry EntryFromItem(const CFileItem& item) {
+  FileEntry e;
+  e.name = item.name;
+  e.startMenuFolder = item.startMenuFolder;
+  e.startMenuName = item.startMenuName;
+  e.startMenuArgs = item.startMenuArgs;
+  e.iconFile = item.iconFile;
+  e.shortcutName = item.shortcutName;
+  e.shortcutArgs = item.shortcutArgs;
+  e.shortcutIconFile = item.shortcutIconFile;
+  e.commandLine = item.commandLine;
+  e.customDest = item.customDest;
+  e.iconIndex = static_cast<uint16_t>(item.iconIndex);
+  e.destKind = item.destKind;
+  return e;
+}
+
+uint32_t WriteFileEntry(CFileTable& table, const FileEntry& entry, std::string_view productTitle) {
+  std::string startMenuFolder = entry.startMenuFolder;
+  std::string startMenuName = entry.startMenuName;
+  std::string startMenuArgs = entry.startMenuArgs;
+  std::string iconFile = entry.iconFile;
+  uint16_t iconIndex = entry.iconIndex;
+  if (startMenuName.empty()) {
+    startMenuFolder.clear();
+    startMenuArgs.clear();
+    iconFile.clear();
+    iconIndex = 0;
+  } else {
+    startMenuName += ".lnk";
+  }
+  std::string shortcutName = entry.shortcutName;
+  std::string shortcutArgs = entry.shortcutArgs;
+  std::string shortcutIconFile = entry.shortcutIconFile;
+  if (shortcutName.empty()) {
+    shortcutArgs.clear();
+    shortcutIconFile.clear();
+  } else {
+    shortcutName += ".lnk";
+  }
+  std::string customDest = entry.customDest;
+  ExpandTitleMacro(startMenuFolder, productTitle);
+  ExpandTitleMacro(startMenuName, productTitle);
+  ExpandTitleMacro(shortcutName, productTitle);
+  ExpandTitleMacro(customDest, productTitle);
+
+  const std::string what = entry.name;
+  std::string strings;
+  auto sz = [&](const std::string& s) {
+    strings += ToCp936(s, what);
+    strings.push_back('\0');
+  };
+  sz(entry.name);
+  sz(startMenuFolder);
+  sz(startMenuName);
+  sz(startMenuArgs);
+  sz(iconFile);
+  sz(shortcutName);
+  sz(shortcutArgs);
+  sz(shortcutIconFile);
+  sz(entry.commandLine);
+  if (entry.destKind == destkind::kOther) sz(customDest);
+
+  const bool hasVersion = (entry.flags & entryflag::kVersionMask) != 0;
+  const bool hasTimes = (entry.flags & entryflag::kHasTimes) != 0;
+  const size_t size = kFileEntryFixedSize + (hasVersion ? 20 : 0) + (hasTimes ? 24 : 0) + strings.size();
+  if (size > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(kEntryTooLongText, entry.name));
+
+  std::string rec;
+  rec.reserve(size);
+  PutU16(rec, static_cast<uint16_t>(size));
+  PutU16(rec, entry.dataKind);
+  PutU16(rec, iconIndex);
+  PutU32(rec, entry.dataOffset);
+  PutU32(rec, entry.storedSize);
+  PutU32(rec, 0);
+  PutU32(rec, entry.sourceSize);
+  PutU32(rec, entry.checksum);
+  PutU32(rec, entry.flags);
+  PutU32(rec, entry.flags2);
+  PutU32(rec, 0);
+  PutU16(rec, entry.refVersion);
+  PutU16(rec, entry.refEntry);
+  PutU16(rec, static_cast<uint16_t>(entry.destKind));
+  if (hasVersion) rec.append(reinterpret_cast<const char*>(entry.versionData.data()), entry.versionData.size());
+  if (hasTimes) rec.append(reinterpret_cast<const char*>(entry.fileTimes.data()), entry.fileTimes.size());
+  rec += strings;
+
+  table.data.SeekToEnd();
+  table.data.Write(rec.data(), rec.size());
+  return table.count++;
+}
+
+uint32_t GetFileVersionData(const std::string& path, std::array<uint8_t, 20>& out) {
+  out.fill(0);
+  std::vector<uint8_t> image;
+  try {
+    CFile f;
+    if (!f.Open(path, CFile::modeRead | CFile::shareDenyNone)) return 0;
+    uint8_t mz[2] = {0, 0};
+    if (f.Read(mz, 2) != 2 || mz[0] != 'M' || mz[1] != 'Z') return 0;
+    f.Close();
+    image = ReadWholeFile(path);
+  } catch (const CException&) {
+    return 0;
+  }
+  pe::PeImage pe;
+  if (!pe.Parse(image)) return 0;
+  std::vector<pe::ResourceLeaf> leaves;
+  pe.ReadResources(&leaves);
+  for (const pe::ResourceLeaf& leaf : leaves) {
+    if (leaf.type.isName || leaf.type.id != pe::kRtVersion) continue;
+    const uint8_t* data = pe.ResourceData(leaf);
+    if (!data) return 0;
+    std::array<uint8_t, 20> found{};
+    const uint32_t result = ParseVersionResource(data, leaf.size, found);
+    if (result) out = found;
+    return result;
+  }
+  return 0;
+}
+
+bool GetFileTimes(const std::string& path, std::array<uint8_t, 24>& out) {
+  out.fill(0);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct statx sx;
+  const bool ok = ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
+  ::close(fd);
+  if (!ok) return false;
+  const struct statx_timestamp& created = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
+  PutFileTime(out.data(), created.tv_sec, created.tv_nsec);
+  PutFileTime(out.data() + 8, sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+  PutFileTime(out.data() + 16, sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  return true;
+}
+
+int FilesDiffer(const std::string& a, const std::string& b) {
+  try {
+    CFile fa, fb;
+    if (!fa.Open(a, CFile::modeRead | CFile::shareDenyNone) || !fb.Open(b, CFile::modeRead | CFile::shareDenyNone))
+      return 1;
+    if (fa.GetLength() != fb.GetLength()) return 1;
+    std::vector<uint8_t> ba(32768), bb(32768);
+    for (;;) {
+      const size_t na = fa.Read(ba.data(), ba.size());
+      const size_t nb = fb.Read(bb.data(), bb.size());
+      if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) return 1;
+      if (na == 0) return 0;
+    }
+  } catch (const CException&) {
+    return 1;
+  }
+}
+
+// ------------------------------------------------------------------------------------------------
+// One source file in every version: decide, store, share or delta-encode, append the entries.
+
+void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
+  BuildState& st = *state_;
+  CDataArray& project = *project_;
+  const std::string& name = st.sources[i];
+  const size_t n = st.nVersions;
+  const bool fast = project.compression == kCompressionFast;
+  const bool spanning = spanning_;
+  bool rowAdded = false;
+  uint64_t sumUncompressed = 0;
+  uint64_t sumStored = 0;
+
+  for (size_t v = 0; v < n; ++v) {
+    // 1. Progress: this version's share of the file's range.
+    const int position = low + static_cast<int>(static_cast<int64_t>(high - low) * static_cast<int64_t>(v) /
+                                                static_cast<int64_t>(n));
+    const int next = low + static_cast<int>(static_cast<int64_t>(high - low) * static_cast<int64_t>(v + 1) /
+                                            static_cast<int64_t>(n));
+    SetProgressRange(position, next);
+    if (position != lastPosition_) {
+      lastPosition_ = position;
+      Host().SetProgress(position, FormatProgress(position));
+    }
+    PumpMessages();
+
+    // 2. Initial cell; the item of this version.
+    FileCell& c = st.Cell(i, v);
+    c = FileCell{};
+    c.refVersion = static_cast<uint32_t>(v);
+    c.refEntry = st.tables[v].count;
+    CData& version = project.versions[v];
+    int group = 0;
+    CFileItem* item = version.FindItem(name, &group);
+    if (!item) continue;
+    c.hasItem = true;
+
+    // 3. Source path and size.
+    c.source = SourcePath(version.GetSourceDir(static_cast<size_t>(group)), name);
+    {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(c.source, ec);
+      c.sourceSize = ec ? 0 : static_cast<uint64_t>(size);
+    }
+
+    // 4. What the version does with the file.
+    bool keepExternal = false;
+    const uint32_t itemFlags = item->flags;
+    if (itemFlags & fileflag::kDoNotInstall) {
+      if (item->startMenuName.empty() && item->shortcutName.empty() && item->Timing() == 0) continue;
+      c.state = FileCell::kNoData;
+    } else if (itemFlags & fileflag::kFolderOnly) {
+      c.state = FileCell::kNoData;
+    } else {
+      keepExternal = (itemFlags & fileflag::kKeepExternal) != 0;
+    }
+    if (!rowAdded) {
+      if (report_) report_->AddLine(name);
+      rowAdded = true;
+    }
+
+    if (c.state != FileCell::kNoData) {
+      if (c.sourceSize > 0xFFFFFFFEu) RefuseTooLarge(c.source);
+      // Storage this entry would get: a download package, beside the installer, or the data.
+      const bool wantPackage = downloadMode_ && (itemFlags & fileflag::kDownload);
+      const bool wantExternal = keepExternal && !wantPackage;
+      auto sameStorage = [&](const FileCell& o) {
+        return o.keepExternal == wantExternal && (o.package != 0) == wantPackage;
+      };
+      auto copyFrom = [&](const FileCell& o) {
+        c.state = o.state;
+        c.offset = o.offset;
+        c.stored = o.stored;
+        c.refVersion = o.refVersion;
+        c.refEntry = o.refEntry;
+        c.package = o.package;
+        c.keepExternal = o.keepExternal;
+        c.reference.clear();
+      };
+
+      // 5. Identical data stored earlier in this version.
+      bool shared = false;
+      if (!spanning && !fast) {
+        auto it = st.bySize[v].find(c.sourceSize);
+        if (it != st.bySize[v].end()) {
+          for (size_t j : it->second) {
+            const FileCell& o = st.Cell(j, v);
+            if (!sameStorage(o)) continue;
+            if (FilesDiffer(o.source, c.source) == 0) {
+              copyFrom(o);
+              shared = true;
+              break;
+            }
+          }
+        }
+      }
+
+      // 6. The same name in an earlier version: identical data shared, different data a delta.
+      if (!shared) {
+        for (size_t u = 0; u < v; ++u) {
+          CFileItem* other = project.versions[u].FindItem(name);
+          if (!other || (other->flags & (fileflag::kDoNotInstall | fileflag::kFolderOnly))) continue;
+          const FileCell& o = st.Cell(i, u);
+          const bool same = o.sourceSize == c.sourceSize && FilesDiffer(o.source, c.source) == 0;
+          if (same) {
+            if ((o.state == FileCell::kStored || o.state == FileCell::kDelta) && sameStorage(o)) {
+              copyFrom(o);
+              break;
+            }
+          } else if (o.state == FileCell::kStored && !o.keepExternal) {
+            c.state = FileCell::kDelta;
+            c.offset = FileCell::kNone;
+            c.package = 0;
+            c.reference = o.source;
+            c.refVersion = o.refVersion;
+            c.refEntry = o.refEntry;
+          }
+        }
+      }
+
+      // 7.
+      if (c.state == FileCell::kDelta) keepExternal = false;
+
+      // 8. Target: the data file or a new download package.
+      CFile* target = &st.data;
+      CFile package;
+      std::string packagePath;
+      if (downloadMode_ && (itemFlags & fileflag::kDownload) &&
+          (c.state == FileCell::kNoEntry || (c.state == FileCell::kDelta && c.offset == FileCell::kNone))) {
+        c.package = static_cast<uint32_t>(nextPackage_);
+        packagePath = NextDownloadPackageName(project, nextPackage_);
+        package.OpenOrThrow(packagePath, CFile::modeCreate | CFile::modeReadWrite);
+        target = &package;
+        keepExternal = false;
+      }
+      c.keepExternal = keepExternal;
+
+      // 9. Nothing shared: store the file.
+      bool justStored = false;
+      if (c.state == FileCell::kNoEntry) {
+        c.state = FileCell::kStored;
+        justStored = true;
+        if (keepExternal) {
+          c.stored = 0;
+          currentFileSize_ = 0;
+        } else {
+          c.offset = target->GetPosition();
+          CFile src;
+          src.OpenOrThrow(c.source, CFile::modeRead | CFile::shareDenyNone);
+          const uint64_t length = src.GetLength();
+          if (length > 0xFFFFFFFEu) RefuseTooLarge(c.source);
+          currentFileSize_ = length;
+          totalUncompressed_ += length;
+          sumUncompressed += length;
+          const int r = CompressBest(*target, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast);
+          if (r == kCompressReadError) throw CFileException(CFileException::hardIO, c.source);
+          if (r == kCompressWriteError) throw CFileException(CFileException::hardIO, target->GetFilePath());
+          if (r != kCompressOk) throw cCustomException(kCompressionFailed);
+
+          // Delta trial against the files stored before it (one version, maximum compression).
+          if (project.compression == kCompressionMaximum && n == 1) {
+            const uint64_t stored = target->GetPosition() - c.offset;
+            const std::string ext = NameExtension(name);
+            if (stored >= 1000 && !EqualsNoCase(ext, ".jpg")) {
+              uint64_t best = stored;
+              size_t candidate = SIZE_MAX;
+              for (size_t j = 0; j < i; ++j) {
+                const FileCell& o = st.Cell(j, v);
+                if (o.state != FileCell::kStored || o.keepExternal || !o.hasItem) continue;
+                // size_i >= size_j * 70 / 100 and size_j >= size_i * 70 / 100
+                const unsigned __int128 si = c.sourceSize, sj = o.sourceSize;
+                if (si < sj * 70 / 100 || sj < si * 70 / 100) continue;
+                const std::string extJ = NameExtension(st.sources[j]);
+                const bool sameType = EqualsNoCase(ext, extJ) ||
+                                      ((EqualsNoCase(ext, ".cox") || EqualsNoCase(ext, ".mox")) &&
+                                       (EqualsNoCase(extJ, ".cox") || EqualsNoCase(extJ, ".mox")));
+                if (!sameType) continue;
+                CFile scratch;
+                scratch.OpenOrThrow(st.scratchPath, CFile::modeCreate | CFile::modeReadWrite);
+                CDeltaEncoder encoder;
+                encoder.SetScratchPaths(st.deltaPaths[0], st.deltaPaths[1], st.deltaPaths[2]);
+                encoder.Encode(scratch, c.source, o.source, 1, false);
+                const uint64_t d = encoder.TotalWritten();
+                scratch.Close();
+                if (d < best && best - d > 500) {
+                  best = d;
+                  candidate = j;
+                }
+              }
+              if (candidate != SIZE_MAX) {
+                const FileCell& o = st.Cell(candidate, v);
+                // The compressed copy goes; the delta takes its place.
+                target->SetLength(c.offset);
+                target->Seek(static_cast<int64_t>(c.offset), CFile::begin);
+                totalUncompressed_ -= currentFileSize_;
+                sumUncompressed -= currentFileSize_;
+                c.reference = o.source;
+                c.refVersion = o.refVersion;
+                c.refEntry = o.refEntry;
+                c.state = FileCell::kDelta;
+                c.offset = FileCell::kNone;
+                justStored = false;
+              }
+            }
+          }
+        }
+      }
+
+      // 10. Sizes of stored data; the delta itself.
+      if (justStored) {
+        c.stored = keepExternal ? 0 : target->GetPosition() - c.offset;
+        totalStored_ += c.stored;
+        sumStored += c.stored;
+        ++storedCount_;
+      } else if (c.state == FileCell::kDelta && c.offset == FileCell::kNone) {
+        c.offset = target->GetPosition();
+        const uint64_t length = GetFileLength(c.source);
+        totalUncompressed_ += length;
+        sumUncompressed += length;
+        CDeltaEncoder encoder;
+        encoder.SetScratchPaths(st.deltaPaths[0], st.deltaPaths[1], st.deltaPaths[2]);
+        encoder.Encode(*target, c.source, c.reference, 3, true, progressLow_, progressHigh_);
+        c.stored = target->GetPosition() - c.offset;
+        totalStored_ += c.stored;
+        sumStored += c.stored;
+        ++storedCount_;
+      }
+      if (target == &st.data && target->GetPosition() >= kNoDataOffset) RefuseTooLarge(st.outputPath);
+      if (c.stored > 0xFFFFFFFFu) RefuseTooLarge(c.source);
+      if (package.IsOpen()) package.Close();
+      st.bySize[v][c.sourceSize].push_back(i);
+    }
+
+    // 11. The entry.
+    FileEntry e = EntryFromItem(*item);
+    if (c.state == FileCell::kStored || c.state == FileCell::kDelta) {
+      uint32_t flags = itemFlags & ~entryflag::kHasTimes;
+      uint32_t flags2 = item->flags2;
+      uint32_t checksum = 0;
+      uint64_t length = 0;
+      ComputeFileChecksum(c.source, checksum, length);
+      if (length > 0xFFFFFFFEu) RefuseTooLarge(c.source);
+      e.checksum = checksum;
+      e.sourceSize = static_cast<uint32_t>(length);
+      if (GetFileTimes(c.source, e.fileTimes)) flags |= entryflag::kHasTimes;
+      flags = keepExternal ? (flags | fileflag::kKeepExternal) : (flags & ~fileflag::kKeepExternal);
+      if (flags & fileflag::kSkipIfNewer)
+        flags = (flags & ~entryflag::kVersionMask) | GetFileVersionData(c.source, e.versionData);
+      struct stat sb;
+      const bool hidden = hostpath::FileName(c.source).rfind('.', 0) == 0;
+      const bool readOnly = ::stat(c.source.c_str(), &sb) == 0 && !(sb.st_mode & S_IWUSR);
+      flags2 = hidden ? (flags2 | entryflag::kHidden2) : (flags2 & ~entryflag::kHidden2);
+      flags2 = readOnly ? (flags2 | entryflag::kReadOnly2) : (flags2 & ~entryflag::kReadOnly2);
+      if (flags & fileflag::kSelfRegister) {
+        if (!IsSelfRegisterable(c.source)) {
+          flags &= ~fileflag::kSelfRegister;
+        } else if (c.source.size() > 4) {
+          if (EndsWithNoCase(c.source, ".reg")) flags2 |= entryflag::kRegScript2;
+          if (EndsWithNoCase(c.source, ".tlb")) flags2 |= entryflag::kTypeLib2;
+        }
+      }
+      uint64_t offset = c.offset;
+      if (!downloadMode_) {
+        flags &= ~fileflag::kDownload;
+      } else if (flags & fileflag::kDownload) {
+        offset = c.package;
+      }
+      e.flags = flags;
+      e.flags2 = flags2;
+      e.dataKind = c.state == FileCell::kDelta ? datakind::kDelta : datakind::kPlain;
+      e.dataOffset = offset == FileCell::kNone ? kNoDataOffset : static_cast<uint32_t>(offset);
+      e.storedSize = static_cast<uint32_t>(c.stored);
+    } else {
+      e.flags = itemFlags & entryflag::kNoDataMask;
+      e.flags2 = item->flags2;
+      e.dataOffset = 0;
+      c.refVersion = 0;
+      c.refEntry = 0;
+    }
+    if (c.refEntry > 0xFFFF) throw cCustomException(kTooManyEntriesText);
+    e.refVersion = static_cast<uint16_t>(c.refVersion);
+    e.refEntry = static_cast<uint16_t>(c.refEntry);
+    WriteFileEntry(st.tables[v], e, version.productTitle);
+    SetWritten();
+  }
+
+  if (rowAdded && report_) report_->SetLineSizes(kActionAdd, sumUncompressed, sumStored);
+}
+
+}  // namespace kyp

@@ -1,0 +1,312 @@
+#include "installer/build/setupbuilder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <optional>
+
+#include "common/blockwriter.h"
+#include "common/fileutil.h"
+#include "installer/build/buildstate.h"
+#include "installer/build/filedata.h"
+#include "installer/build/sources.h"
+#include "installer/build/spanning.h"
+#include "installer/build/stubprep.h"
+#include "installer/model/project.h"
+#include "installer/model/version.h"
+#include "installer/model/wiztexts.h"
+#include "platform/exceptions.h"
+#include "platform/host.h"
+#include "platform/resources.h"
+#include "platform/system.h"
+#include "platform/text.h"
+
+namespace kyp {
+
+namespace {
+
+constexpr uint32_t kAskStop = 1076;
+constexpr uint32_t kNothingToInstall = 1106;
+constexpr uint32_t kTooManyVersions = 1267;
+constexpr uint32_t kInternalError = 1328;
+constexpr uint32_t kResultRow = 1151;
+constexpr uint32_t kFilesRow = 1152;
+constexpr uint32_t kUncompressedRow = 1153;
+constexpr uint32_t kCompressedRow = 1154;
+constexpr uint32_t kInstallerSizeRow = 1155;
+
+// A string-table row with its "%d" replaced by a 64-bit number.
+std::string CountRow(uint32_t id, uint64_t value) {
+  std::string text = ResString(id);
+  const size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(value));
+  return text;
+}
+
+uint64_t SourceLength(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : static_cast<uint64_t>(size);
+}
+
+// The application title for the stub's version strings: text 0 of group 7 of the first version.
+std::optional<std::string> StubTitle(const CDataArray& project) {
+  if (project.versions.empty()) return std::nullopt;
+  const CData& first = project.versions[0];
+  std::string title = first.texts.Text(wiztext::kMessages, 0);
+  ExpandTitleMacro(title, first.productTitle);
+  return title;
+}
+
+}  // namespace
+
+CSetupBuilder::CSetupBuilder() = default;
+CSetupBuilder::~CSetupBuilder() = default;
+
+// ------------------------------------------------------------------------------------------------
+// Progress and the message pump
+
+void CSetupBuilder::ProgressCallback(uint64_t done, void* builder) {
+  static_cast<CSetupBuilder*>(builder)->OnProgress(done);
+}
+
+void CSetupBuilder::OnProgress(uint64_t done) {
+  int position = progressLow_;
+  if (currentFileSize_ != 0) {
+    const double p = progressLow_ + static_cast<double>(progressHigh_ - progressLow_) * static_cast<double>(done) /
+                                        static_cast<double>(currentFileSize_);
+    position = p >= kProgressMax ? kProgressMax : static_cast<int>(p);
+  }
+  ShowPosition(position);
+}
+
+void CSetupBuilder::ShowPosition(int position) {
+  if (position == lastPosition_) return;
+  lastPosition_ = position;
+  Host().SetProgress(position, FormatProgress(position));
+  PumpMessages();
+}
+
+void CSetupBuilder::PumpMessages() {
+  IHost& host = Host();
+  if (!host.PumpMessages()) {
+    host.PostQuit(1);
+    throw CUserException();
+  }
+  if (host.IsEscapeDown() || cancelRequest_) {
+    const int answer = MessageBoxId(kAskStop, mb::YESNO | mb::ICONQUESTION);
+    cancelRequest_ = false;
+    if (answer == IDYES) throw CUserException();
+  }
+}
+
+// ------------------------------------------------------------------------------------------------
+// The running build
+
+CFile& CSetupBuilder::output() { return state_->output; }
+CFile& CSetupBuilder::dataFile() { return state_->data; }
+CFileTable& CSetupBuilder::fileTable(size_t v) { return state_->tables.at(v); }
+
+bool CSetupBuilder::IsSpanning() const {
+  return project_->partSize != 0 || OnRemovableMedia(project_->outputPath);
+}
+
+void CSetupBuilder::Build(CDataArray& project, IBuildReport* report) {
+  IHost& host = Host();
+  host.BeginWaitCursor();
+  struct EndWait {
+    ~EndWait() { Host().EndWaitCursor(); }
+  } endWait;
+
+  project_ = &project;
+  report_ = report;
+  totalUncompressed_ = totalStored_ = 0;
+  storedCount_ = 0;
+  installerSize_ = 0;
+  partCount_ = 0;
+  succeeded_ = false;
+  written_ = false;
+  progressLow_ = 0;
+  progressHigh_ = kProgressMax;
+  lastPosition_ = -1;
+  currentFileSize_ = 0;
+
+  // A damaged project file can say more versions than the installer has file tables for.
+  if (project.versions.size() > kMaxBuildVersions) {
+    MessageBoxId(kTooManyVersions, mb::OK | mb::ICONERROR);
+    return;
+  }
+  spanning_ = IsSpanning();
+  downloadMode_ = false;
+  nextPackage_ = 1;
+  const bool download = !spanning_ && !project.downloadUrl.empty() && !project.downloadFolder.empty();
+
+  if (!CheckProject(project, report, spanning_)) return;
+
+  state_ = std::make_unique<BuildState>(project.versions.size());
+  state_->outputPath = project.outputPath;
+  bool keepOutput = false;
+  try {
+    keepOutput = RunBuild(download);
+  } catch (const CUserException&) {
+  } catch (const CException& e) {
+    std::string message;
+    if (e.GetErrorMessage(message)) host.MessageBox(message, mb::OK | mb::ICONERROR);
+  } catch (const std::exception&) {
+    if (report_) {
+      report_->AddLine("");
+      report_->AddLine(ResString(kInternalError));
+    }
+  }
+  Cleanup(keepOutput);
+}
+
+bool CSetupBuilder::RunBuild(bool download) {
+  BuildState& st = *state_;
+  CDataArray& project = *project_;
+  IHost& host = Host();
+
+  // Progress bar and its text.
+  host.ShowProgress(true);
+  host.SetProgress(0, FormatProgress(0));
+  lastPosition_ = 0;
+
+  // Temporary files: the data file, the delta-trial scratch file, the delta encoder's three.
+  if (!MakeTempFileName("imp", st.dataPath) || !MakeTempFileName("tmt", st.scratchPath)) {
+    const int err = errno;
+    throw cCustomException(std::string(kNoTempFileText) + "\n\n" + std::strerror(err));
+  }
+  for (std::string& path : st.deltaPaths)
+    if (!MakeTempFileName("imp", path)) path.clear();
+
+  // The output and the data file.
+  st.output.OpenOrThrow(st.outputPath, CFile::modeCreate | CFile::modeWrite);
+  st.outputCreated = true;
+  st.data.OpenOrThrow(st.dataPath, CFile::modeCreate | CFile::modeReadWrite);
+
+  // The build is under way: the packages of the previous build go.
+  if (download) {
+    DeleteDownloadPackages(project);
+    downloadMode_ = true;
+  }
+
+  // Source files in installation order; the total size drives the progress bar.
+  const size_t nVersions = project.versions.size();
+  CSourceCollector collector(st.outputPath);
+  double totalSize = 0;
+  for (CData& version : project.versions) {
+    for (size_t g = 0; g < version.fileGroups.size(); ++g) {
+      CFileGroup& group = version.fileGroups[g];
+      group.BuildIndex();
+      for (const CFileItem& item : group.items) {
+        const std::string dir = version.GetSourceDir(g);
+        if (g < version.sourceFolders.size()) collector.Add(dir, item.name, item.destKind);
+        totalSize += static_cast<double>(SourceLength(SourcePath(dir, item.name)));
+      }
+    }
+  }
+  st.sources = collector.Finish();
+  st.cells.assign(st.sources.size() * nVersions, FileCell{});
+
+  // The setup stub and the magic.
+  StubOptions options;
+  options.iconPath = project.installerIcon;
+  options.asInvoker = (project.generalFlags & genflag::kAsInvoker) != 0;
+  options.title = StubTitle(project);
+  WriteSetupStub(st.output, kSetupStubResource, options);
+  st.output.Write(kInstallerMagic, kInstallerMagicSize);
+
+  WriteGlobalBlocks(project, st.output, -1);
+
+  for (CFileTable& table : st.tables) {
+    table.data.SetLength(0);
+    table.data.SeekToBegin();
+    const uint8_t zero[4] = {0, 0, 0, 0};
+    table.data.Write(zero, 4);
+    table.count = 0;
+  }
+
+  bool anyUninstaller = false;
+  for (const CData& version : project.versions) anyUninstaller = anyUninstaller || !version.uninstallFile.empty();
+  if (anyUninstaller) {
+    WriteUninstaller();
+    SetWritten();
+  }
+
+  // File data and entries; file i covers its share of the total size on the progress bar.
+  double before = 0;
+  for (size_t i = 0; i < st.sources.size(); ++i) {
+    double size = 0;
+    for (CData& version : project.versions) {
+      int group = 0;
+      if (version.FindItem(st.sources[i], &group))
+        size += static_cast<double>(SourceLength(SourcePath(version.GetSourceDir(static_cast<size_t>(group)), st.sources[i])));
+    }
+    const int low = totalSize > 0 ? static_cast<int>(kProgressMax * before / totalSize) : 0;
+    before += size;
+    const int high = totalSize > 0 ? static_cast<int>(kProgressMax * before / totalSize) : 0;
+    StoreSourceFile(i, low, high);
+  }
+
+  // Version blocks and file tables.
+  CBlockWriter writer(st.output);
+  for (size_t v = 0; v < nVersions; ++v) {
+    WriteVersionBlocks(project.versions[v], project, st.output);
+    CFileTable& table = st.tables[v];
+    const uint32_t count = table.count;
+    table.data.SeekToBegin();
+    const uint8_t countBytes[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
+                                   static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
+    table.data.Write(countBytes, 4);
+    std::vector<uint8_t>& bytes = table.data.data();
+    if (bytes.size() > 0xFFFFFFFFu) throw cCustomException(ReplaceFirstPercentS(kTooLargeForInstallerText, st.outputPath));
+    writer.WriteBlock(blk::kFileTable, bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
+  }
+
+  // End block and data section.
+  const uint64_t dataLength = st.data.GetLength();
+  st.data.Close();
+  if (dataLength >= kNoDataOffset)
+    throw cCustomException(ReplaceFirstPercentS(kTooLargeForInstallerText, st.outputPath));
+  installerSize_ = st.output.GetPosition() + kBlockHeaderSize + dataLength;
+  writer.BeginBlock(blk::kEnd, static_cast<uint32_t>(dataLength), 0);
+  if (dataLength == 0) {
+    const uint8_t zero[4] = {0, 0, 0, 0};
+    st.output.Write(zero, 4);
+    installerSize_ += 4;
+  } else {
+    st.parts = WriteSpannedData(project, st.output, st.dataPath, installerSize_);
+    partCount_ = st.parts;
+  }
+  st.output.Close();
+
+  if (!written_) {
+    if (MessageBoxId(kNothingToInstall, mb::YESNO | mb::ICONINFORMATION) != IDYES) return false;
+  }
+  if (report_) {
+    report_->AddLine("");
+    report_->AddLine(ResString(kResultRow));
+    report_->AddLine(CountRow(kFilesRow, storedCount_));
+    report_->AddLine(CountRow(kUncompressedRow, totalUncompressed_));
+    report_->AddLine(CountRow(kCompressedRow, totalStored_));
+    report_->AddLine(CountRow(kInstallerSizeRow, installerSize_));
+  }
+  succeeded_ = true;
+  return true;
+}
+
+void CSetupBuilder::Cleanup(bool keepOutput) {
+  BuildState& st = *state_;
+  st.output.Abort();
+  st.data.Abort();
+  Host().ShowProgress(false);
+  for (const std::string& path : st.deltaPaths) RemoveFileQuietly(path);
+  RemoveFileQuietly(st.scratchPath);
+  RemoveFileQuietly(st.dataPath);
+  // Only an output this build created goes; a data section already split into parts stays.
+  if (!keepOutput && st.outputCreated && st.parts == 0) RemoveFileQuietly(st.outputPath);
+  state_.reset();
+}
+
+}  // namespace kyp

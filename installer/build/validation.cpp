@@ -1,0 +1,195 @@
+// Pre-build validation: errors are listed and refused with one message; a bad shortcut name or
+// folder refuses at once; warnings are listed and the user decides.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "installer/build/setupbuilder.h"
+#include "installer/model/fileitem.h"
+#include "installer/model/project.h"
+#include "installer/model/version.h"
+#include "platform/host.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+
+namespace kyp {
+
+namespace {
+
+constexpr uint32_t kDuplicateFiles = 1249;
+constexpr uint32_t kManyVersionsNoWindow = 1308;
+constexpr uint32_t kNoWindowNoDir = 1309;
+constexpr uint32_t kIconNotInSources = 1074;
+constexpr uint32_t kCannotBuild = 1248;
+constexpr uint32_t kBadIconName = 1279;
+constexpr uint32_t kBadIconFolder = 1280;
+constexpr uint32_t kEmptyUninstallFolder = 1181;
+constexpr uint32_t kDifferentFolders = 1183;
+constexpr uint32_t kUninstallFolderDiffers = 1184;
+constexpr uint32_t kMixedAllUsers = 1331;
+constexpr uint32_t kDownloadWhenSpanning = 1310;
+constexpr uint32_t kDownloadWithoutPlace = 1311;
+constexpr uint32_t kGoOnWithWarnings = 1185;
+
+constexpr std::string_view kBadNameChars = "\\/:*?<>|\"";
+constexpr std::string_view kBadFolderChars = "/:*?<>|\"";
+constexpr const char* kStandardFolders[] = {"#Start Menu#", "#Startup#", "#QuickLaunch#"};
+
+bool HasAny(const std::string& text, std::string_view chars) {
+  return text.find_first_of(chars) != std::string::npos;
+}
+
+// The version's item of that name in any of its groups.
+bool InSources(const CData& version, const std::string& name) {
+  for (const CFileGroup& g : version.fileGroups)
+    if (g.Find(name)) return true;
+  return false;
+}
+
+// Refuses with a message that names the text (typed by the author, so replaced literally).
+bool Refuse(uint32_t id, const std::string& text) {
+  Host().MessageBox(ReplaceFirstPercentS(ResString(id), text), mb::OK | mb::ICONERROR);
+  return false;
+}
+
+}  // namespace
+
+bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool spanning) {
+  auto row = [&](const std::string& text) {
+    if (report) report->AddLine(text);
+  };
+  bool error = false;
+  bool warning = false;
+  bool downloadUsed = false;
+
+  // Phase 1: errors.
+  bool duplicateRow = false;
+  for (const CData& version : project.versions) {
+    const auto& groups = version.fileGroups;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      for (size_t h = g + 1; h < groups.size(); ++h) {
+        for (const CFileItem& item : groups[g].items) {
+          if (!groups[h].Find(item.name)) continue;
+          if (!duplicateRow) {
+            row(ResString(kDuplicateFiles));
+            duplicateRow = true;
+          }
+          row(item.name);
+          error = true;
+        }
+      }
+    }
+  }
+  for (const CData& version : project.versions)
+    for (const CFileGroup& g : version.fileGroups)
+      for (const CFileItem& item : g.items)
+        if (item.flags & fileflag::kDownload) downloadUsed = true;
+  if (project.windowKind == windowkind::kNone) {
+    if (project.versions.size() > 1) {
+      row(ResString(kManyVersionsNoWindow));
+      error = true;
+    }
+    if (!project.versions.empty() && project.versions[0].installDir.empty()) {
+      row(ResString(kNoWindowNoDir));
+      error = true;
+    }
+  }
+  for (const CData& version : project.versions) {
+    for (const CFileGroup& g : version.fileGroups) {
+      for (const CFileItem& item : g.items) {
+        const std::pair<const std::string*, const std::string*> icons[] = {
+            {&item.startMenuName, &item.iconFile}, {&item.shortcutName, &item.shortcutIconFile}};
+        for (const auto& [name, iconFile] : icons) {
+          if (name->empty() || iconFile->empty() || InSources(version, *iconFile)) continue;
+          row(ResString(kIconNotInSources));
+          row(*iconFile);
+          error = true;
+        }
+      }
+    }
+  }
+  if (error) {
+    MessageBoxId(kCannotBuild, mb::OK | mb::ICONERROR);
+    return false;
+  }
+
+  // Phase 2: shortcut names and folders.
+  const size_t n = project.versions.size();
+  std::vector<std::string> uninstallFolder(n);
+  std::vector<int> allUsers(n, 2);  // 0 no, 1 yes, 2 not yet known
+  for (size_t v = 0; v < n; ++v) {
+    const CData& version = project.versions[v];
+    if (version.uninstallFile.empty() || version.uninstallShortcut.empty()) continue;
+    if (HasAny(version.uninstallShortcut, kBadNameChars)) return Refuse(kBadIconName, version.uninstallShortcut);
+    uninstallFolder[v] = version.uninstallStartMenu;
+    allUsers[v] = (version.installOptions & installopt::kUninstallMenuAllUsers) ? 1 : 0;
+    if (uninstallFolder[v].empty()) {
+      row(ResString(kEmptyUninstallFolder));
+      warning = true;
+    } else if (HasAny(uninstallFolder[v], kBadFolderChars)) {
+      return Refuse(kBadIconFolder, uninstallFolder[v]);
+    }
+  }
+  std::string firstFolder;
+  bool differentFolders = false, uninstallDiffers = false, mixedAllUsers = false;
+  for (size_t v = 0; v < n; ++v) {
+    const CData& version = project.versions[v];
+    for (const CFileGroup& g : version.fileGroups) {
+      for (const CFileItem& item : g.items) {
+        if (item.startMenuName.empty()) continue;
+        if (HasAny(item.startMenuName, kBadNameChars)) return Refuse(kBadIconName, item.startMenuName);
+        if (item.flags & (fileflag::kStartMenuAllUsers | fileflag::kShortcutAllUsers)) {
+          if (allUsers[v] == 2)
+            allUsers[v] = 1;
+          else if (allUsers[v] == 0)
+            mixedAllUsers = true;
+        } else {
+          if (allUsers[v] == 2)
+            allUsers[v] = 0;
+          else if (allUsers[v] == 1)
+            mixedAllUsers = true;
+        }
+        const std::string& folder = item.startMenuFolder;
+        if (folder.empty()) continue;
+        if (HasAny(folder, kBadFolderChars)) return Refuse(kBadIconFolder, folder);
+        if (HasAny(folder, ",;")) continue;
+        bool standard = false;
+        for (const char* s : kStandardFolders) standard = standard || EqualsNoCase(folder, s);
+        if (standard) continue;
+        if (firstFolder.empty())
+          firstFolder = folder;
+        else if (!EqualsNoCase(firstFolder, folder))
+          differentFolders = true;
+        if (!uninstallFolder[v].empty() && !EqualsNoCase(uninstallFolder[v], folder)) uninstallDiffers = true;
+      }
+    }
+  }
+
+  // Phase 3: warnings.
+  if (differentFolders) {
+    row(ResString(kDifferentFolders));
+    warning = true;
+  }
+  if (uninstallDiffers) {
+    row(ResString(kUninstallFolderDiffers));
+    warning = true;
+  }
+  if (mixedAllUsers) {
+    row(ResString(kMixedAllUsers));
+    warning = true;
+  }
+  if (downloadUsed) {
+    if (spanning) {
+      row(ResString(kDownloadWhenSpanning));
+      warning = true;
+    }
+    if (project.downloadUrl.empty() || project.downloadFolder.empty()) {
+      row(ResString(kDownloadWithoutPlace));
+      warning = true;
+    }
+  }
+  if (warning && MessageBoxId(kGoOnWithWarnings, mb::YESNO | mb::ICONQUESTION) != IDYES) return false;
+  return true;
+}
+
+}  // namespace kyp

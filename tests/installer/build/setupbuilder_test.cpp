@@ -1,0 +1,558 @@
+// The build engine: projects built in code, every installer read back by the independent reader.
+#include "installer/build/setupbuilder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "buildtest.h"
+#include "common/fileutil.h"
+#include "installer/build/filedata.h"
+#include "installer/build/spanning.h"
+#include "platform/text.h"
+
+namespace kyp {
+namespace {
+
+namespace fs = std::filesystem;
+using buildtest::RandomBytes;
+using buildtest::TextBytes;
+
+class SetupBuild : public buildtest::BuildTest {};
+
+std::string Row(uint32_t id, uint64_t n) {
+  std::string t = ResString(id);
+  t.replace(t.find("%d"), 2, std::to_string(n));
+  return t;
+}
+
+// --- Whole builds -------------------------------------------------------------------------------
+
+TEST_F(SetupBuild, EmptyProjectAsksAndNoLeavesNothing) {
+  AddVersion({"src"});
+  fs::create_directories(Folder("src"));
+  host.answers = {IDNO};
+  Build();
+  EXPECT_TRUE(AskedAbout(1106));
+  EXPECT_FALSE(Exists(project.outputPath));
+  EXPECT_FALSE(rows.Has(ResString(1151)));
+  EXPECT_TRUE(TempFiles().empty());
+
+  host.answers = {IDYES};
+  Build();
+  EXPECT_TRUE(succeeded);
+  EXPECT_TRUE(rows.Has(ResString(1151)));
+  EXPECT_TRUE(rows.Has(Row(1152, 0)));
+  EXPECT_TRUE(rows.Has(Row(1155, fs::file_size(project.outputPath))));
+  auto r = ReadOk();
+  EXPECT_EQ(r.Count(0), 0);
+  EXPECT_TRUE(r.HasLine("block 0x7F7F data 0"));
+}
+
+TEST_F(SetupBuild, OneFileIsStoredAndReported) {
+  AddVersion({"src"});
+  const std::string bytes = TextBytes(50000);
+  Put("src", "readme.txt", bytes);
+  Scan();
+  Build();
+  ASSERT_TRUE(succeeded);
+  EXPECT_TRUE(host.messages.empty());
+  auto r = ReadOk();
+  ASSERT_EQ(r.Count(0), 1);
+  auto e = r.Find(0, "readme.txt");
+  EXPECT_EQ(e["kind"], "0");
+  EXPECT_EQ(e["offset"], "0");
+  EXPECT_EQ(e["size"], "50000");
+  EXPECT_EQ(e["data"], "ok");
+  EXPECT_EQ(e["ref"], "0/0");
+  const auto [action, uncompressed, stored] = rows.SizesOf("readme.txt");
+  EXPECT_EQ(action, kActionAdd);
+  EXPECT_EQ(uncompressed, 50000u);
+  EXPECT_EQ(std::to_string(stored), e["stored"]);
+  EXPECT_TRUE(rows.Has(Row(1152, 1)));
+  EXPECT_TRUE(rows.Has(Row(1153, 50000)));
+  EXPECT_TRUE(rows.Has(Row(1154, stored)));
+  EXPECT_TRUE(rows.Has(Row(1155, fs::file_size(project.outputPath))));
+  EXPECT_EQ(installerSize, fs::file_size(project.outputPath));
+  EXPECT_TRUE(TempFiles().empty());
+  // Progress ends at the top of the range and never goes back.
+  ASSERT_FALSE(host.progressHistory.empty());
+  for (size_t i = 1; i < host.progressHistory.size(); ++i)
+    EXPECT_GE(host.progressHistory[i], host.progressHistory[i - 1]);
+  EXPECT_LE(host.progressHistory.back(), 10000);
+  EXPECT_FALSE(host.progressVisible);
+  EXPECT_EQ(host.waitDepth, 0);
+}
+
+TEST_F(SetupBuild, VersionsShareIdenticalFilesAndDeltaChangedOnes) {
+  AddVersion({"v1"});
+  AddVersion({"v2"});
+  const std::string common = TextBytes(40000, "same in both ");
+  const std::string lib1 = RandomBytes(30000, 1);
+  std::string lib2 = lib1;
+  lib2.replace(1000, 50, std::string(50, 'x'));
+  Put("v1", "common.txt", common);
+  Put("v1", "lib.dll", lib1);
+  Put("v2", "common.txt", common);
+  Put("v2", "lib.dll", lib2);
+  Put("v2", "new.txt", TextBytes(3000, "only in two "));
+  Scan();
+  Build();
+  ASSERT_TRUE(succeeded);
+  auto r = ReadOk();
+  auto c1 = r.Find(0, "common.txt"), c2 = r.Find(1, "common.txt");
+  auto l1 = r.Find(0, "lib.dll"), l2 = r.Find(1, "lib.dll");
+  EXPECT_EQ(c2["kind"], "0");
+  EXPECT_EQ(c2["offset"], c1["offset"]);
+  EXPECT_EQ(c2["stored"], c1["stored"]);
+  EXPECT_EQ(c2["ref"], "0/" + c1["n"]);
+  EXPECT_EQ(l2["kind"], "1");
+  EXPECT_NE(l2["offset"], l1["offset"]);
+  EXPECT_EQ(l2["ref"], "0/" + l1["n"]);
+  EXPECT_LT(std::stoul(l2["stored"]), 2000u);
+  EXPECT_EQ(r.Find(1, "new.txt")["data"], "ok");
+  // The shared file's row counts its bytes once.
+  EXPECT_EQ(std::get<1>(rows.SizesOf("common.txt")), 40000u);
+  EXPECT_TRUE(rows.Has(Row(1152, 4)));
+}
+
+TEST_F(SetupBuild, IdenticalFilesShareExceptInFastOrSpanningBuilds) {
+  struct Case {
+    uint32_t compression;
+    uint32_t partSize;
+    bool shared;
+  } cases[] = {{0, 0, true}, {1, 0, true}, {2, 0, false}, {0, 100000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "compression " << c.compression << " part " << c.partSize);
+    project.versions.clear();
+    AddVersion({"src"});
+    Put("src", "a.txt", TextBytes(20000, "twin "));
+    Put("src", "sub\\b.txt", TextBytes(20000, "twin "));
+    Scan();
+    project.compression = c.compression;
+    project.partSize = c.partSize;
+    Build();
+    ASSERT_TRUE(succeeded);
+    auto r = ReadOk();
+    EXPECT_EQ(r.Find(0, "a.txt")["offset"] == r.Find(0, "sub\\b.txt")["offset"], c.shared);
+  }
+}
+
+TEST_F(SetupBuild, SimilarFilesBecomeDeltasAndTheReplacedDataIsCut) {
+  AddVersion({"src"});
+  project.compression = 1;  // maximum
+  const std::string base = RandomBytes(60000, 7);
+  std::string similar = base;
+  similar.replace(30000, 100, std::string(100, 'z'));
+  Put("src", "a.cox", base);
+  Put("src", "b.mox", similar);  // .cox and .mox count as one type
+  Put("src", "c.jpg", base);     // never delta-encoded... but identical: shared
+  std::string photo = base;
+  photo[5] = 'q';
+  Put("src", "d.jpg", photo);
+  Scan();
+  Build();
+  ASSERT_TRUE(succeeded);
+  auto r = ReadOk();
+  auto a = r.Find(0, "a.cox"), b = r.Find(0, "b.mox"), d = r.Find(0, "d.jpg");
+  EXPECT_EQ(b["kind"], "1");
+  EXPECT_EQ(b["ref"], "0/" + a["n"]);
+  EXPECT_EQ(d["kind"], "0");
+  EXPECT_GT(std::stoul(d["stored"]), 50000u);
+  // The data holds exactly the stored items: no compressed copy left behind by the trial.
+  EXPECT_TRUE(r.HasLine("data items 3 bytes " +
+                        std::to_string(std::stoul(a["stored"]) + std::stoul(b["stored"]) + std::stoul(d["stored"]))))
+      << r.output;
+}
+
+TEST_F(SetupBuild, DeltaTrialAsLastFileLeavesNoTail) {
+  AddVersion({"src"});
+  project.compression = 1;
+  const std::string base = RandomBytes(80000, 11);
+  std::string similar = base;
+  similar[100] ^= 1;
+  Put("src", "x1.bin", base);
+  Put("src", "x2.bin", similar);
+  Scan();
+  Build();
+  ASSERT_TRUE(succeeded);
+  auto r = ReadOk();  // the reader refuses data bytes that belong to no entry
+  auto x2 = r.Find(0, "x2.bin");
+  EXPECT_EQ(x2["kind"], "1");
+  const uint64_t dataSize = std::stoul(r.Find(0, "x1.bin")["stored"]) + std::stoul(x2["stored"]);
+  EXPECT_TRUE(r.HasLine("block 0x7F7F data " + std::to_string(dataSize))) << r.output;
+}
+
+TEST_F(SetupBuild, ManySmallFilesInNestedFolders) {
+  AddVersion({"tree"});
+  for (int i = 0; i < 120; ++i) {
+    const std::string sub = i % 3 == 0 ? "" : (i % 3 == 1 ? "docs\\" : "docs\\deep\\er\\");
+    Put("tree", sub + "f" + std::to_string(i) + ".txt", TextBytes(100 + i * 13, "n" + std::to_string(i) + " "));
+  }
+  Put("tree", "empty.txt", "");
+  Scan();
+  Build();
+  ASSERT_TRUE(succeeded);
+  auto r = ReadOk();
+  EXPECT_EQ(r.Count(0), 121);
+  EXPECT_EQ(r.Find(0, "docs\\deep\\er\\f119.txt")["data"], "ok");
+  EXPECT_EQ(r.Find(0, "empty.txt")["size"], "0");
+  EXPECT_TRUE(rows.Has(Row(1152, 121)));
+}
+
+TEST_F(SetupBuild, EntriesCarryTheItemsSettings) {
+  AddVersion({"src"});
+  project.versions[0].productTitle = "Demo";
+  Put("src", "app.txt", TextBytes(2000));
+  Put("src", "skip.txt", "skipped");
+  Put("src", "menu.txt", "has an icon");
+  Put("src", "folder.txt", "folder only");
+  Put("src", "newer.txt", "no version resource");
+  Put("src", "custom.txt", "custom destination");
+  fs::copy_file(std::string(KYP_BINARY_DIR) + "/stubs/setup_stub.exe", Folder("src") + "stub.exe");
+  Scan();
+  auto& app = Item(0, "app.txt");
+  app.startMenuName = "#title";
+  app.startMenuFolder = "#Title Folder";
+  app.startMenuArgs = "/x";
+  app.iconFile = "menu.txt";
+  app.iconIndex = 3;
+  app.shortcutName = "";
+  app.shortcutArgs = "dropped";
+  auto& skip = Item(0, "skip.txt");
+  skip.flags |= fileflag::kDoNotInstall;
+  skip.startMenuName.clear();
+  skip.shortcutName.clear();
+  auto& menu = Item(0, "menu.txt");
+  menu.flags |= fileflag::kDoNotInstall;
+  menu.startMenuName = "Menu";
+  Item(0, "folder.txt").flags |= fileflag::kFolderOnly | fileflag::kSkipIfNewer;
+  Item(0, "newer.txt").flags |= fileflag::kSkipIfNewer;
+  Item(0, "stub.exe").flags |= fileflag::kSkipIfNewer;
+  const std::string customPath = "#title\\data";
+  Item(0, "custom.txt").SetDestination(destkind::kOther, &customPath);
+  Build();
+  ASSERT_TRUE(succeeded) << (host.messages.empty() ? "" : host.messages[0].text);
+  auto r = ReadOk();
+  auto e = r.Find(0, "app.txt");
+  EXPECT_EQ(e["menu_name"], "Demo.lnk");
+  EXPECT_EQ(e["menu_folder"], "Demo Folder");
+  EXPECT_EQ(e["menu_args"], "/x");
+  EXPECT_EQ(e["icon"], "3");
+  EXPECT_EQ(e["shortcut_args"], "");
+  EXPECT_TRUE(r.Find(0, "skip.txt").empty());
+  auto m = r.Find(0, "menu.txt");
+  EXPECT_EQ(m["data"], "none");
+  EXPECT_EQ(m["offset"], "0");
+  EXPECT_EQ(r.Find(0, "folder.txt")["data"], "none");
+  EXPECT_EQ(std::stoul(r.Find(0, "folder.txt")["flags"], nullptr, 16) & 0x200000E, 0u);
+  auto n = r.Find(0, "newer.txt");
+  EXPECT_EQ(std::stoul(n["flags"], nullptr, 16) & 6, 0u);
+  EXPECT_EQ(n.count("version_data"), 0u);
+  EXPECT_NE(n.count("times"), 0u);
+  auto s = r.Find(0, "stub.exe");
+  EXPECT_EQ(std::stoul(s["flags"], nullptr, 16) & 6, 6u);
+  // FILEVERSION 1,0,0,0: most significant 0x00010000, least 0; translation 0x0409, 1200.
+  EXPECT_EQ(s["version_data"].substr(0, 8), "00000100");
+  EXPECT_EQ(s["version_data"].substr(32), "0904b004");
+  EXPECT_EQ(r.Find(0, "custom.txt")["custom_dest"], "Demo\\data");
+}
+
+TEST_F(SetupBuild, DownloadPackagesReplaceOnlyTheOldPackages) {
+  AddVersion({"src"});
+  project.downloadUrl = "www.example.com/files";
+  project.downloadFolder = dir / "web";
+  for (const char* old : {"1.bin", "7.bin", "readme.bin", "12a.bin", ".bin"})
+    kyptest::WriteFile(dir / ("web/" + std::string(old)), "old");
+  fs::create_directories(dir / "web/9.bin");  // a folder is never a package
+  Put("src", "big.dat", RandomBytes(20000, 3));
+  Put("src", "twin.dat", RandomBytes(20000, 3));  // the same bytes, stored in the installer
+  Put("src", "more.dat", TextBytes(9000));
+  Put("src", "local.txt", TextBytes(9000));
+  Scan();
+  Item(0, "big.dat").flags |= fileflag::kDownload;
+  Item(0, "more.dat").flags |= fileflag::kDownload;
+  Build();
+  ASSERT_TRUE(succeeded);
+  auto r = ReadOk({"--packages", dir / "web"});
+  auto big = r.Find(0, "big.dat"), twin = r.Find(0, "twin.dat"), more = r.Find(0, "more.dat");
+  EXPECT_NE(std::stoul(big["flags"], nullptr, 16) & fileflag::kDownload, 0u);
+  EXPECT_EQ(std::stoul(twin["flags"], nullptr, 16) & fileflag::kDownload, 0u);
+  EXPECT_EQ(twin["data"], "ok");
+  std::set<std::string> numbers{big["offset"], more["offset"]};
+  EXPECT_EQ(numbers, (std::set<std::string>{"1", "2"}));
+  EXPECT_FALSE(Exists(dir / "web/7.bin"));
+  for (const char* kept : {"readme.bin", "12a.bin", ".bin", "9.bin"}) EXPECT_TRUE(Exists(dir / ("web/" + std::string(kept)))) << kept;
+}
+
+TEST_F(SetupBuild, RefusedOrCancelledBuildKeepsThePreviousPackages) {
+  AddVersion({"a", "b"});
+  project.downloadUrl = "http://example.com/";
+  project.downloadFolder = dir / "web";
+  kyptest::WriteFile(dir / "web/1.bin", "previous build");
+  Put("a", "same.txt", "x");
+  Put("b", "same.txt", "y");  // the same name in two folders: refused
+  Scan();
+  Build();
+  EXPECT_TRUE(AskedAbout(1248));
+  EXPECT_TRUE(Exists(dir / "web/1.bin"));
+
+  // Warnings answered No: two different shortcut folders.
+  project.versions.clear();
+  AddVersion({"a"});
+  Put("a", "other.txt", "z");
+  Scan();
+  Item(0, "same.txt").startMenuName = "A";
+  Item(0, "same.txt").startMenuFolder = "One";
+  Item(0, "other.txt").startMenuName = "B";
+  Item(0, "other.txt").startMenuFolder = "Two";
+  host.answers = {IDNO};
+  Build();
+  EXPECT_TRUE(AskedAbout(1185));
+  EXPECT_TRUE(Exists(dir / "web/1.bin"));
+  EXPECT_FALSE(Exists(project.outputPath));
+}
+
+TEST_F(SetupBuild, KeepExternalFilesStoreNothingAndShareWithNoOther) {
+  AddVersion({"src"});
+  Put("src", "a_external.dat", TextBytes(5000, "outside "));
+  Put("src", "b_inside.dat", TextBytes(5000, "outside "));
+  Scan();
+  Item(0, "a_external.dat").flags |= fileflag::kKeepExternal;
+  Build();
+  ASSERT_TRUE(succeeded);
+  auto r = ReadOk();
+  auto ext = r.Find(0, "a_external.dat"), in = r.Find(0, "b_inside.dat");
+  EXPECT_EQ(ext["offset"], "-1");
+  EXPECT_EQ(ext["stored"], "0");
+  EXPECT_EQ(ext["data"], "external");
+  EXPECT_NE(std::stoul(ext["flags"], nullptr, 16) & fileflag::kKeepExternal, 0u);
+  EXPECT_EQ(in["data"], "ok");
+  EXPECT_NE(in["offset"], "-1");
+  EXPECT_TRUE(rows.Has(Row(1152, 2)));
+}
+
+TEST_F(SetupBuild, PartSizeSplitsTheDataIntoNumberedParts) {
+  AddVersion({"src"});
+  fs::create_directories(dir / "out.d");
+  project.outputPath = dir / "out.d/setup";  // no extension in the file name; a dot in the folder
+  project.partSize = 40;                       // KB
+  Put("src", "a.bin", RandomBytes(70000, 5));
+  Put("src", "b.bin", RandomBytes(50000, 6));
+  Scan();
+  Build();
+  ASSERT_TRUE(succeeded);
+  EXPECT_GE(parts, 3);
+  for (int p = 1; p <= parts; ++p) {
+    const std::string name = PartFileName(project.outputPath, p);
+    EXPECT_EQ(name, dir / "out.d/setup" + Format(".D%02d", p));
+    ASSERT_TRUE(Exists(name));
+    if (p < parts) {
+      EXPECT_EQ(fs::file_size(name), 40u * 1024);
+    }
+  }
+  EXPECT_FALSE(Exists(PartFileName(project.outputPath, parts + 1)));
+  uint64_t total = fs::file_size(project.outputPath);
+  for (int p = 1; p <= parts; ++p) total += fs::file_size(PartFileName(project.outputPath, p));
+  EXPECT_EQ(installerSize, total);
+  EXPECT_TRUE(rows.Has(Row(1155, total)));
+  auto r = ReadOk();
+  EXPECT_TRUE(r.HasLine("parts " + std::to_string(parts)));
+}
+
+// A removable drive of a set size: every part file written so far counts against it; a new disk
+// is empty.
+class SmallRemovableDisk : public IDriveInfo {
+ public:
+  explicit SmallRemovableDisk(uint64_t size) : size_(size) {}
+  DriveKind Kind(const std::string&) override { return DriveKind::Removable; }
+  bool FreeSpace(const std::string& path, uint64_t& bytes) override {
+    std::error_code ec;
+    const auto used = fs::exists(path, ec) ? fs::file_size(path, ec) : 0;
+    bytes = size_ > used ? size_ - used : 0;
+    return true;
+  }
+
+ private:
+  uint64_t size_;
+};
+
+TEST_F(SetupBuild, RemovableOutputSpansDiskByDisk) {
+  AddVersion({"src"});
+  project.downloadUrl = "http://example.com/";
+  project.downloadFolder = dir / "web";
+  Put("src", "a.bin", RandomBytes(150000, 8));
+  Put("src", "b.bin", RandomBytes(150000, 9));
+  Scan();
+  Item(0, "b.bin").flags |= fileflag::kDownload;  // no packages when spanning
+  SmallRemovableDisk disk(200000);
+  SetDrives(&disk);
+  host.answers = {IDYES, IDOK, IDOK, IDOK, IDOK};  // 1185 after 1310, then the disk prompts
+  Build();
+  ASSERT_TRUE(succeeded) << (host.messages.empty() ? "" : host.messages.back().text);
+  EXPECT_TRUE(rows.Has(ResString(1310)));
+  EXPECT_GE(parts, 1);
+  EXPECT_TRUE(AskedAbout(1185));
+  EXPECT_EQ(host.messages[1].text, Format(ResString(2014).c_str(), 2));
+  EXPECT_FALSE(Exists(dir / "web/1.bin"));
+  EXPECT_LE(fs::file_size(project.outputPath), 200000u);
+  auto r = ReadOk();
+  EXPECT_EQ(std::stoul(r.Find(0, "b.bin")["flags"], nullptr, 16) & fileflag::kDownload, 0u);
+}
+
+TEST_F(SetupBuild, RefusedDiskPromptStopsSilentlyAndKeepsNoOutput) {
+  AddVersion({"src"});
+  Put("src", "a.bin", RandomBytes(300000, 10));
+  Scan();
+  SmallRemovableDisk disk(100000);
+  SetDrives(&disk);
+  host.answers = {IDCANCEL};
+  Build();
+  EXPECT_FALSE(succeeded);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_FALSE(Exists(project.outputPath));
+  EXPECT_FALSE(rows.Has(ResString(1151)));
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(SetupBuild, EscapeAsksAndYesStopsNoGoesOn) {
+  AddVersion({"src"});
+  for (int i = 0; i < 5; ++i) Put("src", "f" + std::to_string(i) + ".bin", RandomBytes(200000, 20 + i));
+  Scan();
+  kyptest::WriteFile(project.outputPath, "previous installer");
+
+  host.escapeAtPump = 3;
+  host.answers = {IDYES};
+  Build();
+  EXPECT_FALSE(succeeded);
+  EXPECT_TRUE(AskedAbout(1076));
+  EXPECT_FALSE(Exists(project.outputPath));
+  EXPECT_FALSE(rows.Has(ResString(1151)));
+  EXPECT_TRUE(TempFiles().empty());
+
+  host.escapeAtPump = host.pumps + 3;
+  host.answers = {IDNO};
+  Build();
+  EXPECT_TRUE(succeeded);
+  EXPECT_TRUE(AskedAbout(1076));
+  EXPECT_TRUE(rows.Has(ResString(1151)));
+  ReadOk();
+}
+
+TEST_F(SetupBuild, CancelRequestAndQuitStopTheBuild) {
+  AddVersion({"src"});
+  Put("src", "a.bin", RandomBytes(100000, 30));
+  Scan();
+  {
+    CSetupBuilder builder;
+    builder.RequestCancel();
+    host.answers = {IDYES};
+    builder.Build(project, &rows);
+    EXPECT_FALSE(builder.succeeded());
+    EXPECT_FALSE(builder.cancelRequested());
+    EXPECT_TRUE(AskedAbout(1076));
+  }
+  host.quitAtPump = host.pumps + 2;
+  host.messages.clear();
+  Build();
+  EXPECT_FALSE(succeeded);
+  EXPECT_TRUE(host.quitPosted);
+  EXPECT_EQ(host.quitCode, 1);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_FALSE(Exists(project.outputPath));
+  host.quitAtPump = -1;
+}
+
+TEST_F(SetupBuild, MissingSourceFileFailsWithItsMessage) {
+  AddVersion({"src"});
+  Put("src", "here.txt", "here");
+  Put("src", "gone.txt", "gone");
+  Scan();
+  fs::remove(Folder("src") + "gone.txt");
+  Build();
+  EXPECT_FALSE(succeeded);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].text.find("gone.txt"), std::string::npos) << host.messages[0].text;
+  EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR);
+  EXPECT_FALSE(Exists(project.outputPath));
+  EXPECT_FALSE(rows.Has(ResString(1151)));
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(SetupBuild, OutputThatCannotBeCreatedIsReportedAndNothingIsDeleted) {
+  AddVersion({"src"});
+  Put("src", "a.txt", "a");
+  Scan();
+  // A folder in the way of the output: the output cannot be opened, whoever runs the test.
+  fs::create_directories(project.outputPath + "/keep");
+  kyptest::WriteFile(project.outputPath + "/keep/file", "mine");
+  Build();
+  EXPECT_FALSE(succeeded);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_TRUE(Exists(project.outputPath + "/keep/file"));
+  EXPECT_TRUE(TempFiles().empty());
+
+  // A read-only folder (meaningful when the tests do not run as root).
+  fs::remove_all(project.outputPath);
+  if (::geteuid() != 0) {
+    fs::permissions(dir / "out", fs::perms::owner_read | fs::perms::owner_exec);
+    Build();
+    fs::permissions(dir / "out", fs::perms::owner_all);
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(host.messages.size(), 1u);
+  }
+}
+
+TEST_F(SetupBuild, TemporaryNameFailureIsReportedAndThePreviousInstallerStays) {
+  AddVersion({"src"});
+  Put("src", "a.txt", "a");
+  Scan();
+  project.downloadUrl = "http://example.com/";
+  project.downloadFolder = dir / "web";
+  kyptest::WriteFile(dir / "web/1.bin", "previous package");
+  kyptest::WriteFile(project.outputPath, "previous installer");
+  // The private temporary folder replaced by a file: no name can be made there.
+  const std::string temp = TempFolder();
+  const std::string folder = temp.substr(0, temp.size() - 1);
+  fs::remove_all(folder);
+  kyptest::WriteFile(folder, "in the way");
+  Build();
+  fs::remove(folder);
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_FALSE(succeeded);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].text.find("Cannot create temporary file!"), std::string::npos);
+  EXPECT_EQ(kyptest::ReadFile(project.outputPath), "previous installer");
+  EXPECT_EQ(kyptest::ReadFile(dir / "web/1.bin"), "previous package");
+}
+
+TEST_F(SetupBuild, MoreThanSixteenVersionsAreRefused) {
+  for (int i = 0; i < 17; ++i) AddVersion({"src"});
+  Put("src", "a.txt", "a");
+  Scan();
+  Build();
+  EXPECT_FALSE(succeeded);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, ResString(1267));
+  EXPECT_FALSE(Exists(project.outputPath));
+  EXPECT_TRUE(rows.lines.empty());
+}
+
+TEST_F(SetupBuild, SixteenVersionsBuild) {
+  for (int i = 0; i < 16; ++i) {
+    AddVersion({"v" + std::to_string(i)});
+    Put("v" + std::to_string(i), "f.txt", TextBytes(3000 + 10 * i));
+  }
+  Scan();
+  Build();
+  ASSERT_TRUE(succeeded);
+  auto r = ReadOk();
+  EXPECT_EQ(r.Count(15), 1);
+  EXPECT_EQ(r.Find(15, "f.txt")["kind"], "1");
+}
+
+}  // namespace
+}  // namespace kyp

@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+"""Self-test of installer.py's own decoders: checksum, tagged streams, delta offsets and commands."""
+
+import bz2
+import os
+import struct
+import sys
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import installer  # noqa: E402
+
+
+class Decoders(unittest.TestCase):
+    def test_checksum(self):
+        self.assertEqual(installer.checksum(b""), 0)
+        self.assertEqual(installer.checksum(b"abc"), 0x2AB)
+        self.assertEqual(installer.checksum(b"\xff" * 40), installer.checksum(b"\xff" * 40))
+
+    def test_tagged(self):
+        data = b"hello tagged world " * 50
+        self.assertEqual(installer.untag_exact(b"\x01" + zlib.compress(data, 9), "z"), data)
+        self.assertEqual(installer.untag_exact(b"\x02" + bz2.compress(data), "b"), data)
+        self.assertEqual(installer.untag_exact(b"\x01", "empty"), b"")
+        with self.assertRaises(installer.FormatError):
+            installer.untag_exact(b"\x01" + zlib.compress(data) + b"x", "trailing")
+        with self.assertRaises(installer.FormatError):
+            installer.untag_exact(b"\x03abc", "method")
+
+    def test_offsets(self):
+        cases = [
+            (bytes([0x80 | (-32 & 0x3F)]), -32, 1),
+            (bytes([0x80 | 31]), 31, 1),
+            (bytes([0x00, 0x00]), 32, 2),          # v = 0
+            (bytes([0x7F, 0xFF]), -33, 2),         # v = -1
+            (bytes([0xC0, 0x00, 0x00]), 0x4020, 3),  # w = 0
+            (bytes([0xD0, 0, 0]) + struct.pack(">i", 0x100000), 0x100000 + 0x4000 + 32, 7),
+        ]
+        for raw, value, size in cases:
+            self.assertEqual(installer.read_offset(raw + b"\0\0", 0), (value, size), raw.hex())
+
+    def test_delta_commands(self):
+        reference = bytes(range(256)) * 4
+        # literal run "AB", copy 10 from 100 (offset 100), 1 literal + copy 3 (offset -5), long copy.
+        commands = bytes([0x81]) + bytes([0x09, 0x00, 100 - 32]) + bytes([0xA0 | 1]) + bytes([0x80 | (-5 & 0x3F)]) \
+            + bytes([0x00]) + struct.pack("<H", 1) + bytes([0x80 | 0])
+        literals = b"ABC"
+        stored = lambda s: bytes([0]) + struct.pack("<H", len(s)) + s  # noqa: E731
+        out = installer.apply_delta(stored(commands) + stored(literals), reference)
+        expected = b"AB" + reference[100:110] + b"C" + reference[105:108] + reference[108:108 + 130]
+        self.assertEqual(out, expected)
+
+    def test_compressed_delta_stream(self):
+        stream = b"\x85" * 1
+        packed = b"\x01" + zlib.compress(stream)
+        raw = bytes([1]) + struct.pack("<HH", len(stream), len(packed)) + packed
+        self.assertEqual(installer.read_stored_stream(raw, 0), (stream, len(raw)))
+
+
+if __name__ == "__main__":
+    unittest.main()
