@@ -1,0 +1,107 @@
+// Builds an installer of one folder tree the way the Build page does (one version, normal
+// compression), then compresses the same files with the compression layer alone, and prints
+// both timings as JSON.
+//   build_bench SOURCE_FOLDER OUTPUT [COMPRESSION]   (0 normal, 1 maximum, 2 fast)
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "common/compress.h"
+#include "installer/build/setupbuilder.h"
+#include "installer/build/stubs/kyp_stubs.h"
+#include "installer/model/project.h"
+#include "installer/model/version.h"
+#include "platform/exceptions.h"
+#include "platform/host.h"
+#include "resources/registration.h"
+
+namespace {
+
+// An output that only counts what is written.
+class CountingFile : public kyp::CFile {
+ public:
+  bool IsOpen() const override { return true; }
+  void Close() override {}
+  void Abort() override {}
+  void Write(const void*, size_t n) override { size_ += n; }
+  uint64_t GetPosition() const override { return size_; }
+  uint64_t GetLength() const override { return size_; }
+  void Flush() override {}
+  uint64_t size() const { return size_; }
+
+ private:
+  uint64_t size_ = 0;
+};
+
+class NullReport : public kyp::IBuildReport {
+ public:
+  void AddLine(const std::string&) override {}
+  void SetLineSizes(uint32_t, uint64_t, uint64_t) override {}
+};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: build_bench SOURCE_FOLDER OUTPUT [COMPRESSION]\n");
+    return 2;
+  }
+  RegisterKypResources();
+  RegisterKypStubs();
+  kyp::HeadlessHost host;
+  host.defaultAnswer = [](const std::string&, unsigned) { return kyp::IDYES; };
+  host.echoToStderr = true;
+  kyp::SetHost(&host);
+
+  std::string root = std::filesystem::absolute(argv[1]).string();
+  if (root.back() != '/') root += '/';
+  kyp::CDataArray project;
+  project.versions.clear();
+  kyp::CData version;
+  version.uninstallFile.clear();
+  version.sourceFolders = {root};
+  version.fileGroups.assign(1, kyp::CFileGroup());
+  version.fileGroups[0].AddFolder(root, root, true);
+  project.versions.push_back(version);
+  project.outputPath = std::filesystem::absolute(argv[2]).string();
+  project.compression = argc > 3 ? static_cast<uint32_t>(std::stoul(argv[3])) : 0;
+
+  NullReport report;
+  kyp::CSetupBuilder builder;
+  auto start = std::chrono::steady_clock::now();
+  builder.Build(project, &report);
+  const double buildSeconds = Seconds(start);
+  if (!builder.succeeded()) {
+    std::fprintf(stderr, "build failed\n");
+    return 1;
+  }
+
+  // The compression alone: every file once, best-of (or fast) as the build stores it.
+  uint64_t input = 0, compressed = 0;
+  start = std::chrono::steady_clock::now();
+  for (const auto& item : project.versions[0].fileGroups[0].items) {
+    std::string rel = item.name;
+    for (auto& c : rel)
+      if (c == '\\') c = '/';
+    kyp::CFile in(root + rel, kyp::CFile::modeRead);
+    CountingFile out;
+    if (kyp::CompressBest(out, in, kyp::kWholeInput, nullptr, nullptr, project.compression == 2) != kyp::kCompressOk)
+      return 1;
+    input += in.GetLength();
+    compressed += out.size();
+  }
+  const double compressSeconds = Seconds(start);
+
+  std::printf(
+      "{\"files\": %zu, \"input\": %llu, \"build_seconds\": %.3f, \"installer\": %llu, \"stored\": %llu, "
+      "\"compress_seconds\": %.3f, \"compressed\": %llu}\n",
+      project.versions[0].fileGroups[0].items.size(), static_cast<unsigned long long>(input), buildSeconds,
+      static_cast<unsigned long long>(builder.installerSize()), static_cast<unsigned long long>(builder.totalStored()),
+      compressSeconds, static_cast<unsigned long long>(compressed));
+  return 0;
+}

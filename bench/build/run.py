@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""Build benchmark: a whole kyp build against makensis building the same files.
+
+Copies about 200 MB of real files (shared libraries, programs and documentation under /usr, sorted
+by path, none over 40 MB) into a scratch tree, then
+  * builds a kyp installer of the tree (one version, normal compression: zlib or bzip2 per file,
+    whichever is smaller, identical files stored once) and times the compression layer alone on
+    the same files;
+  * builds an NSIS installer of the tree twice, with "SetCompressor zlib" and with
+    "SetCompressor bzip2" (not solid), each file its own stream as in kyp.
+Prints sizes, times, and the ratios kyp / makensis, and kyp's time per MB against the compression
+alone.
+
+Usage: bench/build/run.py [--build-dir DIR] [--mb N] [--keep]
+"""
+
+import argparse
+import json
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def collect(total_mb):
+    """(source path, path in the tree) pairs, about total_mb MB: half libraries, a third programs,
+    the rest documentation."""
+    limit = total_mb << 20
+    plan = [("/usr/lib/x86_64-linux-gnu", "lib", lambda n: ".so" in n, limit // 2),
+            ("/usr/bin", "bin", lambda n: True, limit // 3),
+            ("/usr/share/doc", "doc", lambda n: True, limit - limit // 2 - limit // 3)]
+    picked = []
+    total = 0
+    for folder, target, accept, budget in plan:
+        taken = 0
+        for dirpath, dirnames, filenames in os.walk(folder):
+            dirnames.sort()
+            for name in sorted(filenames):
+                path = os.path.join(dirpath, name)
+                try:
+                    st = os.lstat(path)
+                except OSError:
+                    continue
+                if not stat.S_ISREG(st.st_mode) or not accept(name) or st.st_size == 0:
+                    continue
+                if st.st_size > (40 << 20) or not os.access(path, os.R_OK):
+                    continue
+                if taken + st.st_size > budget:
+                    continue
+                picked.append((path, os.path.join(target, os.path.relpath(path, folder))))
+                taken += st.st_size
+            if taken >= budget * 0.99:
+                break
+        total += taken
+    return picked, total
+
+
+NSIS_SCRIPT = """Unicode true
+SetCompressor {compressor}
+OutFile "{out}"
+Name "Bench"
+InstallDir "$PROGRAMFILES\\Bench"
+RequestExecutionLevel user
+Section
+  SetOutPath "$INSTDIR"
+  File /r "{tree}/*"
+SectionEnd
+"""
+
+
+def timed(argv, **kw):
+    start = time.monotonic()
+    subprocess.run(argv, check=True, **kw)
+    return time.monotonic() - start
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--mb", type=int, default=200)
+    ap.add_argument("--keep", action="store_true")
+    args = ap.parse_args()
+
+    bench = os.path.join(args.build_dir, "bench", "build_bench")
+    makensis = shutil.which("makensis")
+    if not os.path.exists(bench):
+        sys.exit("build_bench not built: cmake --build %s --target build_bench" % args.build_dir)
+    if not makensis:
+        sys.exit("makensis not found (apt-get install nsis)")
+
+    work = tempfile.mkdtemp(prefix="kyp_build_bench_")
+    try:
+        files, total = collect(args.mb)
+        tree = os.path.join(work, "tree")
+        for src, rel in files:
+            dst = os.path.join(tree, rel)
+            os.makedirs(os.path.dirname(dst), exist_ok=True)
+            shutil.copyfile(src, dst)
+        mb = total / 1048576.0
+        print("corpus: %d files, %.1f MB" % (len(files), mb))
+
+        out = subprocess.run([bench, tree, os.path.join(work, "kyp.exe")], check=True,
+                             stdout=subprocess.PIPE).stdout
+        kyp = json.loads(out)
+        kyp["size"] = os.path.getsize(os.path.join(work, "kyp.exe"))
+
+        nsis = {}
+        for compressor in ("zlib", "bzip2"):
+            script = os.path.join(work, "bench_%s.nsi" % compressor)
+            target = os.path.join(work, "nsis_%s.exe" % compressor)
+            with open(script, "w") as f:
+                f.write(NSIS_SCRIPT.format(compressor=compressor, out=target, tree=tree))
+            seconds = timed([makensis, "-V1", script], stdout=subprocess.DEVNULL)
+            nsis[compressor] = {"seconds": seconds, "size": os.path.getsize(target)}
+
+        print()
+        print("%-24s %14s %10s %10s" % ("", "size (bytes)", "seconds", "s/MB"))
+        print("%-24s %14d %10.2f %10.4f" % ("kyp build", kyp["size"], kyp["build_seconds"], kyp["build_seconds"] / mb))
+        print("%-24s %14d %10.2f %10.4f" % ("kyp compression alone", kyp["compressed"], kyp["compress_seconds"],
+                                            kyp["compress_seconds"] / mb))
+        for c in ("zlib", "bzip2"):
+            print("%-24s %14d %10.2f %10.4f" % ("makensis " + c, nsis[c]["size"], nsis[c]["seconds"],
+                                                nsis[c]["seconds"] / mb))
+        print()
+        for c in ("zlib", "bzip2"):
+            print("kyp / makensis %-6s size %.3f  time %.2f" % (
+                c, kyp["size"] / nsis[c]["size"], kyp["build_seconds"] / nsis[c]["seconds"]))
+        print("kyp build time / compression alone: %.3f" % (kyp["build_seconds"] / kyp["compress_seconds"]))
+        print(json.dumps({"mb": mb, "files": len(files), "kyp": kyp, "nsis": nsis}))
+    finally:
+        if args.keep:
+            print("kept in", work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
