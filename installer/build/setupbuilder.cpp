@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <optional>
 
 #include "common/blockwriter.h"
 #include "common/fileutil.h"
@@ -50,16 +49,20 @@ uint64_t SourceLength(const std::string& path) {
   return ec ? 0 : static_cast<uint64_t>(size);
 }
 
-// The application title for the stub's version strings: text 0 of group 7 of the first version.
-std::optional<std::string> StubTitle(const CDataArray& project) {
-  if (project.versions.empty()) return std::nullopt;
-  const CData& first = project.versions[0];
-  std::string title = first.texts.Text(wiztext::kMessages, 0);
-  ExpandTitleMacro(title, first.productTitle);
-  return title;
-}
-
 }  // namespace
+
+StubOptions SetupStubOptions(const CDataArray& project, bool testRun) {
+  StubOptions options;
+  options.iconPath = project.installerIcon;
+  options.asInvoker = testRun || (project.generalFlags & genflag::kAsInvoker) != 0;
+  if (!project.versions.empty()) {
+    const CData& first = project.versions[0];
+    std::string title = first.texts.Text(wiztext::kMessages, 0);
+    ExpandTitleMacro(title, first.productTitle);
+    options.title = title;
+  }
+  return options;
+}
 
 CSetupBuilder::CSetupBuilder() = default;
 CSetupBuilder::~CSetupBuilder() = default;
@@ -210,11 +213,7 @@ bool CSetupBuilder::RunBuild(bool download) {
   st.cells.assign(st.sources.size() * nVersions, FileCell{});
 
   // The setup stub and the magic.
-  StubOptions options;
-  options.iconPath = project.installerIcon;
-  options.asInvoker = (project.generalFlags & genflag::kAsInvoker) != 0;
-  options.title = StubTitle(project);
-  WriteSetupStub(st.output, kSetupStubResource, options);
+  WriteSetupStub(st.output, kSetupStubResource, SetupStubOptions(project, false));
   st.output.Write(kInstallerMagic, kInstallerMagicSize);
 
   WriteGlobalBlocks(project, st.output, -1);
