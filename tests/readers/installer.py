@@ -36,6 +36,7 @@ MAGIC = b"\x77\x77gT)H"
 END_BLOCK = 0x7F7F
 FILE_TABLE = 0x143A
 UNINSTALLER = 0x143F
+TEST_START = 0x143B
 XOR_BLOCKS = (0x1440, 0x1441, 0x1442)
 NO_OFFSET = 0xFFFFFFFF
 
@@ -287,7 +288,8 @@ def parse_entries(table, version):
 
 def check_order(ids):
     """Global blocks, the uninstaller, then per version its blocks and its file table, then the
-    end block."""
+    end block. A test installer has the version blocks without file tables and no uninstaller,
+    then the test start block 0x143B."""
     i = 0
     last = -1
     while i < len(ids) and ids[i] in GLOBAL_ORDER:
@@ -296,11 +298,14 @@ def check_order(ids):
             raise FormatError("global block 0x%04X out of order" % ids[i])
         last = k
         i += 1
-    if i < len(ids) and ids[i] == UNINSTALLER:
+    test = TEST_START in ids
+    if i < len(ids) and ids[i] == UNINSTALLER and not test:
         i += 1
-    while i < len(ids) and ids[i] != END_BLOCK:
+    while i < len(ids) and ids[i] not in (END_BLOCK, TEST_START):
         last = -1
         while i < len(ids) and ids[i] in VERSION_ORDER:
+            if ids[i] == 0x143E and last >= 0:
+                break  # the next version (test installers have no file table between)
             k = VERSION_ORDER.index(ids[i])
             if k <= last:
                 raise FormatError("version block 0x%04X out of order" % ids[i])
@@ -308,8 +313,16 @@ def check_order(ids):
             i += 1
         if last >= 0 and ids[i - 1] != 0x1445:
             raise FormatError("version blocks end without 0x1445")
+        if test:
+            if last < 0:
+                raise FormatError("block 0x%04X in a test installer" % ids[i])
+            continue
         if i >= len(ids) or ids[i] != FILE_TABLE:
             raise FormatError("block 0x%04X where a file table belongs" % ids[i])
+        i += 1
+    if test:
+        if ids[i] != TEST_START:
+            raise FormatError("test installer without its start block")
         i += 1
     if i != len(ids) - 1:
         raise FormatError("blocks after the end block")

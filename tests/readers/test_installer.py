@@ -57,6 +57,25 @@ class Decoders(unittest.TestCase):
         raw = bytes([1]) + struct.pack("<HH", len(stream), len(packed)) + packed
         self.assertEqual(installer.read_stored_stream(raw, 0), (stream, len(raw)))
 
+    def test_block_order(self):
+        good = [
+            [0x1435, 0x143F, 0x143E, 0x1445, 0x143A, 0x143E, 0x1440, 0x1445, 0x143A, 0x7F7F],
+            [0x1435, 0x1436, 0x1438, 0x143D, 0x1444, 0x1437, 0x1437, 0x143E, 0x1445, 0x143A, 0x7F7F],
+            [0x1435, 0x143E, 0x1445, 0x143E, 0x1445, 0x143B, 0x7F7F],  # a test installer
+        ]
+        bad = [
+            [0x1435, 0x143E, 0x1445, 0x7F7F],
+            [0x1436, 0x1435, 0x7F7F],
+            [0x1435, 0x143E, 0x143A, 0x7F7F],
+            [0x1435, 0x143E, 0x1445, 0x143A, 0x143B, 0x7F7F],
+            [0x1435, 0x143E, 0x1445, 0x143A, 0x7F7F, 0x143A],
+        ]
+        for ids in good:
+            installer.check_order(ids)
+        for ids in bad:
+            with self.assertRaises(installer.FormatError, msg=str(ids)):
+                installer.check_order(ids)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -554,5 +554,31 @@ TEST_F(SetupBuild, SixteenVersionsBuild) {
   EXPECT_EQ(r.Find(15, "f.txt")["kind"], "1");
 }
 
+TEST_F(SetupBuild, UninstallerHeadsEachVersionsTable) {
+  CData& one = AddVersion({"v1"});
+  one.uninstallFile = "Uninstal.exe";
+  one.uninstallShortcut = "Remove";
+  one.uninstallStartMenu = "Demo";
+  CData& two = AddVersion({"v2"});
+  two.uninstallFile = "Uninstal.exe";
+  two.installOptions |= installopt::kAddToExistingUninstaller;
+  Put("v1", "a.txt", TextBytes(3000));
+  Put("v2", "a.txt", TextBytes(3000));
+  Scan();
+  Build();
+  ASSERT_TRUE(succeeded);
+  auto r = ReadOk();
+  EXPECT_TRUE(r.HasLine("uninstaller program")) << r.output;
+  auto u1 = r.Find(0, "Uninstal.exe"), u2 = r.Find(1, "Uninstal.exe");
+  EXPECT_EQ(u1["n"], "0");
+  EXPECT_EQ(u1["kind"], "2");
+  EXPECT_EQ(u1["menu_name"], "Remove.lnk");
+  EXPECT_EQ(u2["n"], "0");
+  EXPECT_EQ(u2["stored"], "0");
+  EXPECT_EQ(r.Find(1, "a.txt")["ref"], "0/1");
+  EXPECT_TRUE(rows.Has(ResString(1009)));
+  EXPECT_TRUE(rows.Has(Row(1152, 2)));  // the uninstaller and a.txt
+}
+
 }  // namespace
 }  // namespace kyp
