@@ -239,7 +239,7 @@ void DeleteDownloadPackages(const CDataArray& project) {
     std::error_code kindError;
     if (it->is_directory(kindError)) continue;
     const std::string name = it->path().filename().string();
-    if (name.size() <= 4 || !EndsWithNoCase(name, ".bin")) continue;
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".bin") != 0) continue;
     const std::string stem = name.substr(0, name.size() - 4);
     if (std::all_of(stem.begin(), stem.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
       doomed.push_back(it->path());

@@ -213,7 +213,7 @@ TEST(DownloadPackages, OnlyDigitNamedPackagesAreDeleted) {
   DeleteDownloadPackages(project);
   std::set<std::string> left;
   for (const auto& e : fs::directory_iterator(dir / "web/new")) left.insert(e.path().filename().string());
-  EXPECT_EQ(left, (std::set<std::string>{"readme.bin", "12a.bin", ".bin", "3.bin.txt", "4.dat", "5.bin"}));
+  EXPECT_EQ(left, (std::set<std::string>{"2.BIN", "readme.bin", "12a.bin", ".bin", "3.bin.txt", "4.dat", "5.bin"}));
   CDataArray fresh;
   fresh.downloadFolder = dir / "other/deeper";
   DeleteDownloadPackages(fresh);
