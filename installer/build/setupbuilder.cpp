@@ -14,7 +14,6 @@
 #include "installer/build/stubprep.h"
 #include "installer/model/project.h"
 #include "installer/model/version.h"
-#include "installer/model/wiztexts.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
@@ -50,19 +49,6 @@ uint64_t SourceLength(const std::string& path) {
 }
 
 }  // namespace
-
-StubOptions SetupStubOptions(const CDataArray& project, bool testRun) {
-  StubOptions options;
-  options.iconPath = project.installerIcon;
-  options.asInvoker = testRun || (project.generalFlags & genflag::kAsInvoker) != 0;
-  if (!project.versions.empty()) {
-    const CData& first = project.versions[0];
-    std::string title = first.texts.Text(wiztext::kMessages, 0);
-    ExpandTitleMacro(title, first.productTitle);
-    options.title = title;
-  }
-  return options;
-}
 
 CSetupBuilder::CSetupBuilder() = default;
 CSetupBuilder::~CSetupBuilder() = default;
@@ -196,24 +182,20 @@ bool CSetupBuilder::RunBuild(bool download) {
 
   // Source files in installation order; the total size drives the progress bar.
   const size_t nVersions = project.versions.size();
-  CSourceCollector collector(st.outputPath);
   double totalSize = 0;
   for (CData& version : project.versions) {
     for (size_t g = 0; g < version.fileGroups.size(); ++g) {
       CFileGroup& group = version.fileGroups[g];
       group.BuildIndex();
-      for (const CFileItem& item : group.items) {
-        const std::string dir = version.GetSourceDir(g);
-        if (g < version.sourceFolders.size()) collector.Add(dir, item.name, item.destKind);
-        totalSize += static_cast<double>(SourceLength(SourcePath(dir, item.name)));
-      }
+      for (const CFileItem& item : group.items)
+        totalSize += static_cast<double>(SourceLength(SourcePath(version.GetSourceDir(g), item.name)));
     }
   }
-  st.sources = collector.Finish();
+  st.sources = CollectSourceFiles(project);
   st.cells.assign(st.sources.size() * nVersions, FileCell{});
 
   // The setup stub and the magic.
-  WriteSetupStub(st.output, kSetupStubResource, SetupStubOptions(project, false));
+  WriteSetupStub(project, st.output, kSetupStubResource, false);
   st.output.Write(kInstallerMagic, kInstallerMagicSize);
 
   WriteGlobalBlocks(project, st.output, -1);

@@ -31,7 +31,6 @@ namespace kyp {
 
 class CDataArray;
 class CData;
-struct StubOptions;
 
 // A project holds at most this many versions (one file table each).
 constexpr size_t kMaxBuildVersions = 16;
@@ -48,11 +47,6 @@ struct CFileTable {
 void WriteGlobalBlocks(const CDataArray& project, CFile& output, int forcedPage);
 // The blocks of one version, without its file table. Defined in versionblocks.cpp.
 void WriteVersionBlocks(const CData& version, const CDataArray& project, CFile& output);
-
-// How the setup stub is prepared for the project: its installer icon, the invoker's rights when
-// the project asks for them or for a test run, and the application title (text 0 of group 7 of
-// the first version, title macros expanded).
-StubOptions SetupStubOptions(const CDataArray& project, bool testRun);
 
 class CSetupBuilder {
  public:
