@@ -2,6 +2,8 @@
 // compression), then compresses the same files with the compression layer alone, and prints
 // both timings as JSON.
 //   build_bench SOURCE_FOLDER OUTPUT [COMPRESSION]   (0 normal, 1 maximum, 2 fast)
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -40,9 +42,19 @@ class NullReport : public kyp::IBuildReport {
   void SetLineSizes(uint32_t, uint64_t, uint64_t) override {}
 };
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+// Wall-clock and CPU (user + system) seconds of this process.
+struct Clock {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  double cpu = CpuNow();
+  static double CpuNow() {
+    struct rusage u;
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  }
+  double Wall() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(); }
+  double Cpu() const { return CpuNow() - cpu; }
+};
 
 }  // namespace
 
@@ -73,9 +85,9 @@ int main(int argc, char** argv) {
 
   NullReport report;
   kyp::CSetupBuilder builder;
-  auto start = std::chrono::steady_clock::now();
+  Clock build;
   builder.Build(project, &report);
-  const double buildSeconds = Seconds(start);
+  const double buildSeconds = build.Wall(), buildCpu = build.Cpu();
   if (!builder.succeeded()) {
     std::fprintf(stderr, "build failed\n");
     return 1;
@@ -83,7 +95,7 @@ int main(int argc, char** argv) {
 
   // The compression alone: every file once, best-of (or fast) as the build stores it.
   uint64_t input = 0, compressed = 0;
-  start = std::chrono::steady_clock::now();
+  Clock compress;
   for (const auto& item : project.versions[0].fileGroups[0].items) {
     std::string rel = item.name;
     for (auto& c : rel)
@@ -95,13 +107,13 @@ int main(int argc, char** argv) {
     input += in.GetLength();
     compressed += out.size();
   }
-  const double compressSeconds = Seconds(start);
+  const double compressSeconds = compress.Wall(), compressCpu = compress.Cpu();
 
   std::printf(
-      "{\"files\": %zu, \"input\": %llu, \"build_seconds\": %.3f, \"installer\": %llu, \"stored\": %llu, "
-      "\"compress_seconds\": %.3f, \"compressed\": %llu}\n",
-      project.versions[0].fileGroups[0].items.size(), static_cast<unsigned long long>(input), buildSeconds,
+      "{\"files\": %zu, \"input\": %llu, \"build_seconds\": %.3f, \"build_cpu\": %.3f, \"installer\": %llu, "
+      "\"stored\": %llu, \"compress_seconds\": %.3f, \"compress_cpu\": %.3f, \"compressed\": %llu}\n",
+      project.versions[0].fileGroups[0].items.size(), static_cast<unsigned long long>(input), buildSeconds, buildCpu,
       static_cast<unsigned long long>(builder.installerSize()), static_cast<unsigned long long>(builder.totalStored()),
-      compressSeconds, static_cast<unsigned long long>(compressed));
+      compressSeconds, compressCpu, static_cast<unsigned long long>(compressed));
   return 0;
 }

@@ -17,6 +17,7 @@ Usage: bench/build/run.py [--build-dir DIR] [--mb N] [--keep]
 import argparse
 import json
 import os
+import resource
 import shutil
 import stat
 import subprocess
@@ -73,10 +74,16 @@ SectionEnd
 """
 
 
+def children_cpu():
+    u = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return u.ru_utime + u.ru_stime
+
+
 def timed(argv, **kw):
-    start = time.monotonic()
+    """Runs a command; returns its wall-clock and CPU seconds."""
+    start, cpu = time.monotonic(), children_cpu()
     subprocess.run(argv, check=True, **kw)
-    return time.monotonic() - start
+    return time.monotonic() - start, children_cpu() - cpu
 
 
 def main():
@@ -115,22 +122,22 @@ def main():
             target = os.path.join(work, "nsis_%s.exe" % compressor)
             with open(script, "w") as f:
                 f.write(NSIS_SCRIPT.format(compressor=compressor, out=target, tree=tree))
-            seconds = timed([makensis, "-V1", script], stdout=subprocess.DEVNULL)
-            nsis[compressor] = {"seconds": seconds, "size": os.path.getsize(target)}
+            seconds, cpu = timed([makensis, "-V1", script], stdout=subprocess.DEVNULL)
+            nsis[compressor] = {"seconds": seconds, "cpu": cpu, "size": os.path.getsize(target)}
 
         print()
-        print("%-24s %14s %10s %10s" % ("", "size (bytes)", "seconds", "s/MB"))
-        print("%-24s %14d %10.2f %10.4f" % ("kyp build", kyp["size"], kyp["build_seconds"], kyp["build_seconds"] / mb))
-        print("%-24s %14d %10.2f %10.4f" % ("kyp compression alone", kyp["compressed"], kyp["compress_seconds"],
-                                            kyp["compress_seconds"] / mb))
-        for c in ("zlib", "bzip2"):
-            print("%-24s %14d %10.2f %10.4f" % ("makensis " + c, nsis[c]["size"], nsis[c]["seconds"],
-                                                nsis[c]["seconds"] / mb))
+        print("%-24s %14s %10s %10s %10s" % ("", "size (bytes)", "wall s", "CPU s", "CPU s/MB"))
+        rows = [("kyp build", kyp["size"], kyp["build_seconds"], kyp["build_cpu"]),
+                ("kyp compression alone", kyp["compressed"], kyp["compress_seconds"], kyp["compress_cpu"])]
+        rows += [("makensis " + c, nsis[c]["size"], nsis[c]["seconds"], nsis[c]["cpu"]) for c in ("zlib", "bzip2")]
+        for name, size, wall, cpu in rows:
+            print("%-24s %14d %10.2f %10.2f %10.4f" % (name, size, wall, cpu, cpu / mb))
         print()
         for c in ("zlib", "bzip2"):
-            print("kyp / makensis %-6s size %.3f  time %.2f" % (
-                c, kyp["size"] / nsis[c]["size"], kyp["build_seconds"] / nsis[c]["seconds"]))
-        print("kyp build time / compression alone: %.3f" % (kyp["build_seconds"] / kyp["compress_seconds"]))
+            print("kyp / makensis %-6s size %.3f  CPU time %.2f  wall time %.2f" % (
+                c, kyp["size"] / nsis[c]["size"], kyp["build_cpu"] / nsis[c]["cpu"],
+                kyp["build_seconds"] / nsis[c]["seconds"]))
+        print("kyp build / compression alone, CPU time per MB: %.3f" % (kyp["build_cpu"] / kyp["compress_cpu"]))
         print(json.dumps({"mb": mb, "files": len(files), "kyp": kyp, "nsis": nsis}))
     finally:
         if args.keep:
