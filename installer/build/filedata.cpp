@@ -120,6 +120,19 @@ void PutFileTime(uint8_t* out, int64_t seconds, int64_t nanoseconds) {
   throw cCustomException(ReplaceFirstPercentS(kTooLargeForInstallerText, what));
 }
 
+// The delta encoder of a build: its pumps go through the build's own (Esc, the cancel request,
+// quitting).
+class CBuildDeltaEncoder : public CDeltaEncoder {
+ public:
+  explicit CBuildDeltaEncoder(CSetupBuilder& builder) : builder_(builder) {}
+
+ protected:
+  void PumpMessages() override { builder_.PumpMessages(); }
+
+ private:
+  CSetupBuilder& builder_;
+};
+
 // The extension of an install-side name, with its dot ("" when none).
 std::string NameExtension(const std::string& name) { return winpath::Extension(name); }
 
@@ -460,7 +473,7 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
                 if (!sameType) continue;
                 CFile scratch;
                 scratch.OpenOrThrow(st.scratchPath, CFile::modeCreate | CFile::modeReadWrite);
-                CDeltaEncoder encoder;
+                CBuildDeltaEncoder encoder(*this);
                 encoder.SetScratchPaths(st.deltaPaths[0], st.deltaPaths[1], st.deltaPaths[2]);
                 encoder.Encode(scratch, c.source, o.source, 1, false);
                 const uint64_t d = encoder.TotalWritten();
@@ -500,7 +513,7 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
         const uint64_t length = GetFileLength(c.source);
         totalUncompressed_ += length;
         sumUncompressed += length;
-        CDeltaEncoder encoder;
+        CBuildDeltaEncoder encoder(*this);
         encoder.SetScratchPaths(st.deltaPaths[0], st.deltaPaths[1], st.deltaPaths[2]);
         encoder.Encode(*target, c.source, c.reference, 3, true, progressLow_, progressHigh_);
         c.stored = target->GetPosition() - c.offset;
