@@ -4,10 +4,6 @@
 
 namespace kyp {
 
-// globalblocks.cpp
-void WriteGlobalBlocks(const CDataArray&, CFile&, int) {}
-// versionblocks.cpp
-void WriteVersionBlocks(const CData&, const CDataArray&, CFile&) {}
 // uninstaller.cpp
 void CSetupBuilder::WriteUninstaller() {}
 
