@@ -290,6 +290,8 @@ def check_order(ids):
     """Global blocks, the uninstaller, then per version its blocks and its file table, then the
     end block. A test installer has the version blocks without file tables and no uninstaller,
     then the test start block 0x143B."""
+    if not ids or ids[0] != 0x1435:
+        raise FormatError("the blocks do not start with the global header 0x1435")
     i = 0
     last = -1
     while i < len(ids) and ids[i] in GLOBAL_ORDER:
@@ -302,6 +304,7 @@ def check_order(ids):
     if i < len(ids) and ids[i] == UNINSTALLER and not test:
         i += 1
     while i < len(ids) and ids[i] not in (END_BLOCK, TEST_START):
+        start = i
         last = -1
         while i < len(ids) and ids[i] in VERSION_ORDER:
             if ids[i] == 0x143E and last >= 0:
@@ -311,11 +314,9 @@ def check_order(ids):
                 raise FormatError("version block 0x%04X out of order" % ids[i])
             last = k
             i += 1
-        if last >= 0 and ids[i - 1] != 0x1445:
-            raise FormatError("version blocks end without 0x1445")
+        if last < 0 or ids[start] != 0x143E or ids[i - 1] != 0x1445:
+            raise FormatError("a version without its header 0x143E and settings 0x1445")
         if test:
-            if last < 0:
-                raise FormatError("block 0x%04X in a test installer" % ids[i])
             continue
         if i >= len(ids) or ids[i] != FILE_TABLE:
             raise FormatError("block 0x%04X where a file table belongs" % ids[i])
