@@ -388,39 +388,6 @@ TEST_F(StubPrep, PatchIconsInPlaceOverwritesMatchingImages) {
   EXPECT_EQ(WithPrefix(ReadResources(dir, program), "entry "), WithPrefix(ReadResources(dir, original), "entry "));
 }
 
-TEST_F(StubPrep, PatchIconsInPlaceRefusesBadIcons) {
-  const std::vector<uint8_t> original = SetupStubExe();
-  const std::string message = ResString(kBadIconMessage);
-  ASSERT_NE(message.find("48 x 48 - 256 色"), std::string::npos);
-  struct Case {
-    const char* what;
-    std::string bytes;
-  } cases[] = {
-      {"three images", stubtest::IconFileBytes({{48, 8, 1}, {32, 8, 1}, {16, 8, 1}})},
-      {"reserved word", stubtest::IconFileBytes(stubtest::RequiredSizes(), 1, 1)},
-      {"cursor type", stubtest::IconFileBytes(stubtest::RequiredSizes(), 0, 2)},
-      {"truncated", stubtest::IconFileBytes(stubtest::RequiredSizes()).substr(0, 500)},
-      {"text", "not an icon"},
-  };
-  for (const auto& c : cases) {
-    host.messages.clear();
-    kyptest::WriteFile(dir / "bad.ico", c.bytes);
-    std::vector<uint8_t> program = original;
-    PatchIconsInPlace(program, dir / "bad.ico");
-    EXPECT_EQ(program, original) << c.what;
-    ASSERT_EQ(host.messages.size(), 1u) << c.what;
-    EXPECT_EQ(host.messages[0].text, message) << c.what;
-    EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR) << c.what;
-  }
-  // A file that cannot be opened: the file layer's message.
-  host.messages.clear();
-  std::vector<uint8_t> program = original;
-  PatchIconsInPlace(program, dir / "missing.ico");
-  EXPECT_EQ(program, original);
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_NE(host.messages[0].text.find("missing.ico"), std::string::npos) << host.messages[0].text;
-}
-
 // --- Icons, through the resource updater -------------------------------------------------------
 
 // Checks a program whose group 800 was replaced by the icon file: the group and its images are
@@ -509,35 +476,47 @@ TEST_F(StubPrep, ReplaceStubIconRewritesGroup800) {
   }
 }
 
-TEST_F(StubPrep, ReplaceStubIconBadIconsChangeNothing) {
+// Both ways of replacing icons refuse a bad icon file with message 1265 and keep the stub's icons;
+// a file that cannot be opened gives the file layer's message. Fewer than five images is bad only
+// for the in-place patch (through the updater three images replace the group).
+TEST_F(StubPrep, BadIconsChangeNothing) {
   const std::vector<uint8_t> original = SetupStubExe();
+  const std::string message = ResString(kBadIconMessage);
+  ASSERT_NE(message.find("48 x 48 - 256 色"), std::string::npos);
   struct Case {
     const char* what;
     std::string bytes;
-    bool fileError;
+    bool inPlaceOnly;
   } cases[] = {
+      {"three images", stubtest::IconFileBytes({{48, 8, 1}, {32, 8, 1}, {16, 8, 1}}), true},
       {"reserved word", stubtest::IconFileBytes(stubtest::RequiredSizes(), 1, 1), false},
       {"cursor file", stubtest::IconFileBytes(stubtest::RequiredSizes(), 0, 2), false},
       {"no images", stubtest::IconFileBytes({}), false},
-      {"truncated", stubtest::IconFileBytes(stubtest::RequiredSizes()).substr(0, 3000), false},
-      {"text", "hello", false},
+      {"truncated in the directory", stubtest::IconFileBytes(stubtest::RequiredSizes()).substr(0, 40), false},
+      {"truncated in an image", stubtest::IconFileBytes(stubtest::RequiredSizes()).substr(0, 3000), false},
+      {"text", "not an icon", false},
+      {"missing", "", false},
   };
-  for (const auto& c : cases) {
-    host.messages.clear();
-    kyptest::WriteFile(dir / "bad.ico", c.bytes);
-    std::vector<uint8_t> program = original;
-    ReplaceStubIcon(program, dir / "bad.ico");
-    EXPECT_EQ(program, original) << c.what;
-    ASSERT_EQ(host.messages.size(), 1u) << c.what;
-    EXPECT_EQ(host.messages[0].text, ResString(kBadIconMessage)) << c.what;
-    EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR) << c.what;
+  using Replace = void (*)(std::vector<uint8_t>&, const std::string&);
+  for (Replace replace : {Replace{PatchIconsInPlace}, Replace{ReplaceStubIcon}}) {
+    for (const auto& c : cases) {
+      if (c.inPlaceOnly && replace == Replace{ReplaceStubIcon}) continue;
+      SCOPED_TRACE(c.what);
+      host.messages.clear();
+      const std::string path = dir / (std::string(c.what) == "missing" ? "missing.ico" : "bad.ico");
+      if (path.find("bad.ico") != std::string::npos) kyptest::WriteFile(path, c.bytes);
+      std::vector<uint8_t> program = original;
+      replace(program, path);
+      EXPECT_EQ(program, original);
+      ASSERT_EQ(host.messages.size(), 1u);
+      if (path.find("missing") != std::string::npos) {
+        EXPECT_NE(host.messages[0].text.find("missing.ico"), std::string::npos) << host.messages[0].text;
+      } else {
+        EXPECT_EQ(host.messages[0].text, message);
+        EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR);
+      }
+    }
   }
-  host.messages.clear();
-  std::vector<uint8_t> program = original;
-  ReplaceStubIcon(program, dir / "missing.ico");
-  EXPECT_EQ(program, original);
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_NE(host.messages[0].text.find("missing.ico"), std::string::npos);
 }
 
 TEST_F(StubPrep, IconUpdateIsAllOrNothing) {
