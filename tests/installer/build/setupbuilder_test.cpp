@@ -554,8 +554,7 @@ TEST_F(SetupBuild, SixteenVersionsBuild) {
   EXPECT_EQ(r.Find(15, "f.txt")["kind"], "1");
 }
 
-// Runs once the uninstaller writer (uninstaller.cpp) replaces its stand-in in pending.cpp.
-TEST_F(SetupBuild, DISABLED_UninstallerHeadsEachVersionsTable) {
+TEST_F(SetupBuild, UninstallerHeadsEachVersionsTable) {
   CData& one = AddVersion({"v1"});
   one.uninstallFile = "Uninstal.exe";
   one.uninstallShortcut = "Remove";

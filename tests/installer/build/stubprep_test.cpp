@@ -18,6 +18,9 @@ namespace kyp {
 namespace {
 
 using stubtest::BuiltStub;
+using stubtest::ExpectIconReplaced;
+using stubtest::ExpectValidImage;
+using stubtest::ReadResources;
 using stubtest::Lines;
 using stubtest::ToBytes;
 using stubtest::WithPrefix;
@@ -25,24 +28,6 @@ using stubtest::WithPrefix;
 class StubPrep : public stubtest::StubTest {};
 
 std::vector<uint8_t> SetupStubExe() { return ReadWholeFile(BuiltStub("setup_stub.exe")); }
-
-// Lines of stub_resources.py for a program held in memory.
-std::vector<std::string> ReadResources(const kyptest::ScratchDir& dir, const std::vector<uint8_t>& program,
-                                       const std::string& name = "check.exe") {
-  const std::string path = dir / name;
-  WriteWholeFile(path, program);
-  std::string out;
-  EXPECT_EQ(kyptest::RunReader("stub_resources.py", {path}, &out), 0) << out;
-  return Lines(out);
-}
-
-// pe_dump.py --check: the image is valid (sizes, directories, checksum).
-void ExpectValidImage(const kyptest::ScratchDir& dir, const std::vector<uint8_t>& program) {
-  const std::string path = dir / "valid.exe";
-  WriteWholeFile(path, program);
-  std::string out;
-  EXPECT_EQ(kyptest::RunReader("pe_dump.py", {"--check", path}, &out), 0) << out;
-}
 
 // --- Stored form -------------------------------------------------------------------------------
 
@@ -389,68 +374,6 @@ TEST_F(StubPrep, PatchIconsInPlaceOverwritesMatchingImages) {
 }
 
 // --- Icons, through the resource updater -------------------------------------------------------
-
-// Checks a program whose group 800 was replaced by the icon file: the group and its images are
-// the file's, the surplus images are gone, every other resource is byte-identical to `before`,
-// the image is valid, and wrestool and icotool read the group back as the icon file.
-void ExpectIconReplaced(const kyptest::ScratchDir& dir, const std::vector<uint8_t>& before,
-                        const std::vector<uint8_t>& program, const std::string& icoPath,
-                        const std::vector<std::string>& alsoChanged = {}) {
-  std::string ico;
-  ASSERT_EQ(kyptest::RunReader("stub_resources.py", {"--ico", icoPath}, &ico), 0);
-  const auto images = WithPrefix(Lines(ico), "image ");
-  const auto lines = ReadResources(dir, program);
-  const auto entries = WithPrefix(lines, "entry #800 ");
-  const auto icons = WithPrefix(lines, "icon ");
-  ASSERT_EQ(entries.size(), images.size());
-  ASSERT_EQ(icons.size(), images.size());
-  EXPECT_EQ(WithPrefix(lines, "group "),
-            std::vector<std::string>{"group #800 1033 count=" + std::to_string(images.size())});
-  for (size_t i = 0; i < images.size(); ++i) {
-    // "image i w=.. h=.. colors=.. planes=.. bits=.. size=.. fnv=.." against
-    // "entry #800 i w=.. ... size=.. id=i+1" and "icon #i+1 1033 size=.. fnv=..".
-    const std::string& im = images[i];
-    const std::string dims = im.substr(im.find(" w="), im.find(" fnv=") - im.find(" w="));
-    EXPECT_EQ(entries[i], "entry #800 " + std::to_string(i) + dims + " id=" + std::to_string(i + 1));
-    const std::string sizeFnv = im.substr(im.find(" size="));
-    EXPECT_EQ(icons[i], "icon #" + std::to_string(i + 1) + " 1033" + sizeFnv);
-  }
-
-  // Everything else as it was.
-  WriteWholeFile(dir / "before.exe", before);
-  WriteWholeFile(dir / "after.exe", program);
-  std::string dumpBefore, dumpAfter;
-  ASSERT_EQ(kyptest::RunReader("pe_dump.py", {dir / "before.exe"}, &dumpBefore), 0);
-  ASSERT_EQ(kyptest::RunReader("pe_dump.py", {"--check", dir / "after.exe"}, &dumpAfter), 0) << dumpAfter;
-  auto a = stubtest::ResourceLines(dumpBefore), b = stubtest::ResourceLines(dumpAfter);
-  for (auto* m : {&a, &b})
-    std::erase_if(*m, [&](const auto& kv) {
-      if (kv.first.rfind("#3 ", 0) == 0 || kv.first.rfind("#14 ", 0) == 0) return true;
-      for (const auto& t : alsoChanged)
-        if (kv.first.rfind(t + " ", 0) == 0) return true;
-      return false;
-    });
-  EXPECT_EQ(a, b);
-  EXPECT_TRUE(!alsoChanged.empty() || !a.empty());
-
-  // icoutils: the group extracted begins with the icon file (wrestool appends bytes of its own)
-  // and icotool lists the same images.
-  const std::string extracted = dir / "extracted.ico";
-  ASSERT_EQ(std::system(("wrestool -x --type=14 --name=800 " + kyptest::ShellQuote(dir / "after.exe") + " > " +
-                         kyptest::ShellQuote(extracted))
-                            .c_str()),
-            0);
-  const std::string want = kyptest::ReadFile(icoPath), got = kyptest::ReadFile(extracted);
-  ASSERT_GE(got.size(), want.size());
-  EXPECT_EQ(got.substr(0, want.size()), want);
-  const auto list = [&](const std::string& path) {
-    const std::string to = path + ".list";
-    EXPECT_EQ(std::system(("icotool -l " + kyptest::ShellQuote(path) + " > " + kyptest::ShellQuote(to)).c_str()), 0);
-    return kyptest::ReadFile(to);
-  };
-  EXPECT_EQ(list(extracted), list(icoPath));
-  EXPECT_FALSE(list(icoPath).empty());
-}
 
 TEST_F(StubPrep, ReplaceStubIconRewritesGroup800) {
   const std::vector<uint8_t> original = SetupStubExe();

@@ -1,0 +1,149 @@
+#include "installer/build/uninstaller.h"
+
+#include "common/blockwriter.h"
+#include "common/compress.h"
+#include "common/fileutil.h"
+#include "installer/build/buildreport.h"
+#include "installer/build/setupbuilder.h"
+#include "installer/build/stubprep.h"
+#include "installer/model/project.h"
+#include "platform/exceptions.h"
+#include "platform/file.h"
+#include "platform/pe.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+
+namespace kyp {
+
+namespace {
+
+constexpr uint32_t kStrUninstaller = 1009;  // "卸载程序"
+constexpr uint32_t kMsgCompression = 1109;
+
+bool OwnsUninstaller(const CData& v) {
+  return !v.uninstallFile.empty() && !(v.installOptions & installopt::kAddToExistingUninstaller);
+}
+
+uint32_t ToU32(uint64_t v) {
+  if (v > 0xFFFFFFFFu) throw cCustomException(std::string("安装程序数据超过 4 GB。"));
+  return static_cast<uint32_t>(v);
+}
+
+void PutU16(std::vector<uint8_t>& b, uint16_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+}  // namespace
+
+bool HasUninstaller(const CDataArray& project) {
+  for (const auto& v : project.versions)
+    if (!v.uninstallFile.empty()) return true;
+  return false;
+}
+
+std::vector<uint8_t> PrepareUninstaller(const CDataArray& project) {
+  std::vector<uint8_t> program = LoadCarriedProgram(kUninstallerResource);
+  StubOptions options;
+  options.iconPath = project.uninstallerIcon;
+  options.asInvoker = (project.generalFlags & genflag::kAsInvoker) != 0;
+  AdaptProgram(program, options);
+  const uint8_t* marker = FindTaggedMarker(program.data(), program.size(), kInstallerMarkerTag);
+  const size_t at = marker ? static_cast<size_t>(marker - program.data()) + kTaggedMarkerSize : 0;
+  if (!marker || program.size() - at < 4)
+    throw cCustomException(Format("卸载程序 (资源 %u) 中没有数据标记。", kUninstallerResource));
+  pe::PutU32(program.data() + at, ToU32(program.size()));
+  UpdateImageChecksum(program);
+  return program;
+}
+
+void WriteUninstallerTexts(CFile& out, const CData& version) {
+  std::vector<uint8_t> body;
+  PutU16(body, 1);
+  const std::vector<std::string> none;
+  const auto& texts = version.texts.size() > static_cast<size_t>(wiztext::kUninstaller)
+                          ? version.texts[wiztext::kUninstaller]
+                          : none;
+  if (texts.size() > 0xFFFF) throw cCustomException(std::string("卸载程序文字过多。"));
+  PutU16(body, static_cast<uint16_t>(texts.size()));
+  for (const auto& text : texts) {
+    std::string t = text;
+    ExpandTitleMacro(t, version.productTitle);
+    const std::string bytes = ToCp936(t, "卸载程序文字");
+    if (bytes.size() > 0xFFFF) throw cCustomException(std::string("卸载程序文字过长。"));
+    PutU16(body, static_cast<uint16_t>(bytes.size()));
+    body.insert(body.end(), bytes.begin(), bytes.end());
+  }
+  CBlockWriter writer(out);
+  writer.BeginBlock(blk::kUninstallTexts, 0, 0);
+  out.Write(body.data(), body.size());
+  writer.EndBlock();
+  writer.BeginBlock(blk::kEnd, 0, 0);
+  writer.EndBlock();
+}
+
+FileEntry UninstallerEntry(const CData& version) {
+  FileEntry e;
+  e.name = version.uninstallFile;
+  e.startMenuFolder = version.uninstallStartMenu;
+  e.startMenuName = version.uninstallShortcut;
+  e.destKind = destkind::kInstallDir;
+  e.dataKind = datakind::kUninstaller;
+  e.dataOffset = 0;
+  e.flags = fileflag::kAllWindows;
+  if (version.installOptions & installopt::kUninstallMenuAllUsers) e.flags |= fileflag::kStartMenuAllUsers;
+  return e;
+}
+
+UninstallerSums WriteUninstallerParts(const CDataArray& project, CFile& output, CFile& dataFile,
+                                      const std::function<CFileTable&(size_t)>& table) {
+  UninstallerSums sums;
+  // The program, once, when a version has an uninstaller of its own.
+  for (const auto& v : project.versions) {
+    if (!OwnsUninstaller(v)) continue;
+    std::vector<uint8_t> program = PrepareUninstaller(project);
+    const uint64_t start = output.GetPosition();
+    CBlockWriter(output).WriteBlock(blk::kUninstaller, program.data(), ToU32(program.size()), 0);
+    sums.uncompressed += program.size();
+    sums.stored += output.GetPosition() - start;
+    break;
+  }
+  // Entry 0 of each version with an uninstaller, with its texts.
+  for (size_t i = 0; i < project.versions.size(); ++i) {
+    const CData& v = project.versions[i];
+    if (v.uninstallFile.empty()) continue;
+    FileEntry e = UninstallerEntry(v);
+    if (!(v.installOptions & installopt::kAddToExistingUninstaller)) {
+      CMemFile texts;
+      WriteUninstallerTexts(texts, v);
+      texts.SeekToBegin();
+      const uint64_t offset = dataFile.GetPosition();
+      if (CompressBest(dataFile, texts, static_cast<int64_t>(texts.GetLength()), nullptr, nullptr, false) != kCompressOk)
+        throw cCustomException(kMsgCompression);
+      const uint64_t stored = dataFile.GetPosition() - offset;
+      e.dataOffset = ToU32(offset);
+      e.storedSize = ToU32(stored);
+      e.sourceSize = ToU32(texts.GetLength());
+      sums.uncompressed += e.sourceSize;
+      sums.stored += stored;
+    }
+    WriteFileEntry(table(i), e, v.productTitle);
+  }
+  return sums;
+}
+
+void CSetupBuilder::WriteUninstaller() {
+  const CDataArray& p = *project();
+  if (!HasUninstaller(p)) return;
+  const UninstallerSums sums =
+      WriteUninstallerParts(p, output(), dataFile(), [this](size_t v) -> CFileTable& { return fileTable(v); });
+  AddTotals(sums.uncompressed, sums.stored);
+  if (report()) {
+    report()->AddLine(ResString(kStrUninstaller));
+    report()->SetLineSizes(kActionAdd, sums.uncompressed, sums.stored);
+  }
+  CountStoredItem();
+  SetWritten();
+}
+
+}  // namespace kyp
