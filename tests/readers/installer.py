@@ -383,7 +383,7 @@ class Reader:
                 except installer_blocks.BlockError as e:
                     self.problem("block 0x%04X: %s" % (block_id, e))
         check_order(ids)
-        if self.context["versions"] not in (0, len(tables)):
+        if TEST_START not in ids and self.context["versions"] not in (0, len(tables)):
             self.problem("%d version headers for %d file tables" % (self.context["versions"], len(tables)))
         payload = self.read_data_section(data, p, data_length)
         self.tables = tables
