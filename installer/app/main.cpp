@@ -6,11 +6,13 @@
 #include "installer/app/mainframe.h"
 #include "platform/resources.h"
 #include "resources/registration.h"
+#include "installer/build/stubs/kyp_stubs.h"
 
 int main(int argc, char** argv) {
   kyp::ChooseQtPlatform();
   QApplication app(argc, argv);
   RegisterKypResources();
+  RegisterKypStubs();
   kyp::ResourceRegistry::Instance().SetCurrentProgram(kyp::Program::Kyp);
   QApplication::setApplicationName("Kestrany Pro");
   std::vector<std::string> args;
