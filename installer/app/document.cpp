@@ -1,9 +1,11 @@
 #include "installer/app/document.h"
 
+#include <QDialog>
 #include <filesystem>
 #include <system_error>
 
-#include "common/ui/dlglayout.h"
+#include "installer/app/modal.h"
+#include "installer/app/smalldlgs.h"
 #include "installer/app/view.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
@@ -11,6 +13,7 @@
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/qthost.h"
 
 namespace kyp {
 
@@ -129,6 +132,7 @@ bool CKSBDoc::OnOpenDocument(const std::string& path) {
 }
 
 void CKSBDoc::RepairFolders(const std::string& /*projectPath*/) {
+  QWidget* parent = view_ ? view_->window() : nullptr;
   for (auto& version : project.versions) {
     for (auto& folder : version.sourceFolders) {
       if (folder.empty() || FolderExists(folder)) continue;
@@ -137,12 +141,10 @@ void CKSBDoc::RepairFolders(const std::string& /*projectPath*/) {
         Host().MessageBox(Format("找不到目录 %s", folder.c_str()), mb::OK | mb::ICONWARNING);
         continue;
       }
-      const int answer = Host().MessageBox(
-          Format("找不到目录 %s\n\n要选择这个源文件夹的新位置吗？", folder.c_str()), mb::OKCANCEL | mb::ICONWARNING);
-      if (answer != IDOK) return;
-      ui::CDirPicker picker(hostpath::Folder(folder), nullptr);
-      if (picker.DoModal() != IDOK) return;
-      folder = WithSlash(picker.Path());
+      CDirNotFoundDlg dlg(folder, parent);
+      // Cancel ends the check for every remaining folder; the project opens as it is.
+      if (RunModal(dlg) != QDialog::Accepted) return;
+      folder = WithSlash(dlg.folder);
       SetModifiedFlag(true);
     }
   }
@@ -157,17 +159,11 @@ void CKSBDoc::Rescan() {
   }
   Host().SetStatusText({});
   if (TheApp().batch || (added.empty() && removed.empty())) return;
-  std::string text = "方案的源文件夹已改变。";
-  if (!added.empty()) {
-    text += "\n\n新文件：";
-    for (const auto& n : added) text += "\n  " + n;
-  }
-  if (!removed.empty()) {
-    text += "\n\n已删除的文件：";
-    for (const auto& n : removed) text += "\n  " + n;
-  }
-  Host().MessageBox(text, mb::OK | mb::ICONINFORMATION);
+  CFileChangesDlg dlg(added, removed, view_ ? view_->window() : nullptr);
+  RunModal(dlg);
   SetModifiedFlag(true);
+  // The Esc that closed the dialog must not cancel what follows.
+  if (auto* qtHost = dynamic_cast<ui::QtHost*>(&Host())) qtHost->WaitForEscapeRelease();
 }
 
 bool CKSBDoc::OnSaveDocument(const std::string& path) {

@@ -8,12 +8,17 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextStream>
+#include <QTimer>
+#include <QRegularExpression>
 #include <QToolBar>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "installer/app/customizedlg.h"
+#include "installer/app/modal.h"
 #include "platform/menutemplate.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
@@ -48,6 +53,25 @@ QAction* FindAction(QMenu* menu, int id, QMenu** owner) {
     }
   }
   return nullptr;
+}
+
+QStyle::StandardPixmap IconOf(int id) {
+  switch (id) {
+    case 57600: return QStyle::SP_FileIcon;
+    case 57601: return QStyle::SP_DialogOpenButton;
+    case 57603: return QStyle::SP_DialogSaveButton;
+    case 57604: return QStyle::SP_DriveFDIcon;
+    case 32795: case 32830: return QStyle::SP_ArrowRight;
+    case 32796: case 32831: return QStyle::SP_ArrowLeft;
+    case 32793: return QStyle::SP_FileDialogDetailedView;
+    case 57665: return QStyle::SP_DialogCloseButton;
+    case 59393: return QStyle::SP_TitleBarNormalButton;
+    case 32797: return QStyle::SP_MediaPlay;
+    case 32798: return QStyle::SP_DialogApplyButton;
+    case 57670: return QStyle::SP_DialogHelpButton;
+    case 57664: return QStyle::SP_MessageBoxInformation;
+    default: return QStyle::SP_CommandLink;
+  }
 }
 
 std::string DataHome() {
@@ -99,24 +123,8 @@ void CMainFrame::CreateBars() {
 
   toolbar_ = addToolBar(ResString(101).empty() ? QString::fromUtf8("标准") : Q(ResString(101)));
   toolbar_->setObjectName("Standard");
-  toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  struct Button {
-    int id;
-    QStyle::StandardPixmap icon;
-  } buttons[] = {{57600, QStyle::SP_FileIcon},          {57601, QStyle::SP_DialogOpenButton},
-                 {57603, QStyle::SP_DialogSaveButton},  {0, QStyle::SP_CustomBase},
-                 {32797, QStyle::SP_MediaPlay},         {32798, QStyle::SP_DialogApplyButton},
-                 {0, QStyle::SP_CustomBase},            {57670, QStyle::SP_DialogHelpButton}};
-  for (const auto& b : buttons) {
-    if (!b.id) {
-      toolbar_->addSeparator();
-      continue;
-    }
-    QAction* a = commands_.Action(b.id);
-    if (a->icon().isNull()) a->setIcon(style()->standardIcon(b.icon));
-    a->setIconText(a->text().left(a->text().indexOf('(') > 0 ? a->text().indexOf('(') : a->text().size()));
-    toolbar_->addAction(a);
-  }
+  SetTextLabels(true);
+  SetButtons(DefaultButtons());
   toolbar_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(toolbar_, &QToolBar::customContextMenuRequested, this,
           [this](const QPoint& p) { ShowToolbarMenu(toolbar_->mapToGlobal(p)); });
@@ -136,11 +144,84 @@ void CMainFrame::CreateBars() {
     a->setCheckable(true);
     a->setChecked(statusBar()->isVisible());
   });
+  commands_.SetHandler(kCustomize, [this] { OnCustomize(); });
   commands_.SetHandler(57670, [] { ui::ShowHelp(0); });
   commands_.SetHandler(57665, [this] { close(); });
 
   statusBar()->showMessage(QString::fromUtf8("就绪"));
   if (host_) host_->Attach(statusBar(), this);
+
+  // Idle update of the commands' states (menus also update when they open).
+  auto* idle = new QTimer(this);
+  connect(idle, &QTimer::timeout, this, [this] { commands_.UpdateAll(); });
+  idle->start(300);
+  connect(&commands_, &ui::CommandTable::commandExecuted, this, [this] { commands_.UpdateAll(); });
+}
+
+std::vector<int> CMainFrame::DefaultButtons() { return {57600, 57601, 57603, 0, 32797, 32798, 0, 57670}; }
+
+void CMainFrame::SetButtons(std::vector<int> buttons) {
+  buttons_ = std::move(buttons);
+  toolbar_->clear();
+  for (int id : buttons_) {
+    if (!id) {
+      toolbar_->addSeparator();
+      continue;
+    }
+    QAction* a = commands_.Action(id);
+    if (a->icon().isNull()) a->setIcon(style()->standardIcon(IconOf(id)));
+    QString text = a->text();
+    const int paren = text.indexOf('(');
+    if (paren > 0) text = text.left(paren);
+    text.remove('&');
+    if (text.endsWith("...")) text.chop(3);
+    a->setIconText(text);
+    toolbar_->addAction(a);
+  }
+}
+
+void CMainFrame::SetTextLabels(bool on) {
+  textLabels_ = on;
+  toolbar_->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+}
+
+std::vector<std::pair<int, std::string>> CMainFrame::ToolbarCommands() const {
+  std::vector<std::pair<int, std::string>> out;
+  MenuTemplate menu;
+  if (!LoadMenuTemplate(Program::Kyp, 128, menu)) return out;
+  std::function<void(const std::vector<MenuItem>&)> walk = [&](const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+      if (item.popup) {
+        walk(item.children);
+        continue;
+      }
+      const int id = static_cast<int>(item.id);
+      if (item.separator || !id || id == kToolbarPlaceholder || id == kToolsPlaceholder || id == kRecentCommand)
+        continue;
+      QString text = Q(item.text);
+      if (text.indexOf('\t') >= 0) text = text.left(text.indexOf('\t'));
+      text.remove(QRegularExpression("\\(&.\\)"));
+      text.remove('&');
+      if (text.endsWith("...")) text.chop(3);
+      out.emplace_back(id, S(text.trimmed()));
+    }
+  };
+  walk(menu.items);
+  return out;
+}
+
+void CMainFrame::OnCustomize() {
+  BarSettings settings{!toolbar_->isHidden(), textLabels_, buttons_, tools_};
+  std::vector<BarCommand> commands;
+  for (auto& [id, text] : ToolbarCommands()) commands.push_back({id, text});
+  CCustomizeDlg dlg(settings, commands, this);
+  if (RunModal(dlg) != QDialog::Accepted) return;
+  const BarSettings& s = dlg.Settings();
+  SetButtons(s.buttons);
+  SetTextLabels(s.textLabels);
+  toolbar_->setVisible(s.toolbarVisible);
+  SetTools(s.tools);
+  SaveBarState();
 }
 
 std::string CMainFrame::TitleFor(const std::string& docTitle, bool modified) {
@@ -311,6 +392,10 @@ void CMainFrame::ShowToolbarMenu(const QPoint& globalPos) {
 void CMainFrame::SaveBarState() {
   if (!profile_) return;
   profile_->WriteString("TBSettings", "State", saveState().toBase64().toStdString());
+  std::string buttons;
+  for (int id : buttons_) buttons += (buttons.empty() ? "" : ",") + std::to_string(id);
+  profile_->WriteString("TBSettings", "Buttons", buttons.empty() ? "-" : buttons);
+  profile_->WriteInt("TBSettings", "TextLabels", textLabels_ ? 1 : 0);
   profile_->WriteInt("TBSettings", "ToolCount", static_cast<int>(tools_.size()));
   for (size_t i = 0; i < tools_.size(); ++i) {
     const std::string section = Format("TBSettings\\Tool%d", static_cast<int>(i));
@@ -329,6 +414,29 @@ void CMainFrame::LoadBarState() {
       tools.push_back({profile_->GetString(section, "Name"), profile_->GetString(section, "Command"),
                        profile_->GetString(section, "Arguments")});
     }
+    if (profile_->Has("TBSettings", "Buttons")) {
+      // Known commands only; a damaged list leaves the built-in buttons.
+      const std::set<int> known = [this] {
+        std::set<int> ids;
+        for (const auto& c : ToolbarCommands()) ids.insert(c.first);
+        return ids;
+      }();
+      std::vector<int> buttons;
+      bool ok = true;
+      std::istringstream list(profile_->GetString("TBSettings", "Buttons"));
+      for (std::string word; std::getline(list, word, ',');) {
+        if (word == "-") continue;
+        char* end = nullptr;
+        const long id = std::strtol(word.c_str(), &end, 10);
+        if (end == word.c_str() || *end || (id != 0 && !known.count(static_cast<int>(id)))) {
+          ok = false;
+          break;
+        }
+        buttons.push_back(static_cast<int>(id));
+      }
+      if (ok) SetButtons(buttons);
+    }
+    SetTextLabels(profile_->GetInt("TBSettings", "TextLabels", 1) != 0);
     const std::string state = profile_->GetString("TBSettings", "State");
     if (!state.empty()) restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
   }

@@ -65,6 +65,17 @@ class CMainFrame : public QMainWindow {
   void SetRecentFiles(const std::vector<std::string>& files);
   std::function<void(const std::string&)> onOpenRecent;
 
+  // The standard toolbar's buttons (command ids, 0 = separator) and its text labels.
+  static std::vector<int> DefaultButtons();
+  const std::vector<int>& Buttons() const { return buttons_; }
+  void SetButtons(std::vector<int> buttons);
+  bool TextLabels() const { return textLabels_; }
+  void SetTextLabels(bool on);
+  // The commands of the main menu that can be placed on the toolbar, with their menu texts.
+  std::vector<std::pair<int, std::string>> ToolbarCommands() const;
+  // Command 32770: the customisation dialog for the toolbar and the user tools.
+  void OnCustomize();
+
   // Shows the toolbar's popup menu (menu 131, sub-menu 0) at a global position.
   void ShowToolbarMenu(const QPoint& globalPos);
   // Toolbar state and user tools under "TBSettings".
@@ -92,6 +103,8 @@ class CMainFrame : public QMainWindow {
   std::vector<QAction*> recentActions_;
   std::vector<QAction*> toolActions_;
   std::vector<UserTool> tools_;
+  std::vector<int> buttons_;
+  bool textLabels_ = true;
   QSize minClient_;
   bool placementRestored_ = false;
 };

@@ -63,6 +63,27 @@ void CBasePage::MarkModified() {
 
 CPlainPage::CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation) : CBasePage(sheet, idd) {
   sharedActivation_ = sharedActivation;
+  // Each page's layout table: what widens, grows and moves with the page.
+  switch (idd) {
+    case 425:  // file list, source folders, file options
+      table_ = {{1017, 0x10 | 0x20}, {1168, 0x1 | 0x20}, {1057, 0x1 | 0x2}, {1108, 0x1 | 0x2}};
+      break;
+    case 405:  // texts list, usage
+      table_ = {{1014, 0x30}, {1062, 0x12}, {1041, 0x12}};
+      break;
+    case 404:  // window options
+      table_ = {{1076, 0x30}};
+      break;
+    case 447:  // three lists and their buttons
+      table_ = {{1036, 0x10}, {1037, 0x10}, {1038, 0x10}, {1132, 0x1}, {1133, 0x1}, {1134, 0x1}, {1135, 0x1},
+                {1138, 0x1}, {1136, 0x1}, {1137, 0x1}, {1105, 0x1}, {1106, 0x1}, {1067, 0x1}};
+      break;
+    case 431:  // uninstaller options
+      table_ = {{1070, 0x30}};
+      break;
+    default:
+      break;
+  }
 }
 
 CKSBSheet::CKSBSheet(QWidget* parent) : QTabWidget(parent) {

@@ -64,6 +64,10 @@ class CPlainPage : public CBasePage {
   Q_OBJECT
  public:
   CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation);
+  std::vector<ui::LAYOUTITEM>* GetLayoutTable() override { return table_.empty() ? nullptr : &table_; }
+
+ private:
+  std::vector<ui::LAYOUTITEM> table_;
 };
 
 class CKSBSheet : public QTabWidget {

@@ -21,6 +21,7 @@ class CommandTable : public QObject {
   bool Has(int id) const { return actions_.count(id) != 0; }
   // What the command does.
   void SetHandler(int id, std::function<void()> handler);
+  bool HasHandler(int id) const { return handlers_.count(id) != 0; }
   // Decides enabled/checked state; runs on UpdateAll.
   void SetUpdateHandler(int id, std::function<void(QAction*)> update);
   // Runs every update handler (menus about to show, an idle timer); a locked table keeps all off.

@@ -5,23 +5,32 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "installer/app/app.h"
 #include "installer/app/buildengine.h"
 #include "installer/app/buildpage.h"
+#include "installer/app/customizedlg.h"
 #include "installer/app/document.h"
 #include "installer/app/mainframe.h"
+#include "installer/app/modal.h"
+#include "installer/app/smalldlgs.h"
 #include "installer/app/sheet.h"
 #include "installer/app/view.h"
 #include "platform/archive.h"
+#include "platform/menutemplate.h"
 #include "platform/file.h"
 #include "platform/host.h"
 #include "platform/profile.h"
@@ -31,6 +40,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
 #include "resources/registration.h"
+#include "installer/build/stubs/kyp_stubs.h"
 #include "testutil.h"
 
 using namespace kyp;
@@ -45,6 +55,7 @@ QApplication& App() {
     auto* a = QApplication::instance() ? qobject_cast<QApplication*>(QApplication::instance())
                                        : new QApplication(argc, argv);
     RegisterKypResources();
+    RegisterKypStubs();
     ResourceRegistry::Instance().SetCurrentProgram(Program::Kyp);
     return a;
   }();
@@ -93,8 +104,15 @@ class AppTest : public ::testing::Test {
     SetBuildEngineFactory([this] { return std::make_unique<FakeEngine>(&shared); });
     TheApp() = AppFlags{};
     SetNoRescan(false);
+    // Modal dialogs are initialised and answered by the test (Cancel unless it says otherwise).
+    SetModalRunner([this](QDialog& d) {
+      modalSeen.push_back(d.metaObject()->className());
+      if (auto* t = qobject_cast<ui::TemplateDialog*>(&d)) t->Initialize();
+      return answer ? answer(d) : int(QDialog::Rejected);
+    });
   }
   void TearDown() override {
+    SetModalRunner(nullptr);
     SetBuildEngineFactory(nullptr);
     ui::SetPrompts(previous);
     SetHost(previousHost);
@@ -114,6 +132,7 @@ class AppTest : public ::testing::Test {
     EXPECT_EQ(v.fileGroups.at(0).items.size(), 2u);
     v.fileGroups[0].items[0].flags |= 0x40000000;
     doc.project.outputPath = dir / "out/setup.exe";
+    std::filesystem::create_directories(dir / "out");
     const std::string path = dir / name;
     EXPECT_TRUE(doc.OnSaveDocument(path));
     return path;
@@ -126,6 +145,8 @@ class AppTest : public ::testing::Test {
   std::unique_ptr<ui::QtHost> host;
   IHost* previousHost = nullptr;
   FakeEngine::Shared shared;
+  std::vector<std::string> modalSeen;
+  std::function<int(QDialog&)> answer;
 };
 
 }  // namespace
@@ -219,51 +240,89 @@ TEST_F(AppTest, DamagedFileLeavesTheOpenProject) {
   EXPECT_EQ(kyptest::ReadFile(dir / "bad.kpj"), bytes);
 }
 
-TEST_F(AppTest, MissingFolderKeepsItsItemsAndCurrentDirectory) {
-  const std::string path = MakeProject();
+TEST_F(AppTest, MissingFoldersAskForANewPlaceAndKeepTheirItems) {
+  // Two source folders; both go away for a while.
+  std::string path = MakeProject();
+  {
+    kyptest::WriteFile(dir / "src2/e.txt", "e");
+    CKSBDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CData& v = doc.project.versions[0];
+    std::vector<std::string> folders = v.sourceFolders;
+    folders.push_back(dir.str() + "src2/");
+    const CFileGroupArray groups = v.fileGroups;
+    v.RescanFolders(folders, groups);
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+  }
   std::filesystem::rename(dir / "src", dir / "away");
+  std::filesystem::rename(dir / "src2", dir / "away2");
   const auto cwd = std::filesystem::current_path();
-  // Cancel in the question: the folder stays, its items with their options too.
-  prompts.messageAnswers = {IDCANCEL};
+
+  // Cancel in the first dialog: no dialog for the second; both folders stay with their items.
   CKSBDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path));
+  EXPECT_EQ(modalSeen, std::vector<std::string>{"kyp::CDirNotFoundDlg"});
   const CData& v = doc.project.versions[0];
-  EXPECT_EQ(v.sourceFolders[0], dir.str() + "src/");
+  EXPECT_EQ(v.sourceFolders, (std::vector<std::string>{dir.str() + "src/", dir.str() + "src2/"}));
   ASSERT_EQ(v.fileGroups[0].items.size(), 2u);
   EXPECT_TRUE(v.fileGroups[0].items[0].flags & 0x40000000);
+  EXPECT_EQ(v.fileGroups[1].items.size(), 1u);
+  EXPECT_FALSE(doc.IsModified());
   EXPECT_EQ(std::filesystem::current_path(), cwd);
 
-  // OK and a new place: the folder is replaced and the files are re-read there.
-  prompts.messageAnswers = {IDOK};
-  prompts.paths = {dir / "away"};
+  // A new place for each, chosen with the dialog's folder button: replaced, re-read, modified.
+  modalSeen.clear();
+  std::vector<std::string> shown;
+  answer = [&](QDialog& d) {
+    auto& dlg = dynamic_cast<CDirNotFoundDlg&>(d);
+    shown.push_back(dlg.Controls().GetText(1018));
+    prompts.paths = {shown.size() == 1 ? dir / "away" : dir / "away2"};
+    dlg.Click(1019);
+    dlg.Click(1);
+    return dlg.result();
+  };
   CKSBDoc doc2;
   ASSERT_TRUE(doc2.OnOpenDocument(path));
-  EXPECT_EQ(doc2.project.versions[0].sourceFolders[0], dir.str() + "away/");
+  EXPECT_EQ(shown, (std::vector<std::string>{dir.str() + "src/", dir.str() + "src2/"}));
+  const CData& v2 = doc2.project.versions[0];
+  EXPECT_EQ(v2.sourceFolders, (std::vector<std::string>{dir.str() + "away/", dir.str() + "away2/"}));
   EXPECT_TRUE(doc2.IsModified());
-  ASSERT_EQ(doc2.project.versions[0].fileGroups[0].items.size(), 2u);
-  EXPECT_TRUE(doc2.project.versions[0].fileGroups[0].items[0].flags & 0x40000000);
+  ASSERT_EQ(v2.fileGroups[0].items.size(), 2u);
+  EXPECT_TRUE(v2.fileGroups[0].items[0].flags & 0x40000000);
   EXPECT_EQ(std::filesystem::current_path(), cwd);
+  EXPECT_EQ(modalSeen.size(), 2u);  // no files-changed dialog: nothing was added or removed
 }
 
-TEST_F(AppTest, RescanReportsNewFiles) {
+TEST_F(AppTest, RescanShowsTheFileChanges) {
   const std::string path = MakeProject();
   kyptest::WriteFile(dir / "src/c.txt", "new");
+  std::filesystem::remove(dir / "src/b.dll");
+  std::vector<std::string> added, removed;
+  answer = [&](QDialog& d) {
+    auto& dlg = dynamic_cast<CFileChangesDlg&>(d);
+    added = dlg.added;
+    removed = dlg.removed;
+    return int(QDialog::Accepted);
+  };
   CKSBDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path));
-  EXPECT_EQ(doc.project.versions[0].fileGroups[0].items.size(), 3u);
+  EXPECT_EQ(doc.project.versions[0].fileGroups[0].items.size(), 2u);
   EXPECT_TRUE(doc.IsModified());
-  ASSERT_FALSE(prompts.calls.empty());
-  EXPECT_NE(prompts.calls.back().text.find("c.txt"), std::string::npos);
+  EXPECT_EQ(modalSeen, std::vector<std::string>{"kyp::CFileChangesDlg"});
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_NE(added[0].find("c.txt"), std::string::npos);
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_NE(removed[0].find("b.dll"), std::string::npos);
 
-  // In batch: no message and not modified.
+  // In batch: no dialog and not modified.
   kyptest::WriteFile(dir / "src/d.txt", "new");
-  prompts.calls.clear();
+  modalSeen.clear();
   TheApp().batch = true;
   CKSBDoc doc2;
   ASSERT_TRUE(doc2.OnOpenDocument(path));
-  EXPECT_EQ(doc2.project.versions[0].fileGroups[0].items.size(), 4u);
+  EXPECT_EQ(doc2.project.versions[0].fileGroups[0].items.size(), 3u);
   EXPECT_FALSE(doc2.IsModified());
-  EXPECT_TRUE(prompts.calls.empty());
+  EXPECT_TRUE(modalSeen.empty());
 }
 
 TEST_F(AppTest, CommandLineBuildWritesToTheOutputAndExits) {
@@ -315,6 +374,61 @@ TEST_F(AppTest, CommandLineBuildWritesToTheOutputAndExits) {
     EXPECT_FALSE(app.Doc()->IsModified());
     app.ExitInstance(0);
   }
+}
+
+// "/B" with the real build: the installer is written where "/O" says, and the independent reader
+// rebuilds every file of it; a failing build ends with status 1.
+TEST_F(AppTest, CommandLineBuildWritesAnInstallerTheReaderAccepts) {
+  SetBuildEngineFactory(nullptr);
+  const std::string path = MakeProject();
+  const std::string out = dir / "out/batch setup.exe";
+  {
+    CKSBApp app;
+    ASSERT_TRUE(app.InitInstance({path, "/O", out, "/B"}));
+    ASSERT_TRUE(app.batchBuildPending());
+    EXPECT_EQ(app.RunCommandLineBuild(), 0);
+    EXPECT_EQ(app.ExitInstance(0), 0);
+    EXPECT_GT(app.View()->Sheet()->BuildPage()->Log()->topLevelItemCount(), 0);
+  }
+  std::string listing;
+  EXPECT_EQ(kyptest::RunReader("installer.py", {"--quiet", out, "--source", "0=" + dir.str() + "src"}, &listing), 0)
+      << listing;
+
+  // The output cannot be written (a folder of that name): status 1, nothing left behind.
+  std::filesystem::create_directories(dir / "blocked.exe");
+  ui::SetPrompts(&prompts);
+  {
+    CKSBApp app;
+    ASSERT_TRUE(app.InitInstance({path, "/B", "/O", dir / "blocked.exe"}));
+    EXPECT_EQ(app.RunCommandLineBuild(), 1);
+    app.ExitInstance(0);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "blocked.exe"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "blocked.exe"));
+}
+
+// The program itself: exit status 0 with an installer, 1 for a failing build, 2 for a project
+// that cannot be opened.
+TEST_F(AppTest, ProgramExitStatusOfBatchRuns) {
+  const std::string path = MakeProject();
+  const std::string program = std::string(KYP_BINARY_DIR) + "/bin/kyp";
+  ASSERT_TRUE(std::filesystem::exists(program));
+  std::filesystem::create_directories(dir / "blocked.exe");
+  auto run = [&](const std::vector<std::string>& args) {
+    std::string cmd = "env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=" + kyptest::ShellQuote(dir / "cfg") +
+                      " XDG_DATA_HOME=" + kyptest::ShellQuote(dir / "xdg") + " " + kyptest::ShellQuote(program);
+    for (const auto& a : args) cmd += " " + kyptest::ShellQuote(a);
+    cmd += " >" + kyptest::ShellQuote(dir / "run.log") + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run({path, "/B", "/O", dir / "p.exe"}), 0) << kyptest::ReadFile(dir / "run.log");
+  std::string listing;
+  EXPECT_EQ(kyptest::RunReader("installer.py", {"--quiet", dir / "p.exe", "--source", "0=" + dir.str() + "src"},
+                               &listing), 0)
+      << listing;
+  EXPECT_EQ(run({path, "/B", "/O", dir / "blocked.exe"}), 1) << kyptest::ReadFile(dir / "run.log");
+  EXPECT_EQ(run({dir / "none.kpj", "/B"}), 2) << kyptest::ReadFile(dir / "run.log");
 }
 
 TEST_F(AppTest, BatchPromptsTakeTheSafeAnswer) {
@@ -468,24 +582,131 @@ TEST_F(AppTest, BuildPageRowsCancelAndLog) {
   app.ExitInstance(0);
 }
 
+// A build from the window with the real engine: progress in the status bar's first pane while it
+// runs, one log row per file, an installer the reader accepts; cancel by the button and by Esc.
+TEST_F(AppTest, WindowBuildWithTheEngine) {
+  SetBuildEngineFactory(nullptr);
+  const std::string path = MakeProject();
+  CKSBApp app;
+  ASSERT_TRUE(app.InitInstance({path}));
+  app.Frame()->show();
+  CBuildPage* page = app.View()->Sheet()->BuildPage();
+  CDataArray& p = app.Doc()->project;
+  p.automaticBuild = true;
+  ui::QtHost* host = dynamic_cast<ui::QtHost*>(&Host());
+  ASSERT_NE(host, nullptr);
+
+  bool progressShown = false;
+  QTimer::singleShot(0, [&] { progressShown = !host->progressBar()->isHidden(); });
+  app.View()->OnBuild();
+  EXPECT_TRUE(progressShown);
+  EXPECT_TRUE(host->progressBar()->isHidden());
+  EXPECT_TRUE(page->LastBuildSucceeded());
+  QTreeWidget* log = page->Log();
+  std::vector<std::string> rows;
+  for (int i = 0; i < log->topLevelItemCount(); ++i) rows.push_back(log->topLevelItem(i)->text(0).toStdString());
+  EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.find("a.txt") != std::string::npos; }),
+            rows.end());
+  std::string listing;
+  EXPECT_EQ(kyptest::RunReader("installer.py", {"--quiet", p.outputPath, "--source", "0=" + dir.str() + "src"},
+                               &listing), 0)
+      << listing;
+
+  // Esc during the build: the engine asks; No goes on to the end.
+  std::filesystem::remove(p.outputPath);
+  prompts.messageAnswers = {IDNO};
+  prompts.calls.clear();
+  QTimer::singleShot(0, [&] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page, &press);
+    QApplication::sendEvent(page, &release);
+  });
+  page->OnBuild();
+  ASSERT_EQ(prompts.calls.size(), 1u);
+  EXPECT_EQ(prompts.calls[0].text, ResString(1076));
+  EXPECT_TRUE(page->LastBuildSucceeded());
+  EXPECT_TRUE(std::filesystem::exists(p.outputPath));
+
+  // A second press of the button: Yes stops the build and removes its output.
+  std::filesystem::remove(p.outputPath);
+  prompts.messageAnswers = {IDYES};
+  prompts.calls.clear();
+  QTimer::singleShot(0, [&] { page->Click(1035); });
+  page->OnBuild();
+  ASSERT_GE(prompts.calls.size(), 1u);
+  EXPECT_EQ(prompts.calls[0].text, ResString(1076));
+  EXPECT_FALSE(page->LastBuildSucceeded());
+  EXPECT_FALSE(std::filesystem::exists(p.outputPath));
+  EXPECT_FALSE(app.Frame()->Commands().IsLocked());
+  EXPECT_EQ(page->Controls().GetText(1035), "创建(&B)");
+  app.Doc()->SetModifiedFlag(false);
+  app.ExitInstance(0);
+}
+
+// Every command of the main menu and the toolbar menu either has a handler or reports disabled.
+TEST_F(AppTest, MenuCommandsAreHandledOrDisabled) {
+  CKSBApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  ui::CommandTable& c = app.Frame()->Commands();
+  c.UpdateAll();
+  std::function<void(const std::vector<MenuItem>&)> check = [&](const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+      if (item.popup) check(item.children);
+      if (item.popup || item.separator || !item.id) continue;
+      const int id = static_cast<int>(item.id);
+      if (id == 32771 || id == 32805 || id == 57616) continue;  // placeholders replaced by lists
+      EXPECT_TRUE(c.HasHandler(id) || !c.Action(id)->isEnabled()) << id;
+    }
+  };
+  for (uint32_t menu : {128u, 131u}) {
+    MenuTemplate t;
+    ASSERT_TRUE(LoadMenuTemplate(Program::Kyp, menu, t));
+    check(t.items);
+  }
+  // The tools, build and test commands are there; so is the customisation dialog.
+  for (int id : {57600, 57601, 57603, 57604, 32795, 32796, 32830, 32831, 57665, 59393, 32797, 32798, 57670, 59392,
+                 32770, 32806})
+    EXPECT_TRUE(c.HasHandler(id)) << id;
+  app.ExitInstance(0);
+}
+
 TEST_F(AppTest, RenderScreens) {
+  SetBuildEngineFactory(nullptr);
   const std::string path = MakeProject();
   CKSBApp app;
   ASSERT_TRUE(app.InitInstance({path}));
   CMainFrame* frame = app.Frame();
-  frame->resize(900, 640);
   frame->show();
+  frame->resize(frame->minimumSizeHint().expandedTo(QSize(900, 640)));
   QApplication::processEvents();
-  const QString out = QDir::currentPath() + "/screens";
+  const QString out = QString(KYP_BINARY_DIR) + "/screens";
   QDir().mkpath(out);
   CKSBSheet* sheet = app.View()->Sheet();
-  app.Doc()->project.automaticBuild = true;
-  sheet->StartBuild();
   for (uint32_t idd : CKSBSheet::kPageIds) {
     sheet->setCurrentWidget(sheet->Page(idd));
     QApplication::processEvents();
     EXPECT_TRUE(frame->grab().save(out + QString("/kyp_main_%1.png").arg(idd)));
   }
+  // The Build page after a real build.
+  app.Doc()->project.automaticBuild = true;
+  sheet->StartBuild();
+  EXPECT_TRUE(sheet->BuildPage()->LastBuildSucceeded());
+  QApplication::processEvents();
+  EXPECT_TRUE(frame->grab().save(out + "/kyp_main_408_built.png"));
+  // The customisation dialog, both pages.
+  answer = [&](QDialog& d) {
+    auto& dlg = dynamic_cast<CCustomizeDlg&>(d);
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg.grab().save(out + "/kyp_customize_toolbar.png"));
+    dlg.tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg.grab().save(out + "/kyp_customize_tools.png"));
+    return int(QDialog::Rejected);
+  };
+  EXPECT_TRUE(frame->Commands().Execute(32770));
+  app.Doc()->SetModifiedFlag(false);
   frame->close();
   app.ExitInstance(0);
 }

@@ -1,5 +1,14 @@
 #include "installer/app/mainframe.h"
 
+#include <QListWidget>
+#include <QLineEdit>
+#include <QCheckBox>
+#include <QTabWidget>
+
+#include "installer/app/app.h"
+#include "installer/app/customizedlg.h"
+#include "installer/app/modal.h"
+
 #include <QApplication>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -110,6 +119,96 @@ TEST(MainFrame, PatchBuilderToolFromDesktopEntry) {
 
 #include <QDir>
 #include <QMenu>
+
+namespace {
+std::vector<int> ToolbarIds(QToolBar* bar) {
+  std::vector<int> ids;
+  for (QAction* a : bar->actions()) ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
+  return ids;
+}
+}  // namespace
+
+TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
+  App();
+  kyptest::ScratchDir dir;
+  ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  Profile profile(dir / "cfg.ini");
+  ui::QtHost host;
+  ui::ScriptedPrompts prompts;
+  ui::IPrompts* old = ui::SetPrompts(&prompts);
+  const std::vector<int> edited = {57600, 57601, 57603, 0, 32797, 32798, 0, 57604};
+  ModalRunner previous = SetModalRunner([&](QDialog& d) {
+    auto& dlg = dynamic_cast<CCustomizeDlg&>(d);
+    // Help (the last button) goes, Save As comes; no labels; one more tool.
+    dlg.buttonList->setCurrentRow(dlg.buttonList->count() - 1);
+    dlg.RemoveSelectedButton();
+    for (int i = 0; i < dlg.commandList->count(); ++i)
+      if (dlg.commandList->item(i)->data(Qt::UserRole).toInt() == 57604) dlg.commandList->setCurrentRow(i);
+    EXPECT_EQ(dlg.commandList->currentItem()->text().toStdString(), "另存为");
+    dlg.AddSelectedCommand();
+    dlg.AddSelectedCommand();  // a command appears once
+    dlg.textLabels->setChecked(false);
+    dlg.NewTool();
+    dlg.toolName->setText("编辑器");
+    dlg.toolCommand->setText("/usr/bin/true");
+    dlg.toolArguments->setText("-x");
+    // A tool with a name and no command refuses OK with a message.
+    dlg.NewTool();
+    dlg.toolName->setText("空");
+    dlg.accept();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(prompts.calls.size(), 1u);
+    dlg.RemoveTool();
+    dlg.accept();
+    return dlg.result();
+  });
+  {
+    CMainFrame frame(&profile, &host);
+    EXPECT_TRUE(frame.Commands().Execute(32770));
+    EXPECT_EQ(frame.Buttons(), edited);
+    EXPECT_EQ(ToolbarIds(frame.ToolBar()), edited);
+    EXPECT_EQ(frame.ToolBar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    ASSERT_EQ(frame.Tools().size(), 4u);
+    EXPECT_EQ(frame.Tools()[3], (UserTool{"编辑器", "/usr/bin/true", "-x"}));
+    EXPECT_EQ(frame.Commands().Action(32809)->text().toStdString(), "编辑器");
+  }
+  EXPECT_EQ(profile.GetString("TBSettings", "Buttons"), "57600,57601,57603,0,32797,32798,0,57604");
+  {
+    // A new window comes back with the saved layout; Cancel changes nothing.
+    SetModalRunner([](QDialog& d) {
+      auto& dlg = dynamic_cast<CCustomizeDlg&>(d);
+      dlg.ResetButtons();
+      dlg.showToolbar->setChecked(false);
+      return int(QDialog::Rejected);
+    });
+    CMainFrame frame(&profile, &host);
+    EXPECT_EQ(frame.Buttons(), edited);
+    EXPECT_FALSE(frame.TextLabels());
+    EXPECT_EQ(frame.Tools().size(), 4u);
+    frame.Commands().Execute(32770);
+    EXPECT_EQ(frame.Buttons(), edited);
+    EXPECT_FALSE(frame.ToolBar()->isHidden());
+  }
+  // A damaged button list leaves the built-in buttons.
+  profile.WriteString("TBSettings", "Buttons", "57600,99999");
+  {
+    CMainFrame frame(&profile, &host);
+    EXPECT_EQ(frame.Buttons(), CMainFrame::DefaultButtons());
+  }
+  // Another toolbar layout version: the saved layout is deleted once.
+  profile.WriteInt("General", "tbver", 1);
+  profile.WriteString("TBSettings", "Buttons", "57600");
+  CKSBApp::CheckToolbarVersion(profile, false);
+  EXPECT_EQ(profile.GetInt("General", "tbver", 0), 67698689);
+  {
+    CMainFrame frame(&profile, &host);
+    EXPECT_EQ(frame.Buttons(), CMainFrame::DefaultButtons());
+    EXPECT_TRUE(frame.TextLabels());
+    EXPECT_EQ(frame.Tools().size(), 3u);
+  }
+  SetModalRunner(previous);
+  ui::SetPrompts(old);
+}
 
 TEST(MainFrame, Screenshot) {
   App();

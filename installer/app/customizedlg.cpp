@@ -1,0 +1,282 @@
+#include "installer/app/customizedlg.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/ui/help.h"
+#include "platform/ui/prompts.h"
+
+namespace kyp {
+
+using ui::Q;
+using ui::S;
+
+namespace {
+constexpr uint32_t kHelpBase = 0x20000;
+const char* const kSeparatorText = "———— 分隔符 ————";
+}  // namespace
+
+CCustomizeDlg::CCustomizeDlg(BarSettings settings, std::vector<BarCommand> commands, QWidget* parent)
+    : QDialog(parent), settings_(std::move(settings)), commands_(std::move(commands)) {
+  setWindowTitle(QString::fromUtf8("自定义"));
+  setObjectName("CustomizeDialog");
+  tabs = new QTabWidget(this);
+  tabs->addTab(MakeToolbarPage(), QString::fromUtf8("工具栏"));
+  tabs->addTab(MakeToolsPage(), QString::fromUtf8("工具"));
+
+  auto* buttons = new QDialogButtonBox(this);
+  buttons->addButton(QString::fromUtf8("确定"), QDialogButtonBox::AcceptRole)->setDefault(true);
+  buttons->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole);
+  QPushButton* help = buttons->addButton(QString::fromUtf8("帮助"), QDialogButtonBox::HelpRole);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CCustomizeDlg::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  // Help of the customisation pages: context (page index + 504) | 0x20000.
+  connect(help, &QPushButton::clicked, this,
+          [this] { ui::ShowHelp(kHelpBase | (kHelpFirstPage + static_cast<uint32_t>(tabs->currentIndex()))); });
+
+  auto* box = new QVBoxLayout(this);
+  box->addWidget(tabs);
+  box->addWidget(buttons);
+  FillButtons(0);
+  FillTools(settings_.tools.empty() ? -1 : 0);
+  UpdateEnables();
+}
+
+std::string CCustomizeDlg::CommandText(int id) const {
+  for (const BarCommand& c : commands_)
+    if (c.id == id) return c.text;
+  return std::to_string(id);
+}
+
+QWidget* CCustomizeDlg::MakeToolbarPage() {
+  auto* page = new QWidget;
+  auto* grid = new QGridLayout(page);
+  showToolbar = new QCheckBox(QString::fromUtf8("显示标准工具栏(&S)"), page);
+  showToolbar->setChecked(settings_.toolbarVisible);
+  textLabels = new QCheckBox(QString::fromUtf8("在按钮下显示文字标签(&L)"), page);
+  textLabels->setChecked(settings_.textLabels);
+  connect(showToolbar, &QCheckBox::toggled, this, [this](bool on) { settings_.toolbarVisible = on; });
+  connect(textLabels, &QCheckBox::toggled, this, [this](bool on) { settings_.textLabels = on; });
+  grid->addWidget(showToolbar, 0, 0, 1, 3);
+  grid->addWidget(textLabels, 1, 0, 1, 3);
+
+  grid->addWidget(new QLabel(QString::fromUtf8("命令(&C)："), page), 2, 0);
+  grid->addWidget(new QLabel(QString::fromUtf8("工具栏按钮(&B)："), page), 2, 2);
+  commandList = new QListWidget(page);
+  for (const BarCommand& c : commands_) {
+    auto* item = new QListWidgetItem(Q(c.text), commandList);
+    item->setData(Qt::UserRole, c.id);
+  }
+  if (commandList->count() > 0) commandList->setCurrentRow(0);
+  buttonList = new QListWidget(page);
+  grid->addWidget(commandList, 3, 0, 6, 1);
+  grid->addWidget(buttonList, 3, 2, 6, 1);
+
+  auto* middle = new QVBoxLayout;
+  addButton = new QPushButton(QString::fromUtf8("添加(&A) >"), page);
+  removeButton = new QPushButton(QString::fromUtf8("< 删除(&R)"), page);
+  auto* separator = new QPushButton(QString::fromUtf8("分隔符(&E)"), page);
+  auto* up = new QPushButton(QString::fromUtf8("上移(&U)"), page);
+  auto* down = new QPushButton(QString::fromUtf8("下移(&D)"), page);
+  auto* reset = new QPushButton(QString::fromUtf8("重置(&T)"), page);
+  for (QPushButton* b : {addButton, removeButton, separator, up, down, reset}) middle->addWidget(b);
+  middle->addStretch(1);
+  grid->addLayout(middle, 3, 1, 6, 1);
+  connect(addButton, &QPushButton::clicked, this, &CCustomizeDlg::AddSelectedCommand);
+  connect(removeButton, &QPushButton::clicked, this, &CCustomizeDlg::RemoveSelectedButton);
+  connect(separator, &QPushButton::clicked, this, &CCustomizeDlg::AddSeparator);
+  connect(up, &QPushButton::clicked, this, [this] { MoveButton(-1); });
+  connect(down, &QPushButton::clicked, this, [this] { MoveButton(1); });
+  connect(reset, &QPushButton::clicked, this, &CCustomizeDlg::ResetButtons);
+  connect(buttonList, &QListWidget::currentRowChanged, this, [this] { UpdateEnables(); });
+  connect(commandList, &QListWidget::currentRowChanged, this, [this] { UpdateEnables(); });
+  connect(commandList, &QListWidget::itemDoubleClicked, this, [this] { AddSelectedCommand(); });
+  return page;
+}
+
+QWidget* CCustomizeDlg::MakeToolsPage() {
+  auto* page = new QWidget;
+  auto* grid = new QGridLayout(page);
+  grid->addWidget(new QLabel(QString::fromUtf8("菜单内容(&M)："), page), 0, 0);
+  toolList = new QListWidget(page);
+  grid->addWidget(toolList, 1, 0, 5, 1);
+  auto* side = new QVBoxLayout;
+  newTool = new QPushButton(QString::fromUtf8("新建(&N)"), page);
+  removeToolButton = new QPushButton(QString::fromUtf8("删除(&R)"), page);
+  auto* up = new QPushButton(QString::fromUtf8("上移(&U)"), page);
+  auto* down = new QPushButton(QString::fromUtf8("下移(&D)"), page);
+  for (QPushButton* b : {newTool, removeToolButton, up, down}) side->addWidget(b);
+  side->addStretch(1);
+  grid->addLayout(side, 1, 1, 5, 1);
+
+  auto* fields = new QGridLayout;
+  toolName = new QLineEdit(page);
+  toolCommand = new QLineEdit(page);
+  toolArguments = new QLineEdit(page);
+  fields->addWidget(new QLabel(QString::fromUtf8("名称(&A)："), page), 0, 0);
+  fields->addWidget(toolName, 0, 1);
+  fields->addWidget(new QLabel(QString::fromUtf8("命令(&C)："), page), 1, 0);
+  fields->addWidget(toolCommand, 1, 1);
+  fields->addWidget(new QLabel(QString::fromUtf8("参数(&G)："), page), 2, 0);
+  fields->addWidget(toolArguments, 2, 1);
+  grid->addLayout(fields, 6, 0, 1, 2);
+  grid->setRowStretch(5, 1);
+
+  connect(newTool, &QPushButton::clicked, this, &CCustomizeDlg::NewTool);
+  connect(removeToolButton, &QPushButton::clicked, this, &CCustomizeDlg::RemoveTool);
+  connect(up, &QPushButton::clicked, this, [this] { MoveTool(-1); });
+  connect(down, &QPushButton::clicked, this, [this] { MoveTool(1); });
+  connect(toolList, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (!filling_) SelectTool(row);
+  });
+  for (QLineEdit* e : {toolName, toolCommand, toolArguments})
+    connect(e, &QLineEdit::textChanged, this, [this] { StoreToolFields(); });
+  return page;
+}
+
+void CCustomizeDlg::FillButtons(int select) {
+  filling_ = true;
+  buttonList->clear();
+  for (int id : settings_.buttons) {
+    auto* item = new QListWidgetItem(id ? Q(CommandText(id)) : QString::fromUtf8(kSeparatorText), buttonList);
+    item->setData(Qt::UserRole, id);
+  }
+  if (select >= buttonList->count()) select = buttonList->count() - 1;
+  buttonList->setCurrentRow(select);
+  filling_ = false;
+  UpdateEnables();
+}
+
+void CCustomizeDlg::AddSelectedCommand() {
+  QListWidgetItem* item = commandList->currentItem();
+  if (!item) return;
+  const int id = item->data(Qt::UserRole).toInt();
+  // A command appears on the toolbar once.
+  if (std::find(settings_.buttons.begin(), settings_.buttons.end(), id) != settings_.buttons.end()) return;
+  const int at = buttonList->currentRow() < 0 ? static_cast<int>(settings_.buttons.size()) : buttonList->currentRow() + 1;
+  settings_.buttons.insert(settings_.buttons.begin() + at, id);
+  FillButtons(at);
+}
+
+void CCustomizeDlg::AddSeparator() {
+  const int at = buttonList->currentRow() < 0 ? static_cast<int>(settings_.buttons.size()) : buttonList->currentRow() + 1;
+  settings_.buttons.insert(settings_.buttons.begin() + at, 0);
+  FillButtons(at);
+}
+
+void CCustomizeDlg::RemoveSelectedButton() {
+  const int row = buttonList->currentRow();
+  if (row < 0 || row >= static_cast<int>(settings_.buttons.size())) return;
+  settings_.buttons.erase(settings_.buttons.begin() + row);
+  FillButtons(row);
+}
+
+void CCustomizeDlg::MoveButton(int delta) {
+  const int row = buttonList->currentRow();
+  const int to = row + delta;
+  if (row < 0 || to < 0 || to >= static_cast<int>(settings_.buttons.size())) return;
+  std::swap(settings_.buttons[row], settings_.buttons[to]);
+  FillButtons(to);
+}
+
+void CCustomizeDlg::ResetButtons() {
+  settings_.buttons = CMainFrame::DefaultButtons();
+  FillButtons(0);
+}
+
+void CCustomizeDlg::FillTools(int select) {
+  filling_ = true;
+  toolList->clear();
+  for (const UserTool& t : settings_.tools) new QListWidgetItem(Q(t.name), toolList);
+  if (select >= toolList->count()) select = toolList->count() - 1;
+  toolList->setCurrentRow(select);
+  filling_ = false;
+  SelectTool(select);
+}
+
+void CCustomizeDlg::SelectTool(int row) {
+  const bool valid = row >= 0 && row < static_cast<int>(settings_.tools.size());
+  filling_ = true;
+  toolName->setText(valid ? Q(settings_.tools[row].name) : QString());
+  toolCommand->setText(valid ? Q(settings_.tools[row].command) : QString());
+  toolArguments->setText(valid ? Q(settings_.tools[row].arguments) : QString());
+  filling_ = false;
+  UpdateEnables();
+}
+
+void CCustomizeDlg::StoreToolFields() {
+  if (filling_) return;
+  const int row = toolList->currentRow();
+  if (row < 0 || row >= static_cast<int>(settings_.tools.size())) return;
+  UserTool& t = settings_.tools[row];
+  t.name = S(toolName->text());
+  t.command = S(toolCommand->text());
+  t.arguments = S(toolArguments->text());
+  if (QListWidgetItem* item = toolList->item(row)) item->setText(toolName->text());
+}
+
+void CCustomizeDlg::NewTool() {
+  if (settings_.tools.size() >= static_cast<size_t>(CMainFrame::kMaxTools)) return;
+  settings_.tools.push_back({"新工具", "", ""});
+  FillTools(static_cast<int>(settings_.tools.size()) - 1);
+  toolName->setFocus();
+  toolName->selectAll();
+}
+
+void CCustomizeDlg::RemoveTool() {
+  const int row = toolList->currentRow();
+  if (row < 0 || row >= static_cast<int>(settings_.tools.size())) return;
+  settings_.tools.erase(settings_.tools.begin() + row);
+  FillTools(row);
+}
+
+void CCustomizeDlg::MoveTool(int delta) {
+  const int row = toolList->currentRow();
+  const int to = row + delta;
+  if (row < 0 || to < 0 || to >= static_cast<int>(settings_.tools.size())) return;
+  std::swap(settings_.tools[row], settings_.tools[to]);
+  FillTools(to);
+}
+
+void CCustomizeDlg::UpdateEnables() {
+  if (!addButton || !toolList) return;
+  const QListWidgetItem* cmd = commandList->currentItem();
+  const bool onBar =
+      cmd && std::find(settings_.buttons.begin(), settings_.buttons.end(), cmd->data(Qt::UserRole).toInt()) !=
+                 settings_.buttons.end();
+  addButton->setEnabled(cmd && !onBar);
+  removeButton->setEnabled(buttonList->currentRow() >= 0);
+  newTool->setEnabled(settings_.tools.size() < static_cast<size_t>(CMainFrame::kMaxTools));
+  const bool tool = toolList->currentRow() >= 0;
+  removeToolButton->setEnabled(tool);
+  for (QLineEdit* e : {toolName, toolCommand, toolArguments}) e->setEnabled(tool);
+}
+
+void CCustomizeDlg::accept() {
+  // Blank new entries go; a tool needs a command to be started, its name defaults to the command.
+  std::erase_if(settings_.tools, [](const UserTool& t) { return t.name.empty() && t.command.empty(); });
+  for (size_t i = 0; i < settings_.tools.size(); ++i) {
+    UserTool& t = settings_.tools[i];
+    if (t.command.empty()) {
+      FillTools(static_cast<int>(i));
+      tabs->setCurrentIndex(1);
+      ui::Prompts().MessageBox(this, "工具“" + t.name + "”没有命令。", 0x30);
+      toolCommand->setFocus();
+      return;
+    }
+    if (t.name.empty()) t.name = t.command;
+  }
+  QDialog::accept();
+}
+
+}  // namespace kyp
