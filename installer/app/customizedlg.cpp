@@ -50,6 +50,7 @@ CCustomizeDlg::CCustomizeDlg(BarSettings settings, std::vector<BarCommand> comma
   FillButtons(0);
   FillTools(settings_.tools.empty() ? -1 : 0);
   UpdateEnables();
+  resize(sizeHint().expandedTo(QSize(600, 440)));
 }
 
 std::string CCustomizeDlg::CommandText(int id) const {
@@ -70,8 +71,10 @@ QWidget* CCustomizeDlg::MakeToolbarPage() {
   grid->addWidget(showToolbar, 0, 0, 1, 3);
   grid->addWidget(textLabels, 1, 0, 1, 3);
 
-  grid->addWidget(new QLabel(QString::fromUtf8("命令(&C)："), page), 2, 0);
-  grid->addWidget(new QLabel(QString::fromUtf8("工具栏按钮(&B)："), page), 2, 2);
+  auto* commandLabel = new QLabel(QString::fromUtf8("命令(&C)："), page);
+  auto* buttonLabel = new QLabel(QString::fromUtf8("工具栏按钮(&B)："), page);
+  grid->addWidget(commandLabel, 2, 0);
+  grid->addWidget(buttonLabel, 2, 2);
   commandList = new QListWidget(page);
   for (const BarCommand& c : commands_) {
     auto* item = new QListWidgetItem(Q(c.text), commandList);
@@ -79,6 +82,9 @@ QWidget* CCustomizeDlg::MakeToolbarPage() {
   }
   if (commandList->count() > 0) commandList->setCurrentRow(0);
   buttonList = new QListWidget(page);
+  commandLabel->setBuddy(commandList);
+  buttonLabel->setBuddy(buttonList);
+  grid->setRowStretch(8, 1);
   grid->addWidget(commandList, 3, 0, 6, 1);
   grid->addWidget(buttonList, 3, 2, 6, 1);
 
@@ -107,8 +113,10 @@ QWidget* CCustomizeDlg::MakeToolbarPage() {
 QWidget* CCustomizeDlg::MakeToolsPage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
-  grid->addWidget(new QLabel(QString::fromUtf8("菜单内容(&M)："), page), 0, 0);
+  auto* listLabel = new QLabel(QString::fromUtf8("菜单内容(&M)："), page);
+  grid->addWidget(listLabel, 0, 0);
   toolList = new QListWidget(page);
+  listLabel->setBuddy(toolList);
   grid->addWidget(toolList, 1, 0, 5, 1);
   auto* side = new QVBoxLayout;
   newTool = new QPushButton(QString::fromUtf8("新建(&N)"), page);
@@ -123,12 +131,14 @@ QWidget* CCustomizeDlg::MakeToolsPage() {
   toolName = new QLineEdit(page);
   toolCommand = new QLineEdit(page);
   toolArguments = new QLineEdit(page);
-  fields->addWidget(new QLabel(QString::fromUtf8("名称(&A)："), page), 0, 0);
-  fields->addWidget(toolName, 0, 1);
-  fields->addWidget(new QLabel(QString::fromUtf8("命令(&C)："), page), 1, 0);
-  fields->addWidget(toolCommand, 1, 1);
-  fields->addWidget(new QLabel(QString::fromUtf8("参数(&G)："), page), 2, 0);
-  fields->addWidget(toolArguments, 2, 1);
+  const std::pair<const char*, QLineEdit*> rows[] = {
+      {"名称(&A)：", toolName}, {"命令(&C)：", toolCommand}, {"参数(&G)：", toolArguments}};
+  for (int r = 0; r < 3; ++r) {
+    auto* label = new QLabel(QString::fromUtf8(rows[r].first), page);
+    label->setBuddy(rows[r].second);
+    fields->addWidget(label, r, 0);
+    fields->addWidget(rows[r].second, r, 1);
+  }
   grid->addLayout(fields, 6, 0, 1, 2);
   grid->setRowStretch(5, 1);
 

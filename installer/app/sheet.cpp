@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTabBar>
+#include <QTreeWidget>
 
 #include "installer/app/buildpage.h"
 #include "installer/app/document.h"
@@ -67,9 +68,11 @@ CPlainPage::CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation) : 
   switch (idd) {
     case 425:  // file list, source folders, file options
       table_ = {{1017, 0x10 | 0x20}, {1168, 0x1 | 0x20}, {1057, 0x1 | 0x2}, {1108, 0x1 | 0x2}};
+      columns_ = {{1017, {1065, 1066}}};
       break;
     case 405:  // texts list, usage
       table_ = {{1014, 0x30}, {1062, 0x12}, {1041, 0x12}};
+      columns_ = {{1014, {1069}}};
       break;
     case 404:  // window options
       table_ = {{1076, 0x30}};
@@ -77,6 +80,7 @@ CPlainPage::CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation) : 
     case 447:  // three lists and their buttons
       table_ = {{1036, 0x10}, {1037, 0x10}, {1038, 0x10}, {1132, 0x1}, {1133, 0x1}, {1134, 0x1}, {1135, 0x1},
                 {1138, 0x1}, {1136, 0x1}, {1137, 0x1}, {1105, 0x1}, {1106, 0x1}, {1067, 0x1}};
+      columns_ = {{1036, {1067, 1068, 1118, 1119}}, {1037, {1210, 1211, 1119}}, {1038, {1067, 1212, 1119}}};
       break;
     case 431:  // uninstaller options
       table_ = {{1070, 0x30}};
@@ -84,6 +88,19 @@ CPlainPage::CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation) : 
     default:
       break;
   }
+}
+
+bool CPlainPage::OnInitPage() {
+  for (const auto& [id, titles] : columns_) {
+    auto* list = Controls().ItemAs<QTreeWidget>(id);
+    if (!list) continue;
+    QStringList headers;
+    for (uint32_t t : titles) headers << QString::fromStdString(ResString(t));
+    list->setColumnCount(static_cast<int>(headers.size()));
+    list->setHeaderLabels(headers);
+    list->setRootIsDecorated(false);
+  }
+  return true;
 }
 
 CKSBSheet::CKSBSheet(QWidget* parent) : QTabWidget(parent) {

@@ -65,9 +65,12 @@ class CPlainPage : public CBasePage {
  public:
   CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation);
   std::vector<ui::LAYOUTITEM>* GetLayoutTable() override { return table_.empty() ? nullptr : &table_; }
+  // The list views get their column titles.
+  bool OnInitPage() override;
 
  private:
   std::vector<ui::LAYOUTITEM> table_;
+  std::vector<std::pair<int, std::vector<uint32_t>>> columns_;  // list id, title string ids
 };
 
 class CKSBSheet : public QTabWidget {
