@@ -29,6 +29,7 @@
 #include "installer/app/smalldlgs.h"
 #include "installer/app/sheet.h"
 #include "installer/app/view.h"
+#include "installer/build/testinstaller.h"
 #include "platform/archive.h"
 #include "platform/menutemplate.h"
 #include "platform/file.h"
@@ -642,6 +643,31 @@ TEST_F(AppTest, WindowBuildWithTheEngine) {
   EXPECT_EQ(page->Controls().GetText(1035), "创建(&B)");
   app.Doc()->SetModifiedFlag(false);
   app.ExitInstance(0);
+}
+
+// Tools > Test wizard writes a test installer of the whole wizard to the reserved test file and
+// starts it; a second run replaces it.
+TEST_F(AppTest, TestWizardWritesTheReservedFile) {
+  const std::string path = MakeProject();
+  std::vector<std::string> started;
+  TestRunStarter previousStarter = SetTestRunStarter([&](const std::string& p, std::string*) {
+    started.push_back(p);
+    return true;
+  });
+  CKSBApp app;
+  ASSERT_TRUE(app.InitInstance({path}));
+  const std::string testFile = TheApp().testFile;
+  ASSERT_FALSE(testFile.empty());
+  EXPECT_EQ(std::filesystem::file_size(testFile), 0u);
+  EXPECT_TRUE(app.Frame()->Commands().Execute(32797));
+  EXPECT_TRUE(app.Frame()->Commands().Execute(32797));
+  EXPECT_EQ(started, (std::vector<std::string>{testFile, testFile}));
+  std::string listing;
+  EXPECT_EQ(kyptest::RunReader("installer.py", {"--quiet", testFile}, &listing), 0) << listing;
+  EXPECT_FALSE(app.Doc()->IsModified());
+  app.ExitInstance(0);
+  EXPECT_FALSE(std::filesystem::exists(testFile));
+  SetTestRunStarter(previousStarter);
 }
 
 // Every command of the main menu and the toolbar menu either has a handler or reports disabled.

@@ -3,7 +3,11 @@
 #include <QListWidget>
 #include <QLineEdit>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QUrl>
+
+#include "platform/ui/help.h"
 
 #include "installer/app/app.h"
 #include "installer/app/customizedlg.h"
@@ -159,6 +163,15 @@ TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(prompts.calls.size(), 1u);
     dlg.RemoveTool();
+    // Help of the tools page: context 504 + page index.
+    std::vector<QUrl> urls;
+    ui::SetHelpOpener([&](const QUrl& u) { urls.push_back(u); });
+    dlg.tabs->setCurrentIndex(1);
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+      if (b->text() == QString::fromUtf8("帮助")) b->click();
+    ui::SetHelpOpener(nullptr);
+    EXPECT_EQ(urls.size(), 1u);
+    for (const QUrl& u : urls) EXPECT_NE(u.toString().toStdString().find("000201F9"), std::string::npos);
     dlg.accept();
     return dlg.result();
   });
