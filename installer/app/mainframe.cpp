@@ -68,7 +68,7 @@ QStyle::StandardPixmap IconOf(int id) {
     case 59393: return QStyle::SP_TitleBarNormalButton;
     case 32797: return QStyle::SP_MediaPlay;
     case 32798: return QStyle::SP_DialogApplyButton;
-    case 57670: return QStyle::SP_DialogHelpButton;
+    case 57670: return QStyle::SP_MessageBoxQuestion;
     case 57664: return QStyle::SP_MessageBoxInformation;
     default: return QStyle::SP_CommandLink;
   }
