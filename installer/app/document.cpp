@@ -225,7 +225,12 @@ void CKSBDoc::OnImportTexts() {
   o.mustExist = true;
   std::string path;
   if (!ui::Prompts().OpenFile(nullptr, o, path)) return;
-  if (!ImportTexts(project.versions[project.currentVersion].texts, path)) return;
+  try {
+    if (!ImportTexts(project.versions[project.currentVersion].texts, path)) return;
+  } catch (const std::exception& e) {
+    ReportException(e, "无法读取文件。");
+    return;
+  }
   if (view_) view_->UpdateAllPages();
   SetModifiedFlag(true);
 }
@@ -254,7 +259,8 @@ void CKSBDoc::OnImportTemplate() {
   o.mustExist = true;
   std::string path;
   if (!ui::Prompts().OpenFile(nullptr, o, path)) return;
-  project.LoadTemplateFile(path);
+  // A template that cannot be read leaves the project as it was (the loader reports why).
+  if (!project.LoadTemplateFile(path)) return;
   if (view_) view_->UpdateAllPages();
   SetModifiedFlag(true);
 }

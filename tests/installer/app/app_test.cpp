@@ -547,9 +547,21 @@ TEST_F(AppTest, BuildPageRowsCancelAndLog) {
   EXPECT_TRUE(page->Controls().Item(1037)->isEnabled());
 
   // The log goes to a new file: packed and ratio columns by default; message rows only their text.
-  prompts.paths = {dir / "new/log.txt"};
+  // The dialog asks for a new name (not an existing file), offered as the output's name with ".txt".
+  struct RecordingPrompts : ui::ScriptedPrompts {
+    ui::FileDialogOptions last;
+    bool SaveFile(QWidget* parent, const ui::FileDialogOptions& o, std::string& path) override {
+      last = o;
+      return ui::ScriptedPrompts::SaveFile(parent, o, path);
+    }
+  } recording;
+  ui::SetPrompts(&recording);
+  recording.paths = {dir / "new/log.txt"};
   std::filesystem::create_directories(dir / "new");
   page->OnSaveLog();
+  ui::SetPrompts(&prompts);
+  EXPECT_FALSE(recording.last.mustExist);
+  EXPECT_EQ(recording.last.initialName, dir / "out/setup.txt");
   EXPECT_EQ(kyptest::ReadFile(dir / "new/log.txt"), "a.txt\t1,000,000\t50%\n警告：说明\nb.dll\t0\t-\n");
   // All three columns off: only the first column.
   profile->WriteInt("Output", "output_ratio", 0);
@@ -668,6 +680,28 @@ TEST_F(AppTest, TestWizardWritesTheReservedFile) {
   app.ExitInstance(0);
   EXPECT_FALSE(std::filesystem::exists(testFile));
   SetTestRunStarter(previousStarter);
+}
+
+// File > Import wizard template: a damaged file changes nothing; a good one replaces the template.
+TEST_F(AppTest, ImportTemplateOnlyMarksModifiedWhenItLoads) {
+  CKSBApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  CKSBDoc* doc = app.Doc();
+  prompts.paths = {dir / "t.ktm"};
+  EXPECT_TRUE(app.Frame()->Commands().Execute(32830));
+  ASSERT_TRUE(std::filesystem::exists(dir / "t.ktm"));
+  const std::string good = kyptest::ReadFile(dir / "t.ktm");
+  kyptest::WriteFile(dir / "bad.ktm", good.substr(0, good.size() / 2));
+  prompts.paths = {dir / "bad.ktm"};
+  prompts.calls.clear();
+  EXPECT_TRUE(app.Frame()->Commands().Execute(32831));
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(prompts.calls.size(), 2u);  // the file dialog and the message
+  prompts.paths = {dir / "t.ktm"};
+  EXPECT_TRUE(app.Frame()->Commands().Execute(32831));
+  EXPECT_TRUE(doc->IsModified());
+  doc->SetModifiedFlag(false);
+  app.ExitInstance(0);
 }
 
 // Every command of the main menu and the toolbar menu either has a handler or reports disabled.
