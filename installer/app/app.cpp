@@ -209,6 +209,7 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
       }
     }
   }
+  frame_->Commands().UpdateAll();
   return true;
 }
 

@@ -748,6 +748,14 @@ TEST_F(AppTest, RenderScreens) {
     QApplication::processEvents();
     EXPECT_TRUE(frame->grab().save(out + QString("/kyp_main_%1.png").arg(idd)));
   }
+  // The smallest window still shows every control of the densest pages.
+  frame->resize(frame->minimumSizeHint());
+  for (uint32_t idd : {458u, 404u}) {
+    sheet->setCurrentWidget(sheet->Page(idd));
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->grab().save(out + QString("/kyp_main_%1_smallest.png").arg(idd)));
+  }
+  frame->resize(900, 640);
   // The Build page after a real build.
   app.Doc()->project.automaticBuild = true;
   sheet->StartBuild();
