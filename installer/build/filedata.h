@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/fileversion.h"
+
 namespace kyp {
 
 class CFileItem;
@@ -34,7 +36,7 @@ constexpr uint16_t kPlain = 0, kDelta = 1, kUninstaller = 2;
 
 // Flags of a file entry that only the build sets.
 namespace entryflag {
-constexpr uint32_t kHasFixedVersion = 0x2, kHasTranslation = 0x4, kHasTimes = 0x8;
+constexpr uint32_t kHasFixedVersion = kVersionHasFixed, kHasTranslation = kVersionHasTranslation, kHasTimes = 0x8;
 constexpr uint32_t kVersionMask = 0x6;
 // flags2: the source's attributes and the kind of registration.
 constexpr uint32_t kHidden2 = 0x800, kReadOnly2 = 0x1000, kRegScript2 = 0x2000, kTypeLib2 = 0x4000;
@@ -78,13 +80,6 @@ FileEntry EntryFromItem(const CFileItem& item);
 // than a u16 can say, raises cCustomException naming the file.
 uint32_t WriteFileEntry(CFileTable& table, const FileEntry& entry, std::string_view productTitle);
 
-// The file's fixed version information and first translation (20 bytes: file version most and
-// least significant, product version most and least, translation). Returns 2 when the fixed
-// information was found, | 4 with a translation, 0 without a version resource.
-uint32_t GetFileVersionData(const std::string& path, std::array<uint8_t, 20>& out);
-// The file's creation, last-access and last-write times as Windows FILETIMEs (creation: the
-// status-change time, the nearest Linux keeps). False (zeros) when the file cannot be read.
-bool GetFileTimes(const std::string& path, std::array<uint8_t, 24>& out);
 // 0 when both files open and have the same bytes; 1 otherwise (also when either cannot be read).
 int FilesDiffer(const std::string& a, const std::string& b);
 

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
+#include "common/carriedprogram.h"
 #include "common/fileutil.h"
+#include "common/fileversion.h"
 #include "patch/engine/blockwriter.h"
 #include "patch/engine/deflater.h"
 #include "patch/engine/patchdelta.h"
@@ -54,10 +57,10 @@ void CopyPieces(CFile& out, CFile& in, uint64_t n, size_t piece) {
   }
 }
 
-// 64-bit FILETIME (100 ns since 1601) of a time in seconds and nanoseconds since 1970.
-uint64_t ToFileTime(const struct timespec& t) {
-  return (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(t.tv_nsec) / 100;
+uint32_t U32At(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
+uint64_t U64At(const uint8_t* p) { return U32At(p) | (static_cast<uint64_t>(U32At(p + 4)) << 32); }
 
 // The report row texts with their "%d" widened to 64 bits.
 std::string FormatCount(uint32_t id, uint64_t value) {
@@ -105,17 +108,6 @@ std::string ResolveNoCase(const std::string& folder, const std::string& name) {
     start = end + 1;
   }
   return path;
-}
-
-bool RewriteManifestLevel(std::vector<uint8_t>& stub) {
-  static const char kAdmin[] = "level=\"requireAdministrator\"";
-  static const char kInvoker[] = "level=\"asInvoker\"           ";
-  static_assert(sizeof kAdmin == sizeof kInvoker);
-  const std::string_view text(reinterpret_cast<const char*>(stub.data()), stub.size());
-  const size_t at = FindNoCase(text, kAdmin);
-  if (at == std::string_view::npos) return false;
-  std::memcpy(stub.data() + at, kInvoker, sizeof kInvoker - 1);
-  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -178,7 +170,7 @@ std::vector<uint8_t> CPatchBuilder::LoadStub(bool forTest) {
   if (!res) throw cCustomException("找不到升级程序 (资源 500)。");
   std::vector<uint8_t> stub = *res;
   if (!settings_->icon.empty()) ReplaceStubIcon(stub, settings_->icon);
-  if (forTest || (settings_->flags & CPatchData::kFlagAsInvoker)) RewriteManifestLevel(stub);
+  if (forTest || (settings_->flags & CPatchData::kFlagAsInvoker)) LowerManifestLevel(stub);
   const uint8_t* m = FindTaggedMarker(stub.data(), stub.size(), kInstallerMarkerTag);
   if (m && static_cast<size_t>(m - stub.data()) + 10 <= stub.size())
     SetU32(stub.data() + (m - stub.data()) + 6, Checked32(stub.size(), "stub"));
@@ -186,6 +178,7 @@ std::vector<uint8_t> CPatchBuilder::LoadStub(bool forTest) {
   if (const uint8_t* k = FindTaggedMarker(stub.data(), stub.size(), kKeyMarkerTag);
       k && static_cast<size_t>(k - stub.data()) + 10 <= stub.size())
     key_ = k[6] | (k[7] << 8) | (k[8] << 16) | (static_cast<uint32_t>(k[9]) << 24);
+  UpdateImageChecksum(stub);
   return stub;
 }
 
@@ -354,6 +347,7 @@ void CPatchBuilder::ProcessFile(size_t index, uint64_t done, uint64_t total) {
     return;
   }
   if (item.GetOption(3) == 1) item.SetOption(3, 0);
+  Checked32(size, newPath);  // refused before anything is read
 
   const size_t nOld = s.oldDirs.size();
   struct Slot {
@@ -429,12 +423,17 @@ void CPatchBuilder::ProcessFile(size_t index, uint64_t done, uint64_t total) {
   if (whole) CompressWhole(newPath, size, low, high);
   uint64_t W = w.wholeLength;
 
-  std::optional<FileTimes> times;
-  {
-    struct stat st;
-    if (::stat(newPath.c_str(), &st) == 0)
-      times = FileTimes{ToFileTime(st.st_mtim), ToFileTime(st.st_atim), ToFileTime(st.st_mtim)};
+  // The applier compares the installed file's version with these when it asks for the folder of
+  // the unpatched files of a Windows or system file.
+  std::optional<FileVersionInfo> version;
+  if (item.GetOption(2) == 2 && (item.GetOption(0) == 1 || item.GetOption(0) == 2)) {
+    std::array<uint8_t, 20> v;
+    if (GetFileVersionData(newPath, v) & kVersionHasFixed)
+      version = FileVersionInfo{U32At(v.data()), U32At(v.data() + 4), U32At(v.data() + 8), U32At(v.data() + 12)};
   }
+  std::optional<FileTimes> times;
+  if (std::array<uint8_t, 24> t; GetFileTimes(newPath, t))
+    times = FileTimes{U64At(t.data()), U64At(t.data() + 8), U64At(t.data() + 16)};
 
   if (distinct == 0) {
     slots[0].present = true;
@@ -523,7 +522,8 @@ void CPatchBuilder::ProcessFile(size_t index, uint64_t done, uint64_t total) {
   if (d != nOld) flags |= kEntryFewerVersions;
   std::vector<VersionRecord> records;
   for (const auto& slot : kept) records.push_back(slot.r);
-  WriteFileEntry(w.table, item, newSum, newSize, flags, records, nullptr, times ? &*times : nullptr);
+  WriteFileEntry(w.table, item, newSum, newSize, flags, records, version ? &*version : nullptr,
+                 times ? &*times : nullptr);
   ++entries_;
   row(item.added ? kIdsActionAdd : kIdsActionUpdate, size, packed);
   totalPacked_ += packed;

@@ -77,10 +77,6 @@ std::string VolumeName(const std::string& outputPath, int number);
 // Components that match nothing are kept as given.
 std::string ResolveNoCase(const std::string& folder, const std::string& name);
 
-// The applier with its manifest level rewritten to "asInvoker" (same length; false when the
-// text is not found).
-bool RewriteManifestLevel(std::vector<uint8_t>& stub);
-
 class CPatchBuilder {
  public:
   CPatchBuilder();
@@ -97,8 +93,9 @@ class CPatchBuilder {
   void OnProgress(uint64_t done);
   static void ProgressCallback(uint64_t done, void* context);
 
-  // Replaces the icon group of the applier image with the icon file (no change when no
-  // temporary file can be reserved). Raises on a bad icon or image.
+  // Replaces the applier's icon group 800 with the icon file's images. An icon file that cannot
+  // be read stops silently (the file layer's message was shown); one that is not an icon file,
+  // or an applier whose group cannot be rewritten, raises cCustomException.
   void ReplaceStubIcon(std::vector<uint8_t>& stub, const std::string& iconPath);
 
   // Appends one file-table entry; flags 0x10 and 0x20 are set here when the data is given.

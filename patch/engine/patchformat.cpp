@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/carriedprogram.h"
 #include "patch/engine/blockwriter.h"
 #include "patch/engine/patchbuilder.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
-#include "platform/pe_resources.h"
 #include "platform/resources.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -19,7 +19,6 @@ namespace kyp::fennick {
 namespace {
 
 constexpr size_t kDataPiece = 32768;
-constexpr uint16_t kIconGroupId = 800;
 
 void WriteCountAt(CFile& f, uint64_t at, uint64_t count) {
   if (count > 0xFFFFFFFFu) throw cCustomException("数据区超过 4 GB。");
@@ -163,57 +162,17 @@ void CPatchBuilder::WriteDataArea(CFile& out, std::unique_ptr<CFile>& data, cons
 }
 
 void CPatchBuilder::ReplaceStubIcon(std::vector<uint8_t>& stub, const std::string& iconPath) {
-  std::string temp;
-  if (!MakeTempFileName("tmp", temp)) return;
-  struct Remove {
-    std::string& p;
-    ~Remove() { RemoveFileQuietly(p); }
-  } remove{temp};
-  WriteWholeFile(temp, stub.data(), stub.size());
-
-  const std::vector<uint8_t> ico = ReadWholeFile(iconPath);
-  auto u16 = [&](size_t at) { return static_cast<uint32_t>(ico[at] | (ico[at + 1] << 8)); };
-  auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
-  const std::string bad = "图标文件无效: " + iconPath;
-  if (ico.size() < 6 || u16(0) != 0 || u16(2) != 1 || u16(4) == 0) throw cCustomException(bad);
-  const size_t count = u16(4);
-  if (ico.size() < 6 + 16 * count) throw cCustomException(bad);
-
-  pe::ResourceUpdater updater;
-  std::string error;
-  if (!updater.LoadFile(temp, &error)) throw cCustomException(error);
-  const pe::ResourceId tIcon = pe::ResourceId::Id(rt::Icon), tGroup = pe::ResourceId::Id(rt::GroupIcon);
-  const pe::ResourceId group = pe::ResourceId::Id(kIconGroupId);
-  uint16_t language = 0;
-  std::vector<uint16_t> oldIcons;
-  for (const auto& r : updater.resources()) {
-    if (!(r.type == tGroup) || !(r.name == group)) continue;
-    language = r.language;
-    for (size_t i = 0; 6 + 14 * (i + 1) <= r.data.size() && i < static_cast<size_t>(r.data[4] | (r.data[5] << 8)); ++i)
-      oldIcons.push_back(static_cast<uint16_t>(r.data[6 + 14 * i + 12] | (r.data[6 + 14 * i + 13] << 8)));
+  IconFile icon;
+  switch (ReadIconFile(iconPath, icon)) {
+    case IconRead::fileError:
+      throw CUserException();
+    case IconRead::badFormat:
+      throw cCustomException("图标文件无效: " + iconPath);
+    case IconRead::ok:
+      break;
   }
-  for (uint16_t id : oldIcons) {
-    for (const auto& r : std::vector<pe::Resource>(updater.resources()))
-      if (r.type == tIcon && r.name == pe::ResourceId::Id(id)) updater.Remove(r.type, r.name, r.language);
-  }
-  uint16_t nextId = 1;
-  for (const auto& r : updater.resources())
-    if (r.type == tIcon && !r.name.isName) nextId = std::max<uint16_t>(nextId, static_cast<uint16_t>(r.name.id + 1));
-  std::vector<uint8_t> dir(ico.begin(), ico.begin() + 6);
-  for (size_t i = 0; i < count; ++i) {
-    const size_t e = 6 + 16 * i;
-    const uint32_t bytes = u32(e + 8), offset = u32(e + 12);
-    if (offset > ico.size() || bytes > ico.size() - offset) throw cCustomException(bad);
-    const uint16_t id = static_cast<uint16_t>(nextId + i);
-    updater.Set(tIcon, pe::ResourceId::Id(id), language,
-                std::vector<uint8_t>(ico.begin() + offset, ico.begin() + offset + bytes));
-    dir.insert(dir.end(), ico.begin() + static_cast<long>(e), ico.begin() + static_cast<long>(e) + 12);
-    dir.push_back(static_cast<uint8_t>(id));
-    dir.push_back(static_cast<uint8_t>(id >> 8));
-  }
-  updater.Set(tGroup, group, language, std::move(dir));
-  if (!updater.WriteFile(temp, &error)) throw cCustomException(error);
-  stub = ReadWholeFile(temp);
+  if (!UpdateIconResources(stub, kStubIconGroup, kStubIconLanguage, icon))
+    throw cCustomException("无法替换升级程序的图标: " + iconPath);
 }
 
 }  // namespace kyp::fennick

@@ -3,8 +3,11 @@
 the data area (with its volumes), and applies the patch to an installed folder as the applier does.
 
 Usage:
-  patch.py dump PATCH                      print the blocks and the file table as JSON
+  patch.py dump PATCH [--dialogs SET]      print the blocks and the file table as JSON; with
+                                           --dialogs, block 0x1241 must hold the bytes of SET
   patch.py apply PATCH FOLDER NEWFOLDER    patch FOLDER in place, then compare it with NEWFOLDER
+Block 0x1241 must decode to the applier's dialog set: eleven u32 offsets, then eleven dialog
+templates (DLGTEMPLATEEX) that each parse to their end.
 Errors go to stderr with exit status 1.
 """
 
@@ -51,6 +54,7 @@ def parse(path):
         raise PatchError("no data marker")
     (pos,) = struct.unpack_from("<I", buf, at + 6)
     key = DEFAULT_KEY
+    raw = {}
     k = buf.find(b"\x77\x77" + KEY_TAG, 0, pos)
     if k >= 0:
         (key,) = struct.unpack_from("<I", buf, k + 6)
@@ -68,6 +72,7 @@ def parse(path):
         pos += length
         data = inflate_block(body) if flags == 1 else body
         blocks.append((bid, flags, data))
+        raw[bid] = body
     data_size = length
     data = b""
     volumes = []
@@ -96,11 +101,98 @@ def parse(path):
         if bid == 0x1235 or bid == 0x1238:
             key = rotadd(body.rstrip(b"\0"), key)
     table = None
-    for bid, _, body in blocks:
+    dialogs = None
+    for bid, flags, body in blocks:
         if bid == 0x1242:
             table = parse_table(body, key)
+        elif bid == 0x1241:
+            if flags != 1:
+                raise PatchError("the dialog set is not stored compressed")
+            dialogs = parse_dialog_set(body)
     return {"stub_length": struct.unpack_from("<I", buf, at + 6)[0], "key": key, "blocks": blocks,
-            "table": table, "data": data, "data_size": data_size, "volumes": volumes}
+            "table": table, "data": data, "data_size": data_size, "volumes": volumes,
+            "dialogs": dialogs, "raw": raw}
+
+
+DIALOG_COUNT = 11
+DS_SETFONT = 0x40
+
+
+def sz_or_ord(b, pos, end):
+    """A name-or-ordinal field: 0 (none), 0xFFFF + ordinal, or a zero-terminated UTF-16 text."""
+    if pos + 2 > end:
+        raise PatchError("dialog template ends inside a name")
+    (first,) = struct.unpack_from("<H", b, pos)
+    if first == 0xFFFF:
+        if pos + 4 > end:
+            raise PatchError("dialog template ends inside an ordinal")
+        return struct.unpack_from("<H", b, pos + 2)[0], pos + 4
+    units = []
+    while True:
+        if pos + 2 > end:
+            raise PatchError("unterminated text in a dialog template")
+        (u,) = struct.unpack_from("<H", b, pos)
+        pos += 2
+        if u == 0:
+            break
+        units.append(u)
+    return struct.pack("<%dH" % len(units), *units).decode("utf-16-le"), pos
+
+
+def parse_dialog(b, pos, end):
+    """One DLGTEMPLATEEX with its items; returns a summary and the end of its last item."""
+    if pos + 26 > end:
+        raise PatchError("dialog template too short")
+    ver, sig, _help, _ex, style, count, x, y, cx, cy = struct.unpack_from("<HHIIIHhhhh", b, pos)
+    if ver != 1 or sig != 0xFFFF:
+        raise PatchError("not an extended dialog template (version %d, signature %#x)" % (ver, sig))
+    p = pos + 26
+    _menu, p = sz_or_ord(b, p, end)
+    _cls, p = sz_or_ord(b, p, end)
+    title, p = sz_or_ord(b, p, end)
+    font = None
+    if style & DS_SETFONT:
+        if p + 6 > end:
+            raise PatchError("dialog template ends inside its font")
+        points = struct.unpack_from("<H", b, p)[0]
+        face, p = sz_or_ord(b, p + 6, end)
+        font = [face, points]
+    controls = []
+    for _ in range(count):
+        p = (p + 3) & ~3
+        if p + 24 > end:
+            raise PatchError("dialog template ends inside an item")
+        _h, _e, _s, _x, _y, _cx, _cy, cid = struct.unpack_from("<IIIhhhhI", b, p)
+        p += 24
+        cls, p = sz_or_ord(b, p, end)
+        _text, p = sz_or_ord(b, p, end)
+        if p + 2 > end:
+            raise PatchError("dialog template ends inside an item")
+        (extra,) = struct.unpack_from("<H", b, p)
+        p += 2 + extra
+        if p > end:
+            raise PatchError("item data past the template")
+        controls.append([cid, cls])
+    return {"title": title, "size": [cx, cy], "font": font, "controls": controls}, p
+
+
+def parse_dialog_set(s):
+    """Eleven u32 offsets, then the eleven templates, each on a 4-byte boundary, in order."""
+    if len(s) < 4 * DIALOG_COUNT:
+        raise PatchError("dialog set of %d bytes" % len(s))
+    offsets = list(struct.unpack_from("<%dI" % DIALOG_COUNT, s, 0))
+    bounds = offsets + [len(s)]
+    dialogs = []
+    for i in range(DIALOG_COUNT):
+        start, end = bounds[i], bounds[i + 1]
+        if start % 4 or start < 4 * DIALOG_COUNT or end <= start or end > len(s):
+            raise PatchError("dialog %d at %d..%d" % (i, start, end))
+        d, used = parse_dialog(s, start, end)
+        slack = end - used
+        if slack < 0 or slack > (3 if i + 1 < DIALOG_COUNT else 0):
+            raise PatchError("dialog %d leaves %d bytes unused" % (i, end - used))
+        dialogs.append(d)
+    return dialogs
 
 
 def cstr(b, pos):
@@ -122,9 +214,13 @@ def parse_table(t, key):
         if z0 or z1 or flags & ~0x73:
             raise PatchError("reserved bits set")
         p = 30
+        version = None
+        times = None
         if flags & 0x10:
+            version = list(struct.unpack_from("<4I", e, p))
             p += 16
         if flags & 0x20:
+            times = list(struct.unpack_from("<3Q", e, p))
             p += 24
         name, p = cstr(e, p)
         media, p = cstr(e, p)
@@ -147,7 +243,8 @@ def parse_table(t, key):
         if p != length:
             raise PatchError("entry length %d, fields end at %d" % (length, p))
         entries.append({"name": name, "options": options, "flags": flags, "size": size, "checksum": checksum,
-                        "media": media, "versions": versions, "zones": zones})
+                        "media": media, "versions": versions, "zones": zones, "version_info": version,
+                        "times": times})
         pos += length
     if pos != len(t):
         raise PatchError("bytes after the file table")
@@ -325,10 +422,40 @@ def apply(patch, folder):
     return actions
 
 
+def fixed_version(data):
+    """File and product versions (high, low, high, low) of the first VS_FIXEDFILEINFO in a PE
+    file: the signature on a 4-byte boundary followed by the structure version 1.0."""
+    at = 0
+    while True:
+        at = data.find(struct.pack("<II", 0xFEEF04BD, 0x10000), at)
+        if at < 0:
+            return None
+        if at % 4 == 0:
+            return list(struct.unpack_from("<4I", data, at + 8))
+        at += 1
+
+
+def filetime(ns):
+    return ns // 100 + 11644473600 * 10000000
+
+
+def check_recorded(e, path):
+    """The version information and times an entry records are those of the new file."""
+    if e["version_info"] is not None:
+        got = fixed_version(open(path, "rb").read())
+        if got != e["version_info"]:
+            raise PatchError("%s: version information %s, the file has %s" % (e["name"], e["version_info"], got))
+    if e["times"] is not None and e["times"][2] != filetime(os.stat(path).st_mtime_ns):
+        raise PatchError("%s: last-write time differs from the file's" % e["name"])
+
+
 def compare(patch, folder, newfolder):
     """Every entry's file in the folder equals the new folder's (zones masked when they are copied
-    from the installed file); deleted files are gone."""
+    from the installed file); deleted files are gone; recorded versions and times are the new
+    file's."""
     for e in patch["table"]:
+        if e["flags"] & 3:
+            check_recorded(e, find_nocase(newfolder, e["name"]))
         path = find_nocase(folder, e["name"])
         if not e["flags"] & 3:
             if os.path.exists(path):
@@ -347,6 +474,7 @@ def compare(patch, folder, newfolder):
 def _summary(p):
     return {"stub_length": p["stub_length"], "key": p["key"], "data_size": p["data_size"],
             "volumes": p["volumes"], "blocks": [[b, f, len(d)] for b, f, d in p["blocks"]],
+            "dialogs": p["dialogs"],
             "table": [{k: (v.hex() if isinstance(v, bytes) else v) for k, v in e.items()
                        if k != "zones"} | {"zones": [{k: (v.hex() if isinstance(v, bytes) else v)
                                                       for k, v in z.items()} for z in e["zones"]]}
@@ -355,8 +483,13 @@ def _summary(p):
 
 def main(argv):
     try:
-        if len(argv) == 3 and argv[1] == "dump":
-            print(json.dumps(_summary(parse(argv[2])), ensure_ascii=False))
+        if argv[1:2] == ["dump"] and (len(argv) == 3 or (len(argv) == 5 and argv[3] == "--dialogs")):
+            p = parse(argv[2])
+            if len(argv) == 5:
+                want = open(argv[4], "rb").read()
+                if p["raw"].get(0x1241) != want:
+                    raise PatchError("block 0x1241 does not hold the bytes of %s" % argv[4])
+            print(json.dumps(_summary(p), ensure_ascii=False))
         elif len(argv) == 5 and argv[1] == "apply":
             p = parse(argv[2])
             actions = apply(p, argv[3])

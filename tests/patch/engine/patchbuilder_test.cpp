@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <array>
 #include <map>
 
+#include "common/fileversion.h"
 #include "fennick_strings.h"
+#include "patch/stubs/fennick_stubs.h"
+#include "platform/pe_resources.h"
 #include "patch/engine/deflater.h"
 #include "patch/engine/patchdelta.h"
 #include "platform/host.h"
@@ -27,6 +31,71 @@ std::string Bytes(size_t n, uint32_t seed) {
     s[i] = static_cast<char>((x >> 16) & 0x3F);  // compressible
   }
   return s;
+}
+
+// The bytes of a carried resource of Fennick.
+std::string Carried(uint32_t id) {
+  const std::vector<uint8_t>* r = ResourceRegistry::Instance().Find(Program::Fennick, rt::RcData, id);
+  return r ? std::string(r->begin(), r->end()) : std::string();
+}
+
+// The applier program with a version resource whose fixed information holds these file and
+// product versions (high, low, high, low): a Windows program with a known version.
+std::string ProgramWithVersion(const std::array<uint32_t, 4>& v) {
+  std::vector<uint8_t> res(92, 0);
+  pe::PutU16(res.data(), 92);
+  pe::PutU16(res.data() + 2, 52);
+  const char key[] = "VS_VERSION_INFO";
+  for (size_t i = 0; i < sizeof key - 1; ++i) res[6 + 2 * i] = static_cast<uint8_t>(key[i]);
+  pe::PutU32(res.data() + 40, 0xFEEF04BD);
+  pe::PutU32(res.data() + 44, 0x10000);
+  for (int i = 0; i < 4; ++i) pe::PutU32(res.data() + 48 + 4 * i, v[i]);
+  pe::ResourceUpdater updater;
+  const std::string stub = Carried(kResApplier);
+  EXPECT_TRUE(updater.Load(std::vector<uint8_t>(stub.begin(), stub.end())));
+  updater.Set(pe::ResourceId::Id(pe::kRtVersion), pe::ResourceId::Id(1), 1033, res);
+  std::vector<uint8_t> out;
+  EXPECT_TRUE(updater.Build(&out));
+  return std::string(out.begin(), out.end());
+}
+
+// An icon file with one 16 x 16 image of 16 colours in one shade.
+std::string IconFile(uint8_t shade) {
+  std::string image(40 + 64 + 128 + 64, '\0');
+  auto* b = reinterpret_cast<uint8_t*>(image.data());
+  pe::PutU32(b, 40);
+  pe::PutU32(b + 4, 16);
+  pe::PutU32(b + 8, 32);
+  pe::PutU16(b + 12, 1);
+  pe::PutU16(b + 14, 4);
+  for (int i = 0; i < 16; ++i) b[40 + 4 * i] = b[40 + 4 * i + 1] = b[40 + 4 * i + 2] = static_cast<uint8_t>(shade + i);
+  std::string ico(6 + 16, '\0');
+  auto* h = reinterpret_cast<uint8_t*>(ico.data());
+  pe::PutU16(h + 2, 1);
+  pe::PutU16(h + 4, 1);
+  h[6] = h[7] = 16;
+  h[8] = 16;
+  pe::PutU16(h + 10, 1);
+  pe::PutU16(h + 12, 4);
+  pe::PutU32(h + 14, static_cast<uint32_t>(image.size()));
+  pe::PutU32(h + 18, 22);
+  return ico + image;
+}
+
+// A 2 x 2 bitmap file (24 bits).
+std::string BitmapFile() {
+  std::string bmp(14 + 40 + 16, '\0');
+  auto* b = reinterpret_cast<uint8_t*>(bmp.data());
+  b[0] = 'B';
+  b[1] = 'M';
+  pe::PutU32(b + 2, static_cast<uint32_t>(bmp.size()));
+  pe::PutU32(b + 10, 54);
+  pe::PutU32(b + 14, 40);
+  pe::PutU32(b + 18, 2);
+  pe::PutU32(b + 22, 2);
+  pe::PutU16(b + 26, 1);
+  pe::PutU16(b + 28, 24);
+  return bmp;
 }
 
 class Report : public IBuildReport {
@@ -66,22 +135,7 @@ class PatchBuild : public ::testing::Test {
   void SetUp() override {
     fennicktest::UseFennickStrings();
     previousHost_ = SetHost(&host_);
-    auto& reg = ResourceRegistry::Instance();
-    const std::string real = std::string(KYP_BINARY_DIR) + "/stubs/patch_applier.exe";
-    std::vector<uint8_t> stub;
-    if (fs::exists(real)) {
-      stub = ReadWholeFile(real);
-    } else {
-      const std::string s = "MZ stand-in level=\"requireAdministrator\" ww" "gT)H" "\0\0\0\0 ww" "kF9q" "\xD3\xA1\xC7\x5E";
-      stub.assign(s.begin(), s.end());
-    }
-    reg.Add(Program::Fennick, rt::RcData, kResApplier, stub);
-    const std::string dlg = "eleven dialog templates";
-    CMemFile packed;
-    const uint8_t len[4] = {static_cast<uint8_t>(dlg.size()), 0, 0, 0};
-    packed.Write(len, 4);
-    CDeflater().Compress(packed, dlg.data(), dlg.size());
-    reg.Add(Program::Fennick, rt::RcData, kResDialogs, packed.data());
+    RegisterFennickStubs();
   }
   void TearDown() override {
     SetHost(previousHost_);
@@ -172,6 +226,14 @@ TEST_F(PatchBuild, TwoOldVersionsWithZonesDeletionsAndCaseFoldedNamesApplyBack) 
   Put("old1/same.txt", "same");
   Put("old2/same.txt", "same");
   Put("new/same.txt", "same");
+  // Windows programs with version information: its versions are recorded only for a Windows or
+  // system file whose unknown installed version makes the applier ask for the originals.
+  const std::array<uint32_t, 4> sysVersion = {0x00020003, 0x00040005, 0x00060007, 0x00080009};
+  Put("old1/sys.dll", ProgramWithVersion({1, 0, 1, 0}));
+  Put("old2/sys.dll", ProgramWithVersion({1, 1, 1, 1}));
+  Put("new/sys.dll", ProgramWithVersion(sysVersion));
+  Put("old1/own.dll", ProgramWithVersion({1, 0, 1, 0}));
+  Put("new/own.dll", ProgramWithVersion({3, 0, 3, 0}));
 
   const std::string out = Path("out/patch.exe");
   fs::create_directories(Path("out"));
@@ -183,6 +245,12 @@ TEST_F(PatchBuild, TwoOldVersionsWithZonesDeletionsAndCaseFoldedNamesApplyBack) 
   CFileItem gone("gone.txt");
   gone.removed = 1;
   s.files.AddItem(gone, false);
+  CFileItem sys("sys.dll"), own("own.dll");
+  sys.SetOption(0, 2);  // system directory
+  sys.SetOption(2, 2);  // ask for the originals
+  own.SetOption(2, 2);  // the same, in the install directory
+  s.files.AddItem(sys, false);
+  s.files.AddItem(own, false);
   CFileItem& conf = *s.files.FindByName("conf.dat");
   conf.zones.resize(1);
   conf.zones[0].startKind = CExcludedZone::kPattern;
@@ -194,16 +262,23 @@ TEST_F(PatchBuild, TwoOldVersionsWithZonesDeletionsAndCaseFoldedNamesApplyBack) 
   builder.Build(s, &report);
   ASSERT_TRUE(host_.messages.empty()) << host_.messages[0].text;
   ASSERT_TRUE(fs::exists(out));
-  EXPECT_EQ(builder.EntriesWritten(), 5u);  // app, conf, lib, added, gone
+  EXPECT_EQ(builder.EntriesWritten(), 7u);  // app, conf, lib, added, gone, sys, own
   EXPECT_EQ(report.Action("app.bin"), kIdsActionUpdate);
   EXPECT_EQ(report.Action("same.txt"), kIdsActionNone);
   EXPECT_EQ(report.Action("added.txt"), kIdsActionAdd);
   EXPECT_EQ(report.Action("gone.txt"), kIdsActionDelete);
   EXPECT_EQ(builder.PatchSize(), fs::file_size(out));
 
+  // No wizard picture: the plain dialog set, which decodes to the eleven templates.
+  Put("set502.bin", Carried(kResDialogs));
   std::string dump;
-  ASSERT_EQ(kyptest::RunReader("patch.py", {"dump", out}, &dump), 0) << dump;
+  ASSERT_EQ(kyptest::RunReader("patch.py", {"dump", out, "--dialogs", Path("set502.bin")}, &dump), 0) << dump;
   EXPECT_NE(dump.find("\"name\": \"sub\\\\lib.dll\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"version_info\": [131075, 262149, 393223, 524297]"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("\"version_info\": [3,"), std::string::npos) << dump;  // own.dll: install directory
+  size_t templates = 0;
+  for (size_t at = dump.find("\"controls\""); at != std::string::npos; at = dump.find("\"controls\"", at + 1)) ++templates;
+  EXPECT_EQ(templates, 11u);
   EXPECT_NE(dump.find("\"flags\": 97"), std::string::npos) << dump;  // conf: delta, times, old2 up to date
 
   for (const char* old : {"old1", "old2"}) {
@@ -279,6 +354,8 @@ TEST_F(PatchBuild, DataAreaSpansVolumesOnASmallRemovableDisk) {
     return IDOK;
   };
   CPatchData s = Settings(disk + "patch.exe");
+  Put("picture.bmp", BitmapFile());
+  s.wizardBitmap = Path("picture.bmp");  // the dialog set laid out for the picture
   for (const char* n : {"one.bin", "two.bin"}) {
     CFileItem item(n);
     item.added = 1;
@@ -296,6 +373,9 @@ TEST_F(PatchBuild, DataAreaSpansVolumesOnASmallRemovableDisk) {
   uint64_t total = 0;
   for (const auto& e : fs::directory_iterator(Path("collected"))) total += e.file_size();
   EXPECT_EQ(builder.PatchSize(), total);
+  Put("set503.bin", Carried(kResDialogsBitmap));
+  std::string dump;
+  EXPECT_EQ(kyptest::RunReader("patch.py", {"dump", patch, "--dialogs", Path("set503.bin")}, &dump), 0) << dump;
   std::string result;
   EXPECT_EQ(Apply(patch, "old1", &result), 0) << result;
   EXPECT_EQ(kyptest::ReadFile(Path("apply_1/two.bin")), big2);
@@ -316,6 +396,67 @@ TEST_F(PatchBuild, TestPatchHasNoTableAndRunsAsInvoker) {
   std::string dump;
   ASSERT_EQ(kyptest::RunReader("patch.py", {"dump", path}, &dump), 0) << dump;
   EXPECT_NE(dump.find("\"table\": []"), std::string::npos) << dump;
+}
+
+TEST_F(PatchBuild, IconReplacesTheAppliersIconGroup) {
+  Put("old1/a.txt", "old");
+  Put("new/a.txt", "new text");
+  Put("good.ico", IconFile(0x30));
+  Put("bad.ico", "not an icon at all");
+  const std::string out = Path("icon.exe");
+  CPatchData s = Settings(out);
+  s.oldDirs = {Path("old1")};
+  s.files.AddItem(CFileItem("a.txt"), false);
+  s.icon = Path("good.ico");
+  CPatchBuilder builder;
+  builder.Build(s, nullptr);
+  ASSERT_TRUE(host_.messages.empty()) << host_.messages[0].text;
+  std::string listing;
+  ASSERT_EQ(kyptest::RunReader("stub_resources.py", {out}, &listing), 0) << listing;
+  EXPECT_NE(listing.find("group #800 1033 count=1"), std::string::npos) << listing;
+  std::string dump;
+  EXPECT_EQ(kyptest::RunReader("patch.py", {"dump", out}, &dump), 0) << dump;
+
+  // A file that is not an icon stops the build with a message naming it; nothing is left.
+  s.icon = Path("bad.ico");
+  builder.Build(s, nullptr);
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_NE(host_.messages[0].text.find("bad.ico"), std::string::npos) << host_.messages[0].text;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(PatchBuild, TemporaryNameFailureIsReportedAndLeavesTheOldOutput) {
+  Put("old1/a.txt", "old");
+  Put("new/a.txt", "new");
+  const std::string out = Path("previous.exe");
+  Put("previous.exe", "an earlier patch");
+  CPatchData s = Settings(out);
+  s.files.AddItem(CFileItem("a.txt"), false);
+  // The private temporary folder replaced by a file: no name can be made in it.
+  std::string folder = TempFolder();
+  folder.pop_back();
+  fs::rename(folder, folder + ".away");
+  kyptest::WriteFile(folder, "");
+  CPatchBuilder builder;
+  builder.Build(s, nullptr);
+  fs::remove(folder);
+  fs::rename(folder + ".away", folder);
+  EXPECT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(kyptest::ReadFile(out), "an earlier patch");
+}
+
+TEST_F(PatchBuild, FileOverFourGigabytesIsRefusedBeforeItIsRead) {
+  Put("old1/huge.bin", "small");
+  Put("new/huge.bin", "");
+  fs::resize_file(Path("new/huge.bin"), (uint64_t{1} << 32) + 1);  // sparse
+  const std::string out = Path("huge.exe");
+  CPatchData s = Settings(out);
+  s.files.AddItem(CFileItem("huge.bin"), false);
+  CPatchBuilder builder;
+  builder.Build(s, nullptr);
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_NE(host_.messages[0].text.find("huge.bin"), std::string::npos) << host_.messages[0].text;
+  EXPECT_FALSE(fs::exists(out));
 }
 
 }  // namespace

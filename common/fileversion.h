@@ -1,0 +1,25 @@
+// What a build records of a file besides its bytes: the fixed version information of its version
+// resource and its times.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace kyp {
+
+// Results of GetFileVersionData.
+constexpr uint32_t kVersionHasFixed = 0x2, kVersionHasTranslation = 0x4;
+
+// The file's fixed version information and first translation (20 bytes: file version most and
+// least significant, product version most and least, translation), read through the
+// bounds-checked PE reader from a mapping of the file. Returns kVersionHasFixed when the fixed
+// information was found, | kVersionHasTranslation with a translation, 0 without a version
+// resource (also for a file that is not a PE image or cannot be read).
+uint32_t GetFileVersionData(const std::string& path, std::array<uint8_t, 20>& out);
+// The file's creation, last-access and last-write times as Windows FILETIMEs (creation: the birth
+// time where the file system keeps it, else the status-change time). False (zeros) when the file
+// cannot be read.
+bool GetFileTimes(const std::string& path, std::array<uint8_t, 24>& out);
+
+}  // namespace kyp

@@ -1,0 +1,71 @@
+// kyp_dlgset: builds a dialog set of the patch applier from a compiled resource file (.res):
+// its eleven dialog templates in the order of their ids, each starting on a 4-byte boundary,
+// behind a table of eleven u32 offsets (from the start of the set). The set is written as the
+// patch builder stores it: u32 uncompressed length, then the set as one deflate-variant stream.
+//   kyp_dlgset <dialogs.res> <set.bin>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "patch/engine/deflater.h"
+#include "platform/file.h"
+#include "platform/resources.h"
+#include "tools/resc/resfile.h"
+
+namespace {
+
+constexpr size_t kDialogCount = 11;
+
+void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: kyp_dlgset <dialogs.res> <set.bin>\n");
+    return 2;
+  }
+  const std::string input = argv[1], output = argv[2];
+  try {
+    std::map<uint16_t, std::vector<uint8_t>> dialogs;
+    for (const auto& e : kyp::resc::ReadResFile(input)) {
+      if (!e.type.isOrdinal || e.type.ordinal != kyp::rt::Dialog) continue;
+      if (!e.name.isOrdinal) throw std::runtime_error("a dialog of " + input + " is named by text");
+      if (!dialogs.emplace(e.name.ordinal, e.data).second)
+        throw std::runtime_error("dialog " + std::to_string(e.name.ordinal) + " is given twice in " + input);
+    }
+    if (dialogs.size() != kDialogCount)
+      throw std::runtime_error(input + " holds " + std::to_string(dialogs.size()) + " dialogs, the set needs " +
+                               std::to_string(kDialogCount));
+
+    std::vector<uint8_t> set(4 * kDialogCount, 0);
+    size_t index = 0;
+    for (const auto& [id, bytes] : dialogs) {
+      set.resize((set.size() + 3) & ~size_t{3}, 0);
+      PutU32(set, 4 * index++, static_cast<uint32_t>(set.size()));
+      set.insert(set.end(), bytes.begin(), bytes.end());
+    }
+
+    kyp::CMemFile stored;
+    const uint32_t n = static_cast<uint32_t>(set.size());
+    const uint8_t length[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
+                               static_cast<uint8_t>(n >> 24)};
+    stored.Write(length, 4);
+    kyp::fennick::CDeflater().Compress(stored, set.data(), set.size());
+
+    const std::string temp = output + ".tmp";
+    kyp::WriteWholeFile(temp, stored.data());
+    if (std::rename(temp.c_str(), output.c_str()) != 0) {
+      std::remove(temp.c_str());
+      throw std::runtime_error("cannot write " + output);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kyp_dlgset: error: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
