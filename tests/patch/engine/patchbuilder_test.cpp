@@ -393,8 +393,12 @@ TEST_F(PatchBuild, TestPatchHasNoTableAndRunsAsInvoker) {
   EXPECT_EQ(bytes.substr(bytes.size() - 8), std::string("\x7F\x7F\0\0\0\0\0\0", 8));
   EXPECT_EQ(bytes.substr(bytes.size() - 18, 10), std::string("\x43\x12\0\0\x02\0\0\0\x02\0", 10));
   EXPECT_EQ(bytes.find("requireAdministrator"), std::string::npos);
+  std::string listing;
+  ASSERT_EQ(kyptest::RunReader("stub_resources.py", {path}, &listing), 0) << listing;
+  EXPECT_NE(listing.find("level asInvoker"), std::string::npos) << listing;
+  Put("set502.bin", Carried(kResDialogs));
   std::string dump;
-  ASSERT_EQ(kyptest::RunReader("patch.py", {"dump", path}, &dump), 0) << dump;
+  ASSERT_EQ(kyptest::RunReader("patch.py", {"dump", path, "--dialogs", Path("set502.bin")}, &dump), 0) << dump;
   EXPECT_NE(dump.find("\"table\": []"), std::string::npos) << dump;
 }
 
@@ -414,6 +418,7 @@ TEST_F(PatchBuild, IconReplacesTheAppliersIconGroup) {
   std::string listing;
   ASSERT_EQ(kyptest::RunReader("stub_resources.py", {out}, &listing), 0) << listing;
   EXPECT_NE(listing.find("group #800 1033 count=1"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("level requireAdministrator"), std::string::npos) << listing;  // flag bit 2 clear
   std::string dump;
   EXPECT_EQ(kyptest::RunReader("patch.py", {"dump", out}, &dump), 0) << dump;
 
