@@ -12,6 +12,9 @@ Prints sizes, times, and the ratios kyp / makensis, and kyp's time per MB agains
 alone.
 
 Usage: bench/build/run.py [--build-dir DIR] [--mb N] [--keep]
+
+Needs the build_bench target (cmake --build DIR --target build_bench) and makensis, which the
+project's dependency script does not install: apt-get install -y nsis (for this benchmark only).
 """
 
 import argparse

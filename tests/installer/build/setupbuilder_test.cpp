@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "buildtest.h"
 #include "common/fileutil.h"
+#include "installer/build/stubprep.h"
 #include "installer/build/filedata.h"
 #include "installer/build/spanning.h"
+#include "platform/archive.h"
 #include "platform/text.h"
 
 namespace kyp {
@@ -578,6 +582,104 @@ TEST_F(SetupBuild, UninstallerHeadsEachVersionsTable) {
   EXPECT_EQ(r.Find(1, "a.txt")["ref"], "0/1");
   EXPECT_TRUE(rows.Has(ResString(1009)));
   EXPECT_TRUE(rows.Has(Row(1152, 2)));  // the uninstaller and a.txt
+}
+
+
+// Failures after validation: each shows one error message naming what went wrong, sends no
+// summary, and leaves neither an output nor temporary files behind.
+TEST_F(SetupBuild, FailuresAreShownAndLeaveNoOutput) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string inMessage;
+  } cases[] = {
+      {"setup stub missing",
+       [] { ResourceRegistry::Instance().Remove(Program::Kyp, rt::RcData, kSetupStubResource); }, "500"},
+      {"source removed after the scan", [this] { fs::remove(Folder("src") + "b.txt"); }, "b.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    project.versions.clear();
+    AddVersion({"src"});
+    Put("src", "a.txt", TextBytes(4000));
+    Put("src", "b.txt", TextBytes(4000, "other "));
+    Scan();
+    c.arrange();
+    Build();
+    RegisterKypStubs();
+    EXPECT_FALSE(succeeded);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].text.find(c.inMessage), std::string::npos) << host.messages[0].text;
+    EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR);
+    EXPECT_FALSE(rows.Has(ResString(1151)));
+    EXPECT_FALSE(Exists(project.outputPath));
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
+
+TEST_F(SetupBuild, ReadOnlyOutputIsReportedAndThePreviousInstallerStays) {
+  AddVersion({"src"});
+  Put("src", "a.txt", TextBytes(4000));
+  Scan();
+  kyptest::WriteFile(project.outputPath, "previous installer");
+  fs::permissions(project.outputPath, fs::perms::owner_read);
+  fs::permissions(dir / "out", fs::perms::owner_read | fs::perms::owner_exec);
+  struct Restore {
+    std::string folder, file;
+    ~Restore() {
+      fs::permissions(folder, fs::perms::owner_all);
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    }
+  } restore{dir / "out", project.outputPath};
+  if (::access(project.outputPath.c_str(), W_OK) == 0)
+    GTEST_SKIP() << "this user may write read-only files and folders (root): nothing to refuse";
+  Build();
+  EXPECT_FALSE(succeeded);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].text.find("setup.exe"), std::string::npos) << host.messages[0].text;
+  EXPECT_FALSE(rows.Has(ResString(1151)));
+  EXPECT_EQ(kyptest::ReadFile(project.outputPath), "previous installer");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// The example project as it is committed, built into a scratch folder and read back whole.
+TEST_F(SetupBuild, ExampleProjectIsReadBackWhole) {
+  const std::string sample = std::string(KYP_SOURCE_DIR) + "/examples/sample/sample.kpj";
+  project.Reset();
+  {
+    CFile f(sample, CFile::modeRead);
+    CArchive ar(&f, CArchive::load);
+    project.Serialize(ar);
+  }
+  ASSERT_TRUE(host.messages.empty()) << host.messages[0].text;
+  ASSERT_EQ(project.versions.size(), 2u);
+  project.outputPath = dir / "out/sample-setup.exe";
+  Build();
+  ASSERT_TRUE(succeeded) << (host.messages.empty() ? "" : host.messages[0].text);
+  auto r = ReadOk();  // --source for every folder of each version
+  size_t items = 0;
+  for (size_t v = 0; v < project.versions.size(); ++v) {
+    int n = 0;
+    for (const auto& g : project.versions[v].fileGroups) n += static_cast<int>(g.items.size());
+    items += static_cast<size_t>(n);
+    EXPECT_GE(r.Count(static_cast<int>(v)), n) << v;
+  }
+  // Every entry with data was rebuilt and compared with its source file.
+  int compared = 0;
+  for (const auto& e : r.entries) {
+    if (e.at("data") != "ok") continue;
+    std::string rel = e.at("name");
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    bool found = false;
+    for (const auto& folder : project.versions[std::stoul(e.at("v"))].sourceFolders)
+      found = found || Exists(folder + rel);
+    EXPECT_TRUE(found) << e.at("name");
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+  EXPECT_TRUE(rows.Has(ResString(1151)));
+  EXPECT_TRUE(rows.Has(Row(1155, fs::file_size(project.outputPath))));
+  EXPECT_GT(items, 0u);
 }
 
 }  // namespace
