@@ -32,6 +32,35 @@ std::string Row(uint32_t id, uint64_t n) {
   return t;
 }
 
+// --- Progress ------------------------------------------------------------------------------------
+
+TEST_F(SetupBuild, ProgressCallbackScalesIntoTheRangeAndPumpsOnlyOnChange) {
+  struct Case {
+    int low, high;
+    uint64_t size, done;
+    int position;
+    const char* text;
+  } cases[] = {
+      {1000, 3000, 400, 100, 1500, "15.00 %"},  {1000, 3000, 400, 400, 3000, "30.00 %"},
+      {0, 10000, 3, 1, 3333, "33.33 %"},         {0, 10000, 10000, 507, 507, "05.07 %"},
+      {2500, 9000, 0, 77, 2500, "25.00 %"},      // an empty file stays at the range's start
+      {9000, 10000, 10, 25, 10000, "100.00 %"},  // never past the end of the bar
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.low << ".." << c.high << " " << c.done << "/" << c.size);
+    CSetupBuilder builder;
+    builder.SetProgressRange(c.low, c.high);
+    builder.SetCurrentFileSize(c.size);
+    const int pumps = host.pumps;
+    CSetupBuilder::ProgressCallback(c.done, &builder);
+    EXPECT_EQ(host.progress, c.position);
+    EXPECT_EQ(host.progressText, c.text);
+    EXPECT_EQ(host.pumps, pumps + 1);
+    CSetupBuilder::ProgressCallback(c.done, &builder);  // the same position: nothing happens
+    EXPECT_EQ(host.pumps, pumps + 1);
+  }
+}
+
 // --- Whole builds -------------------------------------------------------------------------------
 
 TEST_F(SetupBuild, EmptyProjectAsksAndNoLeavesNothing) {
