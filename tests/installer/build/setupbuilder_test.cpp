@@ -195,9 +195,14 @@ TEST_F(SetupBuild, SimilarFilesBecomeDeltasAndTheReplacedDataIsCut) {
   EXPECT_EQ(d["kind"], "0");
   EXPECT_GT(std::stoul(d["stored"]), 50000u);
   // The data holds exactly the stored items: no compressed copy left behind by the trial.
-  EXPECT_TRUE(r.HasLine("data items 3 bytes " +
-                        std::to_string(std::stoul(a["stored"]) + std::stoul(b["stored"]) + std::stoul(d["stored"]))))
-      << r.output;
+  const uint64_t stored = std::stoul(a["stored"]) + std::stoul(b["stored"]) + std::stoul(d["stored"]);
+  EXPECT_TRUE(r.HasLine("data items 3 bytes " + std::to_string(stored))) << r.output;
+  // The delta's row and the totals count its source once, and the stored bytes of the delta only.
+  EXPECT_EQ(rows.SizesOf("b.mox"), std::make_tuple(kActionAdd, uint64_t{60000}, uint64_t{std::stoul(b["stored"])}));
+  EXPECT_EQ(std::get<2>(rows.SizesOf("c.jpg")), 0u);
+  EXPECT_TRUE(rows.Has(Row(1152, 3)));
+  EXPECT_TRUE(rows.Has(Row(1153, 180000)));
+  EXPECT_TRUE(rows.Has(Row(1154, stored)));
 }
 
 TEST_F(SetupBuild, DeltaTrialAsLastFileLeavesNoTail) {
@@ -317,6 +322,10 @@ TEST_F(SetupBuild, DownloadPackagesReplaceOnlyTheOldPackages) {
   std::set<std::string> numbers{big["offset"], more["offset"]};
   EXPECT_EQ(numbers, (std::set<std::string>{"1", "2"}));
   EXPECT_FALSE(Exists(dir / "web/7.bin"));
+  // A package's row shows the bytes of its package file.
+  EXPECT_EQ(std::to_string(std::get<2>(rows.SizesOf("big.dat"))), big["stored"]);
+  EXPECT_EQ(fs::file_size(dir / ("web/" + big["offset"] + ".bin")), std::stoul(big["stored"]));
+  EXPECT_TRUE(rows.Has(Row(1152, 4)));
   for (const char* kept : {"readme.bin", "12a.bin", ".bin", "9.bin"}) EXPECT_TRUE(Exists(dir / ("web/" + std::string(kept)))) << kept;
 }
 
