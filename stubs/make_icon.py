@@ -3,9 +3,10 @@
 
 The file holds six DIB images: 48, 32 and 16 pixels, each with 256 colours (8 bits) and with
 16 colours (4 bits), in that order. Every image is a rounded tile in the program's colour with a
-white glyph: an arrow into a tray (setup), a cross (uninstaller) or a plus (patch applier).
+white glyph: an arrow into a tray (setup), a cross (uninstaller), a plus (patch applier) or a
+cube (the installer builder itself).
 
-    make_icon.py KIND OUTPUT.ico        KIND: setup | uninstall | patch
+    make_icon.py KIND OUTPUT.ico        KIND: setup | uninstall | patch | builder
 
 Output is a pure function of KIND, so builds are reproducible.
 """
@@ -22,6 +23,7 @@ KINDS = {
     "setup": ((0x3C, 0x8D, 0xE6), (0x1A, 0x5C, 0xB0), (0x10, 0x3A, 0x73)),
     "uninstall": ((0xE8, 0x5A, 0x4F), (0xB5, 0x2A, 0x22), (0x73, 0x18, 0x12)),
     "patch": ((0x4C, 0xB8, 0x6A), (0x23, 0x85, 0x3F), (0x14, 0x55, 0x27)),
+    "builder": ((0x8A, 0x6E, 0xE8), (0x4E, 0x34, 0xB0), (0x2E, 0x1C, 0x70)),
 }
 
 # Flat tile and border colours for 16-colour images (both in the standard palette).
@@ -29,6 +31,7 @@ FLAT = {
     "setup": ((0x00, 0x00, 0xFF), (0x00, 0x00, 0x80)),
     "uninstall": ((0xFF, 0x00, 0x00), (0x80, 0x00, 0x00)),
     "patch": ((0x00, 0x80, 0x00), (0x00, 0x00, 0x00)),
+    "builder": ((0x80, 0x00, 0x80), (0x00, 0x00, 0x80)),
 }
 
 WHITE = (0xFF, 0xFF, 0xFF)
@@ -74,6 +77,14 @@ def in_glyph(kind, x, y):
                 or in_segment(x, y, 0.24, 0.60, 0.24, 0.74, 0.055)
                 or in_segment(x, y, 0.76, 0.60, 0.76, 0.74, 0.055))
         return stem or head or tray
+    if kind == "builder":
+        # An isometric cube: the outline and the three edges that meet at the front corner.
+        top, bottom, cx, cy = (0.5, 0.19), (0.5, 0.81), 0.5, 0.5
+        ul, ur, ll, lr = (0.23, 0.345), (0.77, 0.345), (0.23, 0.655), (0.77, 0.655)
+        w = 0.055
+        edges = ((top, ur), (ur, lr), (lr, bottom), (bottom, ll), (ll, ul), (ul, top),
+                 (ul, (cx, cy)), (ur, (cx, cy)), ((cx, cy), bottom))
+        return any(in_segment(x, y, a[0], a[1], b[0], b[1], w) for a, b in edges)
     if kind == "uninstall":
         return (in_segment(x, y, 0.30, 0.30, 0.70, 0.70, 0.075)
                 or in_segment(x, y, 0.70, 0.30, 0.30, 0.70, 0.075))

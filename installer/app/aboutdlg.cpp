@@ -1,14 +1,19 @@
 #include "installer/app/aboutdlg.h"
 
-#include <QDesktopServices>
+#include <QBuffer>
+#include <QImageReader>
+#include <QLabel>
 #include <QPainter>
 #include <QTimer>
-#include <QUrl>
 
 #include "common/ui/dibpicture.h"
+#include "installer/app/modalrun.h"
 #include "platform/exceptions.h"
+#include "platform/resimage.h"
 #include "platform/resources.h"
+#include "platform/system.h"
 #include "platform/text.h"
+#include "platform/ui/help.h"
 
 namespace kyp {
 
@@ -43,10 +48,50 @@ std::vector<CreditLine> ParseCredits(const std::string& credits) {
   return lines;
 }
 
+QIcon ProgramIcon() {
+  QIcon icon;
+  try {
+    const std::vector<uint8_t> file = LoadIconFile(Program::Kyp, 128);
+    if (file.empty()) return icon;
+    QByteArray bytes(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    for (int i = 0; i < reader.imageCount(); ++i) {
+      if (i > 0 && !reader.jumpToNextImage()) break;
+      QImage image = reader.read();
+      if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    }
+  } catch (const CException&) {
+    return QIcon();
+  }
+  return icon;
+}
+
+QUrl AboutPageUrl() {
+  const QString text = QString::fromStdString(ResString(2037)).trimmed();
+  const QUrl url(text);
+  if (!url.scheme().isEmpty() && url.scheme().size() > 1) return url;
+  return QUrl::fromLocalFile(QString::fromStdString(hostpath::Folder(ProgramPath())) + text);
+}
+
+void RunAboutBox(QWidget* parent) {
+  CAboutDlg dlg(parent);
+  RunModal(dlg);
+}
+
 CAboutDlg::CAboutDlg(QWidget* parent) : ui::TemplateDialog(Program::Kyp, 400, parent) {}
 
 void CAboutDlg::OnInitDialog() {
   setWindowTitle(QString::fromStdString(ReplaceFirstPercentS(Template().caption, ResString(57344))));
+  Controls().SetText(1041, ResString(2037));
+  // The icon statics show the program icon and take its size, as Windows sizes them.
+  const QIcon icon = ProgramIcon();
+  for (QLabel* label : findChildren<QLabel*>())
+    if ((label->property("ctlStyle").toUInt() & ui::ss::TYPEMASK) == ui::ss::ICON && !icon.isNull()) {
+      label->setPixmap(icon.pixmap(32, 32));
+      label->resize(32, 32);
+    }
   if (const auto* data = ResourceRegistry::Instance().Find(Program::Kyp, rt::Bitmap, 182)) {
     try {
       picture_ = DecodeDib(*data);
@@ -104,7 +149,7 @@ void CAboutDlg::paintEvent(QPaintEvent* e) {
 }
 
 void CAboutDlg::OnCommand(int id, ui::Notify code) {
-  if (id == 1041 && code == ui::Notify::Clicked) QDesktopServices::openUrl(QUrl(QString::fromStdString(ResString(2037))));
+  if (id == 1041 && code == ui::Notify::Clicked) ui::OpenInBrowser(AboutPageUrl());
 }
 
 }  // namespace kyp

@@ -1,7 +1,9 @@
 // The about box: a picture with the credits scrolling slowly upwards over it.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
+#include <QUrl>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,14 @@ struct CreditLine {
 std::string LoadCredits();
 // Lines split at '|'; a line starting with "<b>" (any case) is bold, without the marker.
 std::vector<CreditLine> ParseCredits(const std::string& credits);
+
+// The program icon (icon group 128) with every size it holds; null when it is missing or damaged.
+QIcon ProgramIcon();
+// Where button 1041 leads: string 2037 as a URL when it has a scheme, else a page beside the program.
+QUrl AboutPageUrl();
+
+// Help > About: the box run modally.
+void RunAboutBox(QWidget* parent = nullptr);
 
 class CAboutDlg : public ui::TemplateDialog {
   Q_OBJECT

@@ -9,9 +9,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "installer/app/aboutdlg.h"
 #include "installer/app/buildpage.h"
 #include "installer/app/document.h"
 #include "installer/app/mainframe.h"
+#include "installer/app/prefsdlg.h"
 #include "installer/app/sheet.h"
 #include "installer/app/view.h"
 #include "installer/model/version.h"
@@ -175,6 +177,8 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
   doc_ = std::make_unique<CKSBDoc>();
   doc_->SetDefaultTitle("Install");
   frame_ = std::make_unique<CMainFrame>(&profile, host_.get());
+  QGuiApplication::setWindowIcon(ProgramIcon());
+  frame_->setWindowIcon(ProgramIcon());
   view_ = new CKSBView(doc_.get(), frame_.get());
   frame_->setCentralWidget(view_);
   frame_->SetMinimumClientSize(view_->minimumSize());
@@ -220,6 +224,10 @@ void CKSBApp::BindCommands() {
   c.SetHandler(57601, [this] { OnFileOpen(); });
   c.SetHandler(57603, [this] { docManager_->FileSave(); });
   c.SetHandler(57604, [this] { docManager_->FileSaveAs(); });
+  c.SetHandler(32793, [this] {
+    if (RunPreferences(frame_.get())) view_->OnPrefsChanged();
+  });
+  c.SetHandler(57664, [this] { RunAboutBox(frame_.get()); });
   doc_->onTitleChanged = [this] { frame_->UpdateFrameTitle(doc_->GetTitle(), doc_->IsModified()); };
   frame_->onOpenRecent = [this](const std::string& path) { OpenDocumentFile(path); };
   docManager_->onRecentChanged = [this] { frame_->SetRecentFiles(docManager_->RecentFiles()); };

@@ -2,6 +2,8 @@
 
 #include <QCursor>
 
+#include "platform/ui/dialogmanager.h"
+
 namespace kyp {
 
 namespace {
@@ -89,6 +91,34 @@ int TrackPathVariableMenu(QWidget* owner, int popupIndex) {
 std::string AppendPathVariable(const std::string& text, int commandId) {
   std::optional<std::string> var = GetPathVariable(commandId);
   return var ? text + *var : text;
+}
+
+void CPathVarButtons::Add(int buttonId, int fieldId, int popupIndex) {
+  buttons_.push_back({buttonId, fieldId, popupIndex});
+}
+
+bool CPathVarButtons::OnButton(QWidget* owner, ui::ControlMap& controls, int id) {
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    if (buttons_[i].button != id) continue;
+    target_ = int(i);
+    const int command = TrackPathVariableMenu(owner, buttons_[i].popup);
+    if (command >= kPathVarFirst && command <= kPathVarLast) Insert(controls, command);
+    return true;
+  }
+  return false;
+}
+
+std::string CPathVarButtons::Insert(ui::ControlMap& controls, int commandId) {
+  if (target_ < 0) return {};
+  const Button& b = buttons_[size_t(target_)];
+  std::string text = controls.GetText(b.field);
+  for (const ui::PopupItem& item : PathVariablePopup(b.popup))
+    if (item.command != 0 && item.command == commandId) {
+      text = AppendPathVariable(text, commandId);
+      break;
+    }
+  controls.SetText(b.field, text);
+  return text;
 }
 
 }  // namespace kyp

@@ -10,6 +10,9 @@
 class QWidget;
 
 namespace kyp {
+namespace ui {
+class ControlMap;
+}
 
 constexpr int kPathVarFirst = 5000, kPathVarLast = 5028;
 // Popups of the variable menus (indexes of the pages' context-menu resource).
@@ -25,5 +28,26 @@ std::vector<ui::PopupItem> PathVariablePopup(int popupIndex);
 int TrackPathVariableMenu(QWidget* owner, int popupIndex);
 // The field's text with the command's variable appended (unchanged for an unknown id).
 std::string AppendPathVariable(const std::string& text, int commandId);
+
+// The ">" buttons of one dialog or page. A click records the button's field as the target and
+// opens its popup; a chosen variable of that popup is appended to the field, whose change
+// notification then runs the editor's own processing, as if the user had typed it.
+class CPathVarButtons {
+ public:
+  void Add(int buttonId, int fieldId, int popupIndex);
+  // Handles a click of control `id`; false when it is not one of the buttons.
+  bool OnButton(QWidget* owner, ui::ControlMap& controls, int id);
+  // Appends the variable of `commandId` to the target field; an id outside the target's popup
+  // leaves the text as it was (it is written back all the same). Returns the new text.
+  std::string Insert(ui::ControlMap& controls, int commandId);
+  int Target() const { return target_; }
+
+ private:
+  struct Button {
+    int button, field, popup;
+  };
+  std::vector<Button> buttons_;
+  int target_ = -1;
+};
 
 }  // namespace kyp

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "installer/app/modalrun.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
 #include "platform/ui/help.h"
@@ -72,7 +73,7 @@ void CPrefsDlg::Store() const {
 
 bool RunPreferences(QWidget* parent, const std::function<int(CPrefsDlg&)>& run) {
   CPrefsDlg dlg(parent);
-  int result = run ? run(dlg) : dlg.exec();
+  const int result = run ? run(dlg) : RunModal(dlg);
   if (result != QDialog::Accepted) return false;
   dlg.Store();
   return true;

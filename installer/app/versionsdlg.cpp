@@ -2,6 +2,8 @@
 
 #include <QListWidget>
 
+#include "installer/app/modalrun.h"
+
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/ui/help.h"
@@ -94,12 +96,13 @@ void CVersionsDlg::OnRemove(int i) {
     Fill();
     return;
   }
-  // The current version stays the one the user had; when it is the one deleted, the version
-  // that takes its place (or the new last one) becomes current.
+  // Deleting the last row makes the new last version current. Otherwise the current version
+  // stays the one the user had; when it is the one deleted, the version that takes its place.
   int& cur = project.currentVersion;
-  if (cur > i) --cur;
-  project.versions.erase(project.versions.begin() + i);
   const int left = count - 1;
+  if (i == left) cur = left - 1;
+  else if (cur > i) --cur;
+  project.versions.erase(project.versions.begin() + i);
   if (cur >= left) cur = left - 1;
   if (cur < 0) cur = 0;
   Fill();
@@ -162,9 +165,9 @@ void CVersionsDlg::OnCommand(int id, ui::Notify code) {
   }
 }
 
-bool EditVersions(CDataArray& target, QWidget* parent) {
+bool EditVersions(CDataArray& target, QWidget* parent, const std::function<int(CVersionsDlg&)>& run) {
   CVersionsDlg dlg(target, parent);
-  if (dlg.exec() != QDialog::Accepted) return false;
+  if ((run ? run(dlg) : RunModal(dlg)) != QDialog::Accepted) return false;
   target = dlg.project;
   return true;
 }

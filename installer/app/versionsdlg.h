@@ -2,6 +2,7 @@
 // the caller copies the project back on OK.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "installer/model/project.h"
@@ -49,8 +50,9 @@ class CVersionsDlg : public ui::TemplateDialog {
   bool filling_ = false;
 };
 
-// Runs the dialog on a copy of `project`; on OK the project's versions and current version are
-// replaced and true is returned.
-bool EditVersions(CDataArray& project, QWidget* parent = nullptr);
+// Runs the dialog on a copy of `project`; on OK the project is replaced by the dialog's and true is
+// returned. `run` replaces the modal loop in tests (returns the dialog's result code).
+bool EditVersions(CDataArray& project, QWidget* parent = nullptr,
+                  const std::function<int(CVersionsDlg&)>& run = {});
 
 }  // namespace kyp

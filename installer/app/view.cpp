@@ -7,6 +7,7 @@
 #include "installer/app/buildengine.h"
 #include "installer/app/document.h"
 #include "installer/app/sheet.h"
+#include "installer/app/versionsdlg.h"
 #include "platform/resources.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/help.h"
@@ -43,7 +44,13 @@ void CVersionBar::OnCommand(int id, ui::Notify code) {
     doc_->project.currentVersion = i;
     FillVersions(nullptr);
   }
-  // 32801 (the versions dialog) comes with the versions editor.
+  if (id == 32801 && code == ui::Notify::Clicked) OnEditVersions();
+}
+
+void CVersionBar::OnEditVersions() {
+  if (!doc_ || !EditVersions(doc_->project, window())) return;
+  FillVersions(nullptr);
+  doc_->SetModifiedFlag(true);
 }
 
 CKSBView::CKSBView(CKSBDoc* doc, QWidget* parent) : QWidget(parent), doc_(doc) {

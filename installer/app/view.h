@@ -23,6 +23,9 @@ class CVersionBar : public ui::TemplatePage {
   // Refills the versions; refreshes the document's view unless it is `view`.
   void FillVersions(CKSBView* view);
   void OnCommand(int id, ui::Notify code) override;
+  // Edit (32801): the versions dialog on a copy of the project; on OK the project is replaced,
+  // the bar refilled (which refreshes the pages) and the document marked modified.
+  void OnEditVersions();
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

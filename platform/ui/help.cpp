@@ -27,8 +27,9 @@ QUrl HelpUrl(uint32_t context) {
   return url;
 }
 
-void ShowHelp(uint32_t context) {
-  const QUrl url = HelpUrl(context);
+void ShowHelp(uint32_t context) { OpenInBrowser(HelpUrl(context)); }
+
+void OpenInBrowser(const QUrl& url) {
   if (g_opener) g_opener(url);
   else QDesktopServices::openUrl(url);
 }

@@ -17,5 +17,7 @@ QUrl HelpUrl(uint32_t context);
 // Opens the page (through the opener, which tests replace; default QDesktopServices).
 void ShowHelp(uint32_t context);
 void SetHelpOpener(std::function<void(const QUrl&)> opener);
+// Opens any page or address in the desktop's browser, through the same opener.
+void OpenInBrowser(const QUrl& url);
 
 }  // namespace kyp::ui

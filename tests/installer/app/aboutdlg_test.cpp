@@ -1,8 +1,12 @@
 #include "installer/app/aboutdlg.h"
 
+#include <QFontMetrics>
+#include <QUrl>
 #include <gtest/gtest.h>
 
+#include "common/ui/dibpicture.h"
 #include "dialogs_testutil.h"
+#include "platform/ui/help.h"
 
 namespace kyp {
 namespace {
@@ -70,7 +74,6 @@ TEST(AboutBox, ScrollsAndStartsAgain) {
           dark = true;
         }
     EXPECT_TRUE(dark);
-    dialogtest::SaveScreen(dlg, "about_400");
     // Once every line has passed more than 20 pixels above the top, it starts again at the bottom.
     const int total = int(dlg.Lines().size()) * CAboutDlg::kLineHeight;
     while (dlg.ScrollPosition() + total >= -20) dlg.Tick();
@@ -79,6 +82,59 @@ TEST(AboutBox, ScrollsAndStartsAgain) {
   }
   if (had) ResourceRegistry::Instance().Add(Program::Kyp, rt::Bitmap, 182, saved);
   else ResourceRegistry::Instance().Remove(Program::Kyp, rt::Bitmap, 182);
+}
+
+TEST(AboutBox, PictureKeepsTheCreditsReadable) {
+  App();
+  const auto* data = ResourceRegistry::Instance().Find(Program::Kyp, rt::Bitmap, 182);
+  ASSERT_NE(data, nullptr);
+  const DibInfo info = ParseDib(*data);
+  EXPECT_EQ(info.width, 320);
+  EXPECT_EQ(info.height, 240);
+  EXPECT_EQ(info.bitCount, 8);
+  ASSERT_EQ(info.tableEntries, 256u);
+  // The picture's own colours avoid the twenty entries a palette display substitutes.
+  for (int32_t row = 0; row < info.height; ++row)
+    for (int32_t x = 0; x < info.width; ++x) {
+      const uint8_t index = (*data)[info.bitsOffset + size_t(row) * info.stride + size_t(x)];
+      ASSERT_TRUE(index >= 10 && index <= 245) << x << "," << row;
+    }
+  // Black credits with a white shadow need a light ground below the top band.
+  const QImage picture = DecodeDib(*data);
+  for (int y = CAboutDlg::kTopBand + 2; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) ASSERT_GE(qGray(picture.pixel(x, y)), 170) << x << "," << y;
+
+  // Every credits line fits the picture's width in its font.
+  QFont normal("Arial");
+  normal.setPixelSize(CAboutDlg::kLineHeight);
+  QFont bold = normal;
+  bold.setBold(true);
+  for (const CreditLine& line : ParseCredits(LoadCredits()))
+    EXPECT_LE(QFontMetrics(line.bold ? bold : normal).horizontalAdvance(QString::fromStdString(line.text)), 318)
+        << line.text;
+}
+
+TEST(AboutBox, IconAndLocalPage) {
+  App();
+  const QIcon icon = ProgramIcon();
+  ASSERT_FALSE(icon.isNull());
+  for (int side : {16, 32, 48}) EXPECT_TRUE(icon.availableSizes().contains(QSize(side, side))) << side;
+
+  std::vector<QUrl> opened;
+  ui::SetHelpOpener([&](const QUrl& u) { opened.push_back(u); });
+  CAboutDlg dlg;
+  dlg.Initialize();
+  EXPECT_EQ(dlg.Controls().GetText(1041), ResString(2037));
+  dlg.Click(1041);
+  ui::SetHelpOpener(nullptr);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(opened[0].isLocalFile());
+  EXPECT_TRUE(opened[0].toLocalFile().endsWith("/" + QString::fromStdString(ResString(2037))));
+  EXPECT_EQ(opened[0], AboutPageUrl());
+
+  // The box with its picture and the credits part-way up.
+  for (int i = 0; i < 150; ++i) dlg.Tick();
+  dialogtest::SaveScreen(dlg, "about_400");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "installer/app/pathvarmenu.h"
 
+#include <QMenu>
 #include <gtest/gtest.h>
 
 #include "dialogs_testutil.h"
+#include "platform/ui/dialogmanager.h"
 
 namespace kyp {
 namespace {
@@ -35,6 +37,16 @@ TEST(PathVariables, PopupContents) {
   auto texts = PathVariablePopup(8);
   EXPECT_EQ(texts[4].text, "安装目录(&I)");
   EXPECT_TRUE(texts[3].text.empty());
+
+  // The longest popup as the user sees it.
+  dialogtest::App();
+  QMenu menu;
+  for (const ui::PopupItem& item : PathVariablePopup(kPopupPaths)) {
+    if (item.command == 0) menu.addSeparator();
+    else menu.addAction(QString::fromStdString(item.text));
+  }
+  menu.adjustSize();
+  dialogtest::SaveScreen(menu, "pathvar_popup11");
 }
 
 TEST(PathVariables, AppendingAndTracking) {
@@ -50,6 +62,74 @@ TEST(PathVariables, AppendingAndTracking) {
   EXPECT_EQ(TrackPathVariableMenu(nullptr, 9), 5010);
   EXPECT_EQ(prompts.calls.size(), 1u);
   EXPECT_EQ(prompts.calls[0].kind, "popup");
+  ui::SetPrompts(old);
+}
+
+// A dialog with two fields and their ">" buttons, counting the fields' change notifications.
+class TwoFields : public ui::TemplateDialog {
+ public:
+  static DialogTemplate Make() {
+    DialogTemplate t;
+    t.style = ws::POPUP | ws::CAPTION;
+    t.cx = 200;
+    t.cy = 60;
+    auto add = [&t](uint16_t cls, uint32_t id, int16_t x, int16_t y, const char* text) {
+      DialogItem item;
+      item.style = ws::CHILD | ws::VISIBLE | ws::TABSTOP;
+      item.windowClass.isOrdinal = true;
+      item.windowClass.ordinal = cls;
+      item.title.name = text;
+      item.id = id;
+      item.x = x;
+      item.y = y;
+      item.cx = cls == dlgclass::Edit ? 150 : 14;
+      item.cy = 14;
+      t.items.push_back(item);
+    };
+    add(dlgclass::Edit, 1019, 7, 7, "");
+    add(dlgclass::Button, 1147, 160, 7, ">");
+    add(dlgclass::Edit, 1185, 7, 27, "");
+    add(dlgclass::Button, 1148, 160, 27, ">");
+    return t;
+  }
+  TwoFields() : ui::TemplateDialog(Make()) {
+    buttons.Add(1147, 1019, kPopupFolders);
+    buttons.Add(1148, 1185, kPopupPaths);
+  }
+  void OnCommand(int id, ui::Notify code) override {
+    if (code == ui::Notify::Changed) ++changes[id];
+    else if (code == ui::Notify::Clicked) buttons.OnButton(this, Controls(), id);
+  }
+  CPathVarButtons buttons;
+  std::map<int, int> changes;
+};
+
+TEST(PathVariables, ButtonsAppendToTheirOwnField) {
+  dialogtest::App();
+  ui::ScriptedPrompts prompts;
+  ui::IPrompts* old = ui::SetPrompts(&prompts);
+  TwoFields dlg;
+  dlg.Initialize();
+  dlg.Controls().SetText(1019, "C:\\Apps");
+  dlg.changes.clear();
+
+  prompts.popupCommands = {5000, 5024, 5003, 0};
+  dlg.Click(1147);  // popup 7 on the folder field
+  EXPECT_EQ(dlg.Controls().GetText(1019), "C:\\Apps#Windows#");
+  dlg.Click(1147);
+  EXPECT_EQ(dlg.Controls().GetText(1019), "C:\\Apps#Windows##Desktop#");
+  EXPECT_EQ(dlg.changes[1019], 2);  // the editor's change processing ran for each
+  dlg.Click(1148);  // the other button now targets its own field
+  EXPECT_EQ(dlg.Controls().GetText(1185), "#InstallDir#");
+  EXPECT_EQ(dlg.buttons.Target(), 1);
+  dlg.Click(1148);  // the menu closed without a choice: nothing changes
+  EXPECT_EQ(dlg.Controls().GetText(1185), "#InstallDir#");
+  ASSERT_EQ(prompts.calls.size(), 4u);
+  EXPECT_EQ(prompts.calls[0].kind, "popup");
+
+  // A variable that is not in the target's popup leaves the text as it was.
+  EXPECT_EQ(dlg.buttons.Insert(dlg.Controls(), 5009), "#InstallDir#");
+  EXPECT_EQ(dlg.buttons.Insert(dlg.Controls(), 5021), "#InstallDir##AllUsersDir#");
   ui::SetPrompts(old);
 }
 
