@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -76,10 +77,26 @@ void CFileChangesDlg::OnCommand(int id, ui::Notify code) {
 
 CEditTextDlg::CEditTextDlg(const std::string& t, QWidget* parent)
     : ui::TemplateDialog(Program::Kyp, 423, parent), text(t) {
+  // Resizable from its designed size upwards.
+  setMinimumSize(size());
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   setSizeGripEnabled(true);
 }
 
-void CEditTextDlg::OnInitDialog() { Controls().SetText(1091, text); }
+void CEditTextDlg::OnInitDialog() {
+  Controls().SetText(1091, text);
+  const QSize current = size();
+  resize(minimumSize());
+  layout_.Init(this, &table_, [this](int id) { return Controls().Item(id); });
+  initialised = true;
+  resize(current);
+  layout_.OnSize(current.width(), current.height());
+}
+
+void CEditTextDlg::resizeEvent(QResizeEvent* e) {
+  ui::TemplateDialog::resizeEvent(e);
+  if (initialised && !e->size().isEmpty()) layout_.OnSize(e->size().width(), e->size().height());
+}
 
 void CEditTextDlg::OnOK() {
   text = Controls().GetText(1091);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/dlglayout.h"
 #include "platform/ui/dialogmanager.h"
 
 namespace kyp {
@@ -40,9 +41,18 @@ class CEditTextDlg : public ui::TemplateDialog {
   explicit CEditTextDlg(const std::string& text, QWidget* parent = nullptr);
 
   std::string text;
+  bool initialised = false;
 
   void OnInitDialog() override;
   void OnOK() override;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  // The text grows with the dialog; OK, Cancel and Help keep to the right edge.
+  std::vector<ui::LAYOUTITEM> table_{{1091, 0x10 | 0x20}, {1, 0x1}, {2, 0x1}, {57670, 0x1}};
+  ui::CDlgLayout layout_;
 };
 
 }  // namespace kyp

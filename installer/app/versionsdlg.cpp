@@ -1,5 +1,6 @@
 #include "installer/app/versionsdlg.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 
 #include "installer/app/modalrun.h"
@@ -35,8 +36,10 @@ void CVersionsDlg::Select(int i) {
 }
 
 void CVersionsDlg::OnInitDialog() {
-  if (QListWidget* list = List())
+  if (QListWidget* list = List()) {
     connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { OnItemChanged(item); });
+    list->installEventFilter(this);
+  }
   Fill();
   Select(project.currentVersion);
 }
@@ -133,6 +136,23 @@ void CVersionsDlg::OnItemChanged(QListWidgetItem* item) {
     Fill();
     Select(row);
   }
+}
+
+bool CVersionsDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == List() && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool alt = key->modifiers() & Qt::AltModifier;
+    int command = 0;
+    if (key->key() == Qt::Key_Insert && !alt) command = kNew;
+    else if (key->key() == Qt::Key_Delete && !alt) command = kDelete;
+    else if (key->key() == Qt::Key_Up && alt) command = kUp;
+    else if (key->key() == Qt::Key_Down && alt) command = kDown;
+    if (command) {
+      OnCommand(command, ui::Notify::Clicked);
+      return true;
+    }
+  }
+  return ui::TemplateDialog::eventFilter(watched, event);
 }
 
 void CVersionsDlg::OnCommand(int id, ui::Notify code) {

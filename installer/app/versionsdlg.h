@@ -44,6 +44,10 @@ class CVersionsDlg : public ui::TemplateDialog {
   QListWidget* List() const;
   int Selected() const;
 
+ protected:
+  // The list's keys: Insert adds, Delete deletes, Alt+Up and Alt+Down move the selected entry.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Select(int i);
   void OnItemChanged(QListWidgetItem* item);

@@ -60,6 +60,18 @@ TEST(SmallDialogs, EditTextKeepsLongTexts) {
   CEditTextDlg shown("第一行\n第二行");
   shown.Initialize();
   dialogtest::SaveScreen(shown, "edittext_423");
+
+  // Resizing: the text grows with the dialog, the buttons keep to the right edge.
+  QWidget* edit = shown.Controls().Item(1091);
+  QWidget* ok = shown.Controls().Item(1);
+  const QRect edit0 = edit->geometry(), ok0 = ok->geometry();
+  shown.show();  // a hidden widget gets its resize events only when shown
+  shown.resize(shown.width() + 101, shown.height() + 40);
+  EXPECT_EQ(edit->geometry(), edit0.adjusted(0, 0, 101, 40));
+  EXPECT_EQ(ok->geometry(), ok0.translated(101, 0));
+  shown.resize(shown.minimumSize());
+  EXPECT_EQ(edit->geometry(), edit0);
+  shown.hide();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "installer/app/versionsdlg.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <gtest/gtest.h>
 
@@ -139,6 +141,18 @@ TEST(VersionsDialog, ButtonsMoveTheSelection) {
   EXPECT_EQ(ListNames(dlg), "A,B,C");
   EXPECT_EQ(dlg.Selected(), 2);
   dialogtest::SaveScreen(dlg, "versions_193");
+
+  // The list's keys do the same.
+  QKeyEvent altUp(QEvent::KeyPress, Qt::Key_Up, Qt::AltModifier);
+  QApplication::sendEvent(dlg.List(), &altUp);
+  EXPECT_EQ(ListNames(dlg), "A,C,B");
+  QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
+  QApplication::sendEvent(dlg.List(), &altDown);
+  EXPECT_EQ(ListNames(dlg), "A,B,C");
+  QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+  QApplication::sendEvent(dlg.List(), &insert);
+  EXPECT_EQ(dlg.List()->count(), 4);  // a new entry waiting for its name
+  EXPECT_EQ(dlg.project.versions.size(), 3u);
 }
 
 }  // namespace
