@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 
-#include "installer/app/modalrun.h"
+#include "installer/app/modal.h"
 
 #include "platform/host.h"
 #include "platform/resources.h"

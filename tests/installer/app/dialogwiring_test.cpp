@@ -1,6 +1,7 @@
 // The dialogs reached from the running program: File > Preferences, the version bar's Edit
 // button and Help > About, each run through the frame's commands or a click.
 #include <QComboBox>
+#include <functional>
 #include <QLabel>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include "installer/app/buildpage.h"
 #include "installer/app/document.h"
 #include "installer/app/mainframe.h"
-#include "installer/app/modalrun.h"
+#include "installer/app/modal.h"
 #include "installer/app/prefsdlg.h"
 #include "installer/app/sheet.h"
 #include "installer/app/versionsdlg.h"
@@ -21,6 +22,11 @@
 
 namespace kyp {
 namespace {
+
+// Answers the next template dialogs through `answer`.
+void AnswerDialogs(std::function<int(ui::TemplateDialog&)> answer) {
+  SetModalRunner([answer = std::move(answer)](QDialog& d) { return answer(dynamic_cast<ui::TemplateDialog&>(d)); });
+}
 
 class DialogWiring : public ::testing::Test {
  protected:
@@ -69,11 +75,11 @@ TEST_F(DialogWiring, PreferencesReachThePagesOnOkOnly) {
       return dlg.result();
     };
   };
-  SetModalRunner(untickRatio(IDCANCEL));
+  AnswerDialogs(untickRatio(IDCANCEL));
   EXPECT_TRUE(Run(32793));
   EXPECT_FALSE(build->Log()->isColumnHidden(3));
   EXPECT_TRUE(profile.Get().Keys("Output").empty());
-  SetModalRunner(untickRatio(IDOK));
+  AnswerDialogs(untickRatio(IDOK));
   EXPECT_TRUE(Run(32793));
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(OutputSettings().GetInt(kPrefOutputRatio), 0);
@@ -88,7 +94,7 @@ TEST_F(DialogWiring, EditButtonReplacesTheVersionsOnOk) {
   ASSERT_NE(combo, nullptr);
 
   // Cancel after changes: the project is as it was and not modified.
-  SetModalRunner([](ui::TemplateDialog& dlg) {
+  AnswerDialogs([](ui::TemplateDialog& dlg) {
     auto& versions = dynamic_cast<CVersionsDlg&>(dlg);
     versions.Initialize();
     EXPECT_TRUE(versions.OnAdd(1, "Lite"));
@@ -102,7 +108,7 @@ TEST_F(DialogWiring, EditButtonReplacesTheVersionsOnOk) {
   EXPECT_FALSE(doc->IsModified());
 
   // OK: the dialog's versions replace the project's, the bar shows them, the document is modified.
-  SetModalRunner([](ui::TemplateDialog& dlg) {
+  AnswerDialogs([](ui::TemplateDialog& dlg) {
     auto& versions = dynamic_cast<CVersionsDlg&>(dlg);
     versions.Initialize();
     EXPECT_TRUE(versions.OnAdd(1, "Lite"));
@@ -121,7 +127,7 @@ TEST_F(DialogWiring, EditButtonReplacesTheVersionsOnOk) {
 
   // OK without a change still marks the document modified.
   doc->SetModifiedFlag(false);
-  SetModalRunner([](ui::TemplateDialog& dlg) {
+  AnswerDialogs([](ui::TemplateDialog& dlg) {
     dlg.Initialize();
     dlg.Click(IDOK);
     return dlg.result();
@@ -133,7 +139,7 @@ TEST_F(DialogWiring, EditButtonReplacesTheVersionsOnOk) {
 TEST_F(DialogWiring, AboutBoxAndProgramIcon) {
   EXPECT_FALSE(app.Frame()->windowIcon().isNull());
   bool shown = false;
-  SetModalRunner([&shown](ui::TemplateDialog& dlg) {
+  AnswerDialogs([&shown](ui::TemplateDialog& dlg) {
     auto* about = dynamic_cast<CAboutDlg*>(&dlg);
     EXPECT_NE(about, nullptr);
     if (!about) return 0;
