@@ -1,0 +1,242 @@
+// Builds one patch executable over an old/new folder pair the way the Build page does (one old
+// version, every file of both folders compared, removed files deleted by the patch) and prints
+// sizes and times as JSON, with the slowest files.
+//   patch_bench OLD_FOLDER NEW_FOLDER OUTPUT APPLIER_EXE [--fastest]
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "patch/engine/deflater.h"
+#include "patch/engine/patchbuilder.h"
+#include "patch/engine/patchdata.h"
+#include "platform/exceptions.h"
+#include "platform/file.h"
+#include "platform/host.h"
+#include "platform/resources.h"
+#include "platform/system.h"
+#include "resources/registration.h"
+
+namespace fs = std::filesystem;
+using namespace kyp;
+using namespace kyp::fennick;
+
+namespace {
+
+// Wall-clock and CPU (user + system) seconds of this process.
+struct Clock {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  double cpu = CpuNow();
+  static double CpuNow() {
+    struct rusage u;
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  }
+  double Wall() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(); }
+  double Cpu() const { return CpuNow() - cpu; }
+};
+
+// A headless host that keeps no progress history and counts the updates.
+class BenchHost : public HeadlessHost {
+ public:
+  void SetProgress(int position, const std::string&) override {
+    progress = position;
+    ++updates;
+  }
+  uint64_t updates = 0;
+};
+
+// Every disk is a fixed disk: the data area is never split into volumes.
+class FixedDisks : public IDriveInfo {
+ public:
+  DriveKind Kind(const std::string&) override { return DriveKind::Fixed; }
+  bool FreeSpace(const std::string&, uint64_t&) override { return false; }
+};
+
+// One row per file, with the wall and CPU time from its row to the next one.
+class TimedReport : public IBuildReport {
+ public:
+  struct Row {
+    std::string name;
+    uint32_t action = 0;
+    uint64_t size = 0, packed = 0;
+    double wall = 0, cpu = 0;
+  };
+  void AddLine(const std::string& text) override {
+    Close();
+    if (text.empty()) {
+      summary = true;  // the summary lines follow
+      return;
+    }
+    if (summary) return;
+    rows.push_back({text});
+    open_ = true;
+    clock_ = Clock();
+  }
+  void SetLineSizes(uint32_t id, uint64_t size, uint64_t packed) override {
+    if (summary || rows.empty()) return;
+    rows.back().action = id;
+    rows.back().size = size;
+    rows.back().packed = packed;
+  }
+  void Close() {
+    if (!open_) return;
+    rows.back().wall = clock_.Wall();
+    rows.back().cpu = clock_.Cpu();
+    open_ = false;
+  }
+  std::vector<Row> rows;
+  bool summary = false;
+
+ private:
+  bool open_ = false;
+  Clock clock_;
+};
+
+std::string Folder(const char* arg) {
+  std::string p = fs::absolute(arg).lexically_normal().string();
+  if (p.back() != '/') p += '/';
+  return p;
+}
+
+std::string Json(const std::string& s) {
+  std::string out = "\"";
+  for (const unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// The dialog set the build writes when the program carries none: a small stand-in template set.
+void EnsureDialogs() {
+  auto& reg = ResourceRegistry::Instance();
+  if (reg.Find(Program::Fennick, rt::RcData, kResDialogs)) return;
+  const std::string dialogs = "dialog templates of the applier";
+  CMemFile packed;
+  const uint8_t len[4] = {static_cast<uint8_t>(dialogs.size()), 0, 0, 0};
+  packed.Write(len, 4);
+  CDeflater().Compress(packed, dialogs.data(), dialogs.size());
+  reg.Add(Program::Fennick, rt::RcData, kResDialogs, packed.data());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool fastest = argc == 6 && std::string(argv[5]) == "--fastest";
+  if (argc != 5 && !fastest) {
+    std::fprintf(stderr, "usage: patch_bench OLD_FOLDER NEW_FOLDER OUTPUT APPLIER_EXE [--fastest]\n");
+    return 2;
+  }
+  RegisterFennickResources();
+  auto& reg = ResourceRegistry::Instance();
+  reg.SetCurrentProgram(Program::Fennick);
+  BenchHost host;
+  host.echoToStderr = true;
+  SetHost(&host);
+  FixedDisks disks;
+  SetDrives(&disks);
+
+  uint64_t applierSize = 0;
+  try {
+    std::vector<uint8_t> applier = ReadWholeFile(argv[4]);
+    applierSize = applier.size();
+    reg.Add(Program::Fennick, rt::RcData, kResApplier, std::move(applier));
+    EnsureDialogs();
+  } catch (const CException& e) {
+    std::fprintf(stderr, "%s: %s\n", argv[4], e.what());
+    return 1;
+  }
+
+  CPatchData settings;
+  settings.newDir = Folder(argv[2]);
+  settings.oldDirs = {Folder(argv[1])};
+  settings.outputFile = fs::absolute(argv[3]).string();
+  settings.installDir = "C:\\Program Files\\Bench";
+  if (fastest) settings.flags |= CPatchData::kFlagFastest;
+
+  // The compared files: those of the new folder (added when the old one lacks them), then those
+  // only in the old folder (removed).
+  Clock scan;
+  CFileItemArray oldFiles;
+  try {
+    settings.files.ScanDirectory(settings.newDir, settings.newDir, true);
+    oldFiles.ScanDirectory(settings.oldDirs[0], settings.oldDirs[0], true);
+  } catch (const CException& e) {
+    std::fprintf(stderr, "scan: %s\n", e.what());
+    return 1;
+  }
+  uint32_t added = 0, removed = 0;
+  for (size_t i = 0; i < settings.files.size(); ++i)
+    if (!oldFiles.FindByName(settings.files[i].name)) {
+      settings.files[i].added = 1;
+      ++added;
+    }
+  for (const auto& item : oldFiles)
+    if (!settings.files.FindByName(item.name)) {
+      CFileItem gone(item.name);
+      gone.removed = 1;
+      settings.files.AddItem(gone, false);
+      ++removed;
+    }
+  const double scanSeconds = scan.Wall();
+
+  TimedReport report;
+  CPatchBuilder builder;
+  Clock build;
+  builder.Build(settings, &report);
+  report.Close();
+  const double wall = build.Wall(), cpu = build.Cpu();
+  if (!host.messages.empty() || builder.EntriesWritten() == 0 || !fs::exists(settings.outputFile)) {
+    std::fprintf(stderr, "build failed\n");
+    return 1;
+  }
+
+  uint32_t updated = 0, unchanged = 0;
+  uint64_t input = 0;
+  double deltaCpu = 0, wholeCpu = 0;
+  for (const auto& r : report.rows) {
+    input += r.size;
+    if (r.action == kIdsActionUpdate) {
+      ++updated;
+      deltaCpu += r.cpu;
+    } else if (r.action == kIdsActionAdd) {
+      wholeCpu += r.cpu;
+    } else if (r.action == kIdsActionNone) {
+      ++unchanged;
+    }
+  }
+  std::vector<TimedReport::Row> slowest = report.rows;
+  std::sort(slowest.begin(), slowest.end(), [](const auto& a, const auto& b) { return a.wall > b.wall; });
+  slowest.resize(std::min<size_t>(slowest.size(), 5));
+
+  std::printf("{\"files\": %zu, \"added\": %u, \"removed\": %u, \"updated\": %u, \"unchanged\": %u, "
+              "\"entries\": %u, \"input\": %llu, \"patch_size\": %llu, \"file_size\": %llu, \"applier\": %llu, "
+              "\"scan_seconds\": %.3f, \"seconds\": %.3f, \"cpu\": %.3f, \"update_cpu\": %.3f, \"add_cpu\": %.3f, "
+              "\"progress_updates\": %llu, \"slowest\": [",
+              settings.files.size(), added, removed, updated, unchanged, builder.EntriesWritten(),
+              static_cast<unsigned long long>(input), static_cast<unsigned long long>(builder.PatchSize()),
+              static_cast<unsigned long long>(fs::file_size(settings.outputFile)),
+              static_cast<unsigned long long>(applierSize), scanSeconds, wall, cpu, deltaCpu, wholeCpu,
+              static_cast<unsigned long long>(host.updates));
+  for (size_t i = 0; i < slowest.size(); ++i)
+    std::printf("%s{\"name\": %s, \"action\": %u, \"size\": %llu, \"packed\": %llu, \"seconds\": %.3f, \"cpu\": %.3f}",
+                i ? ", " : "", Json(slowest[i].name).c_str(), slowest[i].action,
+                static_cast<unsigned long long>(slowest[i].size), static_cast<unsigned long long>(slowest[i].packed),
+                slowest[i].wall, slowest[i].cpu);
+  std::printf("]}\n");
+  return 0;
+}
