@@ -1,7 +1,7 @@
 // Builds one patch executable over an old/new folder pair the way the Build page does (one old
 // version, every file of both folders compared, removed files deleted by the patch) and prints
 // sizes and times as JSON, with the slowest files.
-//   patch_bench OLD_FOLDER NEW_FOLDER OUTPUT APPLIER_EXE [--fastest]
+//   patch_bench OLD_FOLDER NEW_FOLDER OUTPUT [--fastest]
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "patch/engine/deflater.h"
 #include "patch/engine/patchbuilder.h"
 #include "patch/engine/patchdata.h"
 #include "platform/exceptions.h"
@@ -19,6 +18,7 @@
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/system.h"
+#include "patch/stubs/fennick_stubs.h"
 #include "resources/registration.h"
 
 namespace fs = std::filesystem;
@@ -121,27 +121,39 @@ std::string Json(const std::string& s) {
   return out + "\"";
 }
 
-// The dialog set the build writes when the program carries none: a small stand-in template set.
-void EnsureDialogs() {
-  auto& reg = ResourceRegistry::Instance();
-  if (reg.Find(Program::Fennick, rt::RcData, kResDialogs)) return;
-  const std::string dialogs = "dialog templates of the applier";
-  CMemFile packed;
-  const uint8_t len[4] = {static_cast<uint8_t>(dialogs.size()), 0, 0, 0};
-  packed.Write(len, 4);
-  CDeflater().Compress(packed, dialogs.data(), dialogs.size());
-  reg.Add(Program::Fennick, rt::RcData, kResDialogs, packed.data());
+// Builds a patch of a one-byte added file next to `output`: the part of every patch that does not
+// depend on the files (applier, dialog set, wizard settings, table header). Returns its size.
+uint64_t FixedPart(const std::string& output) {
+  const std::string root = output + ".fixed/";
+  fs::remove_all(root);
+  fs::create_directories(root + "old");
+  fs::create_directories(root + "new");
+  WriteWholeFile(root + "new/x", std::vector<uint8_t>{0});
+  CPatchData settings;
+  settings.newDir = root + "new/";
+  settings.oldDirs = {root + "old/"};
+  settings.outputFile = root + "patch.exe";
+  settings.installDir = "C:\\Program Files\\Bench";
+  CFileItem item("x");
+  item.added = 1;
+  settings.files.AddItem(item, false);
+  CPatchBuilder builder;
+  builder.Build(settings, nullptr);
+  const uint64_t size = fs::exists(settings.outputFile) ? fs::file_size(settings.outputFile) : 0;
+  fs::remove_all(root);
+  return size;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool fastest = argc == 6 && std::string(argv[5]) == "--fastest";
-  if (argc != 5 && !fastest) {
-    std::fprintf(stderr, "usage: patch_bench OLD_FOLDER NEW_FOLDER OUTPUT APPLIER_EXE [--fastest]\n");
+  const bool fastest = argc == 5 && std::string(argv[4]) == "--fastest";
+  if (argc != 4 && !fastest) {
+    std::fprintf(stderr, "usage: patch_bench OLD_FOLDER NEW_FOLDER OUTPUT [--fastest]\n");
     return 2;
   }
   RegisterFennickResources();
+  RegisterFennickStubs();
   auto& reg = ResourceRegistry::Instance();
   reg.SetCurrentProgram(Program::Fennick);
   BenchHost host;
@@ -150,16 +162,12 @@ int main(int argc, char** argv) {
   FixedDisks disks;
   SetDrives(&disks);
 
-  uint64_t applierSize = 0;
-  try {
-    std::vector<uint8_t> applier = ReadWholeFile(argv[4]);
-    applierSize = applier.size();
-    reg.Add(Program::Fennick, rt::RcData, kResApplier, std::move(applier));
-    EnsureDialogs();
-  } catch (const CException& e) {
-    std::fprintf(stderr, "%s: %s\n", argv[4], e.what());
+  const std::vector<uint8_t>* applier = reg.Find(Program::Fennick, rt::RcData, kResApplier);
+  if (!applier) {
+    std::fprintf(stderr, "no patch applier registered\n");
     return 1;
   }
+  const uint64_t applierSize = applier->size();
 
   CPatchData settings;
   settings.newDir = Folder(argv[2]);
@@ -204,6 +212,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "build failed\n");
     return 1;
   }
+  const uint64_t fixedPart = FixedPart(settings.outputFile);
 
   uint32_t updated = 0, unchanged = 0;
   uint64_t input = 0;
@@ -225,12 +234,13 @@ int main(int argc, char** argv) {
 
   std::printf("{\"files\": %zu, \"added\": %u, \"removed\": %u, \"updated\": %u, \"unchanged\": %u, "
               "\"entries\": %u, \"input\": %llu, \"patch_size\": %llu, \"file_size\": %llu, \"applier\": %llu, "
+              "\"fixed_part\": %llu, "
               "\"scan_seconds\": %.3f, \"seconds\": %.3f, \"cpu\": %.3f, \"update_cpu\": %.3f, \"add_cpu\": %.3f, "
               "\"progress_updates\": %llu, \"slowest\": [",
               settings.files.size(), added, removed, updated, unchanged, builder.EntriesWritten(),
               static_cast<unsigned long long>(input), static_cast<unsigned long long>(builder.PatchSize()),
               static_cast<unsigned long long>(fs::file_size(settings.outputFile)),
-              static_cast<unsigned long long>(applierSize), scanSeconds, wall, cpu, deltaCpu, wholeCpu,
+              static_cast<unsigned long long>(applierSize), static_cast<unsigned long long>(fixedPart), scanSeconds, wall, cpu, deltaCpu, wholeCpu,
               static_cast<unsigned long long>(host.updates));
   for (size_t i = 0; i < slowest.size(); ++i)
     std::printf("%s{\"name\": %s, \"action\": %u, \"size\": %llu, \"packed\": %llu, \"seconds\": %.3f, \"cpu\": %.3f}",

@@ -11,11 +11,12 @@ Pairs of folders:
     path, none over 24 MB) and the same tree with bytes changed at several places in every file,
     a region inserted and one deleted in every other file, a few files removed and a few added.
 
-Ours: patch_bench builds one patch executable over the whole pair with the stand-in applier
-(stubs/patch_applier.exe); its size minus the applier's is compared. Every patch is applied to a
+Ours: patch_bench builds one patch executable over the whole pair with the stand-in applier and
+dialog sets the program carries; its size minus the applier's is compared (the size of a patch of
+one added byte is shown too: the part that does not depend on the files). Every patch is applied to a
 copy of the old folder by the independent reader tests/readers/patch.py and compared with the
 new folder (--no-verify skips it). The peers: xdelta3 -9 -e -s OLD NEW and bsdiff OLD NEW for each
-file that differs (an added file against an empty file; removed and identical files cost them
+file that differs (an added file against a one-byte file; removed and identical files cost them
 nothing), summed; every peer delta is decoded again and compared.
 
 CPU seconds are user + system of the process (ours) or of the peers' processes, shown besides
@@ -23,6 +24,7 @@ wall time because the machine may be shared.
 
 Usage: bench/patch/run.py [--build-dir DIR] [--mb N] [--fastest] [--no-verify] [--keep DIR]
                           [--change-file PATH] [--only programs|libraries]
+With --keep the pairs and results.json stay in DIR, and pairs already there are used again.
 xdelta3 and bsdiff are needed for this benchmark only (they are not part of
 scripts/install-deps.sh): when missing they are installed with apt-get (as root).
 """
@@ -110,6 +112,12 @@ def collect_outputs(bld, dest, strip):
 
 
 def project_pairs(work, change_file):
+    pairs = [("project programs, one-line change (debug info)",
+              os.path.join(work, "prog-debug-old"), os.path.join(work, "prog-debug-new")),
+             ("project programs, one-line change (stripped)",
+              os.path.join(work, "prog-stripped-old"), os.path.join(work, "prog-stripped-new"))]
+    if all(os.path.isdir(p) for _, old, new in pairs for p in (old, new)):
+        return pairs  # kept from an earlier run
     src = os.path.join(work, "src")
     os.makedirs(src)
     archive = subprocess.run(["git", "-C", ROOT, "archive", "HEAD"], check=True, capture_output=True).stdout
@@ -127,10 +135,7 @@ def project_pairs(work, change_file):
     for strip, label in ((False, "debug"), (True, "stripped")):
         collect_outputs(bld, os.path.join(work, "prog-%s-new" % label), strip)
     shutil.rmtree(src)
-    return [("project programs, one-line change (debug info)",
-             os.path.join(work, "prog-debug-old"), os.path.join(work, "prog-debug-new")),
-            ("project programs, one-line change (stripped)",
-             os.path.join(work, "prog-stripped-old"), os.path.join(work, "prog-stripped-new"))]
+    return pairs
 
 
 # ---------------------------------------------------------------------------------------------
@@ -177,6 +182,10 @@ def library_pair(work, total_mb):
     removed_count, added_count = 4, 4
     picked, spare = pick_libraries(total_mb, added_count)
     old, new = os.path.join(work, "lib-old"), os.path.join(work, "lib-new")
+    name = "shared libraries, %d files edited, %d removed, %d added" % (
+        len(picked) - removed_count, removed_count, len(spare))
+    if os.path.isdir(old) and os.path.isdir(new):
+        return name, old, new  # kept from an earlier run
     rng = random.Random(11)
     removed = set(rng.sample(range(len(picked)), removed_count))
     for i, rel in enumerate(picked):
@@ -193,8 +202,7 @@ def library_pair(work, total_mb):
         out = os.path.join(new, rel)
         os.makedirs(os.path.dirname(out), exist_ok=True)
         shutil.copy(os.path.join(LIBDIR, rel), out)
-    return ("shared libraries, %d files edited, %d removed, %d added" %
-            (len(picked) - removed_count, removed_count, len(spare)), old, new)
+    return name, old, new
 
 
 # ---------------------------------------------------------------------------------------------
@@ -210,8 +218,8 @@ def same(a, b):
                 return True
 
 
-def run_ours(bench, applier, old, new, out, fastest, verify, work):
-    argv = [bench, old, new, out, applier] + (["--fastest"] if fastest else [])
+def run_ours(bench, old, new, out, fastest, verify, work):
+    argv = [bench, old, new, out] + (["--fastest"] if fastest else [])
     r = subprocess.run(argv, capture_output=True, text=True)
     if r.returncode != 0:
         sys.exit("patch_bench failed:\n%s" % r.stderr)
@@ -233,8 +241,9 @@ def run_ours(bench, applier, old, new, out, fastest, verify, work):
 
 def run_peers(old, new, work):
     """xdelta3 -9 and bsdiff on each differing file; sums of bytes, wall and CPU seconds."""
-    empty = os.path.join(work, "empty")
-    open(empty, "wb").close()
+    empty = os.path.join(work, "empty")  # one byte: bsdiff refuses an empty old file
+    with open(empty, "wb") as f:
+        f.write(b"\0")
     delta, rebuilt = os.path.join(work, "peer.delta"), os.path.join(work, "peer.rebuilt")
     tools = {
         "xdelta3": (lambda ref, target: ["xdelta3", "-9", "-e", "-f", "-s", ref, target, delta],
@@ -274,14 +283,13 @@ def main():
     ap.add_argument("--no-verify", action="store_true", help="do not apply our patches again")
     ap.add_argument("--change-file", default="platform/exceptions.cpp")
     ap.add_argument("--only", choices=("programs", "libraries"))
-    ap.add_argument("--keep", help="folder for the pairs (kept)")
+    ap.add_argument("--keep", help="folder for the pairs and results (kept; pairs there are reused)")
     args = ap.parse_args()
 
     ensure_tools()
-    subprocess.run(["cmake", "--build", args.build_dir, "--target", "patch_bench", "patch_applier"], check=True,
+    subprocess.run(["cmake", "--build", args.build_dir, "--target", "patch_bench"], check=True,
                    stdout=subprocess.DEVNULL)
     bench = os.path.join(args.build_dir, "bench", "patch_bench")
-    applier = os.path.join(args.build_dir, "stubs", "patch_applier.exe")
     work = args.keep or tempfile.mkdtemp(prefix="patch-bench-")
     os.makedirs(work, exist_ok=True)
     try:
@@ -294,16 +302,18 @@ def main():
         results = []
         for name, old, new in pairs:
             print("measuring: %s ..." % name, flush=True)
-            r = {"ours": run_ours(bench, applier, old, new, os.path.join(work, "patch.exe"), False,
+            r = {"ours": run_ours(bench, old, new, os.path.join(work, "patch.exe"), False,
                                   not args.no_verify, work)}
             if args.fastest:
-                r["fastest"] = run_ours(bench, applier, old, new, os.path.join(work, "patch.exe"), True,
+                r["fastest"] = run_ours(bench, old, new, os.path.join(work, "patch.exe"), True,
                                         not args.no_verify, work)
             r.update(run_peers(old, new, work))
+            print("  " + ", ".join("%s %d bytes %.1f s (CPU %.1f s)" % (t, v["bytes"], v["seconds"], v["cpu"])
+                                   for t, v in r.items()), flush=True)
             results.append({"pair": name, "old": tree_size(old), "new": tree_size(new), **r})
+            with open(os.path.join(work, "results.json"), "w") as f:
+                json.dump(results, f, indent=1)
         report(results, args.fastest)
-        with open(os.path.join(work, "results.json"), "w") as f:
-            json.dump(results, f, indent=1)
     finally:
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
@@ -321,9 +331,10 @@ def report(results, fastest):
         print("  %-10s %12s %9s %9s" % ("tool", "bytes", "wall s", "CPU s"))
         for t in tools:
             print("  %-10s %12d %9.2f %9.2f" % (t, r[t]["bytes"], r[t]["seconds"], r[t]["cpu"]))
-        print("  ours: patch %d bytes with the %d-byte applier; %.2f s of CPU on updated files, %.2f s on added"
-              " ones; %d progress updates" % (o["file_size"], o["applier"], o["update_cpu"], o["add_cpu"],
-                                               o["progress_updates"]))
+        print("  ours: patch %d bytes with the %d-byte applier (a patch of one added byte: %d bytes); CPU %.2f s"
+              " on updated files, %.2f s on added ones; %d progress updates" % (
+                  o["file_size"], o["applier"], o["fixed_part"], o["update_cpu"], o["add_cpu"],
+                  o["progress_updates"]))
         if "verify_seconds" in o:
             print("  applied again by the reader and compared (%.1f s)" % o["verify_seconds"])
         print("  slowest files (ours): " + "; ".join("%s %.1f MB %.2f s" % (s["name"], s["size"] / 1e6, s["seconds"])
