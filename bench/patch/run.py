@@ -23,8 +23,9 @@ CPU seconds are user + system of the process (ours) or of the peers' processes, 
 wall time because the machine may be shared.
 
 Usage: bench/patch/run.py [--build-dir DIR] [--mb N] [--fastest] [--no-verify] [--keep DIR]
-                          [--change-file PATH] [--only programs|libraries]
-With --keep the pairs and results.json stay in DIR, and pairs already there are used again.
+                          [--change-file PATH] [--only programs|libraries] [--show RESULTS_JSON]
+With --keep the pairs and results.json stay in DIR, and pairs already there are used again;
+--show DIR/results.json prints the figures of such a run again.
 xdelta3 and bsdiff are needed for this benchmark only (they are not part of
 scripts/install-deps.sh): when missing they are installed with apt-get (as root).
 """
@@ -284,7 +285,12 @@ def main():
     ap.add_argument("--change-file", default="platform/exceptions.cpp")
     ap.add_argument("--only", choices=("programs", "libraries"))
     ap.add_argument("--keep", help="folder for the pairs and results (kept; pairs there are reused)")
+    ap.add_argument("--show", metavar="RESULTS_JSON", help="only print the figures of an earlier run")
     args = ap.parse_args()
+    if args.show:
+        results = json.load(open(args.show))
+        report(results, all("fastest" in r for r in results))
+        return
 
     ensure_tools()
     subprocess.run(["cmake", "--build", args.build_dir, "--target", "patch_bench"], check=True,
@@ -341,13 +347,15 @@ def report(results, fastest):
                                                   for s in o["slowest"]))
     print()
     cols = [(a, b) for a in ours for b in ("xdelta3", "bsdiff")]
-    print("%-58s " % "ratios ours / peer" + " ".join("%22s" % ("%s/%s" % c) for c in cols))
-    print("%-58s " % "" + " ".join("%22s" % "size  wall   CPU" for _ in cols))
+    print("%-58s " % "ratios ours / peer" + " ".join("%28s" % ("%s/%s" % c) for c in cols))
+    print("%-58s " % "" + " ".join("%28s" % "size  -fixed  wall   CPU" for _ in cols))
     for r in results:
+        fixed = r["ours"]["fixed_part"] - r["ours"]["applier"]
         print("%-58s " % r["pair"] + " ".join(
-            "%22s" % ("%5.2f %5.2f %5.2f" % (r[a]["bytes"] / r[b]["bytes"], r[a]["seconds"] / r[b]["seconds"],
-                                              r[a]["cpu"] / r[b]["cpu"])) for a, b in cols))
-
+            "%28s" % ("%5.2f %7.2f %5.2f %5.2f" % (
+                r[a]["bytes"] / r[b]["bytes"], (r[a]["bytes"] - fixed) / r[b]["bytes"],
+                r[a]["seconds"] / r[b]["seconds"], r[a]["cpu"] / r[b]["cpu"])) for a, b in cols))
+    print("(-fixed: our size without the part of a patch of one added byte beyond the applier)")
 
 if __name__ == "__main__":
     main()
