@@ -215,15 +215,17 @@ int main(int argc, char** argv) {
   const uint64_t fixedPart = FixedPart(settings.outputFile);
 
   uint32_t updated = 0, unchanged = 0;
-  uint64_t input = 0;
+  uint64_t input = 0, updatePacked = 0, addPacked = 0;
   double deltaCpu = 0, wholeCpu = 0;
   for (const auto& r : report.rows) {
     input += r.size;
     if (r.action == kIdsActionUpdate) {
       ++updated;
       deltaCpu += r.cpu;
+      updatePacked += r.packed;
     } else if (r.action == kIdsActionAdd) {
       wholeCpu += r.cpu;
+      addPacked += r.packed;
     } else if (r.action == kIdsActionNone) {
       ++unchanged;
     }
@@ -236,11 +238,13 @@ int main(int argc, char** argv) {
               "\"entries\": %u, \"input\": %llu, \"patch_size\": %llu, \"file_size\": %llu, \"applier\": %llu, "
               "\"fixed_part\": %llu, "
               "\"scan_seconds\": %.3f, \"seconds\": %.3f, \"cpu\": %.3f, \"update_cpu\": %.3f, \"add_cpu\": %.3f, "
+              "\"update_packed\": %llu, \"add_packed\": %llu, "
               "\"progress_updates\": %llu, \"slowest\": [",
               settings.files.size(), added, removed, updated, unchanged, builder.EntriesWritten(),
               static_cast<unsigned long long>(input), static_cast<unsigned long long>(builder.PatchSize()),
               static_cast<unsigned long long>(fs::file_size(settings.outputFile)),
               static_cast<unsigned long long>(applierSize), static_cast<unsigned long long>(fixedPart), scanSeconds, wall, cpu, deltaCpu, wholeCpu,
+              static_cast<unsigned long long>(updatePacked), static_cast<unsigned long long>(addPacked),
               static_cast<unsigned long long>(host.updates));
   for (size_t i = 0; i < slowest.size(); ++i)
     std::printf("%s{\"name\": %s, \"action\": %u, \"size\": %llu, \"packed\": %llu, \"seconds\": %.3f, \"cpu\": %.3f}",

@@ -252,7 +252,8 @@ def run_peers(old, new, work):
         "bsdiff": (lambda ref, target: ["bsdiff", ref, target, delta],
                    lambda ref: ["bspatch", ref, rebuilt, delta]),
     }
-    totals = {t: {"bytes": 0, "seconds": 0.0, "cpu": 0.0, "files": 0} for t in tools}
+    totals = {t: {"bytes": 0, "seconds": 0.0, "cpu": 0.0, "files": 0, "update_packed": 0, "add_packed": 0}
+              for t in tools}
     for rel in files_below(new):
         target = os.path.join(new, rel)
         ref = os.path.join(old, rel)
@@ -266,6 +267,7 @@ def run_peers(old, new, work):
             totals[tool]["seconds"] += time.monotonic() - start
             totals[tool]["cpu"] += children_cpu() - cpu0
             totals[tool]["bytes"] += os.path.getsize(delta)
+            totals[tool]["add_packed" if ref == empty else "update_packed"] += os.path.getsize(delta)
             totals[tool]["files"] += 1
             subprocess.run(decode(ref), check=True, **QUIET)
             if not same(rebuilt, target):
@@ -334,9 +336,11 @@ def report(results, fastest):
         print("%s: old %.1f MB, new %.1f MB; %d files: %d updated, %d added, %d removed, %d unchanged"
               % (r["pair"], r["old"] / 1e6, r["new"] / 1e6, o["files"], o["updated"], o["added"], o["removed"],
                  o["unchanged"]))
-        print("  %-10s %12s %9s %9s" % ("tool", "bytes", "wall s", "CPU s"))
+        print("  %-10s %12s %9s %9s %14s %14s" % ("tool", "bytes", "wall s", "CPU s", "changed files", "added files"))
         for t in tools:
-            print("  %-10s %12d %9.2f %9.2f" % (t, r[t]["bytes"], r[t]["seconds"], r[t]["cpu"]))
+            print("  %-10s %12d %9.2f %9.2f %14s %14s" % (
+                t, r[t]["bytes"], r[t]["seconds"], r[t]["cpu"], r[t].get("update_packed", "-"),
+                r[t].get("add_packed", "-")))
         print("  ours: patch %d bytes with the %d-byte applier (a patch of one added byte: %d bytes); CPU %.2f s"
               " on updated files, %.2f s on added ones; %d progress updates" % (
                   o["file_size"], o["applier"], o["fixed_part"], o["update_cpu"], o["add_cpu"],
@@ -356,6 +360,12 @@ def report(results, fastest):
                 r[a]["bytes"] / r[b]["bytes"], (r[a]["bytes"] - fixed) / r[b]["bytes"],
                 r[a]["seconds"] / r[b]["seconds"], r[a]["cpu"] / r[b]["cpu"])) for a, b in cols))
     print("(-fixed: our size without the part of a patch of one added byte beyond the applier)")
+    print()
+    print("%-58s %14s %14s" % ("data of the changed files only, ours / peer", "xdelta3", "bsdiff"))
+    for r in results:
+        if "update_packed" in r["ours"] and all(r[b].get("update_packed") for b in ("xdelta3", "bsdiff")):
+            print("%-58s %14.2f %14.2f" % (r["pair"], r["ours"]["update_packed"] / r["xdelta3"]["update_packed"],
+                                           r["ours"]["update_packed"] / r["bsdiff"]["update_packed"]))
 
 if __name__ == "__main__":
     main()
