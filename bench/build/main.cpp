@@ -2,13 +2,12 @@
 // compression), then compresses the same files with the compression layer alone, and prints
 // both timings as JSON.
 //   build_bench SOURCE_FOLDER OUTPUT [COMPRESSION]   (0 normal, 1 maximum, 2 fast)
-#include <sys/resource.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "bench/common/clock.h"
 #include "common/compress.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/build/stubs/kyp_stubs.h"
@@ -42,19 +41,7 @@ class NullReport : public kyp::IBuildReport {
   void SetLineSizes(uint32_t, uint64_t, uint64_t) override {}
 };
 
-// Wall-clock and CPU (user + system) seconds of this process.
-struct Clock {
-  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
-  double cpu = CpuNow();
-  static double CpuNow() {
-    struct rusage u;
-    ::getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-  }
-  double Wall() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(); }
-  double Cpu() const { return CpuNow() - cpu; }
-};
+using kypbench::Clock;
 
 }  // namespace
 

@@ -2,15 +2,14 @@
 // version, every file of both folders compared, removed files deleted by the patch) and prints
 // sizes and times as JSON, with the slowest files.
 //   patch_bench OLD_FOLDER NEW_FOLDER OUTPUT [--fastest]
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/common/clock.h"
 #include "patch/engine/patchbuilder.h"
 #include "patch/engine/patchdata.h"
 #include "platform/exceptions.h"
@@ -27,19 +26,7 @@ using namespace kyp::fennick;
 
 namespace {
 
-// Wall-clock and CPU (user + system) seconds of this process.
-struct Clock {
-  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
-  double cpu = CpuNow();
-  static double CpuNow() {
-    struct rusage u;
-    ::getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-  }
-  double Wall() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(); }
-  double Cpu() const { return CpuNow() - cpu; }
-};
+using kypbench::Clock;
 
 // A headless host that keeps no progress history and counts the updates.
 class BenchHost : public HeadlessHost {
