@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/common/clock.h"
+#include "bench/common/countingfile.h"
 #include "common/compress.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/build/stubs/kyp_stubs.h"
@@ -19,21 +20,7 @@
 
 namespace {
 
-// An output that only counts what is written.
-class CountingFile : public kyp::CFile {
- public:
-  bool IsOpen() const override { return true; }
-  void Close() override {}
-  void Abort() override {}
-  void Write(const void*, size_t n) override { size_ += n; }
-  uint64_t GetPosition() const override { return size_; }
-  uint64_t GetLength() const override { return size_; }
-  void Flush() override {}
-  uint64_t size() const { return size_; }
-
- private:
-  uint64_t size_ = 0;
-};
+using kypbench::CountingFile;
 
 class NullReport : public kyp::IBuildReport {
  public:

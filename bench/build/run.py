@@ -20,15 +20,14 @@ project's dependency script does not install: apt-get install -y nsis (for this 
 import argparse
 import json
 import os
-import resource
 import shutil
-import stat
 import subprocess
 import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from benchlib import ROOT, children_cpu, pick_files
 
 
 def collect(total_mb):
@@ -41,25 +40,8 @@ def collect(total_mb):
     picked = []
     total = 0
     for folder, target, accept, budget in plan:
-        taken = 0
-        for dirpath, dirnames, filenames in os.walk(folder):
-            dirnames.sort()
-            for name in sorted(filenames):
-                path = os.path.join(dirpath, name)
-                try:
-                    st = os.lstat(path)
-                except OSError:
-                    continue
-                if not stat.S_ISREG(st.st_mode) or not accept(name) or st.st_size == 0:
-                    continue
-                if st.st_size > (40 << 20) or not os.access(path, os.R_OK):
-                    continue
-                if taken + st.st_size > budget:
-                    continue
-                picked.append((path, os.path.join(target, os.path.relpath(path, folder))))
-                taken += st.st_size
-            if taken >= budget * 0.99:
-                break
+        paths, taken = pick_files(folder, accept, budget)
+        picked += [(path, os.path.join(target, os.path.relpath(path, folder))) for path in paths]
         total += taken
     return picked, total
 
@@ -75,11 +57,6 @@ Section
   File /r "{tree}/*"
 SectionEnd
 """
-
-
-def children_cpu():
-    u = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return u.ru_utime + u.ru_stime
 
 
 def timed(argv, **kw):

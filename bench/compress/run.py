@@ -12,13 +12,12 @@ Usage: bench/compress/run.py [--build-dir DIR] [--mb N]
 import argparse
 import json
 import os
-import resource
-import stat
 import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from benchlib import ROOT, compress_each, pick_files
 
 
 def collect(total_mb):
@@ -28,49 +27,10 @@ def collect(total_mb):
                ("/usr/lib/x86_64-linux-gnu", lambda n: ".so" in n)]
     for folder, accept in sources:
         budget = limit // len(sources) if folder == "/usr/bin" else limit - size
-        taken = 0
-        for dirpath, dirnames, filenames in os.walk(folder):
-            dirnames.sort()
-            for name in sorted(filenames):
-                path = os.path.join(dirpath, name)
-                try:
-                    st = os.lstat(path)
-                except OSError:
-                    continue
-                if not stat.S_ISREG(st.st_mode) or not accept(name) or st.st_size == 0:
-                    continue
-                if st.st_size > (40 << 20) or not os.access(path, os.R_OK):
-                    continue
-                if taken + st.st_size > budget:
-                    continue
-                picked.append(path)
-                taken += st.st_size
-            if taken >= budget * 0.99:
-                break
+        paths, taken = pick_files(folder, accept, budget)
+        picked += paths
         size += taken
     return picked, size
-
-
-def run_peer(argv, files):
-    """Runs a compressor over every file in batches, each file its own stream; returns bytes and
-    CPU seconds."""
-    def cpu():
-        r = resource.getrusage(resource.RUSAGE_CHILDREN)
-        return r.ru_utime + r.ru_stime
-
-    out, seconds = 0, 0.0
-    for i in range(0, len(files), 200):
-        start = cpu()
-        p = subprocess.Popen(argv + files[i:i + 200], stdout=subprocess.PIPE)
-        while True:
-            chunk = p.stdout.read(1 << 20)
-            if not chunk:
-                break
-            out += len(chunk)
-        if p.wait() != 0:
-            sys.exit("%s failed" % argv[0])
-        seconds += cpu() - start
-    return out, seconds
 
 
 def main():
@@ -96,8 +56,9 @@ def main():
 
     rows = [("CompressBest best-of", ours["best"]["out"], ours["best"]["seconds"]),
             ("CompressBest fast (zlib)", ours["fast"]["out"], ours["fast"]["seconds"])]
-    gz = run_peer(["gzip", "-9", "-n", "-c"], files)
-    bz = run_peer(["bzip2", "-9", "-c"], files)
+    gz_out, _, gz_cpu = compress_each(["gzip", "-9", "-n", "-c"], files)
+    bz_out, _, bz_cpu = compress_each(["bzip2", "-9", "-c"], files)
+    gz, bz = (gz_out, gz_cpu), (bz_out, bz_cpu)
     rows += [("gzip -9", gz[0], gz[1]), ("bzip2 -9", bz[0], bz[1])]
 
     print("%-26s %14s %8s %9s %9s" % ("tool", "bytes", "ratio", "CPU s", "MB/s"))

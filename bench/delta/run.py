@@ -22,16 +22,10 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from benchlib import ROOT, ensure_delta_peers, same
 READER = os.path.join(ROOT, "tests", "readers", "delta.py")
 BIG_LIBRARY = "/usr/lib/x86_64-linux-gnu/libz3.so.4"
-
-
-def ensure_tools():
-    missing = [p for p, exe in (("xdelta3", "xdelta3"), ("bsdiff", "bsdiff")) if not shutil.which(exe)]
-    if missing:
-        subprocess.run(["apt-get", "install", "-y", "--no-install-recommends"] + missing, check=True,
-                       env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), stdout=subprocess.DEVNULL)
 
 
 def c_program(functions, variant):
@@ -119,11 +113,6 @@ def timed(argv):
     return seconds, peak, r.stdout
 
 
-def same(a, b):
-    with open(a, "rb") as fa, open(b, "rb") as fb:
-        return fa.read() == fb.read()
-
-
 def measure(work, bench, shift, name, ref, new):
     out = {}
     d = os.path.join(work, "d")
@@ -153,7 +142,7 @@ def main():
     ap.add_argument("--keep", help="folder for the pairs and deltas (kept)")
     args = ap.parse_args()
 
-    ensure_tools()
+    ensure_delta_peers()
     subprocess.run(["cmake", "--build", args.build_dir, "--target", "delta_bench"], check=True,
                    stdout=subprocess.DEVNULL)
     bench = os.path.join(args.build_dir, "bench", "delta_bench")

@@ -35,7 +35,6 @@ import json
 import os
 import random
 import re
-import resource
 import shutil
 import stat
 import subprocess
@@ -43,22 +42,11 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from benchlib import ROOT, children_cpu, ensure_delta_peers, same
 READER = os.path.join(ROOT, "tests", "readers", "patch.py")
 LIBDIR = "/usr/lib/x86_64-linux-gnu"
 QUIET = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def ensure_tools():
-    missing = [p for p, exe in (("xdelta3", "xdelta3"), ("bsdiff", "bsdiff")) if not shutil.which(exe)]
-    if missing:
-        subprocess.run(["apt-get", "install", "-y", "--no-install-recommends"] + missing, check=True,
-                       env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), stdout=subprocess.DEVNULL)
-
-
-def children_cpu():
-    u = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return u.ru_utime + u.ru_stime
 
 
 def files_below(folder):
@@ -209,16 +197,6 @@ def library_pair(work, total_mb):
 # ---------------------------------------------------------------------------------------------
 # Measuring
 
-def same(a, b):
-    with open(a, "rb") as fa, open(b, "rb") as fb:
-        while True:
-            x, y = fa.read(1 << 20), fb.read(1 << 20)
-            if x != y:
-                return False
-            if not x:
-                return True
-
-
 def run_ours(bench, old, new, out, fastest, verify, work):
     argv = [bench, old, new, out] + (["--fastest"] if fastest else [])
     r = subprocess.run(argv, capture_output=True, text=True)
@@ -294,7 +272,7 @@ def main():
         report(results, all("fastest" in r for r in results))
         return
 
-    ensure_tools()
+    ensure_delta_peers()
     subprocess.run(["cmake", "--build", args.build_dir, "--target", "patch_bench"], check=True,
                    stdout=subprocess.DEVNULL)
     bench = os.path.join(args.build_dir, "bench", "patch_bench")

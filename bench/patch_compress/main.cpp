@@ -6,26 +6,13 @@
 #include <fstream>
 #include <string>
 
+#include "bench/common/countingfile.h"
 #include "patch/engine/deflater.h"
 #include "platform/exceptions.h"
 
 namespace {
 
-// An output that only counts what is written.
-class CountingFile : public kyp::CFile {
- public:
-  bool IsOpen() const override { return true; }
-  void Close() override {}
-  void Abort() override {}
-  void Write(const void*, size_t n) override { size_ += n; }
-  uint64_t GetPosition() const override { return size_; }
-  uint64_t GetLength() const override { return size_; }
-  void Flush() override {}
-  uint64_t size() const { return size_; }
-
- private:
-  uint64_t size_ = 0;
-};
+using kypbench::CountingFile;
 
 }  // namespace
 

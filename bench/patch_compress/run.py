@@ -13,13 +13,12 @@ Usage: bench/patch_compress/run.py [--build-dir DIR] [--mb N]
 import argparse
 import json
 import os
-import stat
 import subprocess
 import sys
 import tempfile
-import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from benchlib import ROOT, compress_each, pick_files
 
 
 def collect(total_mb):
@@ -31,43 +30,10 @@ def collect(total_mb):
                ("/usr/share/perl", lambda n: True, 0.25)]
     for folder, accept, share in sources:
         budget = int((total_mb << 20) * share)
-        taken = 0
-        for dirpath, dirnames, filenames in os.walk(folder):
-            dirnames.sort()
-            for name in sorted(filenames):
-                path = os.path.join(dirpath, name)
-                try:
-                    st = os.lstat(path)
-                except OSError:
-                    continue
-                if not stat.S_ISREG(st.st_mode) or not accept(name) or st.st_size == 0:
-                    continue
-                if st.st_size > (40 << 20) or not os.access(path, os.R_OK):
-                    continue
-                if taken + st.st_size > budget:
-                    continue
-                picked.append(path)
-                taken += st.st_size
-            if taken >= budget * 0.99:
-                break
+        paths, taken = pick_files(folder, accept, budget)
+        picked += paths
         size += taken
     return picked, size
-
-
-def run_gzip(files):
-    out, seconds = 0, 0.0
-    for i in range(0, len(files), 200):
-        start = time.monotonic()
-        p = subprocess.Popen(["gzip", "-9", "-n", "-c"] + files[i:i + 200], stdout=subprocess.PIPE)
-        while True:
-            chunk = p.stdout.read(1 << 20)
-            if not chunk:
-                break
-            out += len(chunk)
-        if p.wait() != 0:
-            sys.exit("gzip failed")
-        seconds += time.monotonic() - start
-    return out, seconds
 
 
 def main():
@@ -90,7 +56,7 @@ def main():
         os.unlink(listfile)
     ours = json.loads(r.stdout)
     assert ours["in"] == total, "the corpus changed while running"
-    gz_out, gz_sec = run_gzip(files)
+    gz_out, gz_sec, _ = compress_each(["gzip", "-9", "-n", "-c"], files)
     gz_payload = gz_out - 18 * len(files)
 
     rows = [("deflate variant", ours["out"], ours["seconds"]),
