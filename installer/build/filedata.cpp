@@ -61,9 +61,6 @@ class CBuildDeltaEncoder : public CDeltaEncoder {
   CSetupBuilder& builder_;
 };
 
-// The extension of an install-side name, with its dot ("" when none).
-std::string NameExtension(const std::string& name) { return winpath::Extension(name); }
-
 }  // namespace
 
 FileEntry EntryFromItem(const CFileItem& item) {
@@ -340,7 +337,7 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
           // Delta trial against the files stored before it (one version, maximum compression).
           if (project.compression == kCompressionMaximum && n == 1) {
             const uint64_t stored = target->GetPosition() - c.offset;
-            const std::string ext = NameExtension(name);
+            const std::string ext = winpath::Extension(name);
             if (stored >= 1000 && !EqualsNoCase(ext, ".jpg")) {
               uint64_t best = stored;
               size_t candidate = SIZE_MAX;
@@ -350,7 +347,7 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
                 // size_i >= size_j * 70 / 100 and size_j >= size_i * 70 / 100
                 const unsigned __int128 si = c.sourceSize, sj = o.sourceSize;
                 if (si < sj * 70 / 100 || sj < si * 70 / 100) continue;
-                const std::string extJ = NameExtension(st.sources[j]);
+                const std::string extJ = winpath::Extension(st.sources[j]);
                 const bool sameType = EqualsNoCase(ext, extJ) ||
                                       ((EqualsNoCase(ext, ".cox") || EqualsNoCase(ext, ".mox")) &&
                                        (EqualsNoCase(extJ, ".cox") || EqualsNoCase(extJ, ".mox")));

@@ -1,8 +1,8 @@
 #include "installer/model/project.h"
 
-#include <cstring>
 #include <utility>
 
+#include "common/titlefont.h"
 #include "platform/exceptions.h"
 #include "platform/resources.h"
 
@@ -25,16 +25,7 @@ uint32_t Le32(const uint8_t* p) {
 
 }  // namespace
 
-LOGFONT DefaultBackgroundFont() {
-  LOGFONT lf;
-  lf.lfHeight = 50;
-  lf.lfWeight = 900;
-  lf.lfItalic = 1;
-  lf.lfCharSet = 1;
-  lf.lfQuality = 2;
-  std::memcpy(lf.lfFaceName.data(), "Arial", 5);
-  return lf;
-}
+LOGFONT DefaultBackgroundFont() { return DefaultWindowTitleFont(); }
 
 uint32_t BuilderVersion() {
   const auto* res = ResourceRegistry::Instance().Find(Program::Kyp, rt::Version, 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/titlefont.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
@@ -43,29 +44,12 @@ const std::vector<TextPair>& DefaultGroup(int group) {
   return groups[group];
 }
 
-LOGFONT DefaultTitleFont() {
-  LOGFONT lf;
-  lf.lfHeight = 50;
-  lf.lfWidth = 0;
-  lf.lfWeight = 900;
-  lf.lfItalic = 1;
-  lf.lfUnderline = 0;
-  lf.lfStrikeOut = 0;
-  lf.lfCharSet = 1;
-  lf.lfOutPrecision = 0;
-  lf.lfClipPrecision = 0;
-  lf.lfQuality = 2;
-  lf.lfPitchAndFamily = 0;
-  lf.SetFaceName("Arial");
-  return lf;
-}
-
 }  // namespace
 
 CPatchData::CPatchData()
     : productTitle(ResString(kIdsDefaultProductTitle)),
       backgroundTitle(productTitle),
-      titleFont(DefaultTitleFont()) {
+      titleFont(DefaultWindowTitleFont()) {
   texts.resize(kGroupCount);
   descriptions.resize(kGroupCount);
   LoadDefaultTexts();

@@ -40,28 +40,14 @@
 #include "platform/ui/help.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
-#include "resources/registration.h"
-#include "installer/build/stubs/kyp_stubs.h"
+#include "dialogs_testutil.h"
 #include "testutil.h"
 
 using namespace kyp;
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "app_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* a = QApplication::instance() ? qobject_cast<QApplication*>(QApplication::instance())
-                                       : new QApplication(argc, argv);
-    RegisterKypResources();
-    RegisterKypStubs();
-    ResourceRegistry::Instance().SetCurrentProgram(Program::Kyp);
-    return a;
-  }();
-  return *app;
-}
+using dialogtest::App;
 
 // A build engine for tests: adds the given rows, runs a hook mid-build, reports its outcome.
 struct FakeEngine : IBuildEngine {

@@ -1,4 +1,5 @@
-// Shared set-up of the dialog tests: the application object, kyp's resources and a scratch profile.
+// Shared set-up of the program's tests: the application object, kyp's resources and stubs, and a
+// scratch profile.
 #pragma once
 
 #include <QApplication>
@@ -9,17 +10,20 @@
 #include "platform/profile.h"
 #include "platform/resources.h"
 #include "resources/registration.h"
+#include "installer/build/stubs/kyp_stubs.h"
 #include "testutil.h"
 
 namespace kyp::dialogtest {
 
 inline QApplication& App() {
   static int argc = 1;
-  static char name[] = "dialog_tests";
+  static char name[] = "app_tests";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
     QApplication* a = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
     RegisterKypResources();
+    RegisterKypStubs();
+    ResourceRegistry::Instance().SetCurrentProgram(Program::Kyp);
     return a;
   }();
   return *app;

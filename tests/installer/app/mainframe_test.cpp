@@ -23,24 +23,13 @@
 #include "platform/resources.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
-#include "resources/registration.h"
+#include "dialogs_testutil.h"
 #include "testutil.h"
 
 using namespace kyp;
 
 namespace {
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "app_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* a = new QApplication(argc, argv);
-    RegisterKypResources();
-    ResourceRegistry::Instance().SetCurrentProgram(Program::Kyp);
-    return a;
-  }();
-  return *app;
-}
+using dialogtest::App;
 }  // namespace
 
 TEST(MainFrame, TitleRule) {
