@@ -8,7 +8,7 @@ pkgs=(
   zlib1g-dev libbz2-dev
   gcc-mingw-w64-i686 binutils-mingw-w64-i686 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   python3 python3-pefile icoutils
-  fonts-wqy-microhei xvfb xauth
+  fonts-wqy-microhei xvfb xauth qt6-translations-l10n
 )
 missing=()
 for p in "${pkgs[@]}"; do
