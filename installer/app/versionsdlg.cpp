@@ -1,6 +1,5 @@
 #include "installer/app/versionsdlg.h"
 
-#include <QKeyEvent>
 #include <QListWidget>
 
 #include "installer/app/modal.h"
@@ -32,29 +31,28 @@ QListWidget* CVersionsDlg::List() const {
 int CVersionsDlg::Selected() const { return List() ? List()->currentRow() : -1; }
 
 void CVersionsDlg::Select(int i) {
-  if (List() && i >= 0 && i < List()->count()) List()->setCurrentRow(i);
+  if (edit_) edit_->Select(i);
 }
 
 void CVersionsDlg::OnInitDialog() {
   if (QListWidget* list = List()) {
-    connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { OnItemChanged(item); });
-    list->installEventFilter(this);
+    edit_ = new ui::EditList(list);
+    edit_->onAdd = [this](int i, const std::string& text) { OnAdd(i, text); };
+    edit_->onRename = [this](int i, const std::string& text) { OnRename(i, text); };
+    edit_->canRemove = [this](int i) { return ConfirmDelete(i); };
+    edit_->onRemove = [this](int i) { OnRemove(i); };
+    edit_->onMovedUp = [this](int i) { OnMovedUp(i); };
+    edit_->onMovedDown = [this](int i) { OnMovedDown(i); };
   }
   Fill();
   Select(project.currentVersion);
 }
 
 void CVersionsDlg::Fill() {
-  QListWidget* list = List();
-  if (!list) return;
-  filling_ = true;
-  list->clear();
-  for (size_t i = 0; i < project.versions.size(); ++i) {
-    auto* item = new QListWidgetItem(QString::fromStdString(project.versions[i].name), list);
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    item->setData(Qt::UserRole, int(i));
-  }
-  filling_ = false;
+  if (!edit_) return;
+  std::vector<std::string> names;
+  for (const CData& v : project.versions) names.push_back(v.name);
+  edit_->Fill(names);
 }
 
 bool CVersionsDlg::OnAdd(int i, const std::string& text) {
@@ -124,60 +122,21 @@ void CVersionsDlg::OnMovedDown(int i) {
   Select(i);
 }
 
-void CVersionsDlg::OnItemChanged(QListWidgetItem* item) {
-  if (filling_ || !List()) return;
-  int row = List()->row(item);
-  std::string text = item->text().toStdString();
-  if (row >= int(project.versions.size())) {
-    OnAdd(row, text);
-  } else if (!text.empty()) {
-    OnRename(row, text);
-  } else {
-    Fill();
-    Select(row);
-  }
-}
-
-bool CVersionsDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == List() && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const bool alt = key->modifiers() & Qt::AltModifier;
-    int command = 0;
-    if (key->key() == Qt::Key_Insert && !alt) command = kNew;
-    else if (key->key() == Qt::Key_Delete && !alt) command = kDelete;
-    else if (key->key() == Qt::Key_Up && alt) command = kUp;
-    else if (key->key() == Qt::Key_Down && alt) command = kDown;
-    if (command) {
-      OnCommand(command, ui::Notify::Clicked);
-      return true;
-    }
-  }
-  return ui::TemplateDialog::eventFilter(watched, event);
-}
-
 void CVersionsDlg::OnCommand(int id, ui::Notify code) {
   if (code != ui::Notify::Clicked) return;
-  QListWidget* list = List();
   const int row = Selected();
   switch (id) {
     case kNew:
-      if (list) {
-        filling_ = true;
-        auto* item = new QListWidgetItem(QString(), list);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        filling_ = false;
-        list->setCurrentItem(item);
-        list->editItem(item);
-      }
+      if (edit_) edit_->NewEntry();
       break;
     case kDelete:
-      if (row >= 0 && ConfirmDelete(row)) OnRemove(row);
+      if (edit_) edit_->DeleteEntry(row);
       break;
     case kUp:
-      if (row >= 1 && row < int(project.versions.size())) OnMovedUp(row - 1);
+      if (edit_ && row >= 1 && row < int(project.versions.size())) edit_->MoveUp(row);
       break;
     case kDown:
-      if (row >= 0 && row + 1 < int(project.versions.size())) OnMovedDown(row + 1);
+      if (edit_ && row >= 0 && row + 1 < int(project.versions.size())) edit_->MoveDown(row);
       break;
     case 57670:
       ui::ShowHelp(kHelpBase + 193);

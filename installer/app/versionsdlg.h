@@ -7,9 +7,9 @@
 
 #include "installer/model/project.h"
 #include "platform/ui/dialogmanager.h"
+#include "platform/ui/editlist.h"
 
 class QListWidget;
-class QListWidgetItem;
 
 namespace kyp {
 
@@ -42,16 +42,13 @@ class CVersionsDlg : public ui::TemplateDialog {
   void OnMovedDown(int i);
 
   QListWidget* List() const;
+  // The edit list over the template's list (keys Insert, Delete, Alt+Up, Alt+Down).
+  ui::EditList* Edit() const { return edit_; }
   int Selected() const;
-
- protected:
-  // The list's keys: Insert adds, Delete deletes, Alt+Up and Alt+Down move the selected entry.
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Select(int i);
-  void OnItemChanged(QListWidgetItem* item);
-  bool filling_ = false;
+  ui::EditList* edit_ = nullptr;
 };
 
 // Runs the dialog on a copy of `project`; on OK the project is replaced by the dialog's and true is
