@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scoped.h"
+
 namespace kyp {
 
 // Message box buttons and icons (flags), and answers.
@@ -46,6 +48,19 @@ class IHost {
 IHost& Host();
 // Installs a host; null restores the default headless host. Returns the previous one.
 IHost* SetHost(IHost* host);
+using ScopedHost = ScopedSeam<&SetHost>;
+
+// The wait cursor for the life of the scope (on the host current when it began).
+class WaitCursor {
+ public:
+  WaitCursor() : host_(Host()) { host_.BeginWaitCursor(); }
+  ~WaitCursor() { host_.EndWaitCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  IHost& host_;
+};
 
 // Message box with a string-table text (formatted with printf arguments by the caller).
 int MessageBoxId(uint32_t id, unsigned flags);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "platform/text.h"
 
@@ -189,6 +190,6 @@ Profile& AppProfile() {
   return g_profile ? *g_profile : kypProfile;
 }
 
-void SetAppProfile(Profile* profile) { g_profile = profile; }
+Profile* SetAppProfile(Profile* profile) { return std::exchange(g_profile, profile); }
 
 }  // namespace kyp

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scoped.h"
+
 namespace kyp {
 
 class Profile {
@@ -48,6 +50,8 @@ class Profile {
 
 // The store of the running program (set at start-up; defaults to kyp's).
 Profile& AppProfile();
-void SetAppProfile(Profile* profile);
+// Installs the store (null restores kyp's default); returns the previous one.
+Profile* SetAppProfile(Profile* profile);
+using ScopedAppProfile = ScopedSeam<&SetAppProfile>;
 
 }  // namespace kyp

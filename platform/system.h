@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scoped.h"
+
 namespace kyp {
 
 // The program's private temporary folder (mode 0700, created on first use, removed with its
@@ -30,6 +32,7 @@ class IDriveInfo {
 IDriveInfo& Drives();
 // Installs a replacement (tests); null restores the default. Returns the previous one.
 IDriveInfo* SetDrives(IDriveInfo* drives);
+using ScopedDrives = ScopedSeam<&SetDrives>;
 
 // Starts a Windows program. The runner is the command from the preferences (split on blanks into
 // its program and leading arguments), else `wine` when it is on the PATH; the program and its

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "common/ui/dibpicture.h"
-#include "installer/app/modal.h"
+#include "platform/ui/modal.h"
 #include "platform/exceptions.h"
 #include "platform/resimage.h"
 #include "platform/resources.h"

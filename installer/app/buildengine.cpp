@@ -12,11 +12,6 @@ namespace kyp {
 
 namespace {
 
-BuildEngineFactory& Factory() {
-  static BuildEngineFactory f;
-  return f;
-}
-
 #ifdef KYP_HAVE_BUILD_ENGINE
 class SetupBuilderEngine : public IBuildEngine {
  public:
@@ -43,10 +38,8 @@ class MissingEngine : public IBuildEngine {
 
 }  // namespace
 
-void SetBuildEngineFactory(BuildEngineFactory factory) { Factory() = std::move(factory); }
-
 std::unique_ptr<IBuildEngine> CreateBuildEngine() {
-  if (Factory()) return Factory()();
+  if (const auto& f = BuildEngineOverride<CDataArray>()) return f();
 #ifdef KYP_HAVE_BUILD_ENGINE
   return std::make_unique<SetupBuilderEngine>();
 #else

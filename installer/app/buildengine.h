@@ -1,27 +1,20 @@
-// The build engine as the application sees it: one build of a project with its report rows, a
-// cancel request, and whether the build kept its output. Tests install a fake engine.
+// The installer builder's engine behind the program-neutral build seam.
 #pragma once
 
-#include <functional>
 #include <memory>
+#include <string>
 
-#include "installer/build/buildreport.h"
+#include "common/buildengine.h"
 
 namespace kyp {
 
 class CDataArray;
 
-class IBuildEngine {
- public:
-  virtual ~IBuildEngine() = default;
-  virtual void Build(CDataArray& project, IBuildReport* report) = 0;
-  virtual void RequestCancel() = 0;
-  virtual bool Succeeded() const = 0;
-};
+using IBuildEngine = IBuildEngineOf<CDataArray>;
+using BuildEngineFactory = BuildEngineFactoryOf<CDataArray>;
+using ScopedBuildEngine = ScopedBuildEngineOf<CDataArray>;
 
-using BuildEngineFactory = std::function<std::unique_ptr<IBuildEngine>()>;
-// The engine of every later build (an empty factory restores the installer builder's own).
-void SetBuildEngineFactory(BuildEngineFactory factory);
+// The engine of the next build: a test's factory when one is set, else the installer builder.
 std::unique_ptr<IBuildEngine> CreateBuildEngine();
 
 // Writes the test installer of the whole wizard to `path` and starts it; false when the

@@ -4,14 +4,13 @@
 #include <functional>
 #include <memory>
 
+#include "common/buildreport.h"
+#include "installer/app/buildengine.h"
 #include "installer/app/sheet.h"
-#include "installer/build/buildreport.h"
 
 class QTreeWidget;
 
 namespace kyp {
-
-class IBuildEngine;
 
 // A size with thousands separators ("1,000,005"); 0 gives "".
 std::string FormatThousands(uint64_t n);

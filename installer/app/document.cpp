@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "installer/app/modal.h"
+#include "platform/ui/modal.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/app/view.h"
 #include "platform/exceptions.h"

@@ -18,7 +18,7 @@
 #include <sstream>
 
 #include "installer/app/customizedlg.h"
-#include "installer/app/modal.h"
+#include "platform/ui/modal.h"
 #include "platform/menutemplate.h"
 #include "platform/profile.h"
 #include "platform/resources.h"

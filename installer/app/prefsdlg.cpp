@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "installer/app/modal.h"
+#include "platform/ui/modal.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
 #include "platform/ui/help.h"

@@ -2,7 +2,7 @@
 
 #include <QListWidget>
 
-#include "installer/app/modal.h"
+#include "platform/ui/modal.h"
 
 #include "platform/host.h"
 #include "platform/resources.h"

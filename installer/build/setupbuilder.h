@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/build/buildreport.h"
+#include "common/buildreport.h"
 #include "platform/file.h"
 
 namespace kyp {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scoped.h"
+
 namespace kyp {
 
 class CDataArray;
@@ -27,5 +29,6 @@ void WriteTestInstaller(const CDataArray& project, CFile& output, int startPage)
 using TestRunStarter = std::function<bool(const std::string& path, std::string* error)>;
 // Replaces the starter (tests); an empty function restores the default. Returns the previous.
 TestRunStarter SetTestRunStarter(TestRunStarter starter);
+using ScopedTestRunStarter = ScopedSeam<&SetTestRunStarter>;
 
 }  // namespace kyp

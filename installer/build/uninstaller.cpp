@@ -3,7 +3,7 @@
 #include "common/blockwriter.h"
 #include "common/compress.h"
 #include "common/fileutil.h"
-#include "installer/build/buildreport.h"
+#include "common/buildreport.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/build/stubprep.h"
 #include "installer/model/project.h"

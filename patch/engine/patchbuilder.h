@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/build/buildreport.h"
+#include "common/buildreport.h"
 #include "patch/engine/fileitem.h"
 #include "patch/engine/patchdata.h"
 #include "platform/file.h"

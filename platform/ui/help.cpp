@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <utility>
 
 #include "platform/system.h"
 #include "platform/text.h"
@@ -10,7 +11,7 @@ namespace kyp::ui {
 
 namespace {
 std::string g_folder;
-std::function<void(const QUrl&)> g_opener;
+HelpOpener g_opener;
 }  // namespace
 
 void SetHelpFolder(const std::string& folder) { g_folder = folder; }
@@ -34,6 +35,6 @@ void OpenInBrowser(const QUrl& url) {
   else QDesktopServices::openUrl(url);
 }
 
-void SetHelpOpener(std::function<void(const QUrl&)> opener) { g_opener = std::move(opener); }
+HelpOpener SetHelpOpener(HelpOpener opener) { return std::exchange(g_opener, std::move(opener)); }
 
 }  // namespace kyp::ui

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/scoped.h"
+
 namespace kyp::ui {
 
 // The folder holding the help pages (default: "help/" beside the program).
@@ -16,7 +18,10 @@ std::string HelpFolder();
 QUrl HelpUrl(uint32_t context);
 // Opens the page (through the opener, which tests replace; default QDesktopServices).
 void ShowHelp(uint32_t context);
-void SetHelpOpener(std::function<void(const QUrl&)> opener);
+// Replaces the opener (an empty one restores the browser); returns the previous one.
+using HelpOpener = std::function<void(const QUrl&)>;
+HelpOpener SetHelpOpener(HelpOpener opener);
+using ScopedHelpOpener = ScopedSeam<&SetHelpOpener>;
 // Opens any page or address in the desktop's browser, through the same opener.
 void OpenInBrowser(const QUrl& url);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/archive.h"
+#include "platform/scoped.h"
 
 namespace kyp::ui {
 
@@ -52,6 +53,7 @@ class IPrompts {
 // The current service (the Qt dialogs unless replaced).
 IPrompts& Prompts();
 IPrompts* SetPrompts(IPrompts* prompts);
+using ScopedPrompts = ScopedSeam<&SetPrompts>;
 
 // Turns a Windows-style filter into Qt's "a (*.a);;b (*.b)" form.
 QString QtFilter(const std::string& windowsFilter);

@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "installer/app/app.h"
 #include "installer/app/buildengine.h"
@@ -25,7 +26,7 @@
 #include "installer/app/customizedlg.h"
 #include "installer/app/document.h"
 #include "installer/app/mainframe.h"
-#include "installer/app/modal.h"
+#include "platform/ui/modal.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/app/sheet.h"
 #include "installer/app/view.h"
@@ -88,7 +89,7 @@ class AppTest : public ::testing::Test {
     previous = ui::SetPrompts(&prompts);
     host = std::make_unique<ui::QtHost>();
     previousHost = SetHost(host.get());
-    SetBuildEngineFactory([this] { return std::make_unique<FakeEngine>(&shared); });
+    fakeEngine.emplace([this] { return std::make_unique<FakeEngine>(&shared); });
     TheApp() = AppFlags{};
     SetNoRescan(false);
     // Modal dialogs are initialised and answered by the test (Cancel unless it says otherwise).
@@ -100,7 +101,7 @@ class AppTest : public ::testing::Test {
   }
   void TearDown() override {
     SetModalRunner(nullptr);
-    SetBuildEngineFactory(nullptr);
+    fakeEngine.reset();
     ui::SetPrompts(previous);
     SetHost(previousHost);
     SetAppProfile(nullptr);
@@ -132,6 +133,7 @@ class AppTest : public ::testing::Test {
   std::unique_ptr<ui::QtHost> host;
   IHost* previousHost = nullptr;
   FakeEngine::Shared shared;
+  std::optional<ScopedBuildEngine> fakeEngine;
   std::vector<std::string> modalSeen;
   std::function<int(QDialog&)> answer;
 };
@@ -366,7 +368,7 @@ TEST_F(AppTest, CommandLineBuildWritesToTheOutputAndExits) {
 // "/B" with the real build: the installer is written where "/O" says, and the independent reader
 // rebuilds every file of it; a failing build ends with status 1.
 TEST_F(AppTest, CommandLineBuildWritesAnInstallerTheReaderAccepts) {
-  SetBuildEngineFactory(nullptr);
+  fakeEngine.reset();
   const std::string path = MakeProject();
   const std::string out = dir / "out/batch setup.exe";
   {
@@ -584,7 +586,7 @@ TEST_F(AppTest, BuildPageRowsCancelAndLog) {
 // A build from the window with the real engine: progress in the status bar's first pane while it
 // runs, one log row per file, an installer the reader accepts; cancel by the button and by Esc.
 TEST_F(AppTest, WindowBuildWithTheEngine) {
-  SetBuildEngineFactory(nullptr);
+  fakeEngine.reset();
   const std::string path = MakeProject();
   CKSBApp app;
   ASSERT_TRUE(app.InitInstance({path}));
@@ -718,7 +720,7 @@ TEST_F(AppTest, MenuCommandsAreHandledOrDisabled) {
 }
 
 TEST_F(AppTest, RenderScreens) {
-  SetBuildEngineFactory(nullptr);
+  fakeEngine.reset();
   const std::string path = MakeProject();
   CKSBApp app;
   ASSERT_TRUE(app.InitInstance({path}));

@@ -12,7 +12,7 @@
 #include "installer/app/buildpage.h"
 #include "installer/app/document.h"
 #include "installer/app/mainframe.h"
-#include "installer/app/modal.h"
+#include "platform/ui/modal.h"
 #include "installer/app/prefsdlg.h"
 #include "installer/app/sheet.h"
 #include "installer/app/versionsdlg.h"

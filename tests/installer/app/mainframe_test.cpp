@@ -11,7 +11,7 @@
 
 #include "installer/app/app.h"
 #include "installer/app/customizedlg.h"
-#include "installer/app/modal.h"
+#include "platform/ui/modal.h"
 
 #include <QApplication>
 #include <QMenuBar>

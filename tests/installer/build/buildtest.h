@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "installer/build/buildreport.h"
+#include "common/buildreport.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/build/stubs/kyp_stubs.h"
 #include "installer/model/project.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fileutil.h"
-#include "installer/build/buildreport.h"
+#include "common/buildreport.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/model/project.h"
 #include "platform/exceptions.h"

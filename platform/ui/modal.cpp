@@ -1,4 +1,4 @@
-#include "installer/app/modal.h"
+#include "platform/ui/modal.h"
 
 #include <QDialog>
 #include <utility>

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "platform/scoped.h"
+
 class QDialog;
 
 namespace kyp {
@@ -13,5 +15,6 @@ using ModalRunner = std::function<int(QDialog&)>;
 // Replaces the modal loop (an empty runner restores exec()); returns the previous runner.
 ModalRunner SetModalRunner(ModalRunner runner);
 int RunModal(QDialog& dlg);
+using ScopedModalRunner = ScopedSeam<&SetModalRunner>;
 
 }  // namespace kyp
