@@ -1,15 +1,2 @@
-// Every model test runs with the builder's resources registered (dialogs and string table).
-#include <gtest/gtest.h>
-
-#include "resources/registration.h"
-
-namespace {
-
-class KypResources : public ::testing::Environment {
- public:
-  void SetUp() override { RegisterKypResources(); }
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new KypResources);
-
-}  // namespace
+// Every model test runs with the builder's resources registered.
+#include "kyp_resources_env.h"
