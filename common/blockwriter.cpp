@@ -3,22 +3,10 @@
 #include <limits>
 
 #include "common/compress.h"
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 
 namespace kyp {
-
-namespace {
-
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-}  // namespace
 
 void CBlockWriter::WriteHeader(uint16_t id, uint32_t length, uint16_t flags) {
   uint8_t header[kBlockHeaderSize];
@@ -80,11 +68,7 @@ void CBlockWriter::EndBlock() {
   if (measured > std::numeric_limits<uint32_t>::max())
     throw cCustomException(std::string("数据块太大（超过 4 GB）。"));
   if (measured != length_) {
-    uint8_t field[4];
-    PutU32(field, static_cast<uint32_t>(measured));
-    file_.Seek(static_cast<int64_t>(bodyStart_ - 4), CFile::begin);
-    file_.Write(field, sizeof field);
-    file_.Seek(static_cast<int64_t>(end), CFile::begin);
+    PutU32At(file_, bodyStart_ - 4, static_cast<uint32_t>(measured));
   }
   Clear();
 }

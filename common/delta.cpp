@@ -9,6 +9,7 @@
 
 #include "common/bufferedfile.h"
 #include "common/compress.h"
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/system.h"
@@ -51,13 +52,11 @@ void CopyBytes(CFile& out, CFile& in, uint64_t n) {
   }
 }
 
-void PutLength(std::vector<uint8_t>& b, uint64_t v, bool wide) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-  if (wide) {
-    b.push_back(static_cast<uint8_t>(v >> 16));
-    b.push_back(static_cast<uint8_t>(v >> 24));
-  }
+void PutLength(ByteWriter& b, uint64_t v, bool wide) {
+  if (wide)
+    b.U32(static_cast<uint32_t>(v));
+  else
+    b.U16(static_cast<uint16_t>(v));
 }
 
 }  // namespace
@@ -470,12 +469,12 @@ uint64_t CDeltaEncoder::StoreDeltaStream(CFile& out, CFile& stream, bool inMemor
   if (CompressStream(*packed, stream, len) != 0) throw cCustomException(kCompressionFailed);
   const uint64_t c = packed->GetLength();
 
-  std::vector<uint8_t> head;
+  ByteWriter head;
   if (len < c + 4) {
     const bool wide = len > 0xFFFF;
-    head.push_back(wide ? 2 : 0);
+    head.U8(wide ? 2 : 0);
     PutLength(head, len, wide);
-    out.Write(head.data(), head.size());
+    out.Write(head.bytes().data(), head.size());
     stream.SeekToBegin();
     CopyBytes(out, stream, len);
     return len;
@@ -483,10 +482,10 @@ uint64_t CDeltaEncoder::StoreDeltaStream(CFile& out, CFile& stream, bool inMemor
   if (c > 0xFFFFFFFFu) throw cCustomException(kCompressionFailed);
   const bool wideLen = len > 0xFFFF;
   const bool wideStored = c > 0xFFFF;
-  head.push_back(static_cast<uint8_t>(1 | (wideLen ? 2 : 0) | (wideStored ? 4 : 0)));
+  head.U8(static_cast<uint8_t>(1 | (wideLen ? 2 : 0) | (wideStored ? 4 : 0)));
   PutLength(head, len, wideLen);
   PutLength(head, c, wideStored);
-  out.Write(head.data(), head.size());
+  out.Write(head.bytes().data(), head.size());
   packed->SeekToBegin();
   CopyBytes(out, *packed, c);
   return c;

@@ -15,15 +15,12 @@ namespace kyp {
 
 namespace {
 
-uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32At(const uint8_t* p) { return U16At(p) | (static_cast<uint32_t>(U16At(p + 2)) << 16); }
-
 // The UTF-16 key of a version-resource node at `at` (ASCII keys only are compared).
 std::string NodeKey(const uint8_t* base, size_t end, size_t at, size_t* after) {
   std::string key;
   size_t p = at;
   while (p + 2 <= end) {
-    const uint16_t c = U16At(base + p);
+    const uint16_t c = GetU16(base + p);
     p += 2;
     if (c == 0) break;
     key.push_back(c < 0x80 ? static_cast<char>(c) : '?');
@@ -38,12 +35,12 @@ size_t Align4(size_t v) { return (v + 3) & ~size_t(3); }
 uint32_t ParseVersionResource(const uint8_t* res, size_t size, std::array<uint8_t, 20>& out) {
   uint32_t result = 0;
   if (size < 6) return 0;
-  const size_t total = std::min<size_t>(U16At(res), size);
-  const size_t valueLength = U16At(res + 2);
+  const size_t total = std::min<size_t>(GetU16(res), size);
+  const size_t valueLength = GetU16(res + 2);
   size_t p;
   NodeKey(res, total, 6, &p);
   p = Align4(p);
-  if (valueLength >= 52 && p + 52 <= total && U32At(res + p) == 0xFEEF04BD) {
+  if (valueLength >= 52 && p + 52 <= total && GetU32(res + p) == 0xFEEF04BD) {
     // dwFileVersionMS, dwFileVersionLS, dwProductVersionMS, dwProductVersionLS.
     std::memcpy(out.data(), res + p + 8, 16);
     result |= kVersionHasFixed;
@@ -51,7 +48,7 @@ uint32_t ParseVersionResource(const uint8_t* res, size_t size, std::array<uint8_
   p = Align4(p + valueLength);
   // Children: StringFileInfo and VarFileInfo.
   while (p + 6 <= total) {
-    const size_t childLength = U16At(res + p);
+    const size_t childLength = GetU16(res + p);
     if (childLength < 6) break;
     const size_t childEnd = std::min(total, p + childLength);
     size_t q;
@@ -59,8 +56,8 @@ uint32_t ParseVersionResource(const uint8_t* res, size_t size, std::array<uint8_
     if (key == "VarFileInfo") {
       q = Align4(q);
       while (q + 6 <= childEnd) {
-        const size_t varLength = U16At(res + q);
-        const size_t varValue = U16At(res + q + 2);
+        const size_t varLength = GetU16(res + q);
+        const size_t varValue = GetU16(res + q + 2);
         if (varLength < 6) break;
         const size_t varEnd = std::min(childEnd, q + varLength);
         size_t v;

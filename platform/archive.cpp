@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
 
@@ -22,10 +23,7 @@ void LOGFONT::SetFaceName(const std::string& utf8) {
 }
 
 void LOGFONT::ToBytes(uint8_t out[kSize]) const {
-  auto put32 = [&](size_t at, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    for (int k = 0; k < 4; ++k) out[at + k] = static_cast<uint8_t>(u >> (8 * k));
-  };
+  auto put32 = [&](size_t at, int32_t v) { PutU32(out + at, static_cast<uint32_t>(v)); };
   put32(0, lfHeight);
   put32(4, lfWidth);
   put32(8, lfEscapement);
@@ -43,11 +41,7 @@ void LOGFONT::ToBytes(uint8_t out[kSize]) const {
 }
 
 LOGFONT LOGFONT::FromBytes(const uint8_t in[kSize]) {
-  auto get32 = [&](size_t at) {
-    uint32_t u = 0;
-    for (int k = 0; k < 4; ++k) u |= static_cast<uint32_t>(in[at + k]) << (8 * k);
-    return static_cast<int32_t>(u);
-  };
+  auto get32 = [&](size_t at) { return GetS32(in + at); };
   LOGFONT lf;
   lf.lfHeight = get32(0);
   lf.lfWidth = get32(4);
@@ -122,13 +116,14 @@ void CArchive::Read(void* data, size_t n) {
 }
 
 void CArchive::WriteU16(uint16_t v) {
-  const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+  uint8_t b[2];
+  PutU16(b, v);
   Write(b, 2);
 }
 
 void CArchive::WriteU32(uint32_t v) {
-  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+  uint8_t b[4];
+  PutU32(b, v);
   Write(b, 4);
 }
 
@@ -141,14 +136,13 @@ uint8_t CArchive::ReadU8() {
 uint16_t CArchive::ReadU16() {
   uint8_t b[2];
   Read(b, 2);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  return GetU16(b);
 }
 
 uint32_t CArchive::ReadU32() {
   uint8_t b[4];
   Read(b, 4);
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return GetU32(b);
 }
 
 void CArchive::WriteRawString(const std::string& bytes) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bytes.h"
+
 namespace kyp::pe {
 
 constexpr uint16_t kMagicPe32 = 0x10B;
@@ -200,18 +202,5 @@ class PeImage {
 
 // The standard PE checksum of the bytes, the 4 bytes at checkSumOffset counted as zero.
 uint32_t ComputeChecksum(const uint8_t* data, size_t size, size_t checkSumOffset);
-
-// Little-endian field access for writers (the caller checks the bounds).
-inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t GetU32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 }  // namespace kyp::pe

@@ -56,11 +56,11 @@ bool CExeFile::Open(const std::string& path) {
   kind_ = kindUnknown;
   if (!CMappedFile::Open(path)) return false;
   if (size_ < 64 || view_[0] != 'M' || view_[1] != 'Z') return false;
-  if (pe::GetU16(view_ + 24) < 64) {
+  if (GetU16(view_ + 24) < 64) {
     kind_ = kindDos;
     return false;
   }
-  const uint32_t off = pe::GetU32(view_ + 60);
+  const uint32_t off = GetU32(view_ + 60);
   if (uint64_t(off) + 4 > size_ || off > 0x7FFFFFFF) return false;
   headerOffset_ = static_cast<int32_t>(off);
   const uint8_t* h = view_ + off;
@@ -68,7 +68,7 @@ bool CExeFile::Open(const std::string& path) {
     kind_ = kindLe;
   else if (h[0] == 'N' && h[1] == 'E')
     kind_ = kindNe;
-  else if (pe::GetU32(h) == 0x00004550)
+  else if (GetU32(h) == 0x00004550)
     kind_ = kindPe;
   return true;
 }

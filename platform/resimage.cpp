@@ -5,20 +5,6 @@
 
 namespace kyp {
 
-namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-}  // namespace
-
 std::vector<uint8_t> BitmapFileFromResource(const std::vector<uint8_t>& res) {
   ResBytesReader r(res.data(), res.size(), "bitmap resource");
   const uint32_t headerSize = r.u32();
@@ -43,15 +29,13 @@ std::vector<uint8_t> BitmapFileFromResource(const std::vector<uint8_t>& res) {
   }
   const uint64_t offBits = 14 + uint64_t{headerSize} + masks + colours;
   if (offBits > res.size() + 14) r.fail("colour table beyond the end");
-  std::vector<uint8_t> out;
-  out.reserve(res.size() + 14);
-  out.push_back('B');
-  out.push_back('M');
-  Put32(out, static_cast<uint32_t>(res.size() + 14));
-  Put32(out, 0);
-  Put32(out, static_cast<uint32_t>(offBits));
-  out.insert(out.end(), res.begin(), res.end());
-  return out;
+  ByteWriter out;
+  out.Bytes("BM");
+  out.U32(static_cast<uint32_t>(res.size() + 14));
+  out.U32(0);
+  out.U32(static_cast<uint32_t>(offBits));
+  out.Bytes(res);
+  return out.take();
 }
 
 std::vector<uint8_t> LoadBitmapFile(Program program, uint32_t id) {
@@ -79,19 +63,19 @@ std::vector<uint8_t> IconFileFromGroup(Program program, const std::vector<uint8_
     if (!e.image) r.fail("icon image " + std::to_string(id) + " is missing");
     entries.push_back(std::move(e));
   }
-  std::vector<uint8_t> out;
-  Put16(out, 0);
-  Put16(out, 1);
-  Put16(out, count);
+  ByteWriter out;
+  out.U16(0);
+  out.U16(1);
+  out.U16(count);
   uint32_t offset = 6 + 16u * count;
   for (const auto& e : entries) {
-    out.insert(out.end(), e.head.begin(), e.head.end());
-    Put32(out, static_cast<uint32_t>(e.image->size()));
-    Put32(out, offset);
+    out.Bytes(e.head);
+    out.U32(static_cast<uint32_t>(e.image->size()));
+    out.U32(offset);
     offset += static_cast<uint32_t>(e.image->size());
   }
-  for (const auto& e : entries) out.insert(out.end(), e.image->begin(), e.image->end());
-  return out;
+  for (const auto& e : entries) out.Bytes(*e.image);
+  return out.take();
 }
 
 std::vector<uint8_t> LoadIconFile(Program program, uint32_t groupId) {

@@ -6,16 +6,12 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 
 namespace kyp {
 
 namespace {
-
-uint16_t U16(const std::vector<uint8_t>& d, size_t at) { return uint16_t(d[at] | (d[at + 1] << 8)); }
-uint32_t U32(const std::vector<uint8_t>& d, size_t at) {
-  return uint32_t(d[at]) | (uint32_t(d[at + 1]) << 8) | (uint32_t(d[at + 2]) << 16) | (uint32_t(d[at + 3]) << 24);
-}
 
 [[noreturn]] void Damaged(const char* why) { throw cCustomException(std::string("位图已损坏: ") + why); }
 
@@ -30,18 +26,18 @@ DibInfo ParseDib(const std::vector<uint8_t>& d) {
   uint64_t fileBits = 0;
   if (isFile) {
     if (size < 14) Damaged("文件头不完整。");
-    fileBits = U32(d, 10);
+    fileBits = GetU32(d.data() + 10);
     info.headerOffset = 14;
   }
   if (size < info.headerOffset + 40) Damaged("信息头不完整。");
-  uint32_t headerSize = U32(d, info.headerOffset);
+  uint32_t headerSize = GetU32(d.data() + info.headerOffset);
   if (headerSize < 40) Damaged("信息头的大小无效。");
   if (uint64_t(info.headerOffset) + headerSize > size) Damaged("信息头超出了数据的末尾。");
-  int32_t width = int32_t(U32(d, info.headerOffset + 4));
-  int32_t height = int32_t(U32(d, info.headerOffset + 8));
-  info.bitCount = U16(d, info.headerOffset + 14);
-  uint32_t compression = U32(d, info.headerOffset + 16);
-  info.colorsUsed = U32(d, info.headerOffset + 32);
+  int32_t width = int32_t(GetU32(d.data() + info.headerOffset + 4));
+  int32_t height = int32_t(GetU32(d.data() + info.headerOffset + 8));
+  info.bitCount = GetU16(d.data() + info.headerOffset + 14);
+  uint32_t compression = GetU32(d.data() + info.headerOffset + 16);
+  info.colorsUsed = GetU32(d.data() + info.headerOffset + 32);
   if (width <= 0 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide)
     Damaged("图片的尺寸无效。");
   info.width = width;
@@ -88,7 +84,7 @@ QImage DecodeDib(const std::vector<uint8_t>& d) {
         case 4: out[x] = colour((src[x / 2] >> (x % 2 ? 0 : 4)) & 0xF); break;
         case 8: out[x] = colour(src[x]); break;
         case 16: {
-          uint16_t v = uint16_t(src[2 * x] | (src[2 * x + 1] << 8));
+          const uint16_t v = GetU16(src + 2 * x);
           out[x] = qRgb(((v >> 10) & 31) * 255 / 31, ((v >> 5) & 31) * 255 / 31, (v & 31) * 255 / 31);
           break;
         }

@@ -7,6 +7,7 @@
 #include "platform/ui/modal.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/app/view.h"
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/host.h"
@@ -75,8 +76,7 @@ bool IsOldFormatFile(const std::string& path) {
   } catch (const std::exception&) {
     return false;
   }
-  const uint32_t n = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-  return n <= 0x20003;
+  return GetU32(b) <= 0x20003;
 }
 
 CKSBDoc::CKSBDoc() { project.Reset(); }

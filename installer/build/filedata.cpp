@@ -19,6 +19,7 @@
 #include "installer/build/spanning.h"
 #include "installer/model/fileitem.h"
 #include "installer/model/project.h"
+#include "installer/model/setupbytes.h"
 #include "installer/model/version.h"
 #include "installer/model/wiztexts.h"
 #include "platform/exceptions.h"
@@ -35,14 +36,6 @@ constexpr uint32_t kCompressionFailed = 1109;
 constexpr uint32_t kCompressionMaximum = 1;
 constexpr uint32_t kCompressionFast = 2;
 
-void PutU16(std::string& out, uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8));
-}
-void PutU32(std::string& out, uint32_t v) {
-  PutU16(out, static_cast<uint16_t>(v));
-  PutU16(out, static_cast<uint16_t>(v >> 16));
-}
 
 [[noreturn]] void RefuseTooLarge(const std::string& what) {
   throw cCustomException(ReplaceFirstPercentS(kTooLargeForInstallerText, what));
@@ -109,50 +102,34 @@ uint32_t WriteFileEntry(CFileTable& table, const FileEntry& entry, std::string_v
   ExpandTitleMacro(shortcutName, productTitle);
   ExpandTitleMacro(customDest, productTitle);
 
-  const std::string what = entry.name;
-  std::string strings;
-  auto sz = [&](const std::string& s) {
-    strings += ToCp936(s, what);
-    strings.push_back('\0');
-  };
-  sz(entry.name);
-  sz(startMenuFolder);
-  sz(startMenuName);
-  sz(startMenuArgs);
-  sz(iconFile);
-  sz(shortcutName);
-  sz(shortcutArgs);
-  sz(shortcutIconFile);
-  sz(entry.commandLine);
-  if (entry.destKind == destkind::kOther) sz(customDest);
-
   const bool hasVersion = (entry.flags & entryflag::kVersionMask) != 0;
   const bool hasTimes = (entry.flags & entryflag::kHasTimes) != 0;
-  const size_t size = kFileEntryFixedSize + (hasVersion ? 20 : 0) + (hasTimes ? 24 : 0) + strings.size();
-  if (size > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(kEntryTooLongText, entry.name));
+  SetupBytes rec;
+  rec.U16(0);  // the record's size, filled in below
+  rec.U16(entry.dataKind);
+  rec.U16(iconIndex);
+  rec.U32(entry.dataOffset);
+  rec.U32(entry.storedSize);
+  rec.U32(0);
+  rec.U32(entry.sourceSize);
+  rec.U32(entry.checksum);
+  rec.U32(entry.flags);
+  rec.U32(entry.flags2);
+  rec.U32(0);
+  rec.U16(entry.refVersion);
+  rec.U16(entry.refEntry);
+  rec.U16(static_cast<uint16_t>(entry.destKind));
+  if (hasVersion) rec.Bytes(entry.versionData);
+  if (hasTimes) rec.Bytes(entry.fileTimes);
+  const std::string* const texts[] = {&entry.name,   &startMenuFolder, &startMenuName,
+                                      &startMenuArgs, &iconFile,        &shortcutName,
+                                      &shortcutArgs,  &shortcutIconFile, &entry.commandLine};
+  for (const std::string* text : texts) rec.Sz(*text, entry.name);
+  if (entry.destKind == destkind::kOther) rec.Sz(customDest, entry.name);
+  if (rec.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(kEntryTooLongText, entry.name));
+  rec.PutU16At(0, static_cast<uint16_t>(rec.size()));
+  table.data.Bytes(rec.bytes());
 
-  std::string rec;
-  rec.reserve(size);
-  PutU16(rec, static_cast<uint16_t>(size));
-  PutU16(rec, entry.dataKind);
-  PutU16(rec, iconIndex);
-  PutU32(rec, entry.dataOffset);
-  PutU32(rec, entry.storedSize);
-  PutU32(rec, 0);
-  PutU32(rec, entry.sourceSize);
-  PutU32(rec, entry.checksum);
-  PutU32(rec, entry.flags);
-  PutU32(rec, entry.flags2);
-  PutU32(rec, 0);
-  PutU16(rec, entry.refVersion);
-  PutU16(rec, entry.refEntry);
-  PutU16(rec, static_cast<uint16_t>(entry.destKind));
-  if (hasVersion) rec.append(reinterpret_cast<const char*>(entry.versionData.data()), entry.versionData.size());
-  if (hasTimes) rec.append(reinterpret_cast<const char*>(entry.fileTimes.data()), entry.fileTimes.size());
-  rec += strings;
-
-  table.data.SeekToEnd();
-  table.data.Write(rec.data(), rec.size());
   return table.count++;
 }
 

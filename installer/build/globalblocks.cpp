@@ -6,53 +6,12 @@
 #include "common/blockwriter.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/model/project.h"
+#include "installer/model/setupbytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/text.h"
 
 namespace kyp {
-
-// ---- CSetupPayload ----
-
-uint32_t CSetupPayload::Offset() const {
-  const uint64_t at = file_.GetPosition();
-  if (at > std::numeric_limits<uint32_t>::max()) throw cCustomException(std::string("安装数据太大。"));
-  return static_cast<uint32_t>(at);
-}
-
-void CSetupPayload::U16(uint16_t v) {
-  const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-  file_.Write(b, sizeof b);
-}
-
-void CSetupPayload::U32(uint32_t v) {
-  U16(static_cast<uint16_t>(v));
-  U16(static_cast<uint16_t>(v >> 16));
-}
-
-void CSetupPayload::Zeros(size_t n) {
-  const std::vector<uint8_t> z(n, 0);
-  file_.Write(z.data(), z.size());
-}
-
-uint32_t CSetupPayload::Sz(std::string_view utf8, std::string_view field) {
-  const std::string bytes = ToCp936(utf8, field);
-  const uint32_t at = Offset();
-  file_.Write(bytes.data(), bytes.size());
-  U8(0);
-  return at;
-}
-
-void CSetupPayload::PutU16At(size_t at, uint16_t v) {
-  std::vector<uint8_t>& b = file_.data();
-  b.at(at + 1) = static_cast<uint8_t>(v >> 8);
-  b[at] = static_cast<uint8_t>(v);
-}
-
-void CSetupPayload::PutU32At(size_t at, uint32_t v) {
-  PutU16At(at + 2, static_cast<uint16_t>(v >> 16));
-  PutU16At(at, static_cast<uint16_t>(v));
-}
 
 void WritePayloadBlock(CBlockWriter& writer, uint16_t id, std::vector<uint8_t>& payload) {
   if (payload.size() > std::numeric_limits<uint32_t>::max())
@@ -110,9 +69,9 @@ std::string DownloadAddress(const CDataArray& project) {
 std::vector<uint8_t> GlobalHeaderPayload(const CDataArray& project, int forcedPage,
                                          std::vector<std::string>& bitmaps) {
   const CWizTemplate& t = project.wizTemplate;
-  CSetupPayload p;
+  SetupBytes p;
   p.Zeros(kGlobalHeaderSize);  // the fixed part, filled in at the end
-  t.buttonBar.WriteToSetup(p.file());
+  t.buttonBar.WriteToSetup(p);
 
   // The page kinds some version shows.
   std::array<bool, kPageKinds> inUse{};
@@ -124,7 +83,7 @@ std::vector<uint8_t> GlobalHeaderPayload(const CDataArray& project, int forcedPa
   }
   CSetupBitmapList list;
   std::array<uint32_t, kPageKinds> pageOffsets{};
-  t.WritePagesToSetup(p.file(), inUse, forcedPage, static_cast<int>(project.versions.size()), list,
+  t.WritePagesToSetup(p, inUse, forcedPage, static_cast<int>(project.versions.size()), list,
                       pageOffsets);
   bitmaps = list.Paths();
 
@@ -156,12 +115,12 @@ std::vector<uint8_t> GlobalHeaderPayload(const CDataArray& project, int forcedPa
   p.PutU32At(108, requiredAt);
   p.PutU32At(112, downloadAt);
   for (int k = 0; k < kPageKinds; ++k) p.PutU32At(126 + 4 * static_cast<size_t>(k), pageOffsets[k]);
-  return std::move(p.bytes());
+  return p.take();
 }
 
 std::vector<uint8_t> PageBitmapsPayload(const std::vector<std::string>& paths) {
   constexpr size_t kFileHeader = 14, kInfoHeader = 40;
-  CSetupPayload p;
+  SetupBytes p;
   p.U32(static_cast<uint32_t>(paths.size()));
   p.Zeros(4 * paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
@@ -182,18 +141,18 @@ std::vector<uint8_t> PageBitmapsPayload(const std::vector<std::string>& paths) {
     p.PutU32At(4 + 4 * i, p.Offset());
     p.Bytes(content.data() + kFileHeader, content.size() - kFileHeader);
   }
-  return std::move(p.bytes());
+  return p.take();
 }
 
 std::vector<uint8_t> BackgroundTextStylePayload(const CDataArray& project) {
-  CSetupPayload p;
+  SetupBytes p;
   p.U32(project.shadowColor);
   p.U32(project.textColor);
   p.U32((project.windowFlags & winflag::kTextRight) ? 1 : 0);
   uint8_t font[LOGFONT::kSize];
   project.backgroundFont.ToBytes(font);
   p.Bytes(font, sizeof font);
-  return std::move(p.bytes());
+  return p.take();
 }
 
 void WriteGlobalBlocks(const CDataArray& project, CFile& output, int forcedPage) {
@@ -209,7 +168,7 @@ void WriteGlobalBlocks(const CDataArray& project, CFile& output, int forcedPage)
     WritePayloadBlock(writer, blk::kPageBitmaps, pictures);
   }
   if (project.windowKind == windowkind::kFullScreen && !project.backgroundText.empty()) {
-    CSetupPayload text;
+    SetupBytes text;
     text.Sz(project.backgroundText, "背景文本");
     WritePayloadBlock(writer, blk::kBackgroundText, text.bytes());
     std::vector<uint8_t> style = BackgroundTextStylePayload(project);

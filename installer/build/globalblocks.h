@@ -51,33 +51,6 @@ constexpr uint32_t kGeneral0 = 0x1, kFullScreen = 0x2, kGradient = 0x4, kMaximis
                    kRestartDialog = 0x8000, kSilentOldUninstaller = 0x10000;
 }  // namespace winword
 
-// A block payload assembled in a growing memory file: little-endian numbers, texts in code page
-// 936 with their zero byte, and header fields filled in afterwards.
-class CSetupPayload {
- public:
-  CMemFile& file() { return file_; }
-  const std::vector<uint8_t>& bytes() const { return file_.data(); }
-  std::vector<uint8_t>& bytes() { return file_.data(); }
-  // The current position as a u32 offset; a payload past 4 GB raises cCustomException.
-  uint32_t Offset() const;
-
-  void U8(uint8_t v) { file_.Write(&v, 1); }
-  void U16(uint16_t v);
-  void U32(uint32_t v);
-  void Zeros(size_t n);
-  void Bytes(const void* data, size_t n) { file_.Write(data, n); }
-  // The text in code page 936 and its zero byte; returns the offset it starts at. A character
-  // the code page cannot hold raises cCustomException naming `field`.
-  uint32_t Sz(std::string_view utf8, std::string_view field);
-
-  // Header fields at a position already written.
-  void PutU16At(size_t at, uint16_t v);
-  void PutU32At(size_t at, uint32_t v);
-
- private:
-  CMemFile file_;
-};
-
 // Writes the payload as one block (options 0: compressed from 8 bytes on). A payload of 4 GB or
 // more raises cCustomException.
 void WritePayloadBlock(CBlockWriter& writer, uint16_t id, std::vector<uint8_t>& payload);

@@ -201,10 +201,8 @@ bool CSetupBuilder::RunBuild(bool download) {
   WriteGlobalBlocks(project, st.output, -1);
 
   for (CFileTable& table : st.tables) {
-    table.data.SetLength(0);
-    table.data.SeekToBegin();
-    const uint8_t zero[4] = {0, 0, 0, 0};
-    table.data.Write(zero, 4);
+    table.data = SetupBytes();
+    table.data.U32(0);
     table.count = 0;
   }
 
@@ -236,11 +234,8 @@ bool CSetupBuilder::RunBuild(bool download) {
     WriteVersionBlocks(project.versions[v], project, st.output);
     CFileTable& table = st.tables[v];
     const uint32_t count = table.count;
-    table.data.SeekToBegin();
-    const uint8_t countBytes[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
-                                   static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
-    table.data.Write(countBytes, 4);
-    std::vector<uint8_t>& bytes = table.data.data();
+    table.data.PutU32At(0, count);
+    std::vector<uint8_t>& bytes = table.data.bytes();
     if (bytes.size() > 0xFFFFFFFFu) throw cCustomException(ReplaceFirstPercentS(kTooLargeForInstallerText, st.outputPath));
     writer.WriteBlock(blk::kFileTable, bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
   }

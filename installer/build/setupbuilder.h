@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/buildreport.h"
+#include "installer/model/setupbytes.h"
 #include "platform/file.h"
 
 namespace kyp {
@@ -38,7 +39,7 @@ constexpr size_t kMaxBuildVersions = 16;
 // One version's file table while it is built: a u32 entry count (a placeholder until the end of
 // the build), then the entries in the order they were appended. `count` is the number appended.
 struct CFileTable {
-  CMemFile data;
+  SetupBytes data;
   uint32_t count = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "installer/model/project.h"
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
@@ -21,12 +22,6 @@ constexpr uint32_t kInsertDiskError = 2015;    // "错误: %s\n\n请插入磁盘
 constexpr uint32_t kDiskHoldsFiles = 1186;
 constexpr size_t kCopyChunk = 32768;
 constexpr uint64_t kUnlimited = std::numeric_limits<uint64_t>::max();
-
-void WriteU32(CFile& f, uint32_t v) {
-  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                        static_cast<uint8_t>(v >> 24)};
-  f.Write(b, 4);
-}
 
 // Whether the folder of `path` holds a file other than `path` itself.
 bool FolderHoldsOtherFiles(const std::string& path) {

@@ -56,7 +56,7 @@ std::vector<uint8_t> PackStub(const std::vector<uint8_t>& program) {
   if (CompressBestFromMemory(stream, program.data(), program.size()) != kCompressOk) throw cCustomException(1109);
   const std::vector<uint8_t>& body = stream.data();
   std::vector<uint8_t> stored(4 + body.size());
-  pe::PutU32(stored.data(), check);
+  PutU32(stored.data(), check);
   std::memcpy(stored.data() + 4, body.data(), body.size());
   ScrambleStub(stored.data() + 4, stored.size() - 4, check);
   return stored;
@@ -65,7 +65,7 @@ std::vector<uint8_t> PackStub(const std::vector<uint8_t>& program) {
 bool UnpackStub(const uint8_t* stored, size_t size, std::vector<uint8_t>& program, std::string* error) {
   program.clear();
   if (!stored || size <= 4) return Fail(error, "the stored program is too short");
-  const uint32_t check = pe::GetU32(stored);
+  const uint32_t check = GetU32(stored);
   std::vector<uint8_t> stream(stored + 4, stored + size);
   UnscrambleStub(stream.data(), stream.size(), check);
   CMemFile input(std::move(stream));

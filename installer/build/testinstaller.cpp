@@ -8,6 +8,7 @@
 #include "installer/build/setupbuilder.h"
 #include "installer/build/stubprep.h"
 #include "installer/model/project.h"
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/system.h"
@@ -29,11 +30,6 @@ bool StartTestRun(const std::string& path, std::string* error) {
 void ShowError(const CException& e) {
   std::string message;
   if (e.GetErrorMessage(message)) Host().MessageBox(message, mb::OK | mb::ICONERROR);
-}
-
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 }  // namespace

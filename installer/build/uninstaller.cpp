@@ -7,6 +7,7 @@
 #include "installer/build/setupbuilder.h"
 #include "installer/build/stubprep.h"
 #include "installer/model/project.h"
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/pe.h"
@@ -29,11 +30,6 @@ uint32_t ToU32(uint64_t v) {
   return static_cast<uint32_t>(v);
 }
 
-void PutU16(std::vector<uint8_t>& b, uint16_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 }  // namespace
 
 bool HasUninstaller(const CDataArray& project) {
@@ -52,31 +48,31 @@ std::vector<uint8_t> PrepareUninstaller(const CDataArray& project) {
   const size_t at = marker ? static_cast<size_t>(marker - program.data()) + kTaggedMarkerSize : 0;
   if (!marker || program.size() - at < 4)
     throw cCustomException(Format("卸载程序 (资源 %u) 中没有数据标记。", kUninstallerResource));
-  pe::PutU32(program.data() + at, ToU32(program.size()));
+  PutU32(program.data() + at, ToU32(program.size()));
   UpdateImageChecksum(program);
   return program;
 }
 
 void WriteUninstallerTexts(CFile& out, const CData& version) {
-  std::vector<uint8_t> body;
-  PutU16(body, 1);
+  ByteWriter body;
+  body.U16(1);
   const std::vector<std::string> none;
   const auto& texts = version.texts.size() > static_cast<size_t>(wiztext::kUninstaller)
                           ? version.texts[wiztext::kUninstaller]
                           : none;
   if (texts.size() > 0xFFFF) throw cCustomException(std::string("卸载程序文字过多。"));
-  PutU16(body, static_cast<uint16_t>(texts.size()));
+  body.U16(static_cast<uint16_t>(texts.size()));
   for (const auto& text : texts) {
     std::string t = text;
     ExpandTitleMacro(t, version.productTitle);
     const std::string bytes = ToCp936(t, "卸载程序文字");
     if (bytes.size() > 0xFFFF) throw cCustomException(std::string("卸载程序文字过长。"));
-    PutU16(body, static_cast<uint16_t>(bytes.size()));
-    body.insert(body.end(), bytes.begin(), bytes.end());
+    body.U16(static_cast<uint16_t>(bytes.size()));
+    body.Bytes(bytes);
   }
   CBlockWriter writer(out);
   writer.BeginBlock(blk::kUninstallTexts, 0, 0);
-  out.Write(body.data(), body.size());
+  out.Write(body.bytes().data(), body.size());
   writer.EndBlock();
   writer.BeginBlock(blk::kEnd, 0, 0);
   writer.EndBlock();

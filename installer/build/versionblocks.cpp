@@ -6,6 +6,7 @@
 #include "installer/build/globalblocks.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/model/project.h"
+#include "installer/model/setupbytes.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
 
@@ -37,7 +38,7 @@ uint16_t Count16(size_t n, const char* what) {
   return static_cast<uint16_t>(n);
 }
 
-void WriteTextGroups(CSetupPayload& p, const CData& version, const FinishActions& actions) {
+void WriteTextGroups(SetupBytes& p, const CData& version, const FinishActions& actions) {
   for (int g = 0; g < kWizTextGroups; ++g) {
     p.PutU32At(86 + 4 * static_cast<size_t>(g), p.Offset());
     const size_t count = (g == wiztext::kUninstaller || static_cast<size_t>(g) >= version.texts.size())
@@ -102,7 +103,7 @@ std::string SetupText(const CData& version, const FinishActions& actions, int gr
 }
 
 std::vector<uint8_t> VersionHeaderPayload(const CData& version, const CDataArray& project) {
-  CSetupPayload p;
+  SetupBytes p;
   p.Zeros(kVersionHeaderSize);
   uint32_t word = version.installOptions & 0xFFFF;
 
@@ -150,7 +151,7 @@ std::vector<uint8_t> VersionHeaderPayload(const CData& version, const CDataArray
 
   WriteTextGroups(p, version, actions);
   p.PutU16At(0, static_cast<uint16_t>(word));
-  return std::move(p.bytes());
+  return p.take();
 }
 
 std::vector<std::string> SplitOtherFiles(const std::string& list) {
@@ -167,11 +168,10 @@ std::vector<std::string> SplitOtherFiles(const std::string& list) {
 }
 
 std::vector<uint8_t> UninstallSettingsPayload(const CData& version, const CDataArray& project) {
-  CSetupPayload p;
-  CBlockWriter inner(p.file());
+  SetupBytes p;
 
   // Uninstaller flags and its two strings; offsets count from the start of this body.
-  const uint32_t body = static_cast<uint32_t>(inner.BeginBlock(blk::kUninstallFlags, 0, 0));
+  const uint32_t body = p.BeginBlock(blk::kUninstallFlags);
   uint32_t flags = version.uninstallFlags;
   if (project.wizTemplate.flags & CWizTemplate::kXpTheme) flags |= kUninstallerXpTheme;
   p.U32(flags);
@@ -180,7 +180,7 @@ std::vector<uint8_t> UninstallSettingsPayload(const CData& version, const CDataA
     p.PutU32At(body + 4, p.Sz(version.runBeforeUninstall, "卸载前运行的程序") - body);
   if (!version.urlAfterUninstall.empty())
     p.PutU32At(body + 8, p.Sz(version.urlAfterUninstall, "卸载后显示的网址") - body);
-  inner.EndBlock();
+  p.EndBlock();
 
   // Registry keys the uninstaller deletes, with the Control Panel entry's two keys.
   std::vector<std::pair<uint32_t, std::string>> keys;
@@ -195,26 +195,26 @@ std::vector<uint8_t> UninstallSettingsPayload(const CData& version, const CDataA
     keys.emplace_back(hkey::kCurrentUser, key);
   }
   if (!keys.empty()) {
-    inner.BeginBlock(blk::kUninstallRegKeys, 0, 0);
+    p.BeginBlock(blk::kUninstallRegKeys);
     p.U32(static_cast<uint32_t>(keys.size()));
     for (const auto& [root, key] : keys) {
       const std::string bytes = ToCp936(key, "卸载时删除的注册表键");
       if (bytes.size() > 0xFFFF) throw cCustomException("卸载时删除的注册表键太长：" + key);
       p.U32(root);
       p.U16(static_cast<uint16_t>(bytes.size()));
-      p.Bytes(bytes.data(), bytes.size());
+      p.Bytes(bytes);
     }
-    inner.EndBlock();
+    p.EndBlock();
   }
 
   const std::vector<std::string> files = SplitOtherFiles(version.uninstallOtherFiles);
   if (!files.empty()) {
-    inner.BeginBlock(blk::kUninstallFiles, 0, 0);
+    p.BeginBlock(blk::kUninstallFiles);
     for (const std::string& f : files) p.Sz(f, "卸载时删除的其他文件");
     p.U8(0);
-    inner.EndBlock();
+    p.EndBlock();
   }
-  return std::move(p.bytes());
+  return p.take();
 }
 
 void WriteVersionBlocks(const CData& version, const CDataArray& project, CFile& output) {

@@ -2,19 +2,12 @@
 
 #include "common/blockwriter.h"
 #include "installer/model/setupbytes.h"
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/host.h"
 
 namespace kyp {
-
-namespace {
-int32_t GetS32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) |
-                              (static_cast<uint32_t>(p[3]) << 24));
-}
-}  // namespace
 
 bool IsUsableBitmapInfo(const uint8_t* info, size_t size) {
   if (size < 12) return false;
@@ -60,8 +53,8 @@ void CBkdBitmapArray::WriteToSetup(CBlockWriter& writer) const {
     table.S32(pic.height);
   }
   if (count == 0) return;
-  table.PatchU32(0, count);
-  writer.WriteBlock(kSizeTableBlock, table.data().data(), static_cast<uint32_t>(table.size()), 0);
+  table.PutU32At(0, count);
+  writer.WriteBlock(kSizeTableBlock, table.bytes().data(), static_cast<uint32_t>(table.size()), 0);
 
   // One block per usable file, in the same order.
   for (const CBkdBitmap& pic : *this) {

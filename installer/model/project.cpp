@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/titlefont.h"
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/resources.h"
 
@@ -18,11 +19,6 @@ constexpr uint8_t kHighestPageKind = 12;
 bool IsFirstGeneration(uint32_t f) { return f >= kFirstGenFirst && f <= kFirstGenLast; }
 bool IsSecondGeneration(uint32_t f) { return f >= kFormatFirst && f <= CDataArray::kFormat; }
 
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 }  // namespace
 
 LOGFONT DefaultBackgroundFont() { return DefaultWindowTitleFont(); }
@@ -33,7 +29,7 @@ uint32_t BuilderVersion() {
   // VS_FIXEDFILEINFO: signature, structure version, file version high, file version low.
   constexpr uint32_t kSignature = 0xFEEF04BD;
   for (size_t at = 0; at + 16 <= res->size(); at += 4) {
-    if (Le32(res->data() + at) == kSignature) return Le32(res->data() + at + 12);
+    if (GetU32(res->data() + at) == kSignature) return GetU32(res->data() + at + 12);
   }
   return 0;
 }

@@ -126,8 +126,7 @@ void CCtrlDesc::Serialize(CArchive& ar) {
   }
 }
 
-void CCtrlDesc::WriteToSetup(CFile& out) const {
-  SetupBytes r;
+void CCtrlDesc::WriteToSetup(SetupBytes& r) const {
   r.U16(static_cast<uint16_t>(type));
   r.U16(static_cast<uint16_t>(id));
   r.U32(style);
@@ -137,10 +136,9 @@ void CCtrlDesc::WriteToSetup(CFile& out) const {
   r.S32(rect.top);
   r.S32(rect.right);
   r.S32(rect.bottom);
-  r.WriteTo(out);
 }
 
-void CCtrlDescArray::WriteToSetup(CFile& out) const {
+void CCtrlDescArray::WriteToSetup(SetupBytes& out) const {
   for (const CCtrlDesc& c : *this) c.WriteToSetup(out);
 }
 
@@ -241,13 +239,12 @@ CCtrlDescArray CPageLayout::SetupControls(int versionCount) const {
   return list;
 }
 
-void CPageLayout::WriteToSetup(CFile& out, CSetupBitmapList& bitmaps, int versionCount) const {
+void CPageLayout::WriteToSetup(SetupBytes& r, CSetupBitmapList& bitmaps, int versionCount) const {
   const CCtrlDescArray main = SetupControls(versionCount);
   if (main.size() > 0xFFFF || topControls.size() > 0xFFFF)
     throw cCustomException("向导页面的控件太多。");
   const uint32_t leftNumber = leftWidth != 0 ? bitmaps.Number(leftBitmap) : 0;
   const uint32_t topNumber = topHeight != 0 ? bitmaps.Number(topBitmap) : 0;
-  SetupBytes r;
   r.U32(flags);
   r.U32(bkColor);
   r.U32(textColor);
@@ -264,9 +261,8 @@ void CPageLayout::WriteToSetup(CFile& out, CSetupBitmapList& bitmaps, int versio
   r.U32(static_cast<uint32_t>(kSetupSize));
   r.U32(topHeight != 0 ? static_cast<uint32_t>(kSetupSize + CCtrlDesc::kSetupSize * main.size())
                        : 0);
-  r.WriteTo(out);
-  main.WriteToSetup(out);
-  topControls.WriteToSetup(out);
+  main.WriteToSetup(r);
+  topControls.WriteToSetup(r);
 }
 
 // ---- CPageLayoutArray ----
@@ -413,16 +409,14 @@ void CWizTemplate::SaveFile(const std::string& path) const {
   file.Close();
 }
 
-void CWizTemplate::WritePagesToSetup(CFile& out, const std::array<bool, kPageKinds>& inUse,
+void CWizTemplate::WritePagesToSetup(SetupBytes& out, const std::array<bool, kPageKinds>& inUse,
                                      int forcedPage, int versionCount, CSetupBitmapList& bitmaps,
                                      std::array<uint32_t, kPageKinds>& offsets) const {
   offsets.fill(0);
   for (int k = 0; k < kPageKinds && k < static_cast<int>(pages.size()); ++k) {
     const CPageLayout& page = pages[k];
     if (k != forcedPage && !(inUse[k] && !page.controls.empty())) continue;
-    const uint64_t at = out.GetPosition();
-    if (at > 0xFFFFFFFFu) throw cCustomException("安装数据太大。");
-    offsets[k] = static_cast<uint32_t>(at);
+    offsets[k] = out.Offset();
     page.WriteToSetup(out, bitmaps, versionCount);
   }
 }

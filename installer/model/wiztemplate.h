@@ -13,6 +13,7 @@
 namespace kyp {
 
 class CFile;
+class SetupBytes;
 
 constexpr int kPageKinds = 13;
 
@@ -57,7 +58,7 @@ class CCtrlDesc {
 
   void Serialize(CArchive& ar);
   // The 32-byte setup record.
-  void WriteToSetup(CFile& out) const;
+  void WriteToSetup(SetupBytes& out) const;
   bool operator==(const CCtrlDesc&) const = default;
 };
 
@@ -65,7 +66,7 @@ class CCtrlDescArray : public std::vector<CCtrlDesc> {
  public:
   using std::vector<CCtrlDesc>::vector;
   void Serialize(CArchive& ar) { SerializeArray(ar, *this); }
-  void WriteToSetup(CFile& out) const;
+  void WriteToSetup(SetupBytes& out) const;
 };
 
 // Fills the list with one descriptor per control of the dialog resource, in Z order, with the
@@ -126,7 +127,7 @@ class CPageLayout {
 
   // Page record, main control records, top control records. On the version-choice page the
   // version radio button is repeated once per further version.
-  void WriteToSetup(CFile& out, CSetupBitmapList& bitmaps, int versionCount) const;
+  void WriteToSetup(SetupBytes& out, CSetupBitmapList& bitmaps, int versionCount) const;
   // The main controls as written (with the version buttons added on kind 10).
   CCtrlDescArray SetupControls(int versionCount) const;
 
@@ -189,7 +190,7 @@ class CWizTemplate {
   // Setup records of the pages: for kinds 0..12, a kind is written when it is the forced page,
   // or when inUse[kind] and its layout has main controls. offsets[kind] gets the position of
   // its page record in `out` (0 when not written). Bitmap paths are collected in `bitmaps`.
-  void WritePagesToSetup(CFile& out, const std::array<bool, kPageKinds>& inUse, int forcedPage,
+  void WritePagesToSetup(SetupBytes& out, const std::array<bool, kPageKinds>& inUse, int forcedPage,
                          int versionCount, CSetupBitmapList& bitmaps,
                          std::array<uint32_t, kPageKinds>& offsets) const;
 

@@ -205,7 +205,7 @@ std::vector<uint8_t> CFileInfoArray::SetupPayload() const {
     p.Sz(fi.text, "文本");
     p.Bytes(pattern);
   }
-  return std::move(p.data());
+  return p.take();
 }
 
 std::vector<uint8_t> CIniInfoArray::SetupPayload() const {
@@ -218,7 +218,7 @@ std::vector<uint8_t> CIniInfoArray::SetupPayload() const {
     p.Sz(ii.entry, "INI 项");
     p.Sz(ii.value, "INI 字符串");
   }
-  return std::move(p.data());
+  return p.take();
 }
 
 std::vector<uint8_t> CRegInfoArray::SetupPayload() const {
@@ -231,7 +231,7 @@ std::vector<uint8_t> CRegInfoArray::SetupPayload() const {
     p.Sz(ri.valueName, "注册表值名称");
     p.Sz(ri.data, "注册表数据");
   }
-  return std::move(p.data());
+  return p.take();
 }
 
 void CFileInfoArray::WriteToSetup(CBlockWriter& writer) const {

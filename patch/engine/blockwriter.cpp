@@ -1,6 +1,7 @@
 #include "patch/engine/blockwriter.h"
 
 #include "patch/engine/deflater.h"
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 
 namespace kyp::fennick {
@@ -16,21 +17,15 @@ uint32_t CheckedLength(uint64_t length) {
 
 void CBlockWriter::WriteHeader(uint16_t id, uint16_t flags, uint64_t length) {
   const uint32_t n = CheckedLength(length);
-  const uint8_t h[8] = {static_cast<uint8_t>(id),    static_cast<uint8_t>(id >> 8),
-                        static_cast<uint8_t>(flags), static_cast<uint8_t>(flags >> 8),
-                        static_cast<uint8_t>(n),     static_cast<uint8_t>(n >> 8),
-                        static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
+  uint8_t h[8];
+  PutU16(h, id);
+  PutU16(h + 2, flags);
+  PutU32(h + 4, n);
   out_.Write(h, sizeof h);
 }
 
 void CBlockWriter::PatchLength(uint64_t headerPos, uint64_t length) {
-  const uint32_t n = CheckedLength(length);
-  const uint64_t end = out_.GetPosition();
-  const uint8_t b[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                        static_cast<uint8_t>(n >> 24)};
-  out_.Seek(static_cast<int64_t>(headerPos + 4), CFile::begin);
-  out_.Write(b, sizeof b);
-  out_.Seek(static_cast<int64_t>(end), CFile::begin);
+  PutU32At(out_, headerPos + 4, CheckedLength(length));
 }
 
 void CBlockWriter::WriteBlock(uint16_t id, const void* data, uint64_t length, unsigned options) {
@@ -51,9 +46,7 @@ void CBlockWriter::WriteBlock(uint16_t id, const void* data, uint64_t length, un
   const uint32_t n = CheckedLength(length);
   const uint64_t header = out_.GetPosition();
   WriteHeader(id, 1, 0);
-  const uint8_t b[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                        static_cast<uint8_t>(n >> 24)};
-  out_.Write(b, sizeof b);
+  WriteU32(out_, n);
   CDeflater deflater;
   deflater.Compress(out_, data, static_cast<size_t>(length));
   PatchLength(header, out_.GetPosition() - header - 8);

@@ -62,15 +62,6 @@ bool ParsePatternItem(std::string_view item, std::string& bytes) {
   return true;
 }
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
-}
-
 constexpr size_t kSearchHalf = 64 * 1024;
 
 }  // namespace
@@ -227,18 +218,18 @@ void CExcludedZoneArray::MaskBuffer(uint8_t* buffer, uint64_t offset, size_t len
   }
 }
 
-size_t CExcludedZoneArray::AppendRecords(std::vector<uint8_t>& out) const {
+size_t CExcludedZoneArray::AppendRecords(ByteWriter& out) const {
   size_t count = 0;
   for (const auto& zone : *this) {
     if (zone.IsVoidPattern()) continue;
     const bool pattern = zone.startKind == CExcludedZone::kPattern;
     const std::vector<uint8_t> bytes = pattern ? zone.PatternBytes() : std::vector<uint8_t>();
     if (bytes.size() > 0xFFFF) throw cCustomException("排除区域的字符串太长: " + zone.startText);
-    PutU32(out, ParseNumber(zone.sizeText));
-    PutU32(out, pattern ? 0xFFFFFFFFu : ParseNumber(zone.startText));
-    PutU16(out, zone.copyFromInstalled ? 1 : 0);
-    PutU16(out, static_cast<uint16_t>(bytes.size()));
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    out.U32(ParseNumber(zone.sizeText));
+    out.U32(pattern ? 0xFFFFFFFFu : ParseNumber(zone.startText));
+    out.U16(zone.copyFromInstalled ? 1 : 0);
+    out.U16(static_cast<uint16_t>(bytes.size()));
+    out.Bytes(bytes);
     ++count;
   }
   return count;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/archive.h"
+#include "platform/bytes.h"
 #include "platform/file.h"
 
 namespace kyp::fennick {
@@ -88,7 +89,7 @@ class CExcludedZoneArray : public std::vector<CExcludedZone> {
   // Appends the zone records of a patch's file table: u32 size, u32 start (0xFFFFFFFF for a
   // pattern), u16 copy from installed, u16 pattern length, pattern bytes. Void pattern zones
   // are left out. Returns the number of records written.
-  size_t AppendRecords(std::vector<uint8_t>& out) const;
+  size_t AppendRecords(ByteWriter& out) const;
 };
 
 class CFileItem {

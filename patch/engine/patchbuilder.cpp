@@ -14,6 +14,7 @@
 #include "patch/engine/blockwriter.h"
 #include "patch/engine/deflater.h"
 #include "patch/engine/patchdelta.h"
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
@@ -26,21 +27,6 @@ namespace {
 
 constexpr size_t kWholeCopyPiece = 8192;
 constexpr size_t kSecondCopyPiece = 1024;
-
-void PutU16(std::vector<uint8_t>& b, uint16_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutU64(std::vector<uint8_t>& b, uint64_t v) {
-  PutU32(b, static_cast<uint32_t>(v));
-  PutU32(b, static_cast<uint32_t>(v >> 32));
-}
-void SetU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 uint32_t Checked32(uint64_t v, const std::string& what) {
   if (v > 0xFFFFFFFFu) throw cCustomException("文件超过 4 GB，无法放入补丁: " + what);
@@ -57,10 +43,7 @@ void CopyPieces(CFile& out, CFile& in, uint64_t n, size_t piece) {
   }
 }
 
-uint32_t U32At(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t U64At(const uint8_t* p) { return U32At(p) | (static_cast<uint64_t>(U32At(p + 4)) << 32); }
+uint64_t GetU64(const uint8_t* p) { return GetU32(p) | (static_cast<uint64_t>(GetU32(p + 4)) << 32); }
 
 // The report row texts with their "%d" widened to 64 bits.
 std::string FormatCount(uint32_t id, uint64_t value) {
@@ -118,7 +101,7 @@ struct CPatchBuilder::Work {
   bool volumeStarted = false;
   std::string dataPath, wholePath, secondPath, scratch[3];
   std::unique_ptr<CFile> data;
-  std::vector<uint8_t> table;
+  ByteWriter table;
   CDeltaEncoder encoder;
   uint64_t wholeLength = 0;
 
@@ -173,11 +156,11 @@ std::vector<uint8_t> CPatchBuilder::LoadStub(bool forTest) {
   if (forTest || (settings_->flags & CPatchData::kFlagAsInvoker)) LowerManifestLevel(stub);
   const uint8_t* m = FindTaggedMarker(stub.data(), stub.size(), kInstallerMarkerTag);
   if (m && static_cast<size_t>(m - stub.data()) + 10 <= stub.size())
-    SetU32(stub.data() + (m - stub.data()) + 6, Checked32(stub.size(), "stub"));
+    PutU32(stub.data() + (m - stub.data()) + 6, Checked32(stub.size(), "stub"));
   key_ = kDefaultKeyValue;
   if (const uint8_t* k = FindTaggedMarker(stub.data(), stub.size(), kKeyMarkerTag);
       k && static_cast<size_t>(k - stub.data()) + 10 <= stub.size())
-    key_ = k[6] | (k[7] << 8) | (k[8] << 16) | (static_cast<uint32_t>(k[9]) << 24);
+    key_ = GetU32(k + 6);
   UpdateImageChecksum(stub);
   return stub;
 }
@@ -254,7 +237,8 @@ void CPatchBuilder::Run(CPatchData& settings) {
   ReserveTemp(w.secondPath);
   w.encoder.SetScratchPaths(w.scratch[0], w.scratch[1], w.scratch[2]);
 
-  w.table.assign(4, 0);
+  w.table = ByteWriter();
+  w.table.U32(0);
 
   std::vector<uint8_t> stub;
   {
@@ -291,8 +275,8 @@ void CPatchBuilder::Run(CPatchData& settings) {
     done += size;
   }
 
-  SetU32(w.table.data(), entries_);
-  CBlockWriter(*w.output).WriteBlock(PB_FILE_TABLE, w.table.data(), w.table.size());
+  w.table.PutU32At(0, entries_);
+  CBlockWriter(*w.output).WriteBlock(PB_FILE_TABLE, w.table.bytes().data(), w.table.size());
   WriteDataArea(*w.output, w.data, w.dataPath, w.outputPath, w.volumeStarted);
   w.output->Close();
   w.output.reset();
@@ -429,11 +413,11 @@ void CPatchBuilder::ProcessFile(size_t index, uint64_t done, uint64_t total) {
   if (item.GetOption(2) == 2 && (item.GetOption(0) == 1 || item.GetOption(0) == 2)) {
     std::array<uint8_t, 20> v;
     if (GetFileVersionData(newPath, v) & kVersionHasFixed)
-      version = FileVersionInfo{U32At(v.data()), U32At(v.data() + 4), U32At(v.data() + 8), U32At(v.data() + 12)};
+      version = FileVersionInfo{GetU32(v.data()), GetU32(v.data() + 4), GetU32(v.data() + 8), GetU32(v.data() + 12)};
   }
   std::optional<FileTimes> times;
   if (std::array<uint8_t, 24> t; GetFileTimes(newPath, t))
-    times = FileTimes{U64At(t.data()), U64At(t.data() + 8), U64At(t.data() + 16)};
+    times = FileTimes{GetU64(t.data()), GetU64(t.data() + 8), GetU64(t.data() + 16)};
 
   if (distinct == 0) {
     slots[0].present = true;
@@ -531,64 +515,60 @@ void CPatchBuilder::ProcessFile(size_t index, uint64_t done, uint64_t total) {
 
 // ---------------------------------------------------------------------------------------------
 
-void CPatchBuilder::WriteFileEntry(std::vector<uint8_t>& table, const CFileItem& item, uint32_t newChecksum,
+void CPatchBuilder::WriteFileEntry(ByteWriter& table, const CFileItem& item, uint32_t newChecksum,
                                    uint32_t newSize, uint16_t flags, const std::vector<VersionRecord>& versions,
                                    const FileVersionInfo* versionInfo, const FileTimes* times) {
   const bool deleting = item.removed && item.GetOption(3) == 1;
-  std::vector<uint8_t> zones;
+  ByteWriter zones;
   const size_t zoneCount = deleting ? 0 : item.zones.AppendRecords(zones);
   if (versionInfo) flags |= kEntryVersionInfo;
   if (times) flags |= kEntryTimes;
   const std::string name = ToCp936(item.name);
   const std::string media = ToCp936(item.mediaSubdir);
   const size_t v = deleting ? 0 : versions.size();
-  std::vector<uint8_t> e;
-  PutU32(e, 0);
-  for (int i = 0; i < 4; ++i) e.push_back(static_cast<uint8_t>(item.GetOption(i)));
-  PutU16(e, flags);
-  PutU32(e, newSize);
-  PutU32(e, newChecksum);
-  PutU16(e, static_cast<uint16_t>(v));
-  PutU16(e, 0);
+  ByteWriter e;
+  e.U32(0);  // the entry's size, filled in at the end
+  for (int i = 0; i < 4; ++i) e.U8(static_cast<uint8_t>(item.GetOption(i)));
+  e.U16(flags);
+  e.U32(newSize);
+  e.U32(newChecksum);
+  e.U16(static_cast<uint16_t>(v));
+  e.U16(0);
   const size_t posVersions = e.size();
-  PutU16(e, 0);
-  PutU16(e, 0);
+  e.U16(0);
+  e.U16(0);
   const size_t posZones = e.size();
-  PutU16(e, 0);
-  PutU16(e, static_cast<uint16_t>(zoneCount));
+  e.U16(0);
+  e.U16(static_cast<uint16_t>(zoneCount));
   if (versionInfo) {
-    PutU32(e, versionInfo->fileHigh);
-    PutU32(e, versionInfo->fileLow);
-    PutU32(e, versionInfo->productHigh);
-    PutU32(e, versionInfo->productLow);
+    e.U32(versionInfo->fileHigh);
+    e.U32(versionInfo->fileLow);
+    e.U32(versionInfo->productHigh);
+    e.U32(versionInfo->productLow);
   }
   if (times) {
-    PutU64(e, times->creation);
-    PutU64(e, times->lastAccess);
-    PutU64(e, times->lastWrite);
+    e.U64(times->creation);
+    e.U64(times->lastAccess);
+    e.U64(times->lastWrite);
   }
-  e.insert(e.end(), name.begin(), name.end());
-  e.push_back(0);
-  e.insert(e.end(), media.begin(), media.end());
-  e.push_back(0);
-  if (v > 0) {
-    e[posVersions] = static_cast<uint8_t>(e.size());
-    e[posVersions + 1] = static_cast<uint8_t>(e.size() >> 8);
-  }
+  e.Bytes(name);
+  e.U8(0);
+  e.Bytes(media);
+  e.U8(0);
+  if (v > 0) e.PutU16At(posVersions, static_cast<uint16_t>(e.size()));
   for (size_t i = 0; i < v; ++i) {
-    PutU32(e, versions[i].checksum);
-    PutU32(e, versions[i].size);
-    PutU32(e, versions[i].offset);
-    PutU32(e, versions[i].length);
+    e.U32(versions[i].checksum);
+    e.U32(versions[i].size);
+    e.U32(versions[i].offset);
+    e.U32(versions[i].length);
   }
   if (zoneCount > 0) {
-    e[posZones] = static_cast<uint8_t>(e.size());
-    e[posZones + 1] = static_cast<uint8_t>(e.size() >> 8);
-    e.insert(e.end(), zones.begin(), zones.end());
+    e.PutU16At(posZones, static_cast<uint16_t>(e.size()));
+    e.Bytes(zones.bytes());
   }
   if (e.size() > 0xFFFF) throw cCustomException("文件表项太长: " + item.name);
-  SetU32(e.data(), static_cast<uint32_t>(e.size()));
-  table.insert(table.end(), e.begin(), e.end());
+  e.PutU32At(0, static_cast<uint32_t>(e.size()));
+  table.Bytes(e.bytes());
 }
 
 }  // namespace kyp::fennick

@@ -99,7 +99,7 @@ class CPatchBuilder {
   void ReplaceStubIcon(std::vector<uint8_t>& stub, const std::string& iconPath);
 
   // Appends one file-table entry; flags 0x10 and 0x20 are set here when the data is given.
-  static void WriteFileEntry(std::vector<uint8_t>& table, const CFileItem& item, uint32_t newChecksum,
+  static void WriteFileEntry(ByteWriter& table, const CFileItem& item, uint32_t newChecksum,
                              uint32_t newSize, uint16_t flags, const std::vector<VersionRecord>& versions,
                              const FileVersionInfo* versionInfo, const FileTimes* times);
 

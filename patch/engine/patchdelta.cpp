@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "patch/engine/deflater.h"
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 
 namespace kyp::fennick {
@@ -59,7 +60,7 @@ uint32_t PatchChecksum(const void* data, size_t size, uint32_t seed) {
   uint32_t s = seed;
   size_t i = 0;
   for (; i + 4 <= size; i += 4) {
-    const uint32_t w = p[i] | (p[i + 1] << 8) | (p[i + 2] << 16) | (static_cast<uint32_t>(p[i + 3]) << 24);
+    const uint32_t w = GetU32(p + i);
     s = Rotl1(s) + w;
   }
   for (; i < size; ++i) s = Rotl1(s) + p[i];

@@ -8,6 +8,7 @@
 #include "common/carriedprogram.h"
 #include "patch/engine/blockwriter.h"
 #include "patch/engine/patchbuilder.h"
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
@@ -22,12 +23,7 @@ constexpr size_t kDataPiece = 32768;
 
 void WriteCountAt(CFile& f, uint64_t at, uint64_t count) {
   if (count > 0xFFFFFFFFu) throw cCustomException("数据区超过 4 GB。");
-  const uint8_t b[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
-                        static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
-  const uint64_t end = f.GetPosition();
-  f.Seek(static_cast<int64_t>(at), CFile::begin);
-  f.Write(b, 4);
-  f.Seek(static_cast<int64_t>(end), CFile::begin);
+  PutU32At(f, at, static_cast<uint32_t>(count));
 }
 
 // Writes what fits on the disk holding the file: at most its free space (when known). A full

@@ -4,6 +4,7 @@
 #include "patch/engine/blockwriter.h"
 #include "patch/engine/deflater.h"
 #include "patch/engine/patchdata.h"
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/text.h"
@@ -24,11 +25,6 @@ void WriteStringBlock(CBlockWriter& w, uint16_t id, const std::string& text, con
   w.WriteBlock(id, bytes.data(), bytes.size());
 }
 
-uint32_t U32At(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // Writes a bitmap file as a block when it is usable: it opens, holds at least 26 bytes, has a
 // BITMAPINFOHEADER and a positive width and height. Other files are skipped without a word; a
 // file that fails while being read is skipped after its error is shown.
@@ -40,8 +36,7 @@ void WriteBitmapBlock(CBlockWriter& w, uint16_t id, const std::string& path) {
     if (length < 26) return;
     uint8_t head[26];
     if (file.Read(head, sizeof head) != sizeof head) return;
-    if (U32At(head + 14) != 40 || static_cast<int32_t>(U32At(head + 18)) <= 0 ||
-        static_cast<int32_t>(U32At(head + 22)) <= 0)
+    if (GetU32(head + 14) != 40 || GetS32(head + 18) <= 0 || GetS32(head + 22) <= 0)
       return;
     if (length > 0xFFFFFFFFu) return;
     std::vector<uint8_t> bytes(static_cast<size_t>(length));
@@ -54,15 +49,6 @@ void WriteBitmapBlock(CBlockWriter& w, uint16_t id, const std::string& path) {
     std::string message;
     if (e.GetErrorMessage(message)) Host().MessageBox(message, mb::OK | mb::ICONWARNING);
   }
-}
-
-void PutU16(std::string& s, uint16_t v) {
-  s.push_back(static_cast<char>(v & 0xFF));
-  s.push_back(static_cast<char>(v >> 8));
-}
-
-void PutU32(std::string& s, uint32_t v) {
-  for (int k = 0; k < 4; ++k) s.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
 }
 
 constexpr size_t kMaxLineBytes = 32766;
@@ -133,8 +119,8 @@ void CPatchData::WriteWizardBlocks(CFile& out) const {
 
   if (!installDir.empty()) WriteStringBlock(w, PB_INSTALL_DIR, installDir, "默认安装目录");
   if (!regKey.empty()) {
-    const uint8_t root[4] = {static_cast<uint8_t>(regRoot), static_cast<uint8_t>(regRoot >> 8),
-                             static_cast<uint8_t>(regRoot >> 16), static_cast<uint8_t>(regRoot >> 24)};
+    uint8_t root[4];
+    PutU32(root, regRoot);
     w.WriteBlock(PB_REG_ROOT, root, sizeof root);
     WriteStringBlock(w, PB_REG_KEY, regKey, "注册表键");
     if (!regValue.empty()) WriteStringBlock(w, PB_REG_VALUE, regValue, "注册表值");
@@ -155,21 +141,17 @@ void CPatchData::WriteWizardBlocks(CFile& out) const {
 
   // Texts: u16 group count; per group u32 length and a stream of u16 count + texts.
   w.BeginBlock(PB_WIZARD_TEXTS, 0, 0);
-  std::string header;
-  PutU16(header, static_cast<uint16_t>(texts.size()));
-  out.Write(header.data(), header.size());
+  WriteU16(out, static_cast<uint16_t>(texts.size()));
   for (size_t g = 0; g < texts.size(); ++g) {
-    std::string data;
-    PutU16(data, static_cast<uint16_t>(texts[g].size()));
+    ByteWriter data;
+    data.U16(static_cast<uint16_t>(texts[g].size()));
     for (const auto& text : texts[g]) {
-      if (!IsBlankText(text)) data += ToCp936(ExpandTitle(text), "向导文字");
-      data.push_back('\0');
+      if (!IsBlankText(text)) data.Bytes(ToCp936(ExpandTitle(text), "向导文字"));
+      data.U8(0);
     }
-    std::string length;
-    PutU32(length, static_cast<uint32_t>(data.size()));
-    out.Write(length.data(), length.size());
+    WriteU32(out, static_cast<uint32_t>(data.size()));
     CDeflater deflater;
-    deflater.Compress(out, data.data(), data.size());
+    deflater.Compress(out, data.bytes().data(), data.size());
   }
   w.EndBlock();
 }

@@ -231,9 +231,9 @@ TEST(PeReader, HostileResourceTrees) {
     SCOPED_TRACE(r.what);
     auto bad = good;
     if (r.at + 2 == root + 16 || r.at == root + 14)
-      pe::PutU16(bad.data() + r.at, static_cast<uint16_t>(r.value));
+      PutU16(bad.data() + r.at, static_cast<uint16_t>(r.value));
     else
-      pe::PutU32(bad.data() + r.at, r.value);
+      PutU32(bad.data() + r.at, r.value);
     pe::PeImage b;
     ASSERT_TRUE(b.Parse(bad));
     std::vector<pe::ResourceLeaf> leaves;

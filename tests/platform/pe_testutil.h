@@ -133,8 +133,8 @@ inline std::vector<Field> HeaderFields(const std::vector<uint8_t>& bytes) {
       f.push_back({o, w, "export directory"});
       o += w;
     }
-    const uint32_t n = pe::GetU32(bytes.data() + *e + 24);
-    if (auto names = img.RvaToOffset(pe::GetU32(bytes.data() + *e + 32), n * 4))
+    const uint32_t n = GetU32(bytes.data() + *e + 24);
+    if (auto names = img.RvaToOffset(GetU32(bytes.data() + *e + 32), n * 4))
       for (uint32_t i = 0; i < n; ++i) f.push_back({*names + 4 * i, 4, "export name pointer"});
   }
   if (const auto d = img.Dir(pe::kDirImport); d.rva)
@@ -142,7 +142,7 @@ inline std::vector<Field> HeaderFields(const std::vector<uint8_t>& bytes) {
       const auto p = img.RvaToOffset(d.rva + 20 * i, 20);
       if (!p) break;
       for (int k = 0; k < 5; ++k) f.push_back({*p + 4u * k, 4, "import descriptor"});
-      if (pe::GetU32(bytes.data() + *p + 12) == 0) break;
+      if (GetU32(bytes.data() + *p + 12) == 0) break;
     }
   std::vector<pe::ResourceLeaf> leaves;
   if (const auto d = img.Dir(pe::kDirResource); d.rva && img.ReadResources(&leaves)) {

@@ -177,7 +177,7 @@ std::vector<uint8_t> IconGroup(const std::vector<std::vector<uint8_t>>& images) 
   for (size_t i = 0; i < images.size(); ++i) {
     const uint8_t side = static_cast<uint8_t>(i == 0 ? 48 : 16);
     std::vector<uint8_t> e = {side, side, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, static_cast<uint8_t>(i + 1), 0};
-    pe::PutU32(e.data() + 8, static_cast<uint32_t>(images[i].size()));
+    PutU32(e.data() + 8, static_cast<uint32_t>(images[i].size()));
     g.insert(g.end(), e.begin(), e.end());
   }
   return g;
@@ -210,10 +210,10 @@ TEST(PeUpdate, ReplaceIconGroupAndImagesMovesReloc) {
   ASSERT_EQ(rc, 0);
   const auto file = petest::Load(ico);
   ASSERT_GE(file.size(), 6u + 16 * 2);
-  ASSERT_EQ(pe::GetU16(file.data() + 4), 2);
+  ASSERT_EQ(GetU16(file.data() + 4), 2);
   for (int i = 0; i < 2; ++i) {
     const uint8_t* e = file.data() + 6 + 16 * i;
-    const uint32_t size = pe::GetU32(e + 8), at = pe::GetU32(e + 12);
+    const uint32_t size = GetU32(e + 8), at = GetU32(e + 12);
     ASSERT_LE(uint64_t(at) + size, file.size());
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + at, file.begin() + at + size), images[i]);
   }
@@ -339,8 +339,8 @@ TEST(PeUpdate, RefusesWhatItCannotDoSafelyAndLeavesFileUnchanged) {
     img.Parse(b);
     uint32_t rva = 0x200, size = 0x100;
     if (intoRsrc) rva = img.Dir(pe::kDirResource).rva + 8;
-    pe::PutU32(b.data() + img.offsets().dataDirectories + 8 * dirIndex, rva);
-    pe::PutU32(b.data() + img.offsets().dataDirectories + 8 * dirIndex + 4, size);
+    PutU32(b.data() + img.offsets().dataDirectories + 8 * dirIndex, rva);
+    PutU32(b.data() + img.offsets().dataDirectories + 8 * dirIndex + 4, size);
     return b;
   };
   struct Row {

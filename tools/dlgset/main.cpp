@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "patch/engine/deflater.h"
+#include "platform/bytes.h"
 #include "platform/file.h"
 #include "platform/resources.h"
 #include "tools/resc/resfile.h"
@@ -17,10 +18,6 @@
 namespace {
 
 constexpr size_t kDialogCount = 11;
-
-void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -42,20 +39,18 @@ int main(int argc, char** argv) {
       throw std::runtime_error(input + " holds " + std::to_string(dialogs.size()) + " dialogs, the set needs " +
                                std::to_string(kDialogCount));
 
-    std::vector<uint8_t> set(4 * kDialogCount, 0);
+    kyp::ByteWriter set;
+    set.Zeros(4 * kDialogCount);
     size_t index = 0;
     for (const auto& [id, bytes] : dialogs) {
-      set.resize((set.size() + 3) & ~size_t{3}, 0);
-      PutU32(set, 4 * index++, static_cast<uint32_t>(set.size()));
-      set.insert(set.end(), bytes.begin(), bytes.end());
+      set.Zeros(((set.size() + 3) & ~size_t{3}) - set.size());
+      set.PutU32At(4 * index++, static_cast<uint32_t>(set.size()));
+      set.Bytes(bytes);
     }
 
     kyp::CMemFile stored;
-    const uint32_t n = static_cast<uint32_t>(set.size());
-    const uint8_t length[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                               static_cast<uint8_t>(n >> 24)};
-    stored.Write(length, 4);
-    kyp::fennick::CDeflater().Compress(stored, set.data(), set.size());
+    kyp::WriteU32(stored, static_cast<uint32_t>(set.size()));
+    kyp::fennick::CDeflater().Compress(stored, set.bytes().data(), set.size());
 
     const std::string temp = output + ".tmp";
     kyp::WriteWholeFile(temp, stored.data());

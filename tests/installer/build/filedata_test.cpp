@@ -48,7 +48,7 @@ TEST(FileEntry, RecordLayoutAndStringRules) {
   EXPECT_EQ(WriteFileEntry(table, e, "Demo"), 0u);
   EXPECT_EQ(WriteFileEntry(table, e, "Demo"), 1u);
   EXPECT_EQ(table.count, 2u);
-  const std::vector<uint8_t>& b = table.data.data();
+  const std::vector<uint8_t>& b = table.data.bytes();
   const std::string name = ToCp936(e.name);
   const std::vector<std::string> strings{name, "", "", "", "", "Demo Go.lnk", "-s", "", "/run", "Demo\\x"};
   size_t size = 44 + 20 + 24;
@@ -84,8 +84,8 @@ TEST(FileEntry, RecordLayoutAndStringRules) {
   p.startMenuFolder = "F";
   p.iconIndex = 2;
   WriteFileEntry(plain, p, "");
-  EXPECT_EQ(plain.data.data().size(), 44u + 2 + 2 + 9 + 6);  // a, F, Icon.lnk, six empty
-  EXPECT_EQ(U16(plain.data.data(), 4), 2);
+  EXPECT_EQ(plain.data.bytes().size(), 44u + 2 + 2 + 9 + 6);  // a, F, Icon.lnk, six empty
+  EXPECT_EQ(U16(plain.data.bytes(), 4), 2);
 }
 
 TEST(FileEntry, TextsOutsideCodePage936AndOverlongRecordsAreRefused) {

@@ -202,15 +202,15 @@ TEST(SourceCollection, DamagedFilesAreNoDependencySource) {
       {"truncated in the section table", [&](auto& b) { b.resize(img.offsets().sectionTable + 20); }},
       {"truncated before the imports", [&](auto& b) { b.resize(importAt); }},
       {"truncated inside the imports", [&](auto& b) { b.resize(importAt + 10); }},
-      {"relocation offset below 64", [](auto& b) { pe::PutU16(b.data() + 24, 0x20); }},
-      {"new header beyond the file", [](auto& b) { pe::PutU32(b.data() + 60, 0x7FFFFFF0); }},
-      {"new header offset at the end", [](auto& b) { pe::PutU32(b.data() + 60, static_cast<uint32_t>(b.size() - 2)); }},
-      {"huge section count", [&](auto& b) { pe::PutU16(b.data() + img.offsets().fileHeader + 2, 0xFFFF); }},
-      {"huge optional header", [&](auto& b) { pe::PutU16(b.data() + img.offsets().fileHeader + 16, 0xFFFF); }},
-      {"directory count huge", [&](auto& b) { pe::PutU32(b.data() + dirs - 4, 0xFFFFFFFF); }},
-      {"import directory far away", [&](auto& b) { pe::PutU32(b.data() + dirs + 8, 0xFFFFFF00); }},
-      {"import name far away", [&](auto& b) { pe::PutU32(b.data() + importAt + 12, 0x7FFFFFFF); }},
-      {"unknown optional header magic", [&](auto& b) { pe::PutU16(b.data() + opt, 0x1234); }},
+      {"relocation offset below 64", [](auto& b) { PutU16(b.data() + 24, 0x20); }},
+      {"new header beyond the file", [](auto& b) { PutU32(b.data() + 60, 0x7FFFFFF0); }},
+      {"new header offset at the end", [](auto& b) { PutU32(b.data() + 60, static_cast<uint32_t>(b.size() - 2)); }},
+      {"huge section count", [&](auto& b) { PutU16(b.data() + img.offsets().fileHeader + 2, 0xFFFF); }},
+      {"huge optional header", [&](auto& b) { PutU16(b.data() + img.offsets().fileHeader + 16, 0xFFFF); }},
+      {"directory count huge", [&](auto& b) { PutU32(b.data() + dirs - 4, 0xFFFFFFFF); }},
+      {"import directory far away", [&](auto& b) { PutU32(b.data() + dirs + 8, 0xFFFFFF00); }},
+      {"import name far away", [&](auto& b) { PutU32(b.data() + importAt + 12, 0x7FFFFFFF); }},
+      {"unknown optional header magic", [&](auto& b) { PutU16(b.data() + opt, 0x1234); }},
   };
   for (const auto& d : damages) {
     std::vector<uint8_t> bytes = good;
@@ -230,7 +230,7 @@ TEST(SourceCollection, DamagedFilesAreNoDependencySource) {
   }
   // A relocation offset below 64 means no imports at all.
   std::vector<uint8_t> dos = good;
-  pe::PutU16(dos.data() + 24, 0x20);
+  PutU16(dos.data() + 24, 0x20);
   WriteWholeFile(dir / "dos.dll", dos);
   EXPECT_EQ(FileDependencies("dos.dll", dir / "dos.dll"), DependencyList{"dos.dll"});
   // An empty file and a missing file.

@@ -38,7 +38,7 @@ TEST_F(StubPrep, CarriedProgramsAreTheBuiltOnes) {
   EXPECT_EQ(LoadSetupStub(kSetupStubResource), SetupStubExe());
   EXPECT_EQ(LoadCarriedProgram(kUninstallerResource), ReadWholeFile(BuiltStub("uninstall_stub.exe")));
   // The check value is the checksum of the plain stub.
-  EXPECT_EQ(pe::GetU32(stored->data()), ChecksumBytes(SetupStubExe().data(), SetupStubExe().size()));
+  EXPECT_EQ(GetU32(stored->data()), ChecksumBytes(SetupStubExe().data(), SetupStubExe().size()));
 }
 
 TEST_F(StubPrep, StoredFormRoundTripsAndTheReaderAgrees) {
@@ -71,7 +71,7 @@ TEST_F(StubPrep, DamagedStoredFormsAreRefused) {
   const auto stored = PackStub(program);
   // A stored stream whose tag is not a method.
   std::vector<uint8_t> badTag(4 + 2);
-  pe::PutU32(badTag.data(), 0x1234);
+  PutU32(badTag.data(), 0x1234);
   badTag[4] = 3;
   ScrambleStub(badTag.data() + 4, 2, 0x1234);
   // A valid stream of other bytes under this check value (anti-tamper).
@@ -195,7 +195,7 @@ TEST_F(StubPrep, ResourceFinder) {
 
   const auto version = finder.Find(CResourceFinder::modeVersion);
   ASSERT_TRUE(version);
-  EXPECT_EQ(pe::GetU32(program.data() + version->offset + 40), 0xFEEF04BDu);
+  EXPECT_EQ(GetU32(program.data() + version->offset + 40), 0xFEEF04BDu);
 
   // Icons by width and depth: the stub has 48, 32 and 16 pixels in 8 and 4 bits.
   const auto icons = WithPrefix(ReadResources(dir, program), "entry #800 ");
@@ -203,8 +203,8 @@ TEST_F(StubPrep, ResourceFinder) {
     for (int bits : {8, 4}) {
       const auto hit = finder.FindIcon(width, bits);
       ASSERT_TRUE(hit) << width << "x" << bits;
-      EXPECT_EQ(static_cast<int32_t>(pe::GetU32(program.data() + hit->offset + 4)), width);
-      EXPECT_EQ(pe::GetU16(program.data() + hit->offset + 14), bits);
+      EXPECT_EQ(static_cast<int32_t>(GetU32(program.data() + hit->offset + 4)), width);
+      EXPECT_EQ(GetU16(program.data() + hit->offset + 14), bits);
     }
   }
   EXPECT_FALSE(finder.FindIcon(24, 8));
@@ -214,7 +214,7 @@ TEST_F(StubPrep, ResourceFinder) {
   std::vector<uint8_t> ne(512, 0);
   ne[0] = 'M';
   ne[1] = 'Z';
-  pe::PutU32(ne.data() + 60, 128);
+  PutU32(ne.data() + 60, 128);
   ne[128] = 'N';
   ne[129] = 'E';
   CResourceFinder neFinder(ne.data(), ne.size());
@@ -237,7 +237,7 @@ TEST_F(StubPrep, ResourceFinder) {
     }
   }
   std::vector<uint8_t> loop = program;
-  pe::PutU32(loop.data() + rsrc + 16 + 4, 0x80000000);  // the first type points back at the root
+  PutU32(loop.data() + rsrc + 16 + 4, 0x80000000);  // the first type points back at the root
   CResourceFinder loopFinder(loop.data(), loop.size());
   loopFinder.Find(CResourceFinder::modeVersion);
   loopFinder.FindIcon(48, 8);
@@ -252,7 +252,7 @@ std::vector<std::u16string> TitleUnits(const std::vector<uint8_t>& original, con
   for (size_t i = 0; i + 36 <= original.size(); ++i) {
     if (std::memcmp(original.data() + i, ph.data(), 36) != 0) continue;
     std::u16string units;
-    for (size_t k = 0; k < kTitleUnits; ++k) units.push_back(pe::GetU16(program.data() + i + 2 * k));
+    for (size_t k = 0; k < kTitleUnits; ++k) units.push_back(GetU16(program.data() + i + 2 * k));
     out.push_back(units);
     i += 2 * kTitleUnits - 1;
   }

@@ -41,12 +41,12 @@ inline std::vector<uint8_t> IconImageBytes(const IconSpec& s) {
   const int xorRow = ((s.size * s.bits + 31) / 32) * 4;
   const int andRow = ((s.size + 31) / 32) * 4;
   std::vector<uint8_t> b(40 + 4 * colors + (xorRow + andRow) * s.size);
-  kyp::pe::PutU32(b.data(), 40);
-  kyp::pe::PutU32(b.data() + 4, s.size);
-  kyp::pe::PutU32(b.data() + 8, 2 * s.size);
-  kyp::pe::PutU16(b.data() + 12, 1);
-  kyp::pe::PutU16(b.data() + 14, static_cast<uint16_t>(s.bits));
-  kyp::pe::PutU32(b.data() + 20, static_cast<uint32_t>((xorRow + andRow) * s.size));
+  kyp::PutU32(b.data(), 40);
+  kyp::PutU32(b.data() + 4, s.size);
+  kyp::PutU32(b.data() + 8, 2 * s.size);
+  kyp::PutU16(b.data() + 12, 1);
+  kyp::PutU16(b.data() + 14, static_cast<uint16_t>(s.bits));
+  kyp::PutU32(b.data() + 20, static_cast<uint32_t>((xorRow + andRow) * s.size));
   for (int i = 0; i < colors; ++i) {
     b[40 + 4 * i] = static_cast<uint8_t>(i * 7 + s.shade);
     b[41 + 4 * i] = static_cast<uint8_t>(i * 3);
@@ -63,19 +63,19 @@ inline std::string IconFileBytes(const std::vector<IconSpec>& specs, uint16_t re
   std::vector<std::vector<uint8_t>> images;
   for (const auto& s : specs) images.push_back(IconImageBytes(s));
   std::vector<uint8_t> f(6 + 16 * specs.size());
-  kyp::pe::PutU16(f.data(), reserved);
-  kyp::pe::PutU16(f.data() + 2, type);
-  kyp::pe::PutU16(f.data() + 4, static_cast<uint16_t>(specs.size()));
+  kyp::PutU16(f.data(), reserved);
+  kyp::PutU16(f.data() + 2, type);
+  kyp::PutU16(f.data() + 4, static_cast<uint16_t>(specs.size()));
   uint32_t offset = static_cast<uint32_t>(f.size());
   for (size_t i = 0; i < specs.size(); ++i) {
     uint8_t* e = f.data() + 6 + 16 * i;
     e[0] = static_cast<uint8_t>(specs[i].size);
     e[1] = static_cast<uint8_t>(specs[i].size);
     e[2] = specs[i].bits == 4 ? 16 : 0;
-    kyp::pe::PutU16(e + 4, 1);
-    kyp::pe::PutU16(e + 6, static_cast<uint16_t>(specs[i].bits));
-    kyp::pe::PutU32(e + 8, static_cast<uint32_t>(images[i].size()));
-    kyp::pe::PutU32(e + 12, offset);
+    kyp::PutU16(e + 4, 1);
+    kyp::PutU16(e + 6, static_cast<uint16_t>(specs[i].bits));
+    kyp::PutU32(e + 8, static_cast<uint32_t>(images[i].size()));
+    kyp::PutU32(e + 12, offset);
     offset += static_cast<uint32_t>(images[i].size());
   }
   for (const auto& im : images) f.insert(f.end(), im.begin(), im.end());

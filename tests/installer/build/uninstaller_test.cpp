@@ -51,7 +51,7 @@ class Uninstaller : public stubtest::StubTest {
                                      "--save-program", dir / "program.exe"};
     for (size_t i = 0; i < project.versions.size(); ++i) {
       const std::string path = dir / ("table" + std::to_string(i) + ".bin");
-      WriteWholeFile(path, tables[i].data.data());
+      WriteWholeFile(path, tables[i].data.bytes());
       args.push_back("--table");
       args.push_back(path);
     }
@@ -151,7 +151,7 @@ TEST_F(Uninstaller, AddingToAnExistingUninstaller) {
   EXPECT_EQ(GetFileLength(dir / "data.bin"), r.dataStart);
   EXPECT_EQ(tables[0].count, 0u);
   EXPECT_EQ(tables[1].count, 1u);
-  EXPECT_TRUE(tables[0].data.data().empty());
+  EXPECT_TRUE(tables[0].data.bytes().empty());
   const auto e = WithPrefix(r.lines, "table 1 entry 0 size");
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(Field(e[0], "kind"), "2");
@@ -164,7 +164,7 @@ TEST_F(Uninstaller, AddingToAnExistingUninstaller) {
 
   // A later version of its own brings the program in.
   project.versions.push_back(Version("Own.exe", "C", installopt::kDefault));
-  tables[1].data.SetLength(0);
+  tables[1].data = SetupBytes();
   r = Run(project);
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(WithPrefix(r.lines, "block ").size(), 1u);
@@ -214,7 +214,7 @@ TEST_F(Uninstaller, ProgramTakesTheProjectsIconAndLevel) {
               std::vector<std::string>{std::string("level ") + c.level});
     const uint8_t* marker = FindTaggedMarker(program.data(), program.size(), kInstallerMarkerTag);
     ASSERT_NE(marker, nullptr);
-    EXPECT_EQ(pe::GetU32(marker + 6), program.size());
+    EXPECT_EQ(GetU32(marker + 6), program.size());
   }
   EXPECT_TRUE(host.messages.empty());
 }

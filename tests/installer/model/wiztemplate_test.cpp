@@ -4,6 +4,7 @@
 
 #include "bytebuilder.h"
 #include "recordcheck.h"
+#include "installer/model/setupbytes.h"
 #include "platform/exceptions.h"
 #include "platform/resources.h"
 #include "testutil.h"
@@ -314,9 +315,9 @@ TEST(WizTemplate, SetupRecords) {
   CCtrlDesc c = Ctrl(4, 1015, {1, 2, 3, 4}, 0x50010003);
   c.exStyle = 0x20;
   c.extra = 1;
-  CMemFile out;
+  SetupBytes out;
   c.WriteToSetup(out);
-  EXPECT_EQ(out.data(), ByteBuilder().s16(4).s16(1015).u32(0x50010003).u32(0x20).u32(1).rect(1, 2, 3, 4).bytes());
+  EXPECT_EQ(out.bytes(), ByteBuilder().s16(4).s16(1015).u32(0x50010003).u32(0x20).u32(1).rect(1, 2, 3, 4).bytes());
 
   CPageLayout p(6);
   p.controls = {Ctrl(15, 1000, {0, 0, 10, 10}), Ctrl(3, 1014, {0, 20, 10, 30})};
@@ -333,25 +334,25 @@ TEST(WizTemplate, SetupRecords) {
 
   // No left column and no top row: bitmap numbers 0, no top count, top records still follow.
   CSetupBitmapList bitmaps;
-  CMemFile a;
+  SetupBytes a;
   p.WriteToSetup(a, bitmaps, 1);
   ByteBuilder want;
   want.u32(0x970).u32(1).u32(2).u32(3).s32(0).u32(5).u32(0).s32(0).u32(6).u32(7).u32(0).u16(2).u16(0)
       .u32(56).u32(0);
-  CMemFile ctrls;
+  SetupBytes ctrls;
   p.controls.WriteToSetup(ctrls);
   p.topControls.WriteToSetup(ctrls);
-  want.raw(ctrls.data());
-  EXPECT_EQ(a.data(), want.bytes());
+  want.raw(ctrls.bytes());
+  EXPECT_EQ(a.bytes(), want.bytes());
   EXPECT_TRUE(bitmaps.Paths().empty());
 
   // With both: numbers in the order met, the top offset behind the main records.
   p.leftWidth = 100;
   p.topHeight = 40;
-  CMemFile b;
+  SetupBytes b;
   bitmaps.Number("first.bmp");
   p.WriteToSetup(b, bitmaps, 1);
-  const uint8_t* r = b.data().data();
+  const uint8_t* r = b.bytes().data();
   EXPECT_EQ(kyptest::Le32(r + 16), 100u);
   EXPECT_EQ(kyptest::Le32(r + 24), 2u);
   EXPECT_EQ(kyptest::Le32(r + 28), 40u);
@@ -360,7 +361,7 @@ TEST(WizTemplate, SetupRecords) {
   EXPECT_EQ(kyptest::Le16(r + 46), 1u);
   EXPECT_EQ(kyptest::Le32(r + 48), 56u);
   EXPECT_EQ(kyptest::Le32(r + 52), 56u + 64u);
-  EXPECT_EQ(b.data().size(), 56u + 3 * 32u);
+  EXPECT_EQ(b.bytes().size(), 56u + 3 * 32u);
   EXPECT_EQ(bitmaps.Paths(), (std::vector<std::string>{"first.bmp", "L.bmp", "T.bmp"}));
 }
 
@@ -375,11 +376,11 @@ TEST(WizTemplate, VersionPageRepeatsTheRadioButton) {
   EXPECT_EQ(list[5].id, 1023);
   EXPECT_EQ(list[5].rect, (RECT{10, 74, 200, 90}));
   EXPECT_EQ(list[5].type, 5);
-  CMemFile out;
+  SetupBytes out;
   CSetupBitmapList bitmaps;
   p.WriteToSetup(out, bitmaps, 3);
-  EXPECT_EQ(kyptest::Le16(out.data().data() + 44), 6u);
-  EXPECT_EQ(out.data().size(), 56u + 6 * 32u + p.topControls.size() * 32u);
+  EXPECT_EQ(kyptest::Le16(out.bytes().data() + 44), 6u);
+  EXPECT_EQ(out.bytes().size(), 56u + 6 * 32u + p.topControls.size() * 32u);
   // The same list on another page kind is not expanded; one version adds nothing.
   EXPECT_EQ(p.SetupControls(1).size(), 4u);
   p.kind = 3;
@@ -397,8 +398,8 @@ TEST(WizTemplate, PagesWrittenIntoTheSetupData) {
   t.pages[3].topBitmap = "/p/top.bmp";
   std::array<bool, kPageKinds> inUse{};
   inUse[0] = inUse[3] = inUse[4] = inUse[6] = true;
-  CMemFile out;
-  out.Write("HEAD", 4);  // offsets count from the start of the memory file
+  SetupBytes out;
+  out.Bytes("HEAD", 4);  // offsets count from the start of the memory file
   CSetupBitmapList bitmaps;
   std::array<uint32_t, kPageKinds> offsets;
   t.WritePagesToSetup(out, inUse, 2, 1, bitmaps, offsets);
@@ -411,16 +412,16 @@ TEST(WizTemplate, PagesWrittenIntoTheSetupData) {
   EXPECT_EQ(offsets[3], offsets[2] + pageSize(2));
   EXPECT_EQ(offsets[4], 0u);  // in use but without main controls
   EXPECT_EQ(offsets[6], offsets[3] + pageSize(3));
-  EXPECT_EQ(out.data().size(), offsets[6] + pageSize(6));
+  EXPECT_EQ(out.bytes().size(), offsets[6] + pageSize(6));
   EXPECT_EQ(bitmaps.Paths(), (std::vector<std::string>{"/p/Left.BMP", "/p/top.bmp"}));
-  EXPECT_EQ(kyptest::Le32(out.data().data() + offsets[3] + 24), 1u);
-  EXPECT_EQ(kyptest::Le32(out.data().data() + offsets[3] + 40), 2u);
+  EXPECT_EQ(kyptest::Le32(out.bytes().data() + offsets[3] + 24), 1u);
+  EXPECT_EQ(kyptest::Le32(out.bytes().data() + offsets[3] + 40), 2u);
   // A page without main controls is still written when it is the forced page.
-  CMemFile out2;
+  SetupBytes out2;
   CSetupBitmapList bm2;
   t.WritePagesToSetup(out2, {}, 4, 1, bm2, offsets);
   EXPECT_EQ(offsets[4], 0u);
-  EXPECT_EQ(out2.data().size(), pageSize(4));
+  EXPECT_EQ(out2.bytes().size(), pageSize(4));
 }
 
 // ---- Defaults from the page dialogs ----
@@ -539,12 +540,12 @@ TEST(WizTemplateDialogs, ThreeVersionsGiveThreeRadioButtons) {
   CWizTemplate t;
   std::array<bool, kPageKinds> inUse{};
   inUse[10] = true;
-  CMemFile out;
+  SetupBytes out;
   CSetupBitmapList bitmaps;
   std::array<uint32_t, kPageKinds> offsets;
   t.WritePagesToSetup(out, inUse, -1, 3, bitmaps, offsets);
   ASSERT_EQ(offsets[10], 0u);  // the first record of this stream
-  const uint8_t* page = out.data().data();
+  const uint8_t* page = out.bytes().data();
   const uint16_t n = kyptest::Le16(page + 44);
   ASSERT_EQ(n, 5u);
   std::vector<int16_t> ids;

@@ -193,11 +193,11 @@ TEST_F(FileItems, ZoneRecordsLeaveOutPatternsWithoutBytes) {
   CExcludedZoneArray zones{Zone(1, "'ABC'", "0x20"), Zone(0, "0x8000", "16"), Zone(1, "0x41,,", "4"),
                            Zone(1, "", "4")};
   zones[1].copyFromInstalled = 0;
-  std::vector<uint8_t> out;
+  ByteWriter out;
   EXPECT_EQ(zones.AppendRecords(out), 2u);
   const auto want = Bytes({0x20, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 3, 0, 'A', 'B', 'C',  // 15 bytes
                            16, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0});                         // 12 bytes
-  EXPECT_EQ(out, want);
+  EXPECT_EQ(out.bytes(), want);
 }
 
 TEST_F(FileItems, OptionCodes) {

@@ -43,13 +43,13 @@ std::string Carried(uint32_t id) {
 // product versions (high, low, high, low): a Windows program with a known version.
 std::string ProgramWithVersion(const std::array<uint32_t, 4>& v) {
   std::vector<uint8_t> res(92, 0);
-  pe::PutU16(res.data(), 92);
-  pe::PutU16(res.data() + 2, 52);
+  PutU16(res.data(), 92);
+  PutU16(res.data() + 2, 52);
   const char key[] = "VS_VERSION_INFO";
   for (size_t i = 0; i < sizeof key - 1; ++i) res[6 + 2 * i] = static_cast<uint8_t>(key[i]);
-  pe::PutU32(res.data() + 40, 0xFEEF04BD);
-  pe::PutU32(res.data() + 44, 0x10000);
-  for (int i = 0; i < 4; ++i) pe::PutU32(res.data() + 48 + 4 * i, v[i]);
+  PutU32(res.data() + 40, 0xFEEF04BD);
+  PutU32(res.data() + 44, 0x10000);
+  for (int i = 0; i < 4; ++i) PutU32(res.data() + 48 + 4 * i, v[i]);
   pe::ResourceUpdater updater;
   const std::string stub = Carried(kResApplier);
   EXPECT_TRUE(updater.Load(std::vector<uint8_t>(stub.begin(), stub.end())));
@@ -63,22 +63,22 @@ std::string ProgramWithVersion(const std::array<uint32_t, 4>& v) {
 std::string IconFile(uint8_t shade) {
   std::string image(40 + 64 + 128 + 64, '\0');
   auto* b = reinterpret_cast<uint8_t*>(image.data());
-  pe::PutU32(b, 40);
-  pe::PutU32(b + 4, 16);
-  pe::PutU32(b + 8, 32);
-  pe::PutU16(b + 12, 1);
-  pe::PutU16(b + 14, 4);
+  PutU32(b, 40);
+  PutU32(b + 4, 16);
+  PutU32(b + 8, 32);
+  PutU16(b + 12, 1);
+  PutU16(b + 14, 4);
   for (int i = 0; i < 16; ++i) b[40 + 4 * i] = b[40 + 4 * i + 1] = b[40 + 4 * i + 2] = static_cast<uint8_t>(shade + i);
   std::string ico(6 + 16, '\0');
   auto* h = reinterpret_cast<uint8_t*>(ico.data());
-  pe::PutU16(h + 2, 1);
-  pe::PutU16(h + 4, 1);
+  PutU16(h + 2, 1);
+  PutU16(h + 4, 1);
   h[6] = h[7] = 16;
   h[8] = 16;
-  pe::PutU16(h + 10, 1);
-  pe::PutU16(h + 12, 4);
-  pe::PutU32(h + 14, static_cast<uint32_t>(image.size()));
-  pe::PutU32(h + 18, 22);
+  PutU16(h + 10, 1);
+  PutU16(h + 12, 4);
+  PutU32(h + 14, static_cast<uint32_t>(image.size()));
+  PutU32(h + 18, 22);
   return ico + image;
 }
 
@@ -88,13 +88,13 @@ std::string BitmapFile() {
   auto* b = reinterpret_cast<uint8_t*>(bmp.data());
   b[0] = 'B';
   b[1] = 'M';
-  pe::PutU32(b + 2, static_cast<uint32_t>(bmp.size()));
-  pe::PutU32(b + 10, 54);
-  pe::PutU32(b + 14, 40);
-  pe::PutU32(b + 18, 2);
-  pe::PutU32(b + 22, 2);
-  pe::PutU16(b + 26, 1);
-  pe::PutU16(b + 28, 24);
+  PutU32(b + 2, static_cast<uint32_t>(bmp.size()));
+  PutU32(b + 10, 54);
+  PutU32(b + 14, 40);
+  PutU32(b + 18, 2);
+  PutU32(b + 22, 2);
+  PutU16(b + 26, 1);
+  PutU16(b + 28, 24);
   return bmp;
 }
 

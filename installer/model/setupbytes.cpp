@@ -1,0 +1,38 @@
+#include "installer/model/setupbytes.h"
+
+#include <limits>
+#include <string>
+
+#include "platform/exceptions.h"
+#include "platform/text.h"
+
+namespace kyp {
+
+uint32_t SetupBytes::Offset() const {
+  if (size() > std::numeric_limits<uint32_t>::max()) throw cCustomException(std::string("安装数据太大。"));
+  return static_cast<uint32_t>(size());
+}
+
+uint32_t SetupBytes::Sz(std::string_view utf8, std::string_view field) {
+  const std::string text = ToCp936(utf8, field);
+  const uint32_t at = Offset();
+  Bytes(text);
+  U8(0);
+  return at;
+}
+
+uint32_t SetupBytes::BeginBlock(uint16_t id) {
+  blockStart_ = size();
+  U16(id);
+  U16(0);
+  U32(0);
+  return Offset();
+}
+
+void SetupBytes::EndBlock() {
+  const size_t body = blockStart_ + 8;
+  if (size() - body > std::numeric_limits<uint32_t>::max()) throw cCustomException(std::string("数据块太大（超过 4 GB）。"));
+  PutU32At(blockStart_ + 4, static_cast<uint32_t>(size() - body));
+}
+
+}  // namespace kyp

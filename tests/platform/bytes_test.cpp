@@ -1,0 +1,84 @@
+#include "platform/bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/exceptions.h"
+#include "platform/file.h"
+
+namespace kyp {
+namespace {
+
+TEST(Bytes, WriterLaysFieldsOutLittleEndianAndFillsThemInLater) {
+  ByteWriter w;
+  w.U8(0x01);
+  w.U16(0x0302);
+  w.U32(0x07060504);
+  w.S32(-2);
+  w.U64(0x0F0E0D0C0B0A0908ull);
+  w.Bytes("ab");
+  w.Zeros(2);
+  w.PutU16At(1, 0xBBAA);
+  w.PutU32At(7, 0x44332211);
+  const std::vector<uint8_t> want = {0x01, 0xAA, 0xBB, 0x04, 0x05, 0x06, 0x07, 0x11, 0x22, 0x33, 0x44,
+                                     0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 'a',  'b',  0,    0};
+  EXPECT_EQ(w.bytes(), want);
+  // A field that is not all inside what was written is refused, and nothing changes.
+  EXPECT_THROW(w.PutU32At(20, 1), std::out_of_range);
+  EXPECT_THROW(w.PutU16At(23, 1), std::out_of_range);
+  EXPECT_THROW(w.PutU32At(SIZE_MAX - 1, 1), std::out_of_range);
+  EXPECT_EQ(w.take(), want);
+}
+
+TEST(Bytes, ReaderReadsInOrderAndRefusesToReadPastTheEnd) {
+  const uint8_t data[] = {0xFF, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 'x'};
+  ByteReader r(data, sizeof data, "sample");
+  EXPECT_EQ(r.u8(), 0xFF);
+  EXPECT_EQ(r.u16(), 0x1234);
+  EXPECT_EQ(r.u32(), 0x12345678u);
+  EXPECT_EQ(r.s32(), -2);
+  EXPECT_EQ(r.remaining(), 1u);
+  EXPECT_EQ(r.u32At(3), 0x12345678u);
+  EXPECT_EQ(r.u16At(10), 0x78FF);
+  EXPECT_EQ(r.pos(), 11u);  // random access does not move
+
+  struct Case {
+    const char* name;
+    void (*read)(ByteReader&);
+  };
+  const Case cases[] = {
+      {"u16 with one byte left", [](ByteReader& x) { x.u16(); }},
+      {"u32 with one byte left", [](ByteReader& x) { x.u32(); }},
+      {"two bytes", [](ByteReader& x) { x.bytes(2); }},
+      {"skip two", [](ByteReader& x) { x.skip(2); }},
+      {"seek past the end", [](ByteReader& x) { x.seek(13); }},
+      {"u16 at the last byte", [](ByteReader& x) { x.u16At(11); }},
+      {"u32 far out", [](ByteReader& x) { x.u32At(SIZE_MAX - 2); }},
+  };
+  for (const Case& c : cases) {
+    ByteReader x(data, sizeof data, "sample");
+    x.seek(11);
+    try {
+      c.read(x);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const cCustomException& e) {
+      std::string message;
+      e.GetErrorMessage(message);
+      EXPECT_NE(message.find("sample"), std::string::npos) << c.name << ": " << message;
+    }
+    EXPECT_EQ(x.pos(), 11u) << c.name;
+  }
+}
+
+TEST(Bytes, FieldsOfAFileAreFilledInWithoutMovingItsPosition) {
+  CMemFile f;
+  WriteU32(f, 0);
+  WriteU16(f, 0xBEEF);
+  PutU32At(f, 0, 0xCAFEF00D);
+  WriteU16(f, 0x0102);
+  EXPECT_EQ(f.data(), (std::vector<uint8_t>{0x0D, 0xF0, 0xFE, 0xCA, 0xEF, 0xBE, 0x02, 0x01}));
+}
+
+}  // namespace
+}  // namespace kyp
