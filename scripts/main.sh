@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the main job: a batch build of the example project,
-# then the independent reader's check of the installer it wrote.
+# then the independent reader's check of the installer it wrote and of its wizard pages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,5 +10,6 @@ out="$dir/example/sample-setup.exe"
 mkdir -p "$(dirname "$out")"
 rm -f "$out"
 "$dir/bin/kyp" /B examples/sample/sample.kpj /O "$out"
-python3 tests/readers/installer.py --quiet "$out" --source 0=examples/sample/files --source 1=examples/sample/files
+# Every file rebuilt and compared, and every wizard page the installer shows has its page record.
+python3 tests/readers/installer.py --quiet --pages "$out" --source 0=examples/sample/files --source 1=examples/sample/files
 echo "installer written: $out"

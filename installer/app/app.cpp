@@ -1,6 +1,7 @@
 #include "installer/app/app.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <cstdio>
@@ -52,11 +53,6 @@ bool WriteIfChanged(const std::filesystem::path& path, const std::string& conten
 }
 
 }  // namespace
-
-void ChooseQtPlatform() {
-  if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY") && !EnvSet("QT_QPA_PLATFORM"))
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-}
 
 bool RegisterFileType(const std::string& programPath) {
   std::filesystem::path base;
@@ -191,6 +187,10 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
     return false;
   }
   doc_->onTitleChanged();
+  // The window exists and shows before a project opens, so the questions of the opening (a
+  // missing folder, the files that changed) belong to it.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) frame_->RestorePlacement(screen->size());
+  frame_->show();
 
   if (!cmd_.projectFile.empty()) {
     TheApp().batch = cmd_.build && !cmd_.noRescan;

@@ -22,9 +22,6 @@ class QtHost;
 class CSingleDocManager;
 }  // namespace ui
 
-// Chooses Qt's offscreen platform when there is no display (call before QApplication exists).
-void ChooseQtPlatform();
-
 // Shell integration on XDG desktops: a shared-mime-info type for ".kpj" and a desktop entry,
 // under $XDG_DATA_HOME (default ~/.local/share). Returns false when a file cannot be written.
 bool RegisterFileType(const std::string& programPath);

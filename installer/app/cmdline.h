@@ -20,6 +20,8 @@ class CKSBCommandLineInfo {
   void ParseParam(const std::string& text, bool isSwitch, bool isLast);
   // All arguments after the program name.
   void Parse(const std::vector<std::string>& args);
+  // "/B" with a project: the run needs nobody.
+  bool IsUnattendedBuild() const { return build && !projectFile.empty(); }
   // Whether an argument is a switch: "/" or "-" followed by one or more ASCII letters.
   static bool IsSwitch(const std::string& arg);
 };

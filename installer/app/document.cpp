@@ -1,6 +1,7 @@
 #include "installer/app/document.h"
 
 #include <QDialog>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +16,7 @@
 #include "platform/text.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -136,11 +138,9 @@ void CKSBDoc::RepairFolders(const std::string& /*projectPath*/) {
   for (auto& version : project.versions) {
     for (auto& folder : version.sourceFolders) {
       if (folder.empty() || FolderExists(folder)) continue;
-      if (TheApp().batch) {
-        // Nobody can answer: the folder stays; its group keeps its items because it cannot be read.
-        Host().MessageBox(Format("找不到目录 %s", folder.c_str()), mb::OK | mb::ICONWARNING);
-        continue;
-      }
+      // Nobody can answer: the folder stays, its group keeps its items, and the re-scan reports
+      // it as not read.
+      if (TheApp().batch) continue;
       CDirNotFoundDlg dlg(folder, parent);
       // Cancel ends the check for every remaining folder; the project opens as it is.
       if (RunModal(dlg) != QDialog::Accepted) return;
@@ -150,18 +150,38 @@ void CKSBDoc::RepairFolders(const std::string& /*projectPath*/) {
   }
 }
 
+std::vector<std::string> CKSBDoc::NotReadReport(const std::vector<std::string>& unreadable,
+                                                const std::vector<std::string>& cancelled) {
+  std::vector<std::string> lines;
+  auto add = [&lines](uint32_t id, const std::string& folder) {
+    const std::string line = ReplaceFirstPercentS(ResString(id), folder);
+    if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+  };
+  for (const std::string& f : unreadable) add(IDS_FOLDER_NOT_READ, f);
+  for (const std::string& f : cancelled) add(IDS_RESCAN_CANCELLED, f);
+  return lines;
+}
+
 void CKSBDoc::Rescan() {
-  std::vector<std::string> added, removed, unreadable;
+  std::vector<std::string> added, removed, unreadable, cancelled;
   for (auto& version : project.versions) {
     const std::vector<std::string> folders = version.sourceFolders;
     const CFileGroupArray groups = version.fileGroups;
-    version.RescanFolders(folders, groups, &added, &removed, &unreadable);
+    version.RescanFolders(folders, groups, &added, &removed, &unreadable, &cancelled);
   }
   Host().SetStatusText({});
-  if (TheApp().batch || (added.empty() && removed.empty())) return;
+  // Folders that were not read keep their files: the report says so, or the next build would
+  // be the first to notice.
+  const std::vector<std::string> notRead = NotReadReport(unreadable, cancelled);
+  if (TheApp().batch) {
+    for (const std::string& line : notRead) Host().MessageBox(line, mb::OK | mb::ICONWARNING);
+    return;
+  }
+  if (added.empty() && removed.empty() && notRead.empty()) return;
   CFileChangesDlg dlg(added, removed, view_ ? view_->window() : nullptr);
+  dlg.notRead = notRead;
   RunModal(dlg);
-  SetModifiedFlag(true);
+  if (!added.empty() || !removed.empty()) SetModifiedFlag(true);
   // The Esc that closed the dialog must not cancel what follows.
   if (auto* qtHost = dynamic_cast<ui::QtHost*>(&Host())) qtHost->WaitForEscapeRelease();
 }

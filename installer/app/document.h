@@ -48,6 +48,10 @@ class CKSBDoc : public ui::CDocument {
   void OnExportTemplate();
   void OnImportTemplate();
 
+  // The lines the files-changed report shows for folders that were not read (each once).
+  static std::vector<std::string> NotReadReport(const std::vector<std::string>& unreadable,
+                                                const std::vector<std::string>& cancelled);
+
   // Folder of the project opened last (initial folder of File > Open).
   static std::string& LastProjectFolder();
 

@@ -113,8 +113,14 @@ void CMainFrame::CreateBars() {
     }
   }
   if (fileMenu_) {
-    recentAnchor_ = FindAction(fileMenu_, kRecentCommand, nullptr);
-    if (recentAnchor_) recentAnchor_->setVisible(false);
+    // The menu's recent-file item is a placeholder: it stays where it is, greyed, while the list
+    // is empty. It is an action of its own, because command 57616 becomes the first entry.
+    if (QAction* placeholder = FindAction(fileMenu_, kRecentCommand, nullptr)) {
+      recentAnchor_ = new QAction(placeholder->text(), fileMenu_);
+      recentAnchor_->setEnabled(false);
+      fileMenu_->insertAction(placeholder, recentAnchor_);
+      fileMenu_->removeAction(placeholder);
+    }
   }
   if (toolsMenu_) {
     toolsAnchor_ = FindAction(toolsMenu_, kToolsPlaceholder, nullptr);

@@ -68,7 +68,9 @@ CFileChangesDlg::CFileChangesDlg(std::vector<std::string> a, std::vector<std::st
 
 void CFileChangesDlg::OnInitDialog() {
   FillList(Controls().ItemAs<QTreeWidget>(1037), ResString(1256), added);
-  FillList(Controls().ItemAs<QTreeWidget>(1036), ResString(1257), removed);
+  std::vector<std::string> gone = removed;
+  gone.insert(gone.end(), notRead.begin(), notRead.end());
+  FillList(Controls().ItemAs<QTreeWidget>(1036), ResString(1257), gone);
 }
 
 void CFileChangesDlg::OnCommand(int id, ui::Notify code) {

@@ -30,6 +30,8 @@ class CFileChangesDlg : public ui::TemplateDialog {
   CFileChangesDlg(std::vector<std::string> added, std::vector<std::string> removed, QWidget* parent = nullptr);
 
   std::vector<std::string> added, removed;
+  // Folders that were not read, each with its reason: listed after the removed files.
+  std::vector<std::string> notRead;
 
   void OnInitDialog() override;
   void OnCommand(int id, ui::Notify code) override;

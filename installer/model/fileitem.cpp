@@ -303,19 +303,25 @@ void AddName(std::vector<std::string>* list, const std::string& name) {
 
 CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGroup& previous,
                        std::vector<std::string>* added, std::vector<std::string>* removed,
-                       std::vector<std::string>* unreadable) {
+                       std::vector<std::string>* unreadable, std::vector<std::string>* cancelled) {
   CFileGroup fresh;
   if (!folder.empty()) {
     std::vector<std::string> failed;
     bool complete = true;
+    bool stopped = false;
     try {
       fresh.AddFolder(folder, folder, recursive, &failed);
+    } catch (const CUserException&) {
+      complete = false;
+      stopped = true;
     } catch (const CException&) {
-      complete = false;  // cancelled, or a failure of the file layer
+      complete = false;  // a failure of the file layer
     }
     if (!complete || !failed.empty()) {
       // What could not be read must not cost the settings of the files that are still there.
-      if (unreadable) {
+      if (stopped && cancelled) {
+        cancelled->push_back(hostpath::WithSlash(folder));
+      } else if (unreadable) {
         if (failed.empty()) failed.push_back(hostpath::WithSlash(folder));
         unreadable->insert(unreadable->end(), failed.begin(), failed.end());
       }

@@ -142,9 +142,10 @@ void SerializeGroups(CArchive& ar, CFileGroupArray& groups);
 // name (case-insensitive) in `previous`, under the name found on disk. New names go to `added`,
 // vanished ones to `removed` (each without duplicates, when given). When the folder or one of
 // its subfolders cannot be listed, or the scan is cancelled, the previous group is kept whole
-// and the folder is appended to `unreadable`. An empty folder name gives an empty group.
+// and the folder is appended to `unreadable` (a cancelled scan to `cancelled` when that is
+// given). An empty folder name gives an empty group.
 CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGroup& previous,
                        std::vector<std::string>* added, std::vector<std::string>* removed,
-                       std::vector<std::string>* unreadable);
+                       std::vector<std::string>* unreadable, std::vector<std::string>* cancelled = nullptr);
 
 }  // namespace kyp

@@ -56,7 +56,7 @@ CFileItem* CData::FindItem(const std::string& relativeName, int* folderIndex) {
 
 void CData::RescanFolders(const std::vector<std::string>& folders, const CFileGroupArray& previous,
                           std::vector<std::string>* added, std::vector<std::string>* removed,
-                          std::vector<std::string>* unreadable) {
+                          std::vector<std::string>* unreadable, std::vector<std::string>* cancelled) {
   if (g_noRescan) return;
   // The arguments may be this version's own members: work on copies until the end.
   const std::vector<std::string> list = folders;
@@ -67,7 +67,8 @@ void CData::RescanFolders(const std::vector<std::string>& folders, const CFileGr
     Host().BeginWaitCursor();
     try {
       groups.push_back(RescanGroup(list[i], includeSubfolders != 0,
-                                   i < previous.size() ? previous[i] : kNoGroup, added, removed, unreadable));
+                                   i < previous.size() ? previous[i] : kNoGroup, added, removed, unreadable,
+                                   cancelled));
     } catch (...) {
       Host().EndWaitCursor();
       throw;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -13,7 +15,17 @@
 
 namespace kyp::ui {
 
-QtHost::QtHost() { qApp->installEventFilter(this); }
+QtHost::QtHost() {
+  qApp->installEventFilter(this);
+  // Key releases reach only the window that has the keyboard: when none of ours has it, the
+  // release of an Esc pressed in a window that is gone now would never be seen.
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
+    if (!w) ReleaseEscape();
+  });
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) ReleaseEscape();
+  });
+}
 
 QtHost::~QtHost() {
   if (qApp) qApp->removeEventFilter(this);
@@ -50,7 +62,7 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
     case QEvent::ApplicationDeactivate:
-      escapeDown_ = false;  // a release elsewhere is never seen
+      ReleaseEscape();  // a release elsewhere is never seen
       break;
     default:
       break;
@@ -102,7 +114,11 @@ void QtHost::PostQuit(int code) {
 }
 
 void QtHost::WaitForEscapeRelease() {
-  while (escapeDown_ && !quitRequested_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  if (!QGuiApplication::focusWindow() || QGuiApplication::applicationState() != Qt::ApplicationActive)
+    ReleaseEscape();
+  // Each pass sleeps until events arrive; the release, a loss of the keyboard or a quit request
+  // is an event, so the loop never runs without one.
+  while (escapeDown_ && !quitRequested_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace kyp::ui

@@ -1,4 +1,5 @@
-// The host seam on Qt: event pumping, Esc held down (tracked by an event filter), message boxes
+// The host seam on Qt: event pumping, Esc held down (tracked by an event filter on the press and
+// release of our windows; a release is assumed when the application loses the keyboard), message boxes
 // through the prompts service, the status text and the progress bar with its percentage text in
 // status-bar pane 0, the wait cursor, and explicit quit requests.
 #pragma once
@@ -38,7 +39,9 @@ class QtHost : public QObject, public IHost {
   void RequestQuit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
   void ClearQuitRequest() { quitRequested_ = false; }
-  // Until the Esc key is released (a dialog closed with Esc must not cancel what follows).
+  // Until the Esc key is released (a dialog closed with Esc must not cancel what follows). Sleeps
+  // in the event loop; returns at once when no window of ours has the keyboard, since a release
+  // could not reach us then.
   void WaitForEscapeRelease();
 
   QProgressBar* progressBar() const { return progress_; }
@@ -48,6 +51,8 @@ class QtHost : public QObject, public IHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void ReleaseEscape() { escapeDown_ = false; }
+
   QPointer<QStatusBar> statusBar_;
   QPointer<QWidget> window_;
   QProgressBar* progress_ = nullptr;

@@ -10,10 +10,12 @@ version (block 0x143A), the end block (0x7F7F, length = data size) and the data 
 the stored checksum and size and, when given, with the source file.
 
 Usage:
-  installer.py INSTALLER [--source V=FOLDER]... [--packages FOLDER] [--quiet]
+  installer.py INSTALLER [--source V=FOLDER]... [--packages FOLDER] [--pages] [--quiet]
 
   --source V=FOLDER  a source folder of version V (repeat for several folders and versions)
   --packages FOLDER  where the download packages N.bin are
+  --pages            also check that every page a version shows has its page record with
+                     controls, and that the button bar has buttons
   --quiet            print only problems and the verdict
 
 Prints the stub size, the blocks, every entry with its rebuilt data's verdict, the data layout,
@@ -330,11 +332,13 @@ def check_order(ids):
 
 
 class Reader:
-    def __init__(self, path, sources, packages, quiet):
+    def __init__(self, path, sources, packages, quiet, pages=False):
         self.path = path
         self.sources = sources
         self.packages = packages
         self.quiet = quiet
+        self.pages = pages
+        self.decoded = []
         self.problems = []
         self.context = {"versions": 0}
 
@@ -379,12 +383,14 @@ class Reader:
                 if block_id == 0x143E:
                     self.context["versions"] += 1
                 try:
-                    installer_blocks.parse_block(block_id, plain, self.context)
+                    self.decoded.append(installer_blocks.parse_block(block_id, plain, self.context))
                 except installer_blocks.BlockError as e:
                     self.problem("block 0x%04X: %s" % (block_id, e))
         check_order(ids)
         if TEST_START not in ids and self.context["versions"] not in (0, len(tables)):
             self.problem("%d version headers for %d file tables" % (self.context["versions"], len(tables)))
+        if self.pages:
+            self.check_pages()
         payload = self.read_data_section(data, p, data_length)
         self.tables = tables
         self.payload = payload
@@ -395,6 +401,29 @@ class Reader:
             for e in entries:
                 self.check_entry(e)
         self.check_coverage()
+
+    def check_pages(self):
+        """Every page kind in a version's page sequence has a page record with controls in the
+        global block, and the button bar has buttons."""
+        glob = next((b for b in self.decoded if b["id"] == 0x1435), None)
+        if glob is None:
+            self.problem("no readable global block to check the pages against")
+            return
+        if not glob["buttons"]:
+            self.problem("the button bar has no buttons")
+        versions = [b for b in self.decoded if b["id"] == 0x143E]
+        for v, block in enumerate(versions):
+            sequence = block["page_sequence"]
+            if not sequence:
+                self.problem("version %d shows no page" % v)
+            for kind in sequence:
+                page = glob["pages"].get(str(kind))
+                if page is None:
+                    self.problem("version %d shows page %d, which has no page record" % (v, kind))
+                elif not page["controls"]:
+                    self.problem("version %d shows page %d, whose record has no controls" % (v, kind))
+            self.say("version %d pages %s" % (v, " ".join(str(k) for k in sequence)))
+        self.say("page records %s, buttons %d" % (" ".join(str(k) for k in glob["page_kinds"]), len(glob["buttons"])))
 
     def check_uninstaller(self, program):
         at = program.find(MAGIC)
@@ -586,6 +615,7 @@ def main(argv):
     sources = {}
     packages = None
     quiet = False
+    pages = False
     path = None
     i = 0
     while i < len(args):
@@ -600,6 +630,9 @@ def main(argv):
         elif a == "--quiet":
             quiet = True
             i += 1
+        elif a == "--pages":
+            pages = True
+            i += 1
         elif path is None:
             path = a
             i += 1
@@ -609,7 +642,7 @@ def main(argv):
     if path is None:
         print(__doc__)
         return 2
-    reader = Reader(path, sources, packages, quiet)
+    reader = Reader(path, sources, packages, quiet, pages)
     try:
         reader.read()
     except (FormatError, OSError, struct.error, IndexError, zlib.error, ValueError) as e:

@@ -2,6 +2,8 @@
 """Self-test of installer.py's own decoders: checksum, tagged streams, delta offsets and commands."""
 
 import bz2
+import contextlib
+import io
 import os
 import struct
 import sys
@@ -78,6 +80,28 @@ class Decoders(unittest.TestCase):
         for ids in bad:
             with self.assertRaises(installer.FormatError, msg=str(ids)):
                 installer.check_order(ids)
+
+    def test_page_check(self):
+        control = {"type": 0, "id": 1}
+        glob = {"id": 0x1435, "buttons": [control], "page_kinds": [0, 6],
+                "pages": {"0": {"controls": [control]}, "6": {"controls": []}}}
+        cases = [
+            ([0], 0),
+            ([0, 6], 1),      # a record without controls
+            ([0, 2, 6], 2),   # and a page without its record
+            ([], 1),          # a version that shows nothing
+        ]
+        for sequence, problems in cases:
+            reader = installer.Reader("x", {}, None, True, pages=True)
+            reader.decoded = [glob, {"id": 0x143E, "page_sequence": sequence}]
+            with contextlib.redirect_stdout(io.StringIO()):
+                reader.check_pages()
+            self.assertEqual(len(reader.problems), problems, sequence)
+        reader = installer.Reader("x", {}, None, True, pages=True)
+        reader.decoded = [dict(glob, buttons=[]), {"id": 0x143E, "page_sequence": [0]}]
+        with contextlib.redirect_stdout(io.StringIO()):
+            reader.check_pages()
+        self.assertEqual(reader.problems, ["the button bar has no buttons"])
 
 
 if __name__ == "__main__":

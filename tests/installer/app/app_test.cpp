@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -247,10 +248,28 @@ TEST_F(AppTest, MissingFoldersAskForANewPlaceAndKeepTheirItems) {
   std::filesystem::rename(dir / "src2", dir / "away2");
   const auto cwd = std::filesystem::current_path();
 
-  // Cancel in the first dialog: no dialog for the second; both folders stay with their items.
+  // Cancel in the first dialog: no dialog for the second; both folders stay with their items,
+  // and the files-changed report lists them as not read, after the removed files.
+  std::vector<QString> addedRows, removedRows;
+  answer = [&](QDialog& d) {
+    if (auto* changes = dynamic_cast<CFileChangesDlg*>(&d)) {
+      auto* a = changes->Controls().ItemAs<QTreeWidget>(1037);
+      auto* r = changes->Controls().ItemAs<QTreeWidget>(1036);
+      for (int i = 0; i < a->topLevelItemCount(); ++i) addedRows.push_back(a->topLevelItem(i)->text(0));
+      for (int i = 0; i < r->topLevelItemCount(); ++i) removedRows.push_back(r->topLevelItem(i)->text(0));
+    }
+    return int(QDialog::Rejected);
+  };
   CKSBDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path));
-  EXPECT_EQ(modalSeen, std::vector<std::string>{"kyp::CDirNotFoundDlg"});
+  EXPECT_EQ(modalSeen, (std::vector<std::string>{"kyp::CDirNotFoundDlg", "kyp::CFileChangesDlg"}));
+  EXPECT_TRUE(addedRows.empty());
+  ASSERT_EQ(removedRows.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const QString folder = QString::fromStdString(dir.str() + (i ? "src2/" : "src/"));
+    EXPECT_TRUE(removedRows[i].startsWith(folder + QString::fromUtf8("（无法读取"))) << removedRows[i].toStdString();
+  }
+  answer = nullptr;
   const CData& v = doc.project.versions[0];
   EXPECT_EQ(v.sourceFolders, (std::vector<std::string>{dir.str() + "src/", dir.str() + "src2/"}));
   ASSERT_EQ(v.fileGroups[0].items.size(), 2u);
@@ -365,6 +384,74 @@ TEST_F(AppTest, CommandLineBuildWritesToTheOutputAndExits) {
   }
 }
 
+// The window shows before the command line's project opens, so its questions belong to it; the
+// Esc that closes the files-changed report is waited out on events, and its lost release leaves
+// nothing stuck.
+TEST_F(AppTest, WindowShowsBeforeTheProjectOpensAndEscIsNotLeftDown) {
+  const std::string path = MakeProject();
+  kyptest::WriteFile(dir / "src/new.txt", "new");
+  CKSBApp app;
+  bool frameShown = false, parentIsFrame = false;
+  answer = [&](QDialog& d) {
+    frameShown = app.Frame() && app.Frame()->isVisible();
+    parentIsFrame = d.parentWidget() && d.parentWidget()->window() == app.Frame();
+    // The user closes the report with Esc; the dialog goes before the key is let go.
+    d.show();
+    d.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::keyPress(&d, Qt::Key_Escape);
+    auto* qtHost = dynamic_cast<ui::QtHost*>(&Host());
+    EXPECT_TRUE(qtHost && qtHost->IsEscapeDown());
+    // Let go a moment later, wherever the keyboard is then; a watchdog ends a wait that hangs.
+    QTimer::singleShot(300, app.Frame(), [&app] {
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(app.Frame(), &release);
+    });
+    QTimer::singleShot(10000, app.Frame(), [] {
+      if (auto* qtHost = dynamic_cast<ui::QtHost*>(&Host())) qtHost->RequestQuit();
+    });
+    return d.result();
+  };
+  ASSERT_TRUE(app.InitInstance({path}));
+  EXPECT_EQ(modalSeen, std::vector<std::string>{"kyp::CFileChangesDlg"});
+  EXPECT_TRUE(frameShown);
+  EXPECT_TRUE(parentIsFrame);
+  auto* qtHost = dynamic_cast<ui::QtHost*>(&Host());
+  ASSERT_NE(qtHost, nullptr);
+  EXPECT_FALSE(qtHost->IsEscapeDown());
+  EXPECT_FALSE(qtHost->QuitRequested()) << "the wait for the Esc release did not end";
+  EXPECT_EQ(app.Doc()->project.versions[0].fileGroups[0].items.size(), 3u);
+  app.ExitInstance(0);
+}
+
+// A re-scan stopped with Esc keeps the folder's files and says so in the report.
+TEST_F(AppTest, CancelledRescanIsReported) {
+  const std::string path = MakeProject();
+  kyptest::WriteFile(dir / "src/new.txt", "new");
+  std::vector<std::string> notRead, added;
+  answer = [&](QDialog& d) {
+    auto& dlg = dynamic_cast<CFileChangesDlg&>(d);
+    notRead = dlg.notRead;
+    added = dlg.added;
+    return int(QDialog::Rejected);
+  };
+  // Esc is down from the start of the scan.
+  QWidget w;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&w, &press);
+  ASSERT_TRUE(host->IsEscapeDown());
+  CKSBDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path));
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&w, &release);
+  EXPECT_TRUE(added.empty());
+  ASSERT_EQ(notRead.size(), 1u);
+  EXPECT_EQ(notRead[0].rfind(dir.str() + "src/（重新扫描已取消", 0), 0u) << notRead[0];
+  EXPECT_EQ(doc.project.versions[0].fileGroups[0].items.size(), 2u);
+  EXPECT_TRUE(doc.project.versions[0].fileGroups[0].items[0].flags & 0x40000000);
+  EXPECT_FALSE(doc.IsModified());
+}
+
 // "/B" with the real build: the installer is written where "/O" says, and the independent reader
 // rebuilds every file of it; a failing build ends with status 1.
 TEST_F(AppTest, CommandLineBuildWritesAnInstallerTheReaderAccepts) {
@@ -418,6 +505,66 @@ TEST_F(AppTest, ProgramExitStatusOfBatchRuns) {
       << listing;
   EXPECT_EQ(run({path, "/B", "/O", dir / "blocked.exe"}), 1) << kyptest::ReadFile(dir / "run.log");
   EXPECT_EQ(run({dir / "none.kpj", "/B"}), 2) << kyptest::ReadFile(dir / "run.log");
+}
+
+// Without a display only a complete "/B" runs; everything else prints the usage and ends, and a
+// help argument prints it on standard output with any display.
+TEST_F(AppTest, ProgramWithoutADisplay) {
+  const std::string path = MakeProject();
+  const std::string program = std::string(KYP_BINARY_DIR) + "/bin/kyp";
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    bool usageOnStdout, usageOnStderr;
+  };
+  const std::vector<Row> rows = {
+      {{}, 2, false, true},
+      {{path}, 2, false, true},
+      {{"/B"}, 2, false, true},
+      {{"/Z", path}, 2, false, true},
+      {{"--help"}, 0, true, false},
+      {{"-h"}, 0, true, false},
+      {{"/?"}, 0, true, false},
+      {{path, "/B", "/O", dir / "nodisplay.exe"}, 0, false, false},
+  };
+  for (const Row& r : rows) {
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" +
+                      kyptest::ShellQuote(dir / "cfg") + " XDG_DATA_HOME=" + kyptest::ShellQuote(dir / "xdg") +
+                      " timeout 60 " + kyptest::ShellQuote(program);
+    std::string shown;
+    for (const auto& a : r.args) {
+      cmd += " " + kyptest::ShellQuote(a);
+      shown += " " + a;
+    }
+    cmd += " >" + kyptest::ShellQuote(dir / "out.log") + " 2>" + kyptest::ShellQuote(dir / "err.log") + " </dev/null";
+    const int status = std::system(cmd.c_str());
+    const std::string out = kyptest::ReadFile(dir / "out.log"), err = kyptest::ReadFile(dir / "err.log");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, r.status) << shown << "\n" << err;
+    EXPECT_EQ(out.rfind("用法：kyp", 0) == 0, r.usageOnStdout) << shown << "\n" << out;
+    EXPECT_EQ(err.find("用法：kyp") != std::string::npos, r.usageOnStderr) << shown << "\n" << err;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "nodisplay.exe"));
+}
+
+// The example project as the README's main job builds it: the program writes an installer whose
+// every shown wizard page has its page record, and every file is rebuilt from it.
+TEST_F(AppTest, ExampleInstallerHasItsWizardPages) {
+  const std::string program = std::string(KYP_BINARY_DIR) + "/bin/kyp";
+  const std::string sample = std::string(KYP_SOURCE_DIR) + "/examples/sample/";
+  const std::string out = dir / "sample-setup.exe";
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" +
+                          kyptest::ShellQuote(dir / "cfg") + " XDG_DATA_HOME=" + kyptest::ShellQuote(dir / "xdg") +
+                          " " + kyptest::ShellQuote(program) + " /B " + kyptest::ShellQuote(sample + "sample.kpj") +
+                          " /O " + kyptest::ShellQuote(out) + " >" + kyptest::ShellQuote(dir / "run.log") + " 2>&1";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kyptest::ReadFile(dir / "run.log");
+  std::string listing;
+  EXPECT_EQ(kyptest::RunReader("installer.py", {"--pages", out, "--source", "0=" + sample + "files", "--source",
+                                                "1=" + sample + "files"},
+                               &listing),
+            0)
+      << listing;
+  EXPECT_NE(listing.find("version 0 pages 0 "), std::string::npos) << listing;
 }
 
 TEST_F(AppTest, BatchPromptsTakeTheSafeAnswer) {

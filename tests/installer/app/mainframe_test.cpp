@@ -99,6 +99,56 @@ TEST(MainFrame, MenusToolbarLockAndState) {
   ui::SetPrompts(old);
 }
 
+// The File menu between Preferences and Exit: the greyed placeholder while the list is empty,
+// otherwise one entry per file, numbered from 1, each opening its own file.
+TEST(MainFrame, RecentFilesMenu) {
+  App();
+  kyptest::ScratchDir dir;
+  ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  Profile profile(dir / "cfg.ini");
+  ui::QtHost host;
+  CMainFrame frame(&profile, &host);
+  QMenu* file = frame.menuBar()->actions().at(0)->menu();
+  ASSERT_NE(file, nullptr);
+  std::vector<std::string> opened;
+  frame.onOpenRecent = [&](const std::string& p) { opened.push_back(p); };
+  // The visible items of the group before Exit's group.
+  auto recentItems = [&] {
+    std::vector<QAction*> group, previous;
+    for (QAction* a : file->actions()) {
+      if (!a->isVisible()) continue;
+      if (a->isSeparator()) {
+        previous = std::move(group);
+        group.clear();
+        continue;
+      }
+      if (a->text() == QString::fromUtf8("退出(&X)")) break;
+      group.push_back(a);
+    }
+    return previous;
+  };
+  const std::vector<std::string> all = {"/w/one.kpj", "/w/two.kpj", "/w/three.kpj", "/w/four.kpj", "/w/five.kpj"};
+  for (size_t n : {5u, 0u, 1u, 2u, 5u, 1u, 0u}) {
+    SCOPED_TRACE(n);
+    frame.SetRecentFiles(std::vector<std::string>(all.begin(), all.begin() + n));
+    const std::vector<QAction*> items = recentItems();
+    if (n == 0) {
+      ASSERT_EQ(items.size(), 1u);
+      EXPECT_EQ(items[0]->text(), QString::fromUtf8("最近的文件"));
+      EXPECT_FALSE(items[0]->isEnabled());
+      continue;
+    }
+    ASSERT_EQ(items.size(), n);
+    opened.clear();
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(items[i]->text().toStdString(), "&" + std::to_string(i + 1) + " " + all[i]);
+      EXPECT_TRUE(items[i]->isEnabled());
+      items[i]->trigger();
+    }
+    EXPECT_EQ(opened, std::vector<std::string>(all.begin(), all.begin() + n));
+  }
+}
+
 TEST(MainFrame, PatchBuilderToolFromDesktopEntry) {
   kyptest::ScratchDir dir;
   ::setenv("XDG_DATA_HOME", dir.str().c_str(), 1);

@@ -290,15 +290,22 @@ TEST_F(ProjectTest, RichProjectSavesLoadsAndSavesAgainIdentically) {
 
 TEST_F(ProjectTest, BuilderVersionComesFromTheVersionResource) {
   CDataArray p;
-  EXPECT_EQ(StoreObject(p)[4], 0);  // no version resource: 0
+  auto& reg = ResourceRegistry::Instance();
+  const auto* own = reg.Find(Program::Kyp, rt::Version, 1);
+  ASSERT_NE(own, nullptr);
+  const std::vector<uint8_t> saved = *own;
+  // The program's own version 1.0.1.0: the low double word is 1.0.
+  auto bytes = StoreObject(p);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 8), (std::vector<uint8_t>{0, 0, 1, 0}));
   ByteBuilder res;
   res.u16(0x34).u16(0x34).u16(0).zeros(34).u32(0xFEEF04BD).u32(0x10000).u32(0x00020003).u32(0x00040005);
-  auto& reg = ResourceRegistry::Instance();
   reg.Add(Program::Kyp, rt::Version, 1, res.bytes());
-  const auto bytes = StoreObject(p);
-  reg.Remove(Program::Kyp, rt::Version, 1);
+  bytes = StoreObject(p);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 8), (std::vector<uint8_t>{5, 0, 4, 0}));
-  EXPECT_EQ(BuilderVersion(), 0u);
+  reg.Remove(Program::Kyp, rt::Version, 1);
+  EXPECT_EQ(BuilderVersion(), 0u);  // no version resource: 0
+  EXPECT_EQ(StoreObject(p)[4], 0);
+  reg.Add(Program::Kyp, rt::Version, 1, saved);
 }
 
 // A project file of format f (0x20000 to 0x2000C) as that format was written.

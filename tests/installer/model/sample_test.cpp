@@ -1,5 +1,6 @@
-// The sample project of examples/sample: written by the model's own code, and checked against
-// what is committed. Run with KYP_WRITE_EXAMPLES=1 to write it again:
+// The sample project of examples/sample: written by the model's own code with the builder's
+// resources registered (default template and texts), and checked against what is committed.
+// Run with KYP_WRITE_EXAMPLES=1 to write it again:
 //   KYP_WRITE_EXAMPLES=1 build/tests/model_tests --gtest_filter='SampleProject.*'
 #include <gtest/gtest.h>
 
@@ -91,9 +92,11 @@ std::vector<std::pair<std::string, std::string>> SampleFiles() {
   };
 }
 
-// The sample project over the files of `dir` (which end with '/').
+// The sample project over the files of `dir` (which end with '/'): a new project as File > New
+// makes it (defaults, template and texts from the resources), then the sample's settings.
 CDataArray MakeSample(const std::string& dir) {
   CDataArray p;
+  p.Reset();
   p.versions.resize(2);
 
   CData& full = p.versions[0];
@@ -143,6 +146,7 @@ CDataArray MakeSample(const std::string& dir) {
   p.backgroundText = "示例程序";
   p.backgroundColor = 0x804000;
   p.backgroundColor2 = 0x200000;
+  // The output folder is committed (out/.gitignore keeps what is built there out of the tree).
   p.outputPath = dir + "out/sample-setup.exe";
   return p;
 }
@@ -176,17 +180,30 @@ TEST(SampleProject, CommittedSampleIsWhatTheGeneratorWrites) {
     loaded.Serialize(ar);
   }
   EXPECT_TRUE(host.messages.empty());
-  CDataArray expected = MakeSample(kSampleDir);
-  // Default texts and the default template come from the resources as they were when the sample
-  // was written; the texts the generator sets are compared one by one.
-  expected.wizTemplate = loaded.wizTemplate;
-  for (size_t i = 0; i < expected.versions.size() && i < loaded.versions.size(); ++i) {
-    CData& e = expected.versions[i];
-    const CData& l = loaded.versions[i];
-    for (auto [g, t] : {std::pair{2, 3}, {6, 3}, {0, 2}}) EXPECT_EQ(l.texts.Text(g, t), e.texts.Text(g, t));
-    e.texts = l.texts;
+  // A sample made now, from the resources as they are: template and texts included.
+  const CDataArray expected = MakeSample(kSampleDir);
+  ASSERT_FALSE(expected.wizTemplate.pages.empty());
+  EXPECT_EQ(loaded.wizTemplate, expected.wizTemplate);
+  for (size_t i = 0; i < expected.versions.size() && i < loaded.versions.size(); ++i)
+    EXPECT_EQ(loaded.versions[i].texts, expected.versions[i].texts) << "version " << i;
+  // Every page the versions show has controls, and the button bar has its buttons.
+  EXPECT_FALSE(loaded.wizTemplate.buttonBar.empty());
+  for (const CData& v : loaded.versions) {
+    std::vector<uint8_t> sequence;
+    v.GetPageSequence(loaded, sequence);
+    ASSERT_GT(sequence.size(), 1u);
+    for (uint8_t kind : sequence) {
+      if (kind == 0xFF) break;
+      EXPECT_FALSE(loaded.wizTemplate.pages.at(kind).controls.empty()) << v.name << " page " << int(kind);
+    }
+    EXPECT_FALSE(v.texts.Text(wiztext::kWelcome, 3).empty()) << v.name;
   }
   EXPECT_EQ(loaded, expected) << "run KYP_WRITE_EXAMPLES=1 build/tests/model_tests --gtest_filter='SampleProject.*'";
+  // Saved by a builder with its version resource: magic "KYP ", then a builder version that is not 0.
+  const std::string head = ReadFile(kSampleDir + "sample.kpj").substr(0, 8);
+  EXPECT_EQ(head.substr(0, 4), "KYP ");
+  EXPECT_NE(head.substr(4, 4), std::string(4, '\0'));
+  EXPECT_TRUE(fs::is_directory(kSampleDir + "out"));
   ASSERT_EQ(loaded.versions.size(), 2u);
   EXPECT_EQ(loaded.versions[0].fileGroups[0].items.size(), 5u);
   EXPECT_EQ(loaded.versions[1].fileGroups[0].items.size(), 3u);

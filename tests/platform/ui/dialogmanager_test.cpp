@@ -13,18 +13,14 @@
 
 #include "platform/host.h"
 
+#include "uiapp.h"
+
 using namespace kyp;
 using namespace kyp::ui;
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "ui_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-  return *app;
-}
+using uitest::App;
 
 DialogItem Item(uint16_t cls, uint32_t id, uint32_t style, int16_t x, int16_t y, int16_t cx, int16_t cy,
                 const std::string& text) {

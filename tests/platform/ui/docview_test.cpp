@@ -12,18 +12,14 @@
 #include "platform/ui/prompts.h"
 #include "testutil.h"
 
+#include "uiapp.h"
+
 using namespace kyp;
 using namespace kyp::ui;
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "ui_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-  return *app;
-}
+using uitest::App;
 
 // A document of one string; "fail" makes the save raise halfway.
 struct TextDoc : CDocument {

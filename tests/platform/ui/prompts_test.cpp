@@ -9,17 +9,13 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
 
+#include "uiapp.h"
+
 using namespace kyp;
 using namespace kyp::ui;
 
 namespace {
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "ui_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-  return *app;
-}
+using uitest::App;
 }  // namespace
 
 TEST(Prompts, FilterConversion) {

@@ -1,0 +1,127 @@
+// Esc held down on Qt: tracked from our windows' key events, let go when the application loses
+// the keyboard, and waited for without spinning.
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <chrono>
+
+#include "platform/ui/qthost.h"
+
+#include "uiapp.h"
+
+using namespace kyp;
+using namespace kyp::ui;
+
+namespace {
+
+using uitest::App;
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void SendKey(QWidget* to, QEvent::Type type) {
+  QKeyEvent key(type, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(to, &key);
+}
+
+// A dialog over `parent` that Esc closes; the press reaches it, the release never does.
+void CloseWithEscAndDestroy(QWidget* parent) {
+  auto* dlg = new QDialog(parent);
+  dlg->show();
+  dlg->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+  SendKey(dlg, QEvent::KeyPress);
+  EXPECT_FALSE(dlg->isVisible());  // Esc rejected it
+  delete dlg;
+}
+
+// Runs the wait; a watchdog ends it after 5 s so a wait that never returns fails instead of hanging.
+struct WaitResult {
+  double wall, cpu;
+  bool watchdog;
+};
+WaitResult TimedWait(QtHost& host) {
+  bool fired = false;
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    fired = true;
+    host.RequestQuit();
+  });
+  watchdog.start(5000);
+  const double w0 = WallSeconds(), c0 = CpuSeconds();
+  host.WaitForEscapeRelease();
+  const WaitResult r{WallSeconds() - w0, CpuSeconds() - c0, fired};
+  host.ClearQuitRequest();
+  return r;
+}
+
+}  // namespace
+
+TEST(QtHostEscape, ReleaseLostWithADestroyedDialog) {
+  App();
+  QtHost host;
+
+  // No window of ours keeps the keyboard (the dialog was the only one): nothing could deliver
+  // the release, so Esc counts as let go and the wait returns at once.
+  CloseWithEscAndDestroy(nullptr);
+  WaitResult r = TimedWait(host);
+  EXPECT_FALSE(host.IsEscapeDown());
+  EXPECT_FALSE(r.watchdog);
+  EXPECT_LT(r.wall, 1.0);
+
+  // With the main window behind the dialog: whether or not the platform reported the keyboard
+  // as gone in between, once the window has it back the state follows its key events.
+  QMainWindow frame;
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  CloseWithEscAndDestroy(&frame);
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  QTest::qWait(50);  // the platform's focus changes arrive
+  SendKey(&frame, QEvent::KeyPress);  // still held (auto-repeat reaches the window)
+  ASSERT_TRUE(host.IsEscapeDown());
+  // The wait sleeps until the key is let go there.
+  QTimer::singleShot(400, &frame, [&] { SendKey(&frame, QEvent::KeyRelease); });
+  r = TimedWait(host);
+  EXPECT_FALSE(r.watchdog);
+  EXPECT_GE(r.wall, 0.35);
+  EXPECT_LT(r.cpu, 0.25 * r.wall) << "the wait used " << r.cpu << " s of CPU in " << r.wall << " s";
+  EXPECT_FALSE(host.IsEscapeDown());
+
+  // The application loses the keyboard while the key is down: the wait ends with it.
+  SendKey(&frame, QEvent::KeyPress);
+  ASSERT_TRUE(host.IsEscapeDown());
+  QTimer::singleShot(300, qApp, [] {
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    QApplication::sendEvent(qApp, &deactivate);
+  });
+  r = TimedWait(host);
+  EXPECT_FALSE(r.watchdog);
+  EXPECT_FALSE(host.IsEscapeDown());
+  EXPECT_GE(r.wall, 0.25);
+  EXPECT_LT(r.cpu, 0.25 * r.wall) << "the wait used " << r.cpu << " s of CPU in " << r.wall << " s";
+
+  // A quit request ends the wait too.
+  SendKey(&frame, QEvent::KeyPress);
+  QTimer::singleShot(200, qApp, [&] { host.RequestQuit(); });
+  r = TimedWait(host);
+  EXPECT_FALSE(r.watchdog);
+  EXPECT_LT(r.wall, 2.0);
+  SendKey(&frame, QEvent::KeyRelease);
+}
