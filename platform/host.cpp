@@ -42,6 +42,17 @@ bool HeadlessHost::IsEscapeDown() {
   return down;
 }
 
+int SafeAnswer(unsigned flags) {
+  switch (flags & mb::BUTTONS_MASK) {
+    case mb::YESNO: return IDNO;
+    case mb::YESNOCANCEL:
+    case mb::OKCANCEL:
+    case mb::RETRYCANCEL: return IDCANCEL;
+    case mb::ABORTRETRYIGNORE: return IDABORT;
+    default: return IDOK;
+  }
+}
+
 int HeadlessHost::MessageBox(const std::string& text, unsigned flags) {
   int answer;
   if (!answers.empty()) {
@@ -50,14 +61,7 @@ int HeadlessHost::MessageBox(const std::string& text, unsigned flags) {
   } else if (defaultAnswer) {
     answer = defaultAnswer(text, flags);
   } else {
-    switch (flags & mb::BUTTONS_MASK) {
-      case mb::YESNO: answer = IDNO; break;
-      case mb::YESNOCANCEL:
-      case mb::OKCANCEL:
-      case mb::RETRYCANCEL: answer = IDCANCEL; break;
-      case mb::ABORTRETRYIGNORE: answer = IDABORT; break;
-      default: answer = IDOK; break;
-    }
+    answer = SafeAnswer(flags);
   }
   messages.push_back({text, flags, answer});
   if (echoToStderr) std::fprintf(stderr, "%s\n", text.c_str());

@@ -62,6 +62,10 @@ class WaitCursor {
   IHost& host_;
 };
 
+// The answer of an unattended run (no one to ask) to a message box with these buttons: the one
+// that loses nothing: No, Cancel or Abort where offered, else OK.
+int SafeAnswer(unsigned flags);
+
 // Message box with a string-table text (formatted with printf arguments by the caller).
 int MessageBoxId(uint32_t id, unsigned flags);
 
@@ -97,8 +101,7 @@ class HeadlessHost : public IHost {
 
   // Answers given to the next questions, in order; when empty the default rule answers.
   std::deque<int> answers;
-  // Without a scripted answer: the answer that loses nothing (No to a stop question, Cancel
-  // or No to a discard question). Set by the caller; default IDNO/IDCANCEL/IDOK by buttons.
+  // Without a scripted answer: this function's answer when set, else SafeAnswer.
   std::function<int(const std::string&, unsigned)> defaultAnswer;
   // Esc is reported held down from this pump on (counting calls of PumpMessages), once.
   int escapeAtPump = -1;

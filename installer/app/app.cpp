@@ -103,17 +103,6 @@ bool RegisterFileType(const std::string& programPath) {
   return ok;
 }
 
-int BatchPrompts::SafeAnswer(unsigned flags) {
-  switch (flags & mb::BUTTONS_MASK) {
-    case mb::OKCANCEL: return IDCANCEL;
-    case mb::ABORTRETRYIGNORE: return IDABORT;
-    case mb::YESNOCANCEL: return IDCANCEL;
-    case mb::YESNO: return IDNO;
-    case mb::RETRYCANCEL: return IDCANCEL;
-    default: return IDOK;
-  }
-}
-
 int BatchPrompts::MessageBox(QWidget*, const std::string& text, unsigned flags) {
   std::fprintf(stderr, "kyp: %s\n", text.c_str());
   std::fflush(stderr);

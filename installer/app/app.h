@@ -37,8 +37,6 @@ class BatchPrompts : public ui::IPrompts {
   bool ChooseColor(QWidget*, uint32_t&) override { return false; }
   bool ChooseFont(QWidget*, LOGFONT&) override { return false; }
   int PopupMenu(QWidget*, const std::vector<ui::PopupItem>&, QPoint) override { return 0; }
-  // The answer that loses nothing for a message box's buttons.
-  static int SafeAnswer(unsigned flags);
 };
 
 class CKSBApp {

@@ -64,17 +64,6 @@ QString QtFilter(const std::string& windowsFilter) {
   return out.join(";;");
 }
 
-int SafeAnswer(unsigned flags) {
-  switch (flags & mb::BUTTONS_MASK) {
-    case mb::YESNO: return IDNO;
-    case mb::YESNOCANCEL:
-    case mb::OKCANCEL:
-    case mb::RETRYCANCEL: return IDCANCEL;
-    case mb::ABORTRETRYIGNORE: return IDABORT;
-    default: return IDOK;
-  }
-}
-
 int QtPrompts::MessageBox(QWidget* parent, const std::string& text, unsigned flags) {
   QMessageBox box(parent ? parent : QApplication::activeWindow());
   box.setWindowTitle(AppTitle());

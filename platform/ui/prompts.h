@@ -97,9 +97,6 @@ class ScriptedPrompts : public IPrompts {
   bool NextPath(const std::string& kind, const std::string& title, std::string& path);
 };
 
-// The answer that loses nothing for a message box with these buttons.
-int SafeAnswer(unsigned flags);
-
 // Qt <-> UTF-8 std::string.
 inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 inline std::string S(const QString& s) { return s.toUtf8().toStdString(); }
