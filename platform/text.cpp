@@ -328,9 +328,8 @@ std::string Absolute(std::string_view p) {
 
 std::string HostToStored(std::string_view hostPath, std::string_view baseFolder) {
   if (hostPath.empty() || baseFolder.empty()) return std::string(hostPath);
-  size_t bytes = 0;
-  if (!PrefixMatch(hostPath, baseFolder, &bytes)) return std::string(hostPath);
-  std::string rest(hostPath.substr(bytes));
+  if (!hostPath.starts_with(baseFolder)) return std::string(hostPath);
+  std::string rest(hostPath.substr(baseFolder.size()));
   for (auto& c : rest)
     if (c == '/') c = '\\';
   return ".\\" + rest;

@@ -63,7 +63,8 @@ std::string Absolute(std::string_view path);
 }  // namespace hostpath
 
 // Stored paths in project and template files: a host path below `baseFolder` (which ends with
-// '/') becomes ".\" + the rest with '\' separators; others are kept unchanged.
+// '/'; compared exactly, as host paths are) becomes ".\" + the rest with '\' separators; others are
+// kept unchanged.
 std::string HostToStored(std::string_view hostPath, std::string_view baseFolder);
 // The reverse: ".\rest" becomes baseFolder + rest with '/' separators when baseFolder is not empty.
 std::string StoredToHost(std::string_view stored, std::string_view baseFolder);

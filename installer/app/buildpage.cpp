@@ -196,7 +196,7 @@ void CBuildPage::OnBuild() {
     o.filter = ResString(1028);
     std::string path;
     if (!ui::Prompts().SaveFile(this, o, path)) return;
-    if (!EqualsNoCase(path, p->outputPath)) {
+    if (path != p->outputPath) {
       p->outputPath = path;
       MarkModified();
     }

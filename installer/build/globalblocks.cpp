@@ -119,7 +119,7 @@ std::vector<uint8_t> GlobalHeaderPayload(const CDataArray& project, int forcedPa
 }
 
 std::vector<uint8_t> PageBitmapsPayload(const std::vector<std::string>& paths) {
-  constexpr size_t kFileHeader = 14, kInfoHeader = 40;
+  constexpr size_t kFileHeader = 14;
   SetupBytes p;
   p.U32(static_cast<uint32_t>(paths.size()));
   p.Zeros(4 * paths.size());
@@ -135,9 +135,7 @@ std::vector<uint8_t> PageBitmapsPayload(const std::vector<std::string>& paths) {
       if (e.GetErrorMessage(message)) Host().MessageBox(message, mb::OK | mb::ICONERROR);
       continue;
     }
-    if (content.size() < kFileHeader + kInfoHeader ||
-        !IsUsableBitmapInfo(content.data() + kFileHeader, content.size() - kFileHeader))
-      continue;
+    if (!IsUsableBitmapFile(content.data(), content.size())) continue;
     p.PutU32At(4 + 4 * i, p.Offset());
     p.Bytes(content.data() + kFileHeader, content.size() - kFileHeader);
   }

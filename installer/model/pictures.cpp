@@ -9,9 +9,10 @@
 
 namespace kyp {
 
-bool IsUsableBitmapInfo(const uint8_t* info, size_t size) {
-  if (size < 12) return false;
-  return GetS32(info) == 40 && GetS32(info + 4) > 0 && GetS32(info + 8) > 0;
+bool IsUsableBitmapFile(const uint8_t* file, size_t size) {
+  if (size < kBitmapHeadersSize) return false;
+  const uint8_t* info = file + 14;
+  return GetU32(info) == 40 && GetS32(info + 4) > 0 && GetS32(info + 8) > 0;
 }
 
 void CBkdBitmap::Serialize(CArchive& ar) {
@@ -40,11 +41,8 @@ void CBkdBitmapArray::WriteToSetup(CBlockWriter& writer) const {
     if (pic.path.empty()) continue;
     try {
       CFile file(pic.path, CFile::modeRead | CFile::shareDenyNone);
-      if (file.GetLength() <= 40) continue;
-      uint8_t info[40];
-      file.Seek(14, CFile::begin);
-      if (file.Read(info, sizeof info) != sizeof info || !IsUsableBitmapInfo(info, sizeof info))
-        continue;
+      uint8_t head[kBitmapHeadersSize];
+      if (file.Read(head, sizeof head) != sizeof head || !IsUsableBitmapFile(head, sizeof head)) continue;
     } catch (const std::exception&) {  // file errors, or no memory for the picture
       continue;
     }
@@ -63,13 +61,13 @@ void CBkdBitmapArray::WriteToSetup(CBlockWriter& writer) const {
     try {
       CFile file(pic.path, CFile::modeRead | CFile::shareDenyNone);
       const uint64_t length = file.GetLength();
-      if (length < 41 || length > 0xFFFFFFF0u) continue;
+      if (length < kBitmapHeadersSize || length > 0xFFFFFFF0u) continue;
       bytes.resize(static_cast<size_t>(length));
       file.ReadExact(bytes.data(), bytes.size());
     } catch (const std::exception&) {  // file errors, or no memory for the picture
       continue;
     }
-    if (!IsUsableBitmapInfo(bytes.data() + 14, bytes.size() - 14)) continue;
+    if (!IsUsableBitmapFile(bytes.data(), bytes.size())) continue;
     writer.WriteBlock(kBitmapBlock, bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
   }
 }

@@ -40,8 +40,12 @@ class CBkdBitmapArray : public std::vector<CBkdBitmap> {
   void WriteToSetup(CBlockWriter& writer) const;
 };
 
-// Whether the bytes from offset 14 of a .bmp file on form a usable BITMAPINFOHEADER: size 40,
-// positive width and height. `info` points at offset 14; `size` counts the bytes from there.
-bool IsUsableBitmapInfo(const uint8_t* info, size_t size);
+// The file header and the BITMAPINFOHEADER of a .bmp file.
+constexpr size_t kBitmapHeadersSize = 14 + 40;
+
+// Whether the bytes of a .bmp file (from its start; at least the two headers) are usable: a
+// whole BITMAPINFOHEADER at offset 14 with size 40 and positive width and height. One test for
+// the picture table and the picture blocks, so the two always agree.
+bool IsUsableBitmapFile(const uint8_t* file, size_t size);
 
 }  // namespace kyp

@@ -147,7 +147,7 @@ void CCtrlDescArray::WriteToSetup(SetupBytes& out) const {
 uint32_t CSetupBitmapList::Number(const std::string& path) {
   if (path.empty()) return 0;
   for (size_t i = 0; i < paths_.size(); ++i) {
-    if (EqualsNoCase(paths_[i], path)) return static_cast<uint32_t>(i + 1);
+    if (paths_[i] == path) return static_cast<uint32_t>(i + 1);
   }
   paths_.push_back(path);
   return static_cast<uint32_t>(paths_.size());

@@ -74,7 +74,7 @@ class CCtrlDescArray : public std::vector<CCtrlDesc> {
 // dialog leaves the list empty. Returns whether the dialog was found.
 bool LoadControlsFromDialog(CCtrlDescArray& list, uint32_t dialogId);
 
-// The distinct bitmap paths met while writing page records (compared without regard to case);
+// The distinct bitmap paths met while writing page records (host paths, compared exactly);
 // numbers are 1-based positions.
 class CSetupBitmapList {
  public:

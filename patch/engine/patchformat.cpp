@@ -52,7 +52,7 @@ bool OtherEntries(const std::string& folder, const std::string& self) {
   while (const dirent* e = ::readdir(d)) {
     const std::string n = e->d_name;
     if (n == "." || n == "..") continue;
-    if (EqualsNoCase(folder + n, self)) continue;
+    if (folder + n == self) continue;
     found = true;
     break;
   }

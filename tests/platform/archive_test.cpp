@@ -182,6 +182,10 @@ TEST(Archive, RelativePaths) {
   std::filesystem::create_directories(dir);
   const std::string base = dir.string() + "/";
   const std::string file = base + "proj.kpj";
+  // Host paths compare exactly: the same folder by another case is another folder.
+  std::string upper = base;
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_NE(upper, base);
   struct Row {
     std::string path;    // host path written
     std::string stored;  // exact stored text
@@ -192,11 +196,9 @@ TEST(Archive, RelativePaths) {
       {"/elsewhere/b.bmp", "/elsewhere/b.bmp", "/elsewhere/b.bmp"},
       {base.substr(0, base.size() - 1) + "x/c.bmp", base.substr(0, base.size() - 1) + "x/c.bmp",
        base.substr(0, base.size() - 1) + "x/c.bmp"},  // beside the base folder
+      {upper + "A", upper + "A", upper + "A"},
       {"", "", ""},
   };
-  // Case is ignored on writing.
-  std::string upper = base;
-  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const auto& row : rows) {
     {
       CFile f(file, CFile::modeWrite | CFile::modeCreate);
@@ -213,16 +215,6 @@ TEST(Archive, RelativePaths) {
     std::string p;
     ar2.SerializeRelativePath(p);
     EXPECT_EQ(p, row.back);
-  }
-  {
-    CFile f(file, CFile::modeWrite | CFile::modeCreate);
-    CArchive ar(&f, CArchive::store);
-    std::string p = upper + "A";
-    ar.SerializeRelativePath(p);
-    ar.Close();
-    CFile r(file, CFile::modeRead);
-    CArchive in(&r, CArchive::load);
-    EXPECT_EQ(in.ReadString(), ".\\A");
   }
   // Reading: only an exact ".\" is relative; a memory archive keeps .\x.
   {

@@ -270,14 +270,15 @@ TEST_F(GlobalBlocks, BlockSequencePerWindowKind) {
 
 TEST_F(GlobalBlocks, PageBitmapsOncePerPathAndOnlyPlainBitmaps) {
   const std::string left = Picture("left.bmp", Bmp(4, 20, 40, 1));
-  Picture("LEFT.bmp", Bmp(4, 20, 40, 2));
+  const std::string upperLeft = Picture("LEFT.bmp", Bmp(4, 20, 40, 2));
   const std::string top = Picture("top.bmp", Bmp(30, 5, 40, 3));
   const std::string core = Picture("core.bmp", Bmp(4, 4, 12));
   const std::string topDown = Picture("down.bmp", Bmp(4, -4));
   CWizTemplate& t = project.wizTemplate;
-  for (int k : {0, 3}) t.pages[k].leftWidth = 100;
+  for (int k : {0, 3, 5}) t.pages[k].leftWidth = 100;
   t.pages[0].leftBitmap = left;
-  t.pages[3].leftBitmap = dir / "LEFT.bmp";  // the same path but for case: the same number
+  t.pages[5].leftBitmap = left;       // the same path: the same number
+  t.pages[3].leftBitmap = upperLeft;  // host paths differing in case are two files
   t.pages[4].leftWidth = 100;
   t.pages[4].leftBitmap = core;
   t.pages[5].topHeight = 40;
@@ -289,25 +290,27 @@ TEST_F(GlobalBlocks, PageBitmapsOncePerPathAndOnlyPlainBitmaps) {
 
   std::vector<std::string> paths;
   const std::vector<uint8_t> h = GlobalHeaderPayload(project, -1, paths);
-  EXPECT_EQ(paths, std::vector<std::string>({left, core, top, topDown, dir / "missing.bmp"}));
+  EXPECT_EQ(paths, std::vector<std::string>({left, upperLeft, core, top, topDown, dir / "missing.bmp"}));
   EXPECT_EQ(U32(h, PageOffset(h, 0) + 24), 1u);
-  EXPECT_EQ(U32(h, PageOffset(h, 3) + 24), 1u);
-  EXPECT_EQ(U32(h, PageOffset(h, 5) + 24), 0u);
-  EXPECT_EQ(U32(h, PageOffset(h, 5) + 40), 3u);
-  EXPECT_EQ(U32(h, PageOffset(h, 6) + 24), 4u);  // left before top
-  EXPECT_EQ(U32(h, PageOffset(h, 6) + 40), 5u);
+  EXPECT_EQ(U32(h, PageOffset(h, 3) + 24), 2u);
+  EXPECT_EQ(U32(h, PageOffset(h, 5) + 24), 1u);
+  EXPECT_EQ(U32(h, PageOffset(h, 5) + 40), 4u);
+  EXPECT_EQ(U32(h, PageOffset(h, 6) + 24), 5u);  // left before top
+  EXPECT_EQ(U32(h, PageOffset(h, 6) + 40), 6u);
 
   const auto blocks = blocktest::ReadBlocks(Write());
   ASSERT_EQ(blocktest::Ids(blocks), std::vector<uint16_t>({blk::kGlobal, blk::kPageBitmaps}));
   const std::vector<uint8_t>& b = blocks[1].body;
-  ASSERT_EQ(U32(b, 0), 5u);
-  const std::string leftDib = Bmp(4, 20, 40, 1).substr(14), topDib = Bmp(30, 5, 40, 3).substr(14);
-  EXPECT_EQ(U32(b, 4), 24u);
-  EXPECT_EQ(U32(b, 8), 0u);
-  EXPECT_EQ(U32(b, 12), 24u + leftDib.size());
-  EXPECT_EQ(U32(b, 16), 0u);
+  ASSERT_EQ(U32(b, 0), 6u);
+  const std::string leftDib = Bmp(4, 20, 40, 1).substr(14), upperLeftDib = Bmp(4, 20, 40, 2).substr(14),
+                    topDib = Bmp(30, 5, 40, 3).substr(14);
+  EXPECT_EQ(U32(b, 4), 28u);
+  EXPECT_EQ(U32(b, 8), 28u + leftDib.size());
+  EXPECT_EQ(U32(b, 12), 0u);
+  EXPECT_EQ(U32(b, 16), 28u + leftDib.size() + upperLeftDib.size());
   EXPECT_EQ(U32(b, 20), 0u);
-  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 24, b.end()), Bytes(leftDib + topDib));
+  EXPECT_EQ(U32(b, 24), 0u);
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 28, b.end()), Bytes(leftDib + upperLeftDib + topDib));
   EXPECT_TRUE(host.messages.empty());
 
   // A left width of 0 drops the picture, so no page refers to a bitmap: no block 0x1436.

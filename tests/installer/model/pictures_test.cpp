@@ -27,6 +27,13 @@ std::string MakeBmp(int32_t w, int32_t h, uint32_t infoSize = 40) {
   return b.string();
 }
 
+std::vector<kyptest::Block> WrittenBlocks(const CBkdBitmapArray& pics) {
+  CMemFile out;
+  CBlockWriter writer(out);
+  pics.WriteToSetup(writer);
+  return kyptest::ReadBlocks(out.data());
+}
+
 }  // namespace
 
 TEST(BkdBitmap, DefaultsAndRoundTripWithRelativePath) {
@@ -75,11 +82,52 @@ TEST(BkdBitmap, UnsupportedSchema) {
 
 TEST(BkdBitmap, UsableHeader) {
   const std::string good = MakeBmp(2, 2);
-  const auto* p = reinterpret_cast<const uint8_t*>(good.data());
-  EXPECT_TRUE(IsUsableBitmapInfo(p + 14, good.size() - 14));
-  EXPECT_FALSE(IsUsableBitmapInfo(p + 14, 11));
-  const std::string topDown = MakeBmp(2, -2);
-  EXPECT_FALSE(IsUsableBitmapInfo(reinterpret_cast<const uint8_t*>(topDown.data()) + 14, 40));
+  const auto usable = [](const std::string& s, size_t n) {
+    return IsUsableBitmapFile(reinterpret_cast<const uint8_t*>(s.data()), n);
+  };
+  EXPECT_TRUE(usable(good, good.size()));
+  EXPECT_TRUE(usable(good, 54));   // both headers, no pixels
+  EXPECT_FALSE(usable(good, 53));  // the info header cut short
+  EXPECT_FALSE(usable(good, 26));
+  EXPECT_FALSE(usable(MakeBmp(2, -2), 54));
+  EXPECT_FALSE(usable(MakeBmp(2, 2, 12), 54));
+}
+
+// The picture table and the picture blocks use one test, so a file whose info header is cut
+// short is in neither and every later picture keeps its own table entry.
+TEST(BkdBitmap, CutHeadersLeaveTableAndBlocksInStep) {
+  kyptest::ScratchDir dir;
+  const std::string a = MakeBmp(3, 2), b = MakeBmp(5, 1);
+  kyptest::WriteFile(dir / "b.bmp", b);
+  const struct {
+    size_t length;
+    bool usable;
+  } rows[] = {{40, false}, {41, false}, {53, false}, {54, true}};
+  for (const auto& row : rows) {
+    const std::string cut = a.substr(0, row.length);
+    kyptest::WriteFile(dir / "cut.bmp", cut);
+    CBkdBitmapArray pics;
+    pics.emplace_back(dir / "cut.bmp", 800, 600);
+    pics.emplace_back(dir / "b.bmp", 1024, 768);
+    const auto blocks = WrittenBlocks(pics);
+    ByteBuilder table;
+    std::vector<std::string> files;
+    if (row.usable) {
+      table.u32(2).u32(800).u32(600);
+      files.push_back(cut);
+    } else {
+      table.u32(1);
+    }
+    table.u32(1024).u32(768);
+    files.push_back(b);
+    ASSERT_EQ(blocks.size(), 1 + files.size()) << row.length;
+    EXPECT_EQ(blocks[0].id, 0x1444);
+    EXPECT_EQ(blocks[0].body, table.bytes()) << row.length;
+    for (size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(blocks[1 + i].id, 0x1437);
+      EXPECT_EQ(std::string(blocks[1 + i].body.begin(), blocks[1 + i].body.end()), files[i]) << row.length;
+    }
+  }
 }
 
 TEST(BkdBitmap, WriteToSetup) {
@@ -116,10 +164,7 @@ TEST(BkdBitmap, WriteToSetup) {
   pics.emplace_back(dir / "a.bmp", 1024, 768);
   pics.emplace_back(dir / "topdown.bmp", 2, 2);
   pics.emplace_back(dir / "b.bmp", 1024, 768);
-  CMemFile out;
-  CBlockWriter writer(out);
-  pics.WriteToSetup(writer);
-  const auto blocks = kyptest::ReadBlocks(out.data());
+  const auto blocks = WrittenBlocks(pics);
   ASSERT_EQ(blocks.size(), 3u);
   EXPECT_EQ(blocks[0].id, 0x1444);
   EXPECT_EQ(blocks[0].body, ByteBuilder().u32(2).u32(1024).u32(768).u32(1024).u32(768).bytes());

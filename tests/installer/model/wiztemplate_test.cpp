@@ -393,7 +393,7 @@ TEST(WizTemplate, PagesWrittenIntoTheSetupData) {
   t.pages[0].leftWidth = 10;
   t.pages[0].leftBitmap = "/p/Left.BMP";
   t.pages[3].leftWidth = 10;
-  t.pages[3].leftBitmap = "/p/left.bmp";  // the same file by another case
+  t.pages[3].leftBitmap = "/p/left.bmp";  // another file: host paths differ by case
   t.pages[3].topHeight = 10;
   t.pages[3].topBitmap = "/p/top.bmp";
   std::array<bool, kPageKinds> inUse{};
@@ -413,9 +413,9 @@ TEST(WizTemplate, PagesWrittenIntoTheSetupData) {
   EXPECT_EQ(offsets[4], 0u);  // in use but without main controls
   EXPECT_EQ(offsets[6], offsets[3] + pageSize(3));
   EXPECT_EQ(out.bytes().size(), offsets[6] + pageSize(6));
-  EXPECT_EQ(bitmaps.Paths(), (std::vector<std::string>{"/p/Left.BMP", "/p/top.bmp"}));
-  EXPECT_EQ(kyptest::Le32(out.bytes().data() + offsets[3] + 24), 1u);
-  EXPECT_EQ(kyptest::Le32(out.bytes().data() + offsets[3] + 40), 2u);
+  EXPECT_EQ(bitmaps.Paths(), (std::vector<std::string>{"/p/Left.BMP", "/p/left.bmp", "/p/top.bmp"}));
+  EXPECT_EQ(kyptest::Le32(out.bytes().data() + offsets[3] + 24), 2u);
+  EXPECT_EQ(kyptest::Le32(out.bytes().data() + offsets[3] + 40), 3u);
   // A page without main controls is still written when it is the forced page.
   SetupBytes out2;
   CSetupBitmapList bm2;
