@@ -20,7 +20,10 @@ void FillList(QTreeWidget* list, const std::string& title, const std::vector<std
   list->clear();
   list->setColumnCount(1);
   list->setHeaderLabels({QString::fromStdString(title)});
-  for (const std::string& n : names) new QTreeWidgetItem(list, QStringList{QString::fromStdString(n)});
+  for (const std::string& n : names) {
+    auto* row = new QTreeWidgetItem(list, QStringList{QString::fromStdString(n)});
+    row->setToolTip(0, row->text(0));  // the whole name, however wide
+  }
   // Three times the visible width, so long paths can be scrolled into view.
   list->header()->setStretchLastSection(false);
   list->setColumnWidth(0, 3 * list->viewport()->width());
