@@ -105,6 +105,16 @@ uint32_t GetFileVersionData(const std::string& path, std::array<uint8_t, 20>& ou
   return 0;
 }
 
+bool ProgramFileVersion(Program program, uint32_t& most, uint32_t& least) {
+  most = least = 0;
+  const std::vector<uint8_t>* res = ResourceRegistry::Instance().Find(program, rt::Version, 1);
+  std::array<uint8_t, 20> fixed{};
+  if (!res || !(ParseVersionResource(res->data(), res->size(), fixed) & kVersionHasFixed)) return false;
+  most = GetU32(fixed.data());
+  least = GetU32(fixed.data() + 4);
+  return true;
+}
+
 bool GetFileTimes(const std::string& path, std::array<uint8_t, 24>& out) {
   out.fill(0);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

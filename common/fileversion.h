@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/resources.h"
+
 namespace kyp {
 
 // Results of GetFileVersionData.
@@ -21,5 +23,8 @@ uint32_t GetFileVersionData(const std::string& path, std::array<uint8_t, 20>& ou
 // time where the file system keeps it, else the status-change time). False (zeros) when the file
 // cannot be read.
 bool GetFileTimes(const std::string& path, std::array<uint8_t, 24>& out);
+// The file version of a program's own version resource (id 1): most and least significant double
+// words. False (zeros) when the program has none.
+bool ProgramFileVersion(Program program, uint32_t& most, uint32_t& least);
 
 }  // namespace kyp

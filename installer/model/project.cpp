@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/fileversion.h"
 #include "common/titlefont.h"
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
@@ -24,14 +25,9 @@ bool IsSecondGeneration(uint32_t f) { return f >= kFormatFirst && f <= CDataArra
 LOGFONT DefaultBackgroundFont() { return DefaultWindowTitleFont(); }
 
 uint32_t BuilderVersion() {
-  const auto* res = ResourceRegistry::Instance().Find(Program::Kyp, rt::Version, 1);
-  if (!res) return 0;
-  // VS_FIXEDFILEINFO: signature, structure version, file version high, file version low.
-  constexpr uint32_t kSignature = 0xFEEF04BD;
-  for (size_t at = 0; at + 16 <= res->size(); at += 4) {
-    if (GetU32(res->data() + at) == kSignature) return GetU32(res->data() + at + 12);
-  }
-  return 0;
+  uint32_t most = 0, least = 0;
+  ProgramFileVersion(Program::Kyp, most, least);
+  return least;
 }
 
 CDataArray::CDataArray() : backgroundText(ResString(1054)) {}

@@ -297,8 +297,11 @@ TEST_F(ProjectTest, BuilderVersionComesFromTheVersionResource) {
   // The program's own version 1.0.1.0: the low double word is 1.0.
   auto bytes = StoreObject(p);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 8), (std::vector<uint8_t>{0, 0, 1, 0}));
+  // VS_VERSIONINFO: length, value length 52, type 0, its key, padding to 32 bits, fixed information.
   ByteBuilder res;
-  res.u16(0x34).u16(0x34).u16(0).zeros(34).u32(0xFEEF04BD).u32(0x10000).u32(0x00020003).u32(0x00040005);
+  res.u16(92).u16(52).u16(0);
+  for (char c : std::string("VS_VERSION_INFO")) res.u16(static_cast<uint8_t>(c));
+  res.u16(0).zeros(2).u32(0xFEEF04BD).u32(0x10000).u32(0x00020003).u32(0x00040005).zeros(36);
   reg.Add(Program::Kyp, rt::Version, 1, res.bytes());
   bytes = StoreObject(p);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 8), (std::vector<uint8_t>{5, 0, 4, 0}));
