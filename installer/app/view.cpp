@@ -8,9 +8,11 @@
 #include "installer/app/document.h"
 #include "installer/app/sheet.h"
 #include "installer/app/versionsdlg.h"
+#include "installer/designer/pageoptdlg.h"
 #include "platform/resources.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/help.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -104,6 +106,14 @@ void CKSBView::BindCommands(ui::CommandTable& commands) {
   commands.SetHandler(32796, [this] { doc_->OnImportTexts(); });
   commands.SetHandler(32830, [this] { doc_->OnExportTemplate(); });
   commands.SetHandler(32831, [this] { doc_->OnImportTemplate(); });
+  commands.SetHandler(ID_TOOLS_PAGEOPTIONS, [this] { OnPageOptions(); });
+}
+
+void CKSBView::OnPageOptions() {
+  CData* version = sheet_ ? sheet_->GetCurrentData() : nullptr;
+  if (!designer::RunPageOptions(doc_->project, version, 0, this)) return;
+  doc_->SetModifiedFlag(true);
+  UpdateAllPages();
 }
 
 }  // namespace kyp

@@ -50,6 +50,8 @@ class CKSBView : public QWidget {
   void OnPrefsChanged();
   void OnTestWizard();
   void OnBuild();
+  // Tools > page options: the wizard page designer on the project's template.
+  void OnPageOptions();
 
   // Binds the view's commands (Tools > Test wizard, Tools > Build, F1) into the frame's table.
   void BindCommands(ui::CommandTable& commands);

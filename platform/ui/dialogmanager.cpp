@@ -360,21 +360,32 @@ QSize TemplateBuilder::ClientSize(const DialogTemplate& tmpl) {
   return {r.width(), r.height()};
 }
 
+namespace {
+QWidget* MakeControl(const DialogItem& item, QWidget* parent, QButtonGroup*& radioGroup,
+                     const std::function<void(int, Notify)>& notify) {
+  switch (item.ClassOrdinal()) {
+    case dlgclass::Button: return MakeButton(item, parent, radioGroup, notify);
+    case dlgclass::Edit: return MakeEdit(item, parent, notify);
+    case dlgclass::Static: return MakeStatic(item, parent);
+    case dlgclass::ListBox: return MakeList(item, parent, notify);
+    case dlgclass::ComboBox: return MakeCombo(item, parent, notify);
+    case dlgclass::ScrollBar: return new QScrollBar((item.style & 1) ? Qt::Vertical : Qt::Horizontal, parent);
+    default: return MakeNamed(item, parent, notify);
+  }
+}
+}  // namespace
+
+QWidget* TemplateBuilder::CreateControl(const DialogItem& item, QWidget* parent) {
+  QButtonGroup* group = nullptr;
+  return MakeControl(item, parent, group, [](int, Notify) {});
+}
+
 void TemplateBuilder::Build(const DialogTemplate& tmpl, QWidget* parent, ControlMap& controls,
                             std::function<void(int, Notify)> notify) {
   const DialogBaseUnits units = BaseUnitsOf(tmpl);
   QButtonGroup* radioGroup = nullptr;
   for (const DialogItem& item : tmpl.items) {
-    QWidget* w = nullptr;
-    switch (item.ClassOrdinal()) {
-      case dlgclass::Button: w = MakeButton(item, parent, radioGroup, notify); break;
-      case dlgclass::Edit: w = MakeEdit(item, parent, notify); break;
-      case dlgclass::Static: w = MakeStatic(item, parent); break;
-      case dlgclass::ListBox: w = MakeList(item, parent, notify); break;
-      case dlgclass::ComboBox: w = MakeCombo(item, parent, notify); break;
-      case dlgclass::ScrollBar: w = new QScrollBar((item.style & 1) ? Qt::Vertical : Qt::Horizontal, parent); break;
-      default: w = MakeNamed(item, parent, notify); break;
-    }
+    QWidget* w = MakeControl(item, parent, radioGroup, notify);
     // A radio group ends at the next item that starts a group or is not a radio button.
     const uint32_t type = item.style & bs::TYPEMASK;
     if (item.ClassOrdinal() != dlgclass::Button || (type != bs::RADIOBUTTON && type != bs::AUTORADIOBUTTON))

@@ -70,6 +70,8 @@ class TemplateBuilder {
   static void Build(const DialogTemplate& tmpl, QWidget* parent, ControlMap& controls,
                     std::function<void(int, Notify)> notify);
   static QSize ClientSize(const DialogTemplate& tmpl);
+  // One control of the item's class, style and text, not placed and sending no notifications.
+  static QWidget* CreateControl(const DialogItem& item, QWidget* parent);
 };
 
 // A modal or modeless dialog made from a template. OK (id 1) and Cancel (id 2) call OnOK and
