@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/scoped.h"
+
 namespace kyp {
 
 // The folder of the running program followed by "Templ/".
 std::string GetTemplatesDir();
 // Overrides the program folder used by GetTemplatesDir (tests); empty restores the default.
-void SetProgramDirForTemplates(const std::string& folder);
+// Returns the previous override.
+std::string SetProgramDirForTemplates(std::string folder);
+using ScopedProgramDirForTemplates = ScopedSeam<&SetProgramDirForTemplates>;
 
 // The rotating checksum of a file and its length. False (checksum and length 0) when the file
 // cannot be opened or read.

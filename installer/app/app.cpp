@@ -139,7 +139,6 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
   CheckToolbarVersion(profile, (mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier));
 
   cmd_.Parse(args);
-  TheApp().noRescan = cmd_.noRescan;
   SetNoRescan(cmd_.noRescan);
   if (cmd_.build && !cmd_.projectFile.empty()) {
     // Nobody answers an unattended build.

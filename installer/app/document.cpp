@@ -123,7 +123,7 @@ bool CKSBDoc::OnOpenDocument(const std::string& path) {
   project = std::move(loaded);
   ui::CDocument::SetModifiedFlag(false);
 
-  if (!TheApp().noRescan) RepairFolders(path);
+  if (!IsNoRescan()) RepairFolders(path);
   Rescan();
   LastProjectFolder() = hostpath::Folder(hostpath::Absolute(path));
   if (view_) {

@@ -14,7 +14,6 @@ class CKSBView;
 
 // Run-wide flags of the application (set at start-up from the command line).
 struct AppFlags {
-  bool noRescan = false;
   bool batch = false;
   std::string testFile;
 };

@@ -103,10 +103,7 @@ bool CSetupBuilder::IsSpanning() const {
 
 void CSetupBuilder::Build(CDataArray& project, IBuildReport* report) {
   IHost& host = Host();
-  host.BeginWaitCursor();
-  struct EndWait {
-    ~EndWait() { Host().EndWaitCursor(); }
-  } endWait;
+  WaitCursor wait;
 
   project_ = &project;
   report_ = report;

@@ -1,5 +1,7 @@
 #include "installer/model/version.h"
 
+#include <utility>
+
 #include "common/fileutil.h"
 #include "installer/model/project.h"
 #include "platform/archive.h"
@@ -22,7 +24,7 @@ bool IsBlank(const std::string& s) {
 
 }  // namespace
 
-void SetNoRescan(bool on) { g_noRescan = on; }
+bool SetNoRescan(bool on) { return std::exchange(g_noRescan, on); }
 bool IsNoRescan() { return g_noRescan; }
 
 void RefuseLoad(uint32_t messageId) {
@@ -64,16 +66,9 @@ void CData::RescanFolders(const std::vector<std::string>& folders, const CFileGr
   groups.reserve(list.size());
   static const CFileGroup kNoGroup;
   for (size_t i = 0; i < list.size(); ++i) {
-    Host().BeginWaitCursor();
-    try {
-      groups.push_back(RescanGroup(list[i], includeSubfolders != 0,
-                                   i < previous.size() ? previous[i] : kNoGroup, added, removed, unreadable,
-                                   cancelled));
-    } catch (...) {
-      Host().EndWaitCursor();
-      throw;
-    }
-    Host().EndWaitCursor();
+    WaitCursor wait;
+    groups.push_back(RescanGroup(list[i], includeSubfolders != 0, i < previous.size() ? previous[i] : kNoGroup,
+                                 added, removed, unreadable, cancelled));
   }
   sourceFolders = list;
   fileGroups = std::move(groups);

@@ -9,6 +9,7 @@
 #include "installer/model/fileitem.h"
 #include "installer/model/wiztexts.h"
 #include "installer/model/writeops.h"
+#include "platform/scoped.h"
 
 namespace kyp {
 
@@ -49,9 +50,11 @@ struct CWizAnswers {
   bool operator==(const CWizAnswers&) const = default;
 };
 
-// Folder scans of RescanFolders are skipped for the whole run (the command line's "/Z").
-void SetNoRescan(bool on);
+// Folder scans of RescanFolders, and the repair of missing source folders on open, are skipped
+// for the whole run (the command line's "/Z"). Returns the previous setting.
+bool SetNoRescan(bool on);
 bool IsNoRescan();
+using ScopedNoRescan = ScopedSeam<&SetNoRescan>;
 
 class CData {
  public:

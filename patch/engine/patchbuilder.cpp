@@ -242,10 +242,7 @@ void CPatchBuilder::Run(CPatchData& settings) {
 
   std::vector<uint8_t> stub;
   {
-    Host().BeginWaitCursor();
-    struct End {
-      ~End() { Host().EndWaitCursor(); }
-    } end;
+    WaitCursor wait;
     stub = LoadStub(false);
     w.output->Write(stub.data(), stub.size());
   }
@@ -300,10 +297,7 @@ void CPatchBuilder::ProcessFile(size_t index, uint64_t done, uint64_t total) {
   Work& w = *work_;
   CPatchData& s = *settings_;
   Pump();
-  Host().BeginWaitCursor();
-  struct End {
-    ~End() { Host().EndWaitCursor(); }
-  } endWait;
+  WaitCursor wait;
 
   CFileItem item = s.files[index];
   const std::string newPath = ResolveNoCase(s.newDir, item.name);

@@ -14,7 +14,7 @@ std::string g_folder;
 HelpOpener g_opener;
 }  // namespace
 
-void SetHelpFolder(const std::string& folder) { g_folder = folder; }
+std::string SetHelpFolder(std::string folder) { return std::exchange(g_folder, std::move(folder)); }
 
 std::string HelpFolder() {
   return g_folder.empty() ? hostpath::Folder(ProgramPath()) + "help/" : hostpath::WithSlash(g_folder);

@@ -10,8 +10,9 @@
 
 namespace kyp::ui {
 
-// The folder holding the help pages (default: "help/" beside the program).
-void SetHelpFolder(const std::string& folder);
+// The folder holding the help pages (default: "help/" beside the program); returns the previous.
+std::string SetHelpFolder(std::string folder);
+using ScopedHelpFolder = ScopedSeam<&SetHelpFolder>;
 std::string HelpFolder();
 // The page of a context: "<folder>/<context as 8 hex digits>.html" when it exists, else the
 // folder's "index.html" with the context as the fragment.

@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "resources/registration.h"
+#include "headlessscope.h"
 #include "testutil.h"
 
 using namespace kyp;
@@ -445,15 +446,7 @@ void PumpAndAsk(uint64_t, void*) {
     throw CUserException();
 }
 
-class HostScope {
- public:
-  HostScope() { old_ = SetHost(&host); }
-  ~HostScope() { SetHost(old_); }
-  HeadlessHost host;
-
- private:
-  IHost* old_;
-};
+using kyptest::HeadlessScope;
 }  // namespace
 
 // A cancel raised by the progress callback in any pass leaves the layer as the user exception
@@ -465,7 +458,7 @@ TEST(Compress, CancelPassesThrough) {
   const int chunks = static_cast<int>((data.size() + kCompressInBuffer - 1) / kCompressInBuffer);
   for (int pump : {1, 3, chunks + 2, 2 * chunks + 2}) {  // each trial pass, the writing pass
     SCOPED_TRACE(pump);
-    HostScope scope;
+    HeadlessScope scope;
     scope.host.escapeAtPump = pump;
     scope.host.answers = {IDYES};
     CMemFile in(data), out;
@@ -476,13 +469,13 @@ TEST(Compress, CancelPassesThrough) {
     EXPECT_EQ(scope.host.pumps, pump);
   }
   for (auto stream : {DeflateStream, BzipStream}) {
-    HostScope scope;
+    HeadlessScope scope;
     scope.host.quitAtPump = 5;  // the application quits: also the user exception
     CMemFile in(data);
     EXPECT_THROW(stream(nullptr, in, kWholeInput, nullptr, PumpAndAsk, nullptr, 0, 1),
                  CUserException);
   }
-  HostScope scope;
+  HeadlessScope scope;
   scope.host.escapeAtPump = 4;
   scope.host.answers = {IDNO};
   CMemFile in(data), out;

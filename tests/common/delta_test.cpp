@@ -73,11 +73,7 @@ std::vector<std::string> TempFolderFiles() {
 
 class DeltaTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RegisterKypResources();
-    previousHost_ = SetHost(&host_);
-  }
-  void TearDown() override { SetHost(previousHost_); }
+  void SetUp() override { RegisterKypResources(); }
 
   // Encodes target against reference after a 5-byte prefix in the output file; returns the delta.
   Bytes Encode(const Bytes& target, const Bytes& reference, int shift, CDeltaEncoder* encoder = nullptr) {
@@ -126,7 +122,7 @@ class DeltaTest : public ::testing::Test {
 
   kyptest::ScratchDir dir_;
   HeadlessHost host_;
-  IHost* previousHost_ = nullptr;
+  ScopedHost useHost_{&host_};
 };
 
 }  // namespace
@@ -440,13 +436,12 @@ TEST_F(DeltaTest, ProgressStaysInItsRange) {
 
   // Without a progress bar the host is still pumped.
   HeadlessHost quiet;
-  SetHost(&quiet);
+  ScopedHost useQuiet(&quiet);
   CMemFile out2;
   enc.Encode(out2, dir_ / "target", dir_ / "reference", 3);
   EXPECT_TRUE(quiet.progressHistory.empty());
   EXPECT_GT(quiet.pumps, 0);
   EXPECT_TRUE(out2.data() == out.data());
-  SetHost(&host_);
 }
 
 TEST_F(DeltaTest, EscapeAsksAndCancelsWithoutLeavingScratchFiles) {
@@ -470,13 +465,12 @@ TEST_F(DeltaTest, EscapeAsksAndCancelsWithoutLeavingScratchFiles) {
   HeadlessHost no;
   no.escapeAtPump = 2;
   no.answers = {IDNO};
-  SetHost(&no);
+  ScopedHost useNo(&no);
   CMemFile out2;
   enc.Encode(out2, dir_ / "target", dir_ / "reference", 3, true);
   EXPECT_EQ(no.messages.size(), 1u);
   EXPECT_EQ(out2.GetLength(), enc.TotalWritten());
   EXPECT_EQ(TempFolderFiles(), before);
-  SetHost(&host_);
 }
 
 TEST_F(DeltaTest, QuittingApplicationCancels) {

@@ -54,8 +54,9 @@ TEST(FileUtil, TaggedMarker) {
 }
 
 TEST(FileUtil, TemplatesDirBesideProgram) {
-  SetProgramDirForTemplates("/opt/kyp");
-  EXPECT_EQ(GetTemplatesDir(), "/opt/kyp/Templ/");
-  SetProgramDirForTemplates("");
+  {
+    ScopedProgramDirForTemplates programDir("/opt/kyp");
+    EXPECT_EQ(GetTemplatesDir(), "/opt/kyp/Templ/");
+  }
   EXPECT_EQ(GetTemplatesDir(), std::string(KYP_BINARY_DIR) + "/tests/Templ/");
 }

@@ -31,3 +31,27 @@ TEST(SafeAnswer, EachButtonSetGetsTheAnswerThatLosesNothing) {
   EXPECT_EQ(scripted.MessageBox("q", mb::YESNO), IDYES);
   EXPECT_EQ(scripted.MessageBox("q", mb::YESNO), IDNO);
 }
+
+// A scoped override puts back what was there before it, also when the scope is left by an
+// exception, and nested scopes unwind in order.
+TEST(ScopedSeam, RestoresThePreviousOverrideOnEveryExit) {
+  IHost* const original = &Host();
+  HeadlessHost outer, inner;
+  {
+    ScopedHost useOuter(&outer);
+    EXPECT_EQ(&Host(), &outer);
+    try {
+      ScopedHost useInner(&inner);
+      EXPECT_EQ(&Host(), &inner);
+      {
+        WaitCursor wait;
+        EXPECT_EQ(inner.waitDepth, 1);
+        throw 1;
+      }
+    } catch (int) {
+    }
+    EXPECT_EQ(inner.waitDepth, 0);
+    EXPECT_EQ(&Host(), &outer);
+  }
+  EXPECT_EQ(&Host(), original);
+}

@@ -58,7 +58,7 @@ TEST(DirPicker, StartFolderAndRoot) {
   App();
   kyptest::ScratchDir dir;
   ScriptedPrompts prompts;
-  IPrompts* old = SetPrompts(&prompts);
+  ScopedPrompts usePrompts(&prompts);
   CDirPicker root("/", nullptr);
   EXPECT_EQ(root.Path(), "/");
   CDirPicker picker(dir.str() + "///", nullptr);
@@ -69,5 +69,4 @@ TEST(DirPicker, StartFolderAndRoot) {
   EXPECT_EQ(picker.DoModal(), 1);
   EXPECT_EQ(picker.Path(), dir.str());
   EXPECT_EQ(prompts.calls[1].text, "标题");
-  SetPrompts(old);
 }

@@ -121,12 +121,13 @@ TEST(AboutBox, IconAndLocalPage) {
   for (int side : {16, 32, 48}) EXPECT_TRUE(icon.availableSizes().contains(QSize(side, side))) << side;
 
   std::vector<QUrl> opened;
-  ui::SetHelpOpener([&](const QUrl& u) { opened.push_back(u); });
   CAboutDlg dlg;
-  dlg.Initialize();
-  EXPECT_EQ(dlg.Controls().GetText(1041), ResString(2037));
-  dlg.Click(1041);
-  ui::SetHelpOpener(nullptr);
+  {
+    ui::ScopedHelpOpener opener([&](const QUrl& u) { opened.push_back(u); });
+    dlg.Initialize();
+    EXPECT_EQ(dlg.Controls().GetText(1041), ResString(2037));
+    dlg.Click(1041);
+  }
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_TRUE(opened[0].isLocalFile());
   EXPECT_TRUE(opened[0].toLocalFile().endsWith("/" + QString::fromStdString(ResString(2037))));

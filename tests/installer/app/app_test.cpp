@@ -83,32 +83,10 @@ struct FakeEngine : IBuildEngine {
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
     ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
-    profile = std::make_unique<Profile>(dir / "cfg.ini");
-    SetAppProfile(profile.get());
-    previous = ui::SetPrompts(&prompts);
-    host = std::make_unique<ui::QtHost>();
-    previousHost = SetHost(host.get());
-    fakeEngine.emplace([this] { return std::make_unique<FakeEngine>(&shared); });
     TheApp() = AppFlags{};
-    SetNoRescan(false);
-    // Modal dialogs are initialised and answered by the test (Cancel unless it says otherwise).
-    SetModalRunner([this](QDialog& d) {
-      modalSeen.push_back(d.metaObject()->className());
-      if (auto* t = qobject_cast<ui::TemplateDialog*>(&d)) t->Initialize();
-      return answer ? answer(d) : int(QDialog::Rejected);
-    });
   }
-  void TearDown() override {
-    SetModalRunner(nullptr);
-    fakeEngine.reset();
-    ui::SetPrompts(previous);
-    SetHost(previousHost);
-    SetAppProfile(nullptr);
-    TheApp() = AppFlags{};
-    SetNoRescan(false);
-  }
+  void TearDown() override { TheApp() = AppFlags{}; }
   // A project with one version over a source folder of two files; a.txt gets a flag.
   std::string MakeProject(const std::string& name = "p.kpj") {
     kyptest::WriteFile(dir / "src/a.txt", "hello");
@@ -127,16 +105,26 @@ class AppTest : public ::testing::Test {
     return path;
   }
 
+  dialogtest::AppReady ready;
   kyptest::ScratchDir dir;
-  std::unique_ptr<Profile> profile;
+  std::unique_ptr<Profile> profile = std::make_unique<Profile>(dir / "cfg.ini");
+  ScopedAppProfile useProfile{profile.get()};
   ui::ScriptedPrompts prompts;
-  ui::IPrompts* previous = nullptr;
-  std::unique_ptr<ui::QtHost> host;
-  IHost* previousHost = nullptr;
+  ui::ScopedPrompts usePrompts{&prompts};
+  std::unique_ptr<ui::QtHost> host = std::make_unique<ui::QtHost>();
+  ScopedHost useHost{host.get()};
   FakeEngine::Shared shared;
-  std::optional<ScopedBuildEngine> fakeEngine;
+  // Tests of the real engine end this scope.
+  std::optional<ScopedBuildEngine> fakeEngine{std::in_place, [this] { return std::make_unique<FakeEngine>(&shared); }};
+  ScopedNoRescan rescan{false};
   std::vector<std::string> modalSeen;
   std::function<int(QDialog&)> answer;
+  // Modal dialogs are initialised and answered by the test (Cancel unless it says otherwise).
+  ScopedModalRunner modal{[this](QDialog& d) {
+    modalSeen.push_back(d.metaObject()->className());
+    if (auto* t = qobject_cast<ui::TemplateDialog*>(&d)) t->Initialize();
+    return answer ? answer(d) : int(QDialog::Rejected);
+  }};
 };
 
 }  // namespace
@@ -353,7 +341,6 @@ TEST_F(AppTest, CommandLineBuildWritesToTheOutputAndExits) {
     EXPECT_NE(kyptest::ReadFile(dir / "xdg/applications/kestrany-pro.desktop").find("application/x-kestrany-project"),
               std::string::npos);
   }
-  ui::SetPrompts(&prompts);
   shared.succeed = false;
   {
     CKSBApp app;
@@ -362,7 +349,6 @@ TEST_F(AppTest, CommandLineBuildWritesToTheOutputAndExits) {
     EXPECT_EQ(shared.outputSeen, dir / "out/setup.exe");
     app.ExitInstance(0);
   }
-  ui::SetPrompts(&prompts);
   {
     // A project that cannot be opened ends an unattended run with its own status.
     CKSBApp app;
@@ -370,7 +356,6 @@ TEST_F(AppTest, CommandLineBuildWritesToTheOutputAndExits) {
     EXPECT_EQ(app.exitCode, 2);
     app.ExitInstance(0);
   }
-  ui::SetPrompts(&prompts);
   {
     // "/Z": no re-scan (a new file is not taken in), not batch.
     kyptest::WriteFile(dir / "src/z.txt", "z");
@@ -472,7 +457,6 @@ TEST_F(AppTest, CommandLineBuildWritesAnInstallerTheReaderAccepts) {
 
   // The output cannot be written (a folder of that name): status 1, nothing left behind.
   std::filesystem::create_directories(dir / "blocked.exe");
-  ui::SetPrompts(&prompts);
   {
     CKSBApp app;
     ASSERT_TRUE(app.InitInstance({path, "/B", "/O", dir / "blocked.exe"}));
@@ -599,7 +583,7 @@ TEST_F(AppTest, HelpContextsOfThePages) {
   CKSBApp app;
   ASSERT_TRUE(app.InitInstance({}));
   std::vector<QUrl> urls;
-  ui::SetHelpOpener([&](const QUrl& u) { urls.push_back(u); });
+  ui::ScopedHelpOpener opener([&](const QUrl& u) { urls.push_back(u); });
   CKSBSheet* sheet = app.View()->Sheet();
   ASSERT_EQ(sheet->count(), 7);
   for (uint32_t idd : CKSBSheet::kPageIds) {
@@ -616,7 +600,6 @@ TEST_F(AppTest, HelpContextsOfThePages) {
   }
   EXPECT_EQ(sheet->Page(425)->HelpContext(), 0x20000u + 425);
   EXPECT_EQ(sheet->Page(408)->HelpContext(), 0x20198u);
-  ui::SetHelpOpener(nullptr);
   app.ExitInstance(0);
 }
 
@@ -690,11 +673,12 @@ TEST_F(AppTest, BuildPageRowsCancelAndLog) {
       return ui::ScriptedPrompts::SaveFile(parent, o, path);
     }
   } recording;
-  ui::SetPrompts(&recording);
   recording.paths = {dir / "new/log.txt"};
   std::filesystem::create_directories(dir / "new");
-  page->OnSaveLog();
-  ui::SetPrompts(&prompts);
+  {
+    ui::ScopedPrompts useRecording(&recording);
+    page->OnSaveLog();
+  }
   EXPECT_FALSE(recording.last.mustExist);
   EXPECT_EQ(recording.last.initialName, dir / "out/setup.txt");
   EXPECT_EQ(kyptest::ReadFile(dir / "new/log.txt"), "a.txt\t1,000,000\t50%\n警告：说明\nb.dll\t0\t-\n");
@@ -797,7 +781,7 @@ TEST_F(AppTest, WindowBuildWithTheEngine) {
 TEST_F(AppTest, TestWizardWritesTheReservedFile) {
   const std::string path = MakeProject();
   std::vector<std::string> started;
-  TestRunStarter previousStarter = SetTestRunStarter([&](const std::string& p, std::string*) {
+  ScopedTestRunStarter starter([&](const std::string& p, std::string*) {
     started.push_back(p);
     return true;
   });
@@ -814,7 +798,6 @@ TEST_F(AppTest, TestWizardWritesTheReservedFile) {
   EXPECT_FALSE(app.Doc()->IsModified());
   app.ExitInstance(0);
   EXPECT_FALSE(std::filesystem::exists(testFile));
-  SetTestRunStarter(previousStarter);
 }
 
 // File > Import wizard template: a damaged file changes nothing; a good one replaces the template.

@@ -29,17 +29,21 @@ inline QApplication& App() {
   return *app;
 }
 
-// A profile of its own for one test; the program's store again afterwards.
+// The application exists from here on (a fixture's first member, for members that need it).
+struct AppReady {
+  AppReady() { App(); }
+};
+
+// A profile of its own for one test; the previous store again afterwards.
 class ScratchProfile {
  public:
-  ScratchProfile() : profile_(dir_ / "test.ini") { SetAppProfile(&profile_); }
-  ~ScratchProfile() { SetAppProfile(nullptr); }
   Profile& Get() { return profile_; }
   std::string Path() const { return dir_ / "test.ini"; }
 
  private:
   kyptest::ScratchDir dir_;
-  Profile profile_;
+  Profile profile_{dir_ / "test.ini"};
+  ScopedAppProfile installed_{&profile_};
 };
 
 // Renders a widget into build/screens/<name>.png.

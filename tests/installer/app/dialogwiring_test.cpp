@@ -23,39 +23,34 @@
 namespace kyp {
 namespace {
 
-// Answers the next template dialogs through `answer`.
-void AnswerDialogs(std::function<int(ui::TemplateDialog&)> answer) {
-  SetModalRunner([answer = std::move(answer)](QDialog& d) { return answer(dynamic_cast<ui::TemplateDialog&>(d)); });
-}
-
 class DialogWiring : public ::testing::Test {
  protected:
   void SetUp() override {
-    dialogtest::App();
     ResourceRegistry::Instance().SetCurrentProgram(Program::Kyp);
     ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
-    previousPrompts = ui::SetPrompts(&prompts);
-    host = std::make_unique<ui::QtHost>();
-    previousHost = SetHost(host.get());
     TheApp() = AppFlags{};
     ASSERT_TRUE(app.InitInstance({}));
     app.Doc()->SetModifiedFlag(false);
   }
   void TearDown() override {
-    SetModalRunner(nullptr);
     app.ExitInstance(0);
-    ui::SetPrompts(previousPrompts);
-    SetHost(previousHost);
     TheApp() = AppFlags{};
   }
   bool Run(int command) { return app.Frame()->Commands().Execute(command); }
+  // Answers the next template dialogs through `answer`.
+  void AnswerDialogs(std::function<int(ui::TemplateDialog&)> answer) { answer_ = std::move(answer); }
 
+  dialogtest::AppReady ready;
   kyptest::ScratchDir dir;
   dialogtest::ScratchProfile profile;
   ui::ScriptedPrompts prompts;
-  ui::IPrompts* previousPrompts = nullptr;
-  std::unique_ptr<ui::QtHost> host;
-  IHost* previousHost = nullptr;
+  ui::ScopedPrompts usePrompts{&prompts};
+  ui::QtHost host;
+  ScopedHost useHost{&host};
+  std::function<int(ui::TemplateDialog&)> answer_;
+  ScopedModalRunner modal{[this](QDialog& d) {
+    return answer_ ? answer_(dynamic_cast<ui::TemplateDialog&>(d)) : d.exec();
+  }};
   CKSBApp app;
 };
 

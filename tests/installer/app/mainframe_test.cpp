@@ -72,7 +72,7 @@ TEST(MainFrame, MenusToolbarLockAndState) {
   Profile profile(dir / "cfg.ini");
   ui::QtHost host;
   ui::ScriptedPrompts prompts;
-  ui::IPrompts* old = ui::SetPrompts(&prompts);
+  ui::ScopedPrompts usePrompts(&prompts);
   {
     CMainFrame frame(&profile, &host);
     EXPECT_EQ(frame.menuBar()->actions().size(), 4);
@@ -96,7 +96,6 @@ TEST(MainFrame, MenusToolbarLockAndState) {
   }
   EXPECT_EQ(profile.GetString("Settings", "Window"), "20,30,900,700,0");
   EXPECT_EQ(profile.GetInt("TBSettings", "ToolCount", 0), 3);
-  ui::SetPrompts(old);
 }
 
 // The File menu between Preferences and Exit: the greyed placeholder while the list is empty,
@@ -178,9 +177,9 @@ TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
   Profile profile(dir / "cfg.ini");
   ui::QtHost host;
   ui::ScriptedPrompts prompts;
-  ui::IPrompts* old = ui::SetPrompts(&prompts);
+  ui::ScopedPrompts usePrompts(&prompts);
   const std::vector<int> edited = {57600, 57601, 57603, 0, 32797, 32798, 0, 57604};
-  ModalRunner previous = SetModalRunner([&](QDialog& d) {
+  ScopedModalRunner modal([&](QDialog& d) {
     auto& dlg = dynamic_cast<CCustomizeDlg&>(d);
     // Help (the last button) goes, Save As comes; no labels; one more tool.
     dlg.buttonList->setCurrentRow(dlg.buttonList->count() - 1);
@@ -204,11 +203,12 @@ TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
     dlg.RemoveTool();
     // Help of the tools page: context 504 + page index.
     std::vector<QUrl> urls;
-    ui::SetHelpOpener([&](const QUrl& u) { urls.push_back(u); });
-    dlg.tabs->setCurrentIndex(1);
-    for (QPushButton* b : dlg.findChildren<QPushButton*>())
-      if (b->text() == QString::fromUtf8("帮助")) b->click();
-    ui::SetHelpOpener(nullptr);
+    {
+      ui::ScopedHelpOpener opener([&](const QUrl& u) { urls.push_back(u); });
+      dlg.tabs->setCurrentIndex(1);
+      for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8("帮助")) b->click();
+    }
     EXPECT_EQ(urls.size(), 1u);
     for (const QUrl& u : urls) EXPECT_NE(u.toString().toStdString().find("000201F9"), std::string::npos);
     dlg.accept();
@@ -227,7 +227,7 @@ TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
   EXPECT_EQ(profile.GetString("TBSettings", "Buttons"), "57600,57601,57603,0,32797,32798,0,57604");
   {
     // A new window comes back with the saved layout; Cancel changes nothing.
-    SetModalRunner([](QDialog& d) {
+    ScopedModalRunner cancel([](QDialog& d) {
       auto& dlg = dynamic_cast<CCustomizeDlg&>(d);
       dlg.ResetButtons();
       dlg.showToolbar->setChecked(false);
@@ -258,8 +258,6 @@ TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
     EXPECT_TRUE(frame.TextLabels());
     EXPECT_EQ(frame.Tools().size(), 3u);
   }
-  SetModalRunner(previous);
-  ui::SetPrompts(old);
 }
 
 TEST(MainFrame, Screenshot) {

@@ -57,12 +57,11 @@ TEST(PathVariables, AppendingAndTracking) {
 
   dialogtest::App();
   ui::ScriptedPrompts prompts;
-  ui::IPrompts* old = ui::SetPrompts(&prompts);
+  ui::ScopedPrompts usePrompts(&prompts);
   prompts.popupCommands = {5010};
   EXPECT_EQ(TrackPathVariableMenu(nullptr, 9), 5010);
   EXPECT_EQ(prompts.calls.size(), 1u);
   EXPECT_EQ(prompts.calls[0].kind, "popup");
-  ui::SetPrompts(old);
 }
 
 // A dialog with two fields and their ">" buttons, counting the fields' change notifications.
@@ -107,7 +106,7 @@ class TwoFields : public ui::TemplateDialog {
 TEST(PathVariables, ButtonsAppendToTheirOwnField) {
   dialogtest::App();
   ui::ScriptedPrompts prompts;
-  ui::IPrompts* old = ui::SetPrompts(&prompts);
+  ui::ScopedPrompts usePrompts(&prompts);
   TwoFields dlg;
   dlg.Initialize();
   dlg.Controls().SetText(1019, "C:\\Apps");
@@ -130,7 +129,6 @@ TEST(PathVariables, ButtonsAppendToTheirOwnField) {
   // A variable that is not in the target's popup leaves the text as it was.
   EXPECT_EQ(dlg.buttons.Insert(dlg.Controls(), 5009), "#InstallDir#");
   EXPECT_EQ(dlg.buttons.Insert(dlg.Controls(), 5021), "#InstallDir##AllUsersDir#");
-  ui::SetPrompts(old);
 }
 
 }  // namespace

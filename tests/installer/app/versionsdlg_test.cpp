@@ -41,9 +41,7 @@ std::string ListNames(CVersionsDlg& dlg) {
 
 struct PromptsScope {
   ui::ScriptedPrompts prompts;
-  ui::IPrompts* old;
-  PromptsScope() { old = ui::SetPrompts(&prompts); }
-  ~PromptsScope() { ui::SetPrompts(old); }
+  ui::ScopedPrompts installed{&prompts};
 };
 
 TEST(VersionsDialog, ModelOperations) {

@@ -142,11 +142,7 @@ inline bool EnsureResources() {
 // A fixture with the compiled resources and a headless host; the project has one version.
 class BlockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = kyp::SetHost(&host);
-    project.versions.emplace_back();
-  }
-  void TearDown() override { kyp::SetHost(old_); }
+  void SetUp() override { project.versions.emplace_back(); }
 
   kyp::CData& Version(size_t i = 0) { return project.versions.at(i); }
 
@@ -165,9 +161,7 @@ class BlockTest : public ::testing::Test {
   kyptest::ScratchDir dir;
   kyp::HeadlessHost host;
   kyp::CDataArray project;
-
- private:
-  kyp::IHost* old_ = nullptr;
+  kyp::ScopedHost useHost{&host};
 };
 
 }  // namespace blocktest

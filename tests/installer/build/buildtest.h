@@ -94,14 +94,9 @@ class BuildTest : public ::testing::Test {
   void SetUp() override {
     RegisterKypResources();
     RegisterKypStubs();
-    kyp::SetHost(&host);
     project.versions.clear();
     project.outputPath = dir / "out/setup.exe";
     std::filesystem::create_directories(dir / "out");
-  }
-  void TearDown() override {
-    kyp::SetHost(nullptr);
-    kyp::SetDrives(nullptr);
   }
 
   // A version with one source folder per name (folders under the scratch folder).
@@ -205,6 +200,7 @@ class BuildTest : public ::testing::Test {
   kyptest::ScratchDir dir;
   kyp::HeadlessHost host;
   kyp::CDataArray project;
+  kyp::ScopedHost useHost{&host};
   Rows rows;
   bool succeeded = false;
   uint64_t installerSize = 0;

@@ -430,7 +430,7 @@ TEST_F(SetupBuild, RemovableOutputSpansDiskByDisk) {
   Scan();
   Item(0, "b.bin").flags |= fileflag::kDownload;  // no packages when spanning
   SmallRemovableDisk disk(200000);
-  SetDrives(&disk);
+  ScopedDrives useDisk(&disk);
   host.answers = {IDYES, IDOK, IDOK, IDOK, IDOK};  // 1185 after 1310, then the disk prompts
   Build();
   ASSERT_TRUE(succeeded) << (host.messages.empty() ? "" : host.messages.back().text);
@@ -449,7 +449,7 @@ TEST_F(SetupBuild, RefusedDiskPromptStopsSilentlyAndKeepsNoOutput) {
   Put("src", "a.bin", RandomBytes(300000, 10));
   Scan();
   SmallRemovableDisk disk(100000);
-  SetDrives(&disk);
+  ScopedDrives useDisk(&disk);
   host.answers = {IDCANCEL};
   Build();
   EXPECT_FALSE(succeeded);

@@ -202,18 +202,12 @@ class StubTest : public ::testing::Test {
   void SetUp() override {
     RegisterKypResources();
     RegisterKypStubs();
-    previous_ = kyp::SetHost(&host);
   }
-  void TearDown() override {
-    kyp::SetHost(previous_);
-    RegisterKypStubs();
-  }
+  void TearDown() override { RegisterKypStubs(); }
 
   kyp::HeadlessHost host;
+  kyp::ScopedHost useHost{&host};
   kyptest::ScratchDir dir;
-
- private:
-  kyp::IHost* previous_ = nullptr;
 };
 
 }  // namespace stubtest

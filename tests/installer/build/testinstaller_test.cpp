@@ -24,14 +24,8 @@ class TestInstaller : public blocktest::BlockTest {
     BlockTest::SetUp();
     RegisterKypStubs();
     ASSERT_TRUE(MakeTempFileName("kyt", path));
-    previous_ = SetTestRunStarter([this](const std::string& p, std::string* error) {
-      started.push_back(p);
-      if (!startError.empty() && error) *error = startError;
-      return startError.empty();
-    });
   }
   void TearDown() override {
-    SetTestRunStarter(previous_);
     RemoveFileQuietly(path);
     RegisterKypStubs();
     BlockTest::TearDown();
@@ -54,9 +48,11 @@ class TestInstaller : public blocktest::BlockTest {
   std::string path;
   std::vector<std::string> started;
   std::string startError;
-
- private:
-  TestRunStarter previous_;
+  ScopedTestRunStarter starter{[this](const std::string& p, std::string* error) {
+    started.push_back(p);
+    if (!startError.empty() && error) *error = startError;
+    return startError.empty();
+  }};
 };
 
 TEST_F(TestInstaller, EveryStartPage) {
@@ -164,7 +160,7 @@ TEST_F(TestInstaller, StartFailureIsShown) {
   EXPECT_TRUE(fs::exists(path));
 
   // The default starter goes through the launcher; a runner that does not exist runs nothing.
-  SetTestRunStarter({});
+  ScopedTestRunStarter defaultStarter(nullptr);
   Launcher& launcher = Launcher::Instance();
   const std::string runner = launcher.Runner();
   launcher.SetRunner(dir / "no-such-runner");

@@ -275,18 +275,16 @@ class ScanTest : public testing::Test {
  protected:
   void SetUp() override {
     kyptest::EnsureModelStrings();
-    old_ = SetHost(&host);
     kyptest::WriteFile(dir / "b.txt", "b");
     kyptest::WriteFile(dir / "A.dll", "a");
     kyptest::WriteFile(dir / "sub/deep/c.ico", "c");
     kyptest::WriteFile(dir / "sub/d.bmp", "d");
     kyptest::WriteFile(dir / "z.exe", "z");
   }
-  void TearDown() override { SetHost(old_); }
 
   kyptest::ScratchDir dir;
   kyptest::RecordingHost host;
-  IHost* old_ = nullptr;
+  ScopedHost useHost{&host};
 };
 
 TEST_F(ScanTest, ScansSortedAndNestedWithBackslashNames) {

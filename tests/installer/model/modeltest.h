@@ -35,18 +35,6 @@ class RecordingHost : public kyp::HeadlessHost {
   std::function<void(size_t)> onStatus;
 };
 
-// Installs a host for the scope.
-class HostScope {
- public:
-  explicit HostScope(kyp::IHost* h) : old_(kyp::SetHost(h)) {}
-  ~HostScope() { kyp::SetHost(old_); }
-  HostScope(const HostScope&) = delete;
-  HostScope& operator=(const HostScope&) = delete;
-
- private:
-  kyp::IHost* old_;
-};
-
 inline std::vector<uint8_t> StoreBytes(const std::function<void(kyp::CArchive&)>& fn) {
   kyp::CMemFile f;
   kyp::CArchive ar(&f, kyp::CArchive::store);

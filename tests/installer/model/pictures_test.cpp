@@ -69,7 +69,7 @@ TEST(BkdBitmap, DefaultsAndRoundTripWithRelativePath) {
 
 TEST(BkdBitmap, UnsupportedSchema) {
   for (uint32_t schema : {0x6000u, 0x6002u}) {
-    kyptest::ScopedHost h;
+    kyptest::HeadlessScope h;
     CBkdBitmap b;
     CMemFile mem(ByteBuilder().u32(schema).str("x").u32(1).u32(2).bytes());
     CArchive ar(&mem, CArchive::load);

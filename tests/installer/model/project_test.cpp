@@ -19,7 +19,7 @@ class ProjectTest : public testing::Test {
  protected:
   void SetUp() override { EnsureModelStrings(); }
   RecordingHost host;
-  HostScope scope{&host};
+  ScopedHost scope{&host};
 };
 
 void SaveProject(CDataArray& p, const std::string& path) {

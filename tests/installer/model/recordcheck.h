@@ -13,6 +13,7 @@
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/host.h"
+#include "headlessscope.h"
 
 namespace kyptest {
 
@@ -61,17 +62,6 @@ void ExpectTruncationFails(const std::vector<uint8_t>& bytes, MakeFn make) {
     }
   }
 }
-
-// A headless host installed for the scope of a test.
-class ScopedHost {
- public:
-  ScopedHost() { previous_ = kyp::SetHost(&host); }
-  ~ScopedHost() { kyp::SetHost(previous_); }
-  kyp::HeadlessHost host;
-
- private:
-  kyp::IHost* previous_;
-};
 
 struct Block {
   uint16_t id;

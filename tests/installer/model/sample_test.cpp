@@ -166,7 +166,7 @@ void WriteSample(const std::string& dir) {
 TEST(SampleProject, CommittedSampleIsWhatTheGeneratorWrites) {
   EnsureModelStrings();
   RecordingHost host;
-  HostScope scope(&host);
+  ScopedHost scope(&host);
   const char* write = std::getenv("KYP_WRITE_EXAMPLES");
   if (write && std::string(write) == "1") WriteSample(kSampleDir);
 

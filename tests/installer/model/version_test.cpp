@@ -19,7 +19,7 @@ class VersionTest : public testing::Test {
  protected:
   void SetUp() override { EnsureModelStrings(); }
   RecordingHost host;
-  HostScope scope{&host};
+  ScopedHost scope{&host};
 };
 
 std::vector<std::string> Names(const CFileGroup& g) {
@@ -331,9 +331,10 @@ TEST_F(VersionTest, RescanFolders) {
   EXPECT_TRUE(removed.empty());
 
   // Under the no-re-scan switch nothing changes.
-  SetNoRescan(true);
   const CData kept = v;
-  v.RescanFolders({a}, {}, &added, &removed);
-  SetNoRescan(false);
+  {
+    ScopedNoRescan noRescan(true);
+    v.RescanFolders({a}, {}, &added, &removed);
+  }
   EXPECT_EQ(v, kept);
 }

@@ -242,7 +242,7 @@ TEST(WizTemplate, FileExportImportRoundTrip) {
   kyptest::ScratchDir other;
   std::filesystem::copy_file(dir / "a.ktm", other / "a.ktm");
   CWizTemplate back;
-  kyptest::ScopedHost h;
+  kyptest::HeadlessScope h;
   ASSERT_TRUE(back.LoadFile(other / "a.ktm"));
   EXPECT_TRUE(h.host.messages.empty());
   CWizTemplate want = t;
@@ -259,14 +259,14 @@ TEST(WizTemplate, DamagedFileKeepsThePreviousTemplate) {
   t.width = 777;
   const CWizTemplate before = t;
   {
-    kyptest::ScopedHost h;
+    kyptest::HeadlessScope h;
     EXPECT_FALSE(t.LoadFile(dir / "cut.ktm"));
     ASSERT_EQ(h.host.messages.size(), 1u);  // the file layer's message
     EXPECT_EQ(h.host.messages[0].flags, mb::OK);
   }
   EXPECT_EQ(t, before);
   {
-    kyptest::ScopedHost h;
+    kyptest::HeadlessScope h;
     EXPECT_FALSE(t.LoadFile(dir / "missing.ktm"));
     EXPECT_EQ(h.host.messages.size(), 1u);
   }

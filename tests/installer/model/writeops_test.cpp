@@ -165,7 +165,7 @@ TEST(WriteOps, UnsupportedSchemaShowsMessageAndCancels) {
       {ByteBuilder().u32(0x3000).zeros(40).bytes(), 2, "错误的版本!"},
   };
   for (const auto& c : cases) {
-    kyptest::ScopedHost h;
+    kyptest::HeadlessScope h;
     CFileInfo fi;
     CIniInfo ii;
     CRegInfo ri;

@@ -284,7 +284,7 @@ TEST_F(FileItems, EscapeDuringAScanEmptiesTheListAndCancels) {
     int escAt = 3;
     bool IsEscapeDown() override { return ++checks == escAt; }
   } host;
-  IHost* old = SetHost(&host);
+  ScopedHost useHost(&host);
   kyptest::ScratchDir dir;
   for (int i = 0; i < 5; ++i) kyptest::WriteFile(dir / ("f" + std::to_string(i)), "x");
   CFileItemArray items;
@@ -292,7 +292,6 @@ TEST_F(FileItems, EscapeDuringAScanEmptiesTheListAndCancels) {
   EXPECT_THROW(items.ScanDirectory(dir.str(), dir.str(), true), CUserException);
   EXPECT_TRUE(items.empty());
   EXPECT_EQ(host.status, "请按 ESC 取消 : f2");
-  SetHost(old);
 }
 
 TEST_F(FileItems, ItemRecordsRoundTrip) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <array>
 #include <map>
+#include <optional>
 
 #include "common/fileversion.h"
 #include "fennick_strings.h"
@@ -134,12 +135,7 @@ class PatchBuild : public ::testing::Test {
  protected:
   void SetUp() override {
     fennicktest::UseFennickStrings();
-    previousHost_ = SetHost(&host_);
     RegisterFennickStubs();
-  }
-  void TearDown() override {
-    SetHost(previousHost_);
-    SetDrives(nullptr);
   }
 
   std::string Path(const std::string& rel) { return dir_ / rel; }
@@ -161,7 +157,7 @@ class PatchBuild : public ::testing::Test {
 
   kyptest::ScratchDir dir_;
   HeadlessHost host_;
-  IHost* previousHost_ = nullptr;
+  ScopedHost useHost_{&host_};
   int applied_ = 0;
 };
 
@@ -344,7 +340,7 @@ TEST_F(PatchBuild, DataAreaSpansVolumesOnASmallRemovableDisk) {
   fs::create_directories(Path("collected"));
   const std::string disk = Path("disk") + "/";
   SmallDisk drive(disk, 120000);
-  SetDrives(&drive);
+  std::optional<ScopedDrives> useDrive(std::in_place, &drive);
   int inserted = 0;
   host_.defaultAnswer = [&](const std::string& text, unsigned) {
     if (text.find("磁盘") != std::string::npos && text.find("错误") == std::string::npos) {
@@ -364,7 +360,7 @@ TEST_F(PatchBuild, DataAreaSpansVolumesOnASmallRemovableDisk) {
   CPatchBuilder builder;
   builder.Build(s, nullptr);
   for (const auto& e : fs::directory_iterator(disk)) fs::rename(e.path(), Path("collected") + "/" + e.path().filename().string());
-  SetDrives(nullptr);
+  useDrive.reset();
   ASSERT_GE(builder.ExtraVolumes(), 2);
   EXPECT_EQ(inserted, builder.ExtraVolumes());
   const std::string patch = Path("collected/patch.exe");

@@ -101,13 +101,9 @@ void Load(CPatchData& data, const std::string& bytes) {
 
 class Settings : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fennicktest::UseFennickStrings();
-    old_ = SetHost(&host_);
-  }
-  void TearDown() override { SetHost(old_); }
+  void SetUp() override { fennicktest::UseFennickStrings(); }
   HeadlessHost host_;
-  IHost* old_ = nullptr;
+  ScopedHost useHost_{&host_};
 };
 
 TEST_F(Settings, Defaults) {

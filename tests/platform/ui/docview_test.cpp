@@ -43,17 +43,9 @@ struct Fixture {
   Profile profile{dir / "cfg.ini"};
   ScriptedPrompts prompts;
   HeadlessHost host;
-  IPrompts* oldPrompts;
-  IHost* oldHost;
-  Fixture() {
-    App();
-    oldPrompts = SetPrompts(&prompts);
-    oldHost = SetHost(&host);
-  }
-  ~Fixture() {
-    SetPrompts(oldPrompts);
-    SetHost(oldHost);
-  }
+  ScopedPrompts usePrompts{&prompts};
+  ScopedHost useHost{&host};
+  Fixture() { App(); }
 };
 
 }  // namespace
@@ -144,15 +136,13 @@ TEST(Commands, LockDisablesEverything) {
 TEST(Help, ContextPages) {
   App();
   kyptest::ScratchDir dir;
-  SetHelpFolder(dir.str());
+  ScopedHelpFolder helpFolder(dir.str());
   kyptest::WriteFile(dir / "000200A3.html", "<html></html>");
   EXPECT_EQ(HelpUrl(0x20000 + 163).toLocalFile().toStdString(), dir / "000200A3.html");
   const QUrl fallback = HelpUrl(0x20001);
   EXPECT_EQ(fallback.fragment(), "00020001");
   QUrl opened;
-  SetHelpOpener([&](const QUrl& u) { opened = u; });
+  ScopedHelpOpener opener([&](const QUrl& u) { opened = u; });
   ShowHelp(0x20000 + 163);
   EXPECT_TRUE(opened.isLocalFile());
-  SetHelpOpener(nullptr);
-  SetHelpFolder("");
 }

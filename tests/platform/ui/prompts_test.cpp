@@ -45,7 +45,7 @@ TEST(QtHost, ProgressEscapeAndQuit) {
   QtHost host;
   host.Attach(w.statusBar(), &w);
   ScriptedPrompts prompts;
-  IPrompts* old = SetPrompts(&prompts);
+  ScopedPrompts usePrompts(&prompts);
   host.ShowProgress(true);
   host.SetProgress(1234, FormatProgress(1234));
   EXPECT_EQ(host.progressBar()->value(), 1234);
@@ -63,5 +63,4 @@ TEST(QtHost, ProgressEscapeAndQuit) {
   EXPECT_TRUE(host.PumpMessages());
   host.RequestQuit();
   EXPECT_FALSE(host.PumpMessages());
-  SetPrompts(old);
 }
