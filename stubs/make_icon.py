@@ -3,10 +3,10 @@
 
 The file holds six DIB images: 48, 32 and 16 pixels, each with 256 colours (8 bits) and with
 16 colours (4 bits), in that order. Every image is a rounded tile in the program's colour with a
-white glyph: an arrow into a tray (setup), a cross (uninstaller), a plus (patch applier) or a
-cube (the installer builder itself).
+white glyph: an arrow into a tray (setup), a cross (uninstaller), a plus (patch applier), a
+cube (the installer builder itself) or two stacked sheets joined by an arrow (the patch builder).
 
-    make_icon.py KIND OUTPUT.ico        KIND: setup | uninstall | patch | builder
+    make_icon.py KIND OUTPUT.ico        KIND: setup | uninstall | patch | builder | patchbuilder
 
 Output is a pure function of KIND, so builds are reproducible.
 """
@@ -24,6 +24,7 @@ KINDS = {
     "uninstall": ((0xE8, 0x5A, 0x4F), (0xB5, 0x2A, 0x22), (0x73, 0x18, 0x12)),
     "patch": ((0x4C, 0xB8, 0x6A), (0x23, 0x85, 0x3F), (0x14, 0x55, 0x27)),
     "builder": ((0x8A, 0x6E, 0xE8), (0x4E, 0x34, 0xB0), (0x2E, 0x1C, 0x70)),
+    "patchbuilder": ((0xF2, 0x9B, 0x38), (0xC2, 0x62, 0x10), (0x7A, 0x3A, 0x08)),
 }
 
 # Flat tile and border colours for 16-colour images (both in the standard palette).
@@ -32,6 +33,7 @@ FLAT = {
     "uninstall": ((0xFF, 0x00, 0x00), (0x80, 0x00, 0x00)),
     "patch": ((0x00, 0x80, 0x00), (0x00, 0x00, 0x00)),
     "builder": ((0x80, 0x00, 0x80), (0x00, 0x00, 0x80)),
+    "patchbuilder": ((0x80, 0x80, 0x00), (0x00, 0x00, 0x00)),
 }
 
 WHITE = (0xFF, 0xFF, 0xFF)
@@ -85,6 +87,15 @@ def in_glyph(kind, x, y):
         edges = ((top, ur), (ur, lr), (lr, bottom), (bottom, ll), (ll, ul), (ul, top),
                  (ul, (cx, cy)), (ur, (cx, cy)), ((cx, cy), bottom))
         return any(in_segment(x, y, a[0], a[1], b[0], b[1], w) for a, b in edges)
+    if kind == "patchbuilder":
+        # An old sheet at the back left, a new sheet in front at the right, an arrow between them.
+        w = 0.05
+        back = ((0.22, 0.22), (0.50, 0.22), (0.50, 0.60), (0.22, 0.60))
+        front = ((0.50, 0.40), (0.78, 0.40), (0.78, 0.78), (0.50, 0.78))
+        edges = [(back[i], back[(i + 1) % 4]) for i in range(4)]
+        edges += [(front[i], front[(i + 1) % 4]) for i in range(4)]
+        arrow = in_segment(x, y, 0.30, 0.70, 0.42, 0.70, w) or in_triangle(x, y, (0.40, 0.62), (0.40, 0.78), (0.47, 0.70))
+        return arrow or any(in_segment(x, y, a[0], a[1], b[0], b[1], w) for a, b in edges)
     if kind == "uninstall":
         return (in_segment(x, y, 0.30, 0.30, 0.70, 0.70, 0.075)
                 or in_segment(x, y, 0.70, 0.30, 0.30, 0.70, 0.075))

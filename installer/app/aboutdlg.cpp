@@ -17,17 +17,6 @@
 
 namespace kyp {
 
-std::string LoadCredits() {
-  std::string credits;
-  for (uint32_t id = 701;; ++id) {
-    std::string s = ResString(id);
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) break;
-    credits += s.substr(b);
-  }
-  return credits;
-}
-
 std::vector<CreditLine> ParseCredits(const std::string& credits) {
   std::vector<CreditLine> lines;
   if (credits.empty()) return lines;
@@ -46,26 +35,6 @@ std::vector<CreditLine> ParseCredits(const std::string& credits) {
     start = bar + 1;
   }
   return lines;
-}
-
-QIcon ProgramIcon() {
-  QIcon icon;
-  try {
-    const std::vector<uint8_t> file = LoadIconFile(Program::Kyp, 128);
-    if (file.empty()) return icon;
-    QByteArray bytes(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "ico");
-    for (int i = 0; i < reader.imageCount(); ++i) {
-      if (i > 0 && !reader.jumpToNextImage()) break;
-      QImage image = reader.read();
-      if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
-    }
-  } catch (const CException&) {
-    return QIcon();
-  }
-  return icon;
 }
 
 QUrl AboutPageUrl() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/creditsctrl.h"
 #include "platform/ui/dialogmanager.h"
 
 class QTimer;
@@ -19,12 +20,12 @@ struct CreditLine {
 };
 
 // Strings 701, 702, ... (leading white space removed) up to the first empty one, concatenated.
-std::string LoadCredits();
+inline std::string LoadCredits() { return ui::LoadCredits(701); }
 // Lines split at '|'; a line starting with "<b>" (any case) is bold, without the marker.
 std::vector<CreditLine> ParseCredits(const std::string& credits);
 
 // The program icon (icon group 128) with every size it holds; null when it is missing or damaged.
-QIcon ProgramIcon();
+inline QIcon ProgramIcon() { return ui::ProgramIcon(Program::Kyp, 128); }
 // Where button 1041 leads: string 2037 as a URL when it has a scheme, else a page beside the program.
 QUrl AboutPageUrl();
 

@@ -24,89 +24,15 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/ui/docview.h"
+#include "platform/ui/filetype.h"
 #include "platform/ui/qthost.h"
 
 namespace kyp {
 
-namespace {
-
-bool EnvSet(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v;
-}
-
-// Writes a file only when its content differs; false when it cannot be written.
-bool WriteIfChanged(const std::filesystem::path& path, const std::string& content) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::stringstream s;
-      s << in.rdbuf();
-      if (s.str() == content) return true;
-    }
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  return static_cast<bool>(out);
-}
-
-}  // namespace
-
 bool RegisterFileType(const std::string& programPath) {
-  std::filesystem::path base;
-  if (EnvSet("XDG_DATA_HOME")) {
-    base = std::getenv("XDG_DATA_HOME");
-  } else if (EnvSet("HOME")) {
-    base = std::filesystem::path(std::getenv("HOME")) / ".local/share";
-  } else {
-    return false;
-  }
-  const std::string mime =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-      "  <mime-type type=\"application/x-kestrany-project\">\n"
-      "    <comment>Kestrany Pro Project</comment>\n"
-      "    <comment xml:lang=\"zh_CN\">方案文件</comment>\n"
-      "    <glob pattern=\"*.kpj\"/>\n"
-      "  </mime-type>\n"
-      "</mime-info>\n";
-  // The program path is quoted as the desktop entry specification asks.
-  std::string quoted = "\"";
-  for (char c : programPath) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  quoted += "\"";
-  const std::string desktop =
-      "[Desktop Entry]\n"
-      "Type=Application\n"
-      "Name=Marbelund Kestrany Pro\n"
-      "Comment=Installer builder\n"
-      "Exec=" + quoted + " %f\n"
-      "MimeType=application/x-kestrany-project;\n"
-      "Terminal=false\n"
-      "Categories=Development;\n";
-  const bool mimeChanged = [&] {
-    std::ifstream in(base / "mime/packages/kestrany-pro.xml", std::ios::binary);
-    std::stringstream s;
-    if (in) s << in.rdbuf();
-    return s.str() != mime;
-  }();
-  bool ok = WriteIfChanged(base / "mime/packages/kestrany-pro.xml", mime);
-  ok = WriteIfChanged(base / "applications/kestrany-pro.desktop", desktop) && ok;
-  if (ok && mimeChanged) {
-    const std::string tool = FindOnPath("update-mime-database");
-    if (!tool.empty()) StartProgram({tool, (base / "mime").string()});
-  }
-  return ok;
-}
-
-int BatchPrompts::MessageBox(QWidget*, const std::string& text, unsigned flags) {
-  std::fprintf(stderr, "kyp: %s\n", text.c_str());
-  std::fflush(stderr);
-  return SafeAnswer(flags);
+  return ui::RegisterFileType(programPath, {"application/x-kestrany-project", "Kestrany Pro Project", "方案文件",
+                                            "*.kpj", "kestrany-pro", "kestrany-pro", "Marbelund Kestrany Pro",
+                                            "Installer builder"});
 }
 
 CKSBApp::CKSBApp() = default;
@@ -142,7 +68,7 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
   SetNoRescan(cmd_.noRescan);
   if (cmd_.build && !cmd_.projectFile.empty()) {
     // Nobody answers an unattended build.
-    batchPrompts_ = std::make_unique<BatchPrompts>();
+    batchPrompts_ = std::make_unique<ui::BatchPrompts>("kyp");
     previousPrompts_ = ui::SetPrompts(batchPrompts_.get());
   }
 

@@ -26,19 +26,6 @@ class CSingleDocManager;
 // under $XDG_DATA_HOME (default ~/.local/share). Returns false when a file cannot be written.
 bool RegisterFileType(const std::string& programPath);
 
-// The prompts of an unattended run: every message goes to standard error and every question
-// takes the answer that loses nothing; no file or folder dialog is answered.
-class BatchPrompts : public ui::IPrompts {
- public:
-  int MessageBox(QWidget* parent, const std::string& text, unsigned flags) override;
-  bool OpenFile(QWidget*, const ui::FileDialogOptions&, std::string&) override { return false; }
-  bool SaveFile(QWidget*, const ui::FileDialogOptions&, std::string&) override { return false; }
-  bool BrowseFolder(QWidget*, const std::string&, std::string&) override { return false; }
-  bool ChooseColor(QWidget*, uint32_t&) override { return false; }
-  bool ChooseFont(QWidget*, LOGFONT&) override { return false; }
-  int PopupMenu(QWidget*, const std::vector<ui::PopupItem>&, QPoint) override { return 0; }
-};
-
 class CKSBApp {
  public:
   CKSBApp();
@@ -74,7 +61,7 @@ class CKSBApp {
 
   CKSBCommandLineInfo cmd_;
   std::unique_ptr<ui::QtHost> host_;
-  std::unique_ptr<BatchPrompts> batchPrompts_;
+  std::unique_ptr<ui::BatchPrompts> batchPrompts_;
   ui::IPrompts* previousPrompts_ = nullptr;
   IHost* previousHost_ = nullptr;
   std::unique_ptr<CKSBDoc> doc_;

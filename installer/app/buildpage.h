@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/buildreport.h"
+#include "common/reportrows.h"
 #include "installer/app/buildengine.h"
 #include "installer/app/sheet.h"
 
@@ -12,13 +13,6 @@ class QTreeWidget;
 
 namespace kyp {
 
-// A size with thousands separators ("1,000,005"); 0 gives "".
-std::string FormatThousands(uint64_t n);
-// The three size texts of a log row: packed, size, ratio.
-struct RowSizes {
-  std::string packed, size, ratio;
-};
-RowSizes FormatRowSizes(uint32_t action, uint64_t size, uint64_t packed);
 
 class CBuildPage : public CBasePage, public IBuildReport {
   Q_OBJECT

@@ -352,25 +352,10 @@ bool CMainFrame::RunTool(int index, std::string* error) {
 }
 
 void CMainFrame::SetRecentFiles(const std::vector<std::string>& files) {
-  for (QAction* a : recentActions_) {
-    if (fileMenu_) fileMenu_->removeAction(a);
-  }
-  recentActions_.clear();
-  if (!fileMenu_ || !recentAnchor_) return;
-  // Recent files are commands 57616 onwards, so the build lock covers them too.
-  for (size_t i = 0; i < files.size() && i < 16; ++i) {
-    const int id = kRecentCommand + static_cast<int>(i);
-    QAction* a = commands_.Action(id);
-    a->setText(Q(Format("&%d %s", static_cast<int>(i + 1), files[i].c_str())));
-    const std::string path = files[i];
-    commands_.SetHandler(id, [this, path] {
-      if (onOpenRecent) onOpenRecent(path);
-    });
-    fileMenu_->insertAction(recentAnchor_, a);
-    recentActions_.push_back(a);
-  }
-  commands_.UpdateAll();
-  recentAnchor_->setVisible(files.empty());
+  ui::ShowRecentFiles(fileMenu_, recentAnchor_, commands_, kRecentCommand, files, recentActions_,
+                      [this](const std::string& path) {
+                        if (onOpenRecent) onOpenRecent(path);
+                      });
 }
 
 void CMainFrame::ShowToolbarMenu(const QPoint& globalPos) {

@@ -17,24 +17,13 @@ const uint32_t kOutputDefaults[] = {2001, 2002, 2003};
 constexpr uint32_t kHelpBase = 0x20000;
 }  // namespace
 
-int CProfileSettings::GetInt(int index) const { return AppProfile().GetInt(section_, keys_[index], GetDefault(index)); }
-
-void CProfileSettings::SetInt(int index, int value) const { AppProfile().WriteInt(section_, keys_[index], value); }
-
-int CProfileSettings::GetDefault(int index) const { return std::atoi(GetDefaultText(index).c_str()); }
-
-std::string CProfileSettings::GetDefaultText(int index) const {
-  const std::string* text = ResourceRegistry::Instance().FindString(Program::Kyp, defaults_[index]);
-  return text ? *text : std::string();
-}
-
 const CProfileSettings& GeneralSettings() {
-  static const CProfileSettings settings("General", kGeneralKeys, kGeneralDefaults);
+  static const CProfileSettings settings(Program::Kyp, "General", kGeneralKeys, kGeneralDefaults);
   return settings;
 }
 
 const CProfileSettings& OutputSettings() {
-  static const CProfileSettings settings("Output", kOutputKeys, kOutputDefaults);
+  static const CProfileSettings settings(Program::Kyp, "Output", kOutputKeys, kOutputDefaults);
   return settings;
 }
 

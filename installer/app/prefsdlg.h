@@ -6,31 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "common/profilesettings.h"
 #include "platform/ui/dialogmanager.h"
 
 class QWidget;
 
 namespace kyp {
-
-class CProfileSettings {
- public:
-  CProfileSettings(const char* section, const char* const* keys, const uint32_t* defaults)
-      : section_(section), keys_(keys), defaults_(defaults) {}
-
-  // The stored value of key[index], or its default when none is stored.
-  int GetInt(int index) const;
-  void SetInt(int index, int value) const;
-  int GetDefault(int index) const;
-  std::string GetDefaultText(int index) const;
-
-  const char* Section() const { return section_; }
-  const char* Key(int index) const { return keys_[index]; }
-
- private:
-  const char* section_;
-  const char* const* keys_;
-  const uint32_t* defaults_;
-};
 
 // "General": 0 wizard. "Output": 0 output_ratio, 1 output_packedsize, 2 output_originalsize.
 const CProfileSettings& GeneralSettings();

@@ -15,48 +15,7 @@
 namespace kyp {
 
 CBasePage::CBasePage(CKSBSheet* sheet, uint32_t idd)
-    : ui::TemplatePage(Program::Kyp, idd, sheet), owner_(sheet), idd_(idd) {}
-
-void CBasePage::EnsureCreated() {
-  if (created_) return;
-  created_ = true;
-  OnInitPage();
-  initialRect_ = QRect(QPoint(0, 0), ui::TemplateBuilder::ClientSize(Template()));
-  if (auto* table = GetLayoutTable()) {
-    // The table is captured against the designed size, then applied to the current one.
-    const QSize current = size();
-    resize(initialRect_.size());
-    layout_.Init(this, table, [this](int id) { return Controls().Item(id); });
-    resize(current);
-    if (!current.isEmpty()) layout_.OnSize(current.width(), current.height());
-  }
-}
-
-void CBasePage::showEvent(QShowEvent* e) {
-  EnsureCreated();
-  ui::TemplatePage::showEvent(e);
-}
-
-void CBasePage::resizeEvent(QResizeEvent* e) {
-  ui::TemplatePage::resizeEvent(e);
-  if (created_ && !e->size().isEmpty() && !initialRect_.isEmpty() && GetLayoutTable())
-    layout_.OnSize(e->size().width(), e->size().height());
-}
-
-void CBasePage::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_F1) {
-    OnHelpInfo();
-    return;
-  }
-  ui::TemplatePage::keyPressEvent(e);
-}
-
-void CBasePage::OnHelpInfo() { ui::ShowHelp(HelpContext()); }
-
-void CBasePage::OnSetActive() {
-  EnsureCreated();
-  if (sharedActivation_) UpdateFromData();
-}
+    : ui::CLayoutPage(Program::Kyp, idd, sheet), owner_(sheet) {}
 
 void CBasePage::MarkModified() {
   if (owner_ && owner_->GetDoc()) owner_->GetDoc()->SetModifiedFlag(true);

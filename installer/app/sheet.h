@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ui/dlglayout.h"
+#include "common/ui/layoutpage.h"
 #include "platform/ui/dialogmanager.h"
 
 class QListWidget;
@@ -20,43 +21,16 @@ class CDataArray;
 class CData;
 class CBuildPage;
 
-class CBasePage : public ui::TemplatePage {
+class CBasePage : public ui::CLayoutPage {
   Q_OBJECT
  public:
   CBasePage(CKSBSheet* sheet, uint32_t idd);
 
-  // Fills every control from the project and the current version.
-  virtual void UpdateFromData() {}
-  virtual void OnPrefsChanged() {}
-  uint32_t GetIDD() const { return idd_; }
-  // One-time set-up of the controls.
-  virtual bool OnInitPage() { return true; }
-  virtual std::vector<ui::LAYOUTITEM>* GetLayoutTable() { return nullptr; }
-  // Activation: pages with the shared activation refill themselves.
-  virtual void OnSetActive();
-
-  // The page's window counts as created once it has been initialised (first shown).
-  bool HasWindow() const { return created_; }
-  void EnsureCreated();
-  // The help context of F1 on this page.
-  uint32_t HelpContext() const { return 0x20000u | idd_; }
-  void OnHelpInfo();
-  void MarkModified();
+  void MarkModified() override;
   CKSBSheet* Owner() const { return owner_; }
 
  protected:
-  void showEvent(QShowEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  // Whether activation refills the page (the Files and Wizard texts pages keep their own).
-  bool sharedActivation_ = true;
   CKSBSheet* owner_;
-  ui::CDlgLayout layout_;
-  QRect initialRect_;
-
- private:
-  uint32_t idd_;
-  bool created_ = false;
 };
 
 // A page whose editor comes with a later part of the program: its dialog and controls only.

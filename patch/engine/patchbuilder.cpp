@@ -125,7 +125,11 @@ void CPatchBuilder::Pump() {
     host.PostQuit(1);
     throw CUserException();
   }
-  if (host.IsEscapeDown() && MessageBoxId(kIdsAskStop, mb::YESNO | mb::ICONQUESTION) == IDYES) throw CUserException();
+  if (host.IsEscapeDown() || cancelRequest_) {
+    const int answer = MessageBoxId(kIdsAskStop, mb::YESNO | mb::ICONQUESTION);
+    cancelRequest_ = false;
+    if (answer == IDYES) throw CUserException();
+  }
 }
 
 void CPatchBuilder::OnProgress(uint64_t done) {
@@ -202,6 +206,8 @@ void CPatchBuilder::Build(CPatchData& settings, IBuildReport* report) {
   entries_ = 0;
   totalSize_ = totalPacked_ = patchSize_ = 0;
   volumes_ = 0;
+  succeeded_ = false;
+  cancelRequest_ = false;
   IHost& host = Host();
   host.ShowProgress(true);
   host.SetProgress(0, FormatProgress(0));
@@ -210,6 +216,7 @@ void CPatchBuilder::Build(CPatchData& settings, IBuildReport* report) {
   try {
     Run(settings);
     deleteOutput = false;
+    succeeded_ = entries_ > 0;
   } catch (const CUserException&) {
   } catch (const CException& e) {
     std::string msg;

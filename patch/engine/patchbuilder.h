@@ -86,6 +86,10 @@ class CPatchBuilder {
 
   // Builds settings.outputFile. Every outcome is reported to the user (messages, report rows).
   void Build(CPatchData& settings, IBuildReport* report);
+  // Asks the running build to stop: at its next pump the user is asked, as for Esc.
+  void RequestCancel() { cancelRequest_ = true; }
+  // Whether the last Build wrote its patch.
+  bool Succeeded() const { return succeeded_; }
   // Writes the file-less test patch to `path` and starts it; page -1 shows the whole wizard.
   void TestWizard(CPatchData& settings, const std::string& path, int page);
 
@@ -136,6 +140,8 @@ class CPatchBuilder {
   uint64_t totalPacked_ = 0;
   uint64_t patchSize_ = 0;
   int volumes_ = 0;
+  bool cancelRequest_ = false;
+  bool succeeded_ = false;
 
   std::unique_ptr<Work> work_;
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -150,10 +151,15 @@ bool CSingleDocManager::DoSave(const std::string& pathIn, bool replace) {
   return true;
 }
 
+void CSingleDocManager::SetMaxRecent(int count) {
+  maxRecent_ = std::max(0, count);
+  LoadRecent();
+}
+
 void CSingleDocManager::LoadRecent() {
   recent_.clear();
   if (!profile_) return;
-  for (int i = 1; i <= kMaxRecent; ++i) {
+  for (int i = 1; i <= maxRecent_; ++i) {
     const std::string p = profile_->GetString("Recent File List", Format("File%d", i));
     if (!p.empty()) recent_.push_back(p);
   }
@@ -161,7 +167,7 @@ void CSingleDocManager::LoadRecent() {
 
 void CSingleDocManager::SaveRecent() {
   if (profile_) {
-    for (int i = 1; i <= kMaxRecent; ++i) {
+    for (int i = 1; i <= maxRecent_; ++i) {
       const std::string key = Format("File%d", i);
       if (i <= static_cast<int>(recent_.size())) profile_->WriteString("Recent File List", key, recent_[i - 1]);
       else if (profile_->Has("Recent File List", key)) profile_->DeleteKey("Recent File List", key);
@@ -173,7 +179,7 @@ void CSingleDocManager::SaveRecent() {
 void CSingleDocManager::AddToRecentFiles(const std::string& path) {
   std::erase(recent_, path);
   recent_.insert(recent_.begin(), path);
-  if (recent_.size() > static_cast<size_t>(kMaxRecent)) recent_.resize(kMaxRecent);
+  if (recent_.size() > static_cast<size_t>(maxRecent_)) recent_.resize(maxRecent_);
   SaveRecent();
 }
 

@@ -78,8 +78,11 @@ class CSingleDocManager {
   // Saves under the path, asking for one when empty.
   bool DoSave(const std::string& path, bool replace = true);
 
-  // The recent files, most recent first (at most kMaxRecent).
+  // The recent files, most recent first (at most MaxRecent(); kMaxRecent unless set).
   static constexpr int kMaxRecent = 5;
+  int MaxRecent() const { return maxRecent_; }
+  // Keeps at most `count` files (the list is read again with that many entries).
+  void SetMaxRecent(int count);
   const std::vector<std::string>& RecentFiles() const { return recent_; }
   void AddToRecentFiles(const std::string& path);
   void RemoveFromRecentFiles(const std::string& path);
@@ -94,6 +97,7 @@ class CSingleDocManager {
   QWidget* window_;
   FileTypes types_;
   std::vector<std::string> recent_;
+  int maxRecent_ = kMaxRecent;
 };
 
 }  // namespace kyp::ui

@@ -1,5 +1,6 @@
 #include "platform/ui/menus.h"
 
+#include "platform/text.h"
 #include "platform/ui/prompts.h"
 
 namespace kyp::ui {
@@ -34,6 +35,51 @@ void BuildMenuBar(QMenuBar* bar, const MenuTemplate& menu, CommandTable& command
       bar->addAction(action);
     }
   }
+}
+
+std::vector<PopupItem> PopupItemsOf(const std::vector<MenuItem>& items) {
+  std::vector<PopupItem> out;
+  for (const MenuItem& item : items) {
+    PopupItem p;
+    if (!item.separator) {
+      p.command = item.popup ? 0 : static_cast<int>(item.id);
+      p.text = item.text;
+      p.enabled = !item.grayed();
+      p.checked = item.checked();
+      if (item.popup) p.children = PopupItemsOf(item.children);
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+std::vector<PopupItem> LoadPopupItems(Program program, uint32_t menuId, size_t index) {
+  MenuTemplate menu;
+  if (!LoadMenuTemplate(program, menuId, menu) || index >= menu.items.size()) return {};
+  return PopupItemsOf(menu.items[index].children);
+}
+
+void ShowRecentFiles(QMenu* menu, QAction* anchor, CommandTable& commands, int firstId,
+                     const std::vector<std::string>& files, std::vector<QAction*>& shown,
+                     const std::function<void(const std::string&)>& open) {
+  for (QAction* a : shown)
+    if (menu) menu->removeAction(a);
+  shown.clear();
+  if (!menu || !anchor) return;
+  // The files are commands of the table, so the lock of a build covers them too.
+  for (size_t i = 0; i < files.size() && i < 16; ++i) {
+    const int id = firstId + static_cast<int>(i);
+    QAction* a = commands.Action(id);
+    a->setText(Q(Format("&%d %s", static_cast<int>(i + 1), files[i].c_str())));
+    const std::string path = files[i];
+    commands.SetHandler(id, [open, path] {
+      if (open) open(path);
+    });
+    menu->insertAction(anchor, a);
+    shown.push_back(a);
+  }
+  commands.UpdateAll();
+  anchor->setVisible(files.empty());
 }
 
 QKeySequence KeyOf(const Accelerator& a) {

@@ -1,5 +1,7 @@
 #include "platform/ui/prompts.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -62,6 +64,12 @@ QString QtFilter(const std::string& windowsFilter) {
                                : name + " (" + pattern + ")");
   }
   return out.join(";;");
+}
+
+int BatchPrompts::MessageBox(QWidget*, const std::string& text, unsigned flags) {
+  std::fprintf(stderr, "%s: %s\n", program_.c_str(), text.c_str());
+  std::fflush(stderr);
+  return SafeAnswer(flags);
 }
 
 int QtPrompts::MessageBox(QWidget* parent, const std::string& text, unsigned flags) {

@@ -97,6 +97,24 @@ class ScriptedPrompts : public IPrompts {
   bool NextPath(const std::string& kind, const std::string& title, std::string& path);
 };
 
+// The prompts of a run without a person: every message goes to standard error after the
+// program's name, every question takes the answer that loses nothing, and no file, folder,
+// colour or font dialog or popup menu is answered.
+class BatchPrompts : public IPrompts {
+ public:
+  explicit BatchPrompts(std::string programName) : program_(std::move(programName)) {}
+  int MessageBox(QWidget* parent, const std::string& text, unsigned flags) override;
+  bool OpenFile(QWidget*, const FileDialogOptions&, std::string&) override { return false; }
+  bool SaveFile(QWidget*, const FileDialogOptions&, std::string&) override { return false; }
+  bool BrowseFolder(QWidget*, const std::string&, std::string&) override { return false; }
+  bool ChooseColor(QWidget*, uint32_t&) override { return false; }
+  bool ChooseFont(QWidget*, LOGFONT&) override { return false; }
+  int PopupMenu(QWidget*, const std::vector<PopupItem>&, QPoint) override { return 0; }
+
+ private:
+  std::string program_;
+};
+
 // Qt <-> UTF-8 std::string.
 inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 inline std::string S(const QString& s) { return s.toUtf8().toStdString(); }

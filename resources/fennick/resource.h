@@ -1,3 +1,119 @@
 // Ids of Fennick's resources (dialogs, controls, menus, bitmaps, icons, data) for the resource
 // scripts and the code. String-table ids are used as plain numbers.
 #pragma once
+
+// Program: document template, main menu, accelerators, toolbar, icons and bitmaps
+#define IDR_MAINFRAME                   128
+#define IDR_CONTEXT_MENUS               140
+#define IDI_FENNICK                     128
+#define IDI_OPTIONS_PREVIEW             173
+#define IDB_TOOLBAR                     170
+#define IDB_DROPDOWN_ARROW              143
+#define IDB_DROPDOWN_ARROW_DISABLED     144
+#define IDB_CREDITS_BACKGROUND          9002
+
+// Commands of the main menu and the toolbar
+#define ID_FILE_PREFERENCES             3041
+#define ID_FILE_EXPORT_TEXTS            3042
+#define ID_FILE_IMPORT_TEXTS            3043
+#define ID_TOOLS_TEST_WIZARD            3044
+#define ID_TOOLS_BUILD                  3045
+
+// Commands of the context menus (menu 140)
+#define ID_FILES_SELECT_ALL             3001
+#define ID_FILES_SELECT_NONE            3002
+#define ID_FILES_DIR_NORMAL             3003
+#define ID_FILES_DIR_WINDOWS            3004
+#define ID_FILES_DIR_SYSTEM             3005
+#define ID_FILES_MISSING_IGNORE         3010
+#define ID_FILES_MISSING_INSTALL        3011
+#define ID_FILES_MISSING_FATAL          3012
+#define ID_FILES_UNKNOWN_FATAL          3020
+#define ID_FILES_UNKNOWN_IGNORE         3021
+#define ID_FILES_UNKNOWN_ASK            3022
+#define ID_FILES_UNKNOWN_INSTALL        3023
+#define ID_FILES_REFRESH                3030
+#define ID_OLDDIRS_ADD                  3031
+#define ID_OLDDIRS_EDIT                 3032
+#define ID_OLDDIRS_REMOVE               3033
+#define ID_ZONES_ADD                    3034
+#define ID_ZONES_EDIT                   3035
+#define ID_ZONES_DELETE                 3036
+#define ID_OUTPUT_CLEAR                 3037
+#define ID_FILES_DELETE_INSTALLED       3038
+#define ID_TEXTS_EDIT                   3039
+#define ID_TEXTS_DEFAULT                3040
+#define ID_INSTALLDIR_WINDOWS           5000
+#define ID_INSTALLDIR_SYSTEM            5001
+#define ID_INSTALLDIR_PROGRAMS          5002
+
+// About box (dialog 100)
+#define IDD_ABOUTBOX                    100
+#define IDC_ABOUT_CREDITS               1000
+#define IDC_ABOUT_CREDITS_TEXT          1113
+
+// Settings pages: options (131), wizard texts (132), build (136), files (160)
+#define IDD_OPTIONS_PAGE                131
+#define IDD_TEXTS_PAGE                  132
+#define IDD_BUILD_PAGE                  136
+#define IDD_FILES_PAGE                  160
+
+// Files page (dialog 160)
+#define IDC_FILES_LIST                  1017
+#define IDC_FILES_NEW_DIR               1018
+#define IDC_FILES_NEW_DIR_BROWSE        1019
+#define IDC_FILES_OLD_DIRS              1029
+#define IDC_FILES_SUBDIRS               1040
+#define IDC_FILES_OPTIONS_FRAME         1057
+#define IDC_FILES_OLD_DIRS_LABEL        1065
+#define IDC_FILES_NEW_DIR_LABEL         1066
+#define IDC_FILES_OPTIONS_PLACE         1108
+
+// Wizard texts page (dialog 132)
+#define IDC_TEXTS_GROUP                 1009
+#define IDC_TEXTS_LIST                  1014
+#define IDC_TEXTS_USAGE                 1041
+#define IDC_TEXTS_TITLE                 1042
+#define IDC_TEXTS_USAGE_FRAME           1062
+#define IDC_TEXTS_PREVIEW               1109
+
+// Options page (dialog 131)
+#define IDC_OPT_WIZARD_BITMAP           1015
+#define IDC_OPT_WIZARD_BITMAP_BROWSE    1016
+#define IDC_OPT_INSTALL_DIR             1019
+#define IDC_OPT_PATTERN                 1020
+#define IDC_OPT_PATTERN_BROWSE          1021
+#define IDC_OPT_BACKGROUND_TITLE        1022
+#define IDC_OPT_FONT_NAME               1023
+#define IDC_OPT_FONT_BROWSE             1024
+#define IDC_OPT_ICON                    1025
+#define IDC_OPT_ICON_BROWSE             1026
+#define IDC_OPT_REG_ROOT                1037
+#define IDC_OPT_REG_KEY                 1044
+#define IDC_OPT_INI_FILE                1045
+#define IDC_OPT_INI_SECTION             1046
+#define IDC_OPT_INI_ENTRY               1047
+#define IDC_OPT_REG_VALUE               1048
+#define IDC_OPT_STYLE_SMALL             1071
+#define IDC_OPT_STYLE_FULL              1072
+#define IDC_OPT_AS_ADMIN                1074
+#define IDC_OPT_PREVIEW                 1109
+#define IDC_OPT_ICON_PREVIEW            1116
+#define IDC_OPT_DIR_READONLY            1117
+#define IDC_OPT_DIR_MACROS              1147
+
+// Build page (dialog 136)
+#define IDC_BUILD_BUILD                 1035
+#define IDC_BUILD_REPORT                1036
+#define IDC_BUILD_SMALLEST              1050
+#define IDC_BUILD_FASTEST               1051
+
+// Preferences (dialog 153)
+#define IDD_PREFERENCES                 153
+#define IDC_PREFS_COLOR_REMOVED         1077
+#define IDC_PREFS_COLOR_ADDED           1078
+#define IDC_PREFS_SHOW_RATIO            1079
+#define IDC_PREFS_SHOW_PACKED           1080
+#define IDC_PREFS_SHOW_ORIGINAL         1081
+#define IDC_PREFS_COLOR_COMMON          1082
+#define IDC_PREFS_WIZARD                1084

@@ -552,7 +552,7 @@ TEST_F(AppTest, ExampleInstallerHasItsWizardPages) {
 }
 
 TEST_F(AppTest, BatchPromptsTakeTheSafeAnswer) {
-  BatchPrompts p;
+  ui::BatchPrompts p("kyp");
   EXPECT_EQ(p.MessageBox(nullptr, "q", mb::YESNO), IDNO);
   EXPECT_EQ(p.MessageBox(nullptr, "q", mb::YESNOCANCEL), IDCANCEL);
   EXPECT_EQ(p.MessageBox(nullptr, "q", mb::OKCANCEL), IDCANCEL);

@@ -1,0 +1,34 @@
+#include "common/reportrows.h"
+
+#include "platform/text.h"
+
+namespace kyp {
+
+std::string FormatThousands(uint64_t n) {
+  if (n == 0) return {};
+  std::string out;
+  while (n >= 1000) {
+    out = Format(",%3.3d", static_cast<int>(n % 1000)) + out;
+    n /= 1000;
+  }
+  return Format("%llu", static_cast<unsigned long long>(n)) + out;
+}
+
+RowSizes FormatRowSizes(uint32_t action, uint64_t size, uint64_t packed) {
+  RowSizes r;
+  r.size = FormatThousands(size);
+  if (packed != 0) {
+    if (size != 0) {
+      long long ratio = 100 - static_cast<long long>(static_cast<double>(packed) * 100.0 / static_cast<double>(size));
+      if (ratio == 100) ratio = 99;
+      r.ratio = Format("%lld%%", ratio);
+    }
+    r.packed = FormatThousands(packed);
+  } else {
+    r.ratio = "-";
+    r.packed = (action == 1081 || action == 1082 || action == 1083) ? "0" : "-";
+  }
+  return r;
+}
+
+}  // namespace kyp

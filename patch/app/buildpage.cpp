@@ -1,0 +1,210 @@
+#include "patch/app/buildpage.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QTreeWidget>
+#include <cstdio>
+
+#include "patch/app/document.h"
+#include "patch/app/prefsdlg.h"
+#include "platform/host.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/prompts.h"
+#include "resources/fennick/resource.h"
+
+namespace kyp::fennick {
+
+namespace {
+constexpr uint32_t kIdsExeFilter = 1143;
+constexpr uint32_t kIdsNoOldVersions = 1144;
+constexpr size_t kOutputMenu = 3;  // popup "输出" of menu 140
+}  // namespace
+
+CBuildPage::CBuildPage(CPatchSheet* sheet) : CPatchPage(sheet, IDD_BUILD_PAGE) {}
+
+CBuildPage::~CBuildPage() = default;
+
+QTreeWidget* CBuildPage::Report() const {
+  return const_cast<CBuildPage*>(this)->Controls().ItemAs<QTreeWidget>(IDC_BUILD_REPORT);
+}
+
+bool CBuildPage::OnInitPage() {
+  QTreeWidget* report = Report();
+  if (!report) return true;
+  report->setColumnCount(kColumnCount);
+  QStringList headers;
+  for (uint32_t id : {1086u, 1077u, 1087u, 1078u, 1079u}) headers << QString::fromStdString(ResString(id));
+  report->setHeaderLabels(headers);
+  report->setRootIsDecorated(false);
+  report->setUniformRowHeights(true);
+  report->header()->setStretchLastSection(false);
+  for (int c : {kColPacked, kColOriginal, kColRatio})
+    report->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+  report->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(report, &QTreeWidget::customContextMenuRequested, this,
+          [this, report](const QPoint& pos) { ShowContextMenu(report->viewport()->mapToGlobal(pos)); });
+  return true;
+}
+
+void CBuildPage::ShowContextMenu(const QPoint& globalPos) {
+  std::vector<ui::PopupItem> items = ui::LoadPopupItems(Program::Fennick, IDR_CONTEXT_MENUS, kOutputMenu);
+  QTreeWidget* report = Report();
+  for (ui::PopupItem& item : items)
+    if (item.command == ID_OUTPUT_CLEAR) item.enabled = report && report->topLevelItemCount() > 0;
+  if (ui::Prompts().PopupMenu(this, items, globalPos) == ID_OUTPUT_CLEAR) OnClearOutput();
+}
+
+void CBuildPage::ApplyColumnWidths() {
+  QTreeWidget* report = Report();
+  if (!report) return;
+  const QFontMetrics fm(report->font());
+  const int packed = OutputSettings().GetInt(kPrefOutputPackedSize) ? fm.horizontalAdvance("X X,XXX,XXX X") : 0;
+  const int original = OutputSettings().GetInt(kPrefOutputOriginalSize) ? fm.horizontalAdvance("X XX,XXX,XXX X") : 0;
+  const int ratio = OutputSettings().GetInt(kPrefOutputRatio) ? fm.horizontalAdvance("X XX% X") : 0;
+  const int operation = fm.horizontalAdvance("X XXXXXXXXXX X");
+  const int widths[kColumnCount] = {
+      std::max(0, report->viewport()->width() - packed - original - ratio - operation), packed, original, ratio,
+      operation};
+  for (int c = 0; c < kColumnCount; ++c) {
+    report->setColumnWidth(c, widths[c]);
+    report->setColumnHidden(c, widths[c] == 0);
+  }
+}
+
+void CBuildPage::UpdateFromData() {
+  ApplyColumnWidths();
+  if (CPatchData* data = owner_->GetData()) {
+    const bool fastest = data->flags & CPatchData::kFlagFastest;
+    Controls().SetCheck(IDC_BUILD_SMALLEST, fastest ? 0 : 1);
+    Controls().SetCheck(IDC_BUILD_FASTEST, fastest ? 1 : 0);
+  }
+}
+
+void CBuildPage::OnCommand(int id, ui::Notify code) {
+  if (code != ui::Notify::Clicked) return;
+  if (id == IDC_BUILD_BUILD) return OnBuild();
+  CPatchData* data = owner_->GetData();
+  if (!data) return;
+  if (id == IDC_BUILD_SMALLEST) {
+    data->flags &= ~CPatchData::kFlagFastest;
+    MarkModified();
+  } else if (id == IDC_BUILD_FASTEST) {
+    data->flags |= CPatchData::kFlagFastest;
+    MarkModified();
+  }
+}
+
+void CBuildPage::Lock(bool locked) {
+  Controls().Enable(IDC_BUILD_BUILD, !locked);
+  owner_->setEnabled(!locked);
+  if (onLockChanged) onLockChanged(locked);
+}
+
+void CBuildPage::RequestCancel() {
+  if (running_) running_->RequestCancel();
+}
+
+void CBuildPage::OnBuild() {
+  if (running_) return;
+  CPatchData* data = owner_->GetData();
+  if (!data) return;
+  if (!(data->batch && !data->outputFile.empty())) {
+    ui::FileDialogOptions o;
+    o.defaultExtension = "exe";
+    o.initialName = data->outputFile;
+    o.promptOverwrite = true;
+    o.filter = ResString(kIdsExeFilter);
+    std::string path;
+    if (!ui::Prompts().SaveFile(this, o, path)) return;
+    if (!EqualsNoCase(path, data->outputFile)) {
+      data->outputFile = path;
+      MarkModified();
+    }
+  }
+  if (data->outputFile.empty()) return;
+  if (data->oldDirs.empty()) {
+    MessageBoxId(kIdsNoOldVersions, mb::OK | mb::ICONINFORMATION);
+    return;
+  }
+
+  lastSucceeded_ = false;
+  CPatchBuilder engine;
+  running_ = &engine;
+  Lock(true);
+  if (QTreeWidget* report = Report()) report->clear();
+  currentRow_ = -1;
+  repaint();
+  engine.Build(*data, this);
+  if (echoRows && currentRow_ >= 0) EchoRow(currentRow_);
+  lastSucceeded_ = engine.Succeeded();
+  running_ = nullptr;
+  Lock(false);
+}
+
+void CBuildPage::EchoRow(int row) {
+  QTreeWidget* report = Report();
+  if (!report || row < 0 || row >= report->topLevelItemCount()) return;
+  QTreeWidgetItem* item = report->topLevelItem(row);
+  // File rows carry every column (an empty one stays empty); summary rows only their text.
+  std::string line = ui::S(item->text(kColFile));
+  if (!item->text(kColOperation).isEmpty())
+    for (int c : {kColPacked, kColOriginal, kColRatio, kColOperation}) line += "\t" + ui::S(item->text(c));
+  std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void CBuildPage::AddLine(const std::string& text) {
+  QTreeWidget* report = Report();
+  if (!report) {
+    currentRow_ = -1;
+    return;
+  }
+  if (echoRows && currentRow_ >= 0) EchoRow(currentRow_);
+  auto* item = new QTreeWidgetItem(QStringList{ui::Q(text), {}, {}, {}, {}});
+  for (int c : {kColPacked, kColOriginal, kColRatio}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+  report->addTopLevelItem(item);
+  currentRow_ = report->topLevelItemCount() - 1;
+  report->scrollToItem(item);
+  report->viewport()->repaint();
+}
+
+void CBuildPage::SetLineSizes(uint32_t operation, uint64_t original, uint64_t packed) {
+  QTreeWidget* report = Report();
+  if (!report || currentRow_ < 0 || currentRow_ >= report->topLevelItemCount()) return;
+  const RowSizes r = FormatRowSizes(operation, original, packed);
+  QTreeWidgetItem* item = report->topLevelItem(currentRow_);
+  item->setText(kColOperation, ui::Q(ResString(operation)));
+  item->setText(kColRatio, ui::Q(r.ratio));
+  item->setText(kColPacked, ui::Q(r.packed));
+  item->setText(kColOriginal, ui::Q(r.size));
+}
+
+void CBuildPage::OnClearOutput() {
+  if (!HasWindow()) return;
+  if (QTreeWidget* report = Report()) report->clear();
+  currentRow_ = -1;
+}
+
+void CBuildPage::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && running_) {
+    running_->RequestCancel();
+    return;
+  }
+  CPatchPage::keyPressEvent(e);
+}
+
+void CBuildPage::resizeEvent(QResizeEvent* e) {
+  QTreeWidget* report = Report();
+  const int before = report ? report->viewport()->width() : 0;
+  CPatchPage::resizeEvent(e);
+  if (report && HasWindow() && !e->size().isEmpty() && report->columnWidth(kColFile) > 0) {
+    const int after = report->viewport()->width();
+    report->setColumnWidth(kColFile, std::max(0, report->columnWidth(kColFile) + after - before));
+  }
+}
+
+}  // namespace kyp::fennick

@@ -1,0 +1,151 @@
+#include "patch/app/document.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "common/fileutil.h"
+#include "patch/app/view.h"
+#include "platform/exceptions.h"
+#include "platform/file.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+#include "platform/ui/prompts.h"
+
+namespace kyp::fennick {
+
+namespace {
+
+bool FolderExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+bool FileOpens(const std::string& path) {
+  CFile f;
+  return !path.empty() && f.Open(path, CFile::modeRead | CFile::shareDenyNone);
+}
+
+constexpr uint32_t kIdsTextFilter = 1141;
+constexpr uint32_t kIdsUntitledTexts = 1007;
+
+}  // namespace
+
+std::string RelocatedPath(const std::string& path, const std::string& settingsPath, bool folder) {
+  if (path.empty() || settingsPath.empty()) return {};
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < path.size()) {
+    const size_t slash = path.find('/', start);
+    const size_t end = slash == std::string::npos ? path.size() : slash;
+    const std::string part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  const std::string base = hostpath::Folder(hostpath::Absolute(settingsPath));
+  for (size_t first = 0; first < parts.size(); ++first) {
+    std::string candidate = base;
+    bool usable = true;
+    for (size_t i = first; i < parts.size(); ++i) {
+      if (parts[i] == "..") usable = false;  // never climb out of the settings file's folder
+      candidate += (i > first ? "/" : "") + parts[i];
+    }
+    if (!usable) continue;
+    if (folder ? FolderExists(candidate) : FileOpens(candidate))
+      return folder ? hostpath::WithSlash(candidate) : candidate;
+  }
+  return {};
+}
+
+CFennickDoc::CFennickDoc() = default;
+
+CFennickDoc::~CFennickDoc() = default;
+
+void CFennickDoc::DeleteContents() { data_ = std::make_unique<CPatchData>(); }
+
+bool CFennickDoc::OnNewDocument() {
+  if (!ui::CDocument::OnNewDocument()) return false;
+  data_ = std::make_unique<CPatchData>();
+  data_->batch = batch ? 1 : 0;
+  if (view_) view_->UpdateAllPages();
+  return true;
+}
+
+void CFennickDoc::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    if (!data_) data_ = std::make_unique<CPatchData>();
+    data_->Serialize(ar);
+    return;
+  }
+  // Each load starts from fresh settings, so nothing of the previous document survives in the
+  // fields an older file does not hold.
+  auto fresh = std::make_unique<CPatchData>();
+  fresh->Serialize(ar);
+  fresh->batch = batch ? 1 : 0;
+  data_ = std::move(fresh);
+}
+
+bool CFennickDoc::RelocatePaths(const std::string& settingsPath) {
+  CPatchData& d = *data_;
+  if (d.newDir.empty() || FolderExists(d.newDir)) return false;
+  const std::string moved = RelocatedPath(d.newDir, settingsPath, true);
+  if (moved.empty()) return false;
+  d.newDir = moved;
+  for (std::string& dir : d.oldDirs) {
+    if (dir.empty() || FolderExists(dir)) continue;
+    const std::string m = RelocatedPath(dir, settingsPath, true);
+    if (!m.empty()) dir = m;
+  }
+  for (std::string* file : {&d.wizardBitmap, &d.backgroundPattern}) {
+    if (file->empty() || FileOpens(*file)) continue;
+    const std::string m = RelocatedPath(*file, settingsPath, false);
+    if (!m.empty()) *file = m;
+  }
+  return true;
+}
+
+bool CFennickDoc::OnOpenDocument(const std::string& path) {
+  if (!ui::CDocument::OnOpenDocument(path)) return false;
+  if (RelocatePaths(path) && !batch) SetModifiedFlag(true);
+  if (view_) view_->UpdateAllPages();
+  return true;
+}
+
+void CFennickDoc::OnExportTexts() {
+  if (!data_) return;
+  ui::FileDialogOptions o;
+  o.filter = ResString(kIdsTextFilter);
+  o.defaultExtension = "txt";
+  o.initialFolder = GetTemplatesDir();
+  o.initialName = ResString(kIdsUntitledTexts);
+  o.promptOverwrite = true;
+  std::string path;
+  if (!ui::Prompts().SaveFile(nullptr, o, path)) return;
+  try {
+    data_->WriteWizardTextFile(path);
+  } catch (const std::exception& e) {
+    ui::CDocument::ReportException(e, path);
+  }
+}
+
+void CFennickDoc::OnImportTexts() {
+  if (!data_) return;
+  ui::FileDialogOptions o;
+  o.filter = ResString(kIdsTextFilter);
+  o.defaultExtension = "txt";
+  o.initialFolder = GetTemplatesDir();
+  o.mustExist = true;
+  std::string path;
+  if (!ui::Prompts().OpenFile(nullptr, o, path)) return;
+  if (!FileOpens(path)) return;  // nothing was read: the settings stay as they are
+  try {
+    data_->ReadWizardTextFile(path);
+  } catch (const std::exception& e) {
+    ui::CDocument::ReportException(e, path);
+    return;
+  }
+  if (view_) view_->UpdateAllPages();
+  SetModifiedFlag(true);
+}
+
+}  // namespace kyp::fennick

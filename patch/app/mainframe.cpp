@@ -1,0 +1,267 @@
+#include "patch/app/mainframe.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+
+#include "common/ui/dibpicture.h"
+#include "platform/exceptions.h"
+#include "platform/menutemplate.h"
+#include "platform/profile.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+#include "platform/ui/help.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/qthost.h"
+#include "resources/fennick/resource.h"
+
+namespace kyp::fennick {
+
+using ui::Q;
+
+namespace {
+
+constexpr int kRecentCommand = 57616;
+constexpr int kToolbarToggle = 59392;
+constexpr int kStatusToggle = 59393;
+constexpr uint32_t kIdsReady = 2103;
+
+QAction* FindAction(QMenu* menu, int id, QMenu** owner) {
+  for (QAction* a : menu->actions()) {
+    if (a->menu()) {
+      if (QAction* found = FindAction(a->menu(), id, owner)) return found;
+    } else if (a->data().toInt() == id && !a->isSeparator()) {
+      if (owner) *owner = menu;
+      return a;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+std::vector<int> CToolBarEx::LoadButtons(QSize* size) {
+  // TOOLBAR resource: u16 version 1, u16 width, u16 height, u16 count, count u16 command ids.
+  std::vector<int> ids;
+  const auto* data = ResourceRegistry::Instance().Find(Program::Fennick, 241, IDR_MAINFRAME);
+  if (!data || data->size() < 8) return ids;
+  auto u16 = [&](size_t at) { return static_cast<int>((*data)[at] | ((*data)[at + 1] << 8)); };
+  if (size) *size = QSize(u16(2), u16(4));
+  const int count = u16(6);
+  for (int i = 0; i < count && 8 + 2 * static_cast<size_t>(i) + 1 < data->size(); ++i) ids.push_back(u16(8 + 2 * i));
+  return ids;
+}
+
+std::vector<QImage> CToolBarEx::LoadImages(const QColor& face, const QSize& imageSize) {
+  std::vector<QImage> images;
+  const auto* data = ResourceRegistry::Instance().Find(Program::Fennick, rt::Bitmap, IDB_TOOLBAR);
+  if (!data || imageSize.isEmpty()) return images;
+  QImage strip;
+  try {
+    strip = DecodeDib(*data).convertToFormat(QImage::Format_RGB32);
+  } catch (const CException&) {
+    return images;
+  }
+  const QRgb magenta = qRgb(255, 0, 255);
+  for (int y = 0; y < strip.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
+    for (int x = 0; x < strip.width(); ++x)
+      if ((line[x] & 0xFFFFFF) == (magenta & 0xFFFFFF)) line[x] = face.rgb();
+  }
+  for (int x = 0; x + imageSize.width() <= strip.width(); x += imageSize.width())
+    images.push_back(strip.copy(x, 0, imageSize.width(), std::min(imageSize.height(), strip.height())));
+  return images;
+}
+
+QImage CToolBarEx::Embossed(const QImage& image, const QColor& face, const QColor& highlight, const QColor& shadow) {
+  QImage out(image.size(), QImage::Format_ARGB32);
+  out.fill(face);
+  auto ink = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return false;
+    const QRgb c = image.pixel(x, y) & 0xFFFFFF;
+    return c != (face.rgb() & 0xFFFFFF) && c != (highlight.rgb() & 0xFFFFFF);
+  };
+  for (int y = 0; y < out.height(); ++y)
+    for (int x = 0; x < out.width(); ++x)
+      if (ink(x - 1, y - 1)) out.setPixel(x, y, highlight.rgb());
+  for (int y = 0; y < out.height(); ++y)
+    for (int x = 0; x < out.width(); ++x)
+      if (ink(x, y)) out.setPixel(x, y, shadow.rgb());
+  return out;
+}
+
+std::string CToolBarEx::ButtonText(int command) {
+  std::string s;
+  if (!LoadResString(static_cast<uint32_t>(command), s)) return {};
+  const size_t nl = s.rfind('\n');
+  return nl == std::string::npos ? s : s.substr(nl + 1);
+}
+
+CToolBarEx::CToolBarEx(ui::CommandTable& commands, QWidget* parent) : QToolBar(parent) {
+  setObjectName("Toolbar");
+  setMovable(true);
+  setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  QSize imageSize;
+  buttons_ = LoadButtons(&imageSize);
+  const QPalette pal = palette();
+  const QColor face = pal.color(QPalette::Button);
+  const std::vector<QImage> images = LoadImages(face, imageSize);
+  if (!imageSize.isEmpty()) setIconSize(imageSize);
+  size_t image = 0;
+  for (int id : buttons_) {
+    if (id == 0) {
+      addSeparator();
+      continue;
+    }
+    QAction* a = commands.Action(id);
+    if (image < images.size()) {
+      QIcon icon;
+      icon.addPixmap(QPixmap::fromImage(images[image]), QIcon::Normal);
+      icon.addPixmap(QPixmap::fromImage(Embossed(images[image], face, pal.color(QPalette::Light),
+                                                 pal.color(QPalette::Dark))),
+                     QIcon::Disabled);
+      a->setIcon(icon);
+    }
+    ++image;
+    const std::string text = ButtonText(id);
+    if (!text.empty()) {
+      a->setIconText(Q(text));
+      std::string tip;
+      if (LoadResString(static_cast<uint32_t>(id), tip)) {
+        const size_t nl = tip.find('\n');
+        a->setStatusTip(Q(tip.substr(0, nl)));
+      }
+    }
+    addAction(a);
+    if (auto* button = qobject_cast<QToolButton*>(widgetForAction(a))) button->setAutoRaise(true);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CMainFrame::CMainFrame(Profile* profile, ui::QtHost* host, QWidget* parent)
+    : QMainWindow(parent), profile_(profile), host_(host) {
+  setObjectName("FennickFrame");
+  CreateBars();
+  UpdateFrameTitle({}, false);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::CreateBars() {
+  MenuTemplate menu;
+  if (LoadMenuTemplate(Program::Fennick, IDR_MAINFRAME, menu)) ui::BuildMenuBar(menuBar(), menu, commands_);
+  std::vector<Accelerator> accels;
+  if (LoadAcceleratorTable(Program::Fennick, IDR_MAINFRAME, accels)) ui::ApplyAccelerators(accels, commands_);
+  for (QAction* top : menuBar()->actions()) {
+    QMenu* owner = nullptr;
+    if (top->menu() && FindAction(top->menu(), kRecentCommand, &owner)) fileMenu_ = owner;
+  }
+  if (fileMenu_) {
+    recentAnchor_ = FindAction(fileMenu_, kRecentCommand, nullptr);
+    if (recentAnchor_) recentAnchor_->setVisible(false);
+  }
+
+  toolbar_ = new CToolBarEx(commands_, this);
+  addToolBar(Qt::TopToolBarArea, toolbar_);
+
+  commands_.SetHandler(kToolbarToggle, [this] { toolbar_->setVisible(!toolbar_->isVisible()); });
+  commands_.SetUpdateHandler(kToolbarToggle, [this](QAction* a) {
+    a->setEnabled(true);
+    a->setCheckable(true);
+    a->setChecked(toolbar_->isVisible());
+  });
+  commands_.SetHandler(kStatusToggle, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+  commands_.SetUpdateHandler(kStatusToggle, [this](QAction* a) {
+    a->setEnabled(true);
+    a->setCheckable(true);
+    a->setChecked(statusBar()->isVisible());
+  });
+  commands_.SetHandler(57665, [this] { close(); });
+
+  statusBar()->showMessage(Q(ResString(kIdsReady)));
+  if (host_) host_->Attach(statusBar(), this);
+
+  auto* idle = new QTimer(this);
+  connect(idle, &QTimer::timeout, this, [this] { commands_.UpdateAll(); });
+  idle->start(300);
+  connect(&commands_, &ui::CommandTable::commandExecuted, this, [this] { commands_.UpdateAll(); });
+}
+
+std::string CMainFrame::TitleFor(const std::string& docTitle, bool modified) {
+  std::string t = kAppTitle;
+  if (!docTitle.empty()) t += " - " + docTitle;
+  if (modified) t += "*";
+  return t;
+}
+
+void CMainFrame::UpdateFrameTitle(const std::string& docTitle, bool modified) {
+  const QString t = Q(TitleFor(docTitle, modified));
+  if (windowTitle() != t) setWindowTitle(t);
+}
+
+std::vector<QRect> CMainFrame::ScreenRects() {
+  std::vector<QRect> rects;
+  for (QScreen* s : QGuiApplication::screens()) rects.push_back(s->geometry());
+  return rects;
+}
+
+bool CMainFrame::ParsePlacement(const std::string& text, const std::vector<QRect>& screens, QRect& rect) {
+  int x, y, w, h;
+  char tail;
+  if (std::sscanf(text.c_str(), "%d,%d,%d,%d%c", &x, &y, &w, &h, &tail) != 4 || w <= 0 || h <= 0) return false;
+  const QRect r(x, y, w, h);
+  for (const QRect& screen : screens) {
+    if (screen.contains(r)) {
+      rect = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+void CMainFrame::RestorePlacement(const std::vector<QRect>& screens) {
+  const std::string text = profile_ ? profile_->GetString("Settings", "Window") : std::string();
+  QRect r;
+  if (!text.empty() && ParsePlacement(text, screens, r)) setGeometry(r);
+}
+
+void CMainFrame::SavePlacement() {
+  if (!profile_) return;
+  // A minimised or maximised window keeps the place it has when restored.
+  const QRect r = (isMinimized() || isMaximized()) ? normalGeometry() : geometry();
+  if (r.width() <= 0 || r.height() <= 0) return;
+  profile_->WriteString("Settings", "Window", Format("%d,%d,%d,%d", r.x(), r.y(), r.width(), r.height()));
+}
+
+void CMainFrame::SetRecentFiles(const std::vector<std::string>& files) {
+  ui::ShowRecentFiles(fileMenu_, recentAnchor_, commands_, kRecentCommand, files, recentActions_,
+                      [this](const std::string& path) {
+                        if (onOpenRecent) onOpenRecent(path);
+                      });
+}
+
+void CMainFrame::SetLocked(bool locked) {
+  commands_.SetLocked(locked);
+  for (QAction* top : menuBar()->actions()) top->setEnabled(!locked);
+  toolbar_->setEnabled(!locked);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  if (canClose && !canClose()) {
+    e->ignore();
+    return;
+  }
+  SavePlacement();
+  QMainWindow::closeEvent(e);
+}
+
+}  // namespace kyp::fennick

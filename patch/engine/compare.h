@@ -1,0 +1,18 @@
+// Comparison of the new version's files with the old versions' files: the settings' file list
+// becomes one entry per file of either side, marked added, removed or common, keeping what the
+// previous list said of each file that stays on its side.
+#pragma once
+
+#include <string>
+
+#include "patch/engine/patchdata.h"
+
+namespace kyp::fennick {
+
+// Scans `newDir` and every old-version folder of the settings (subfolders when the settings
+// include them) and replaces the settings' file list; `newDir` becomes the settings' new-version
+// folder. Removed entries come first (the last one found first), then the new version's files in
+// scan order. A scan that fails (or is cancelled with Esc) leaves that side with what it found.
+void CompareVersions(CPatchData& settings, const std::string& newDir);
+
+}  // namespace kyp::fennick

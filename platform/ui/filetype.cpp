@@ -1,0 +1,83 @@
+#include "platform/ui/filetype.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/system.h"
+
+namespace kyp::ui {
+
+namespace {
+
+bool EnvSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  if (in) s << in.rdbuf();
+  return s.str();
+}
+
+// Writes a file only when its content differs; false when it cannot be written.
+bool WriteIfChanged(const std::filesystem::path& path, const std::string& content) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ReadAll(path) == content && std::filesystem::exists(path, ec)) return true;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+bool RegisterFileType(const std::string& programPath, const FileTypeInfo& info) {
+  std::filesystem::path base;
+  if (EnvSet("XDG_DATA_HOME")) {
+    base = std::getenv("XDG_DATA_HOME");
+  } else if (EnvSet("HOME")) {
+    base = std::filesystem::path(std::getenv("HOME")) / ".local/share";
+  } else {
+    return false;
+  }
+  const std::string mime =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+      "  <mime-type type=\"" + info.mimeType + "\">\n"
+      "    <comment>" + info.comment + "</comment>\n"
+      "    <comment xml:lang=\"zh_CN\">" + info.commentZh + "</comment>\n"
+      "    <glob pattern=\"" + info.glob + "\"/>\n"
+      "  </mime-type>\n"
+      "</mime-info>\n";
+  // The program path is quoted as the desktop entry specification asks.
+  std::string quoted = "\"";
+  for (char c : programPath) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += "\"";
+  const std::string desktop =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=" + info.programName + "\n"
+      "Comment=" + info.programComment + "\n"
+      "Exec=" + quoted + " %f\n"
+      "MimeType=" + info.mimeType + ";\n"
+      "Terminal=false\n"
+      "Categories=Development;\n";
+  const std::filesystem::path mimeFile = base / "mime/packages" / (info.baseName + ".xml");
+  const bool mimeChanged = ReadAll(mimeFile) != mime;
+  bool ok = WriteIfChanged(mimeFile, mime);
+  ok = WriteIfChanged(base / "applications" / (info.desktopName + ".desktop"), desktop) && ok;
+  if (ok && mimeChanged) {
+    const std::string tool = FindOnPath("update-mime-database");
+    if (!tool.empty()) StartProgram({tool, (base / "mime").string()});
+  }
+  return ok;
+}
+
+}  // namespace kyp::ui
