@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 #include <QTreeWidget>
 #include <cstdio>
+#include <filesystem>
 
 #include "patch/app/document.h"
 #include "patch/app/prefsdlg.h"
@@ -21,6 +22,7 @@ namespace kyp::fennick {
 namespace {
 constexpr uint32_t kIdsExeFilter = 1143;
 constexpr uint32_t kIdsNoOldVersions = 1144;
+constexpr uint32_t kIdsNoFolder = 2013;
 constexpr size_t kOutputMenu = 3;  // popup "输出" of menu 140
 }  // namespace
 
@@ -130,17 +132,23 @@ void CBuildPage::OnBuild() {
     MessageBoxId(kIdsNoOldVersions, mb::OK | mb::ICONINFORMATION);
     return;
   }
+  // Without the new version every file would read as removed: no patch that deletes them all.
+  std::error_code ec;
+  if (data->newDir.empty() || !std::filesystem::is_directory(data->newDir, ec)) {
+    Host().MessageBox(ReplaceFirstPercentS(ResString(kIdsNoFolder), data->newDir), mb::OK | mb::ICONINFORMATION);
+    return;
+  }
 
   lastSucceeded_ = false;
-  CPatchBuilder engine;
-  running_ = &engine;
+  std::unique_ptr<IPatchEngine> engine = CreatePatchEngine();
+  running_ = engine.get();
   Lock(true);
   if (QTreeWidget* report = Report()) report->clear();
   currentRow_ = -1;
   repaint();
-  engine.Build(*data, this);
+  engine->Build(*data, this);
   if (echoRows && currentRow_ >= 0) EchoRow(currentRow_);
-  lastSucceeded_ = engine.Succeeded();
+  lastSucceeded_ = engine->Succeeded();
   running_ = nullptr;
   Lock(false);
 }

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "common/reportrows.h"
+#include "common/buildreport.h"
+#include "patch/app/buildengine.h"
 #include "patch/app/sheet.h"
-#include "patch/engine/patchbuilder.h"
 
 class QTreeWidget;
 
@@ -58,7 +59,7 @@ class CBuildPage : public CPatchPage, public IBuildReport {
 
   std::vector<ui::LAYOUTITEM> table_{{1035, 0x1}, {1036, 0x30}};
   int currentRow_ = -1;
-  CPatchBuilder* running_ = nullptr;
+  IPatchEngine* running_ = nullptr;
   bool lastSucceeded_ = false;
 };
 

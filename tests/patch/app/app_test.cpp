@@ -1,0 +1,294 @@
+// Fennick's application, document and view: the command line, settings moved with their folders,
+// loads that start afresh, batch builds end to end, the lock while a build runs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenuBar>
+#include <QTreeWidget>
+#include <filesystem>
+#include <sys/wait.h>
+
+#include "fennick_testutil.h"
+#include "patch/app/app.h"
+#include "patch/app/buildpage.h"
+#include "patch/app/cmdline.h"
+#include "patch/app/document.h"
+#include "patch/app/mainframe.h"
+#include "patch/app/sheet.h"
+#include "patch/app/view.h"
+#include "platform/ui/docview.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/qthost.h"
+#include "resources/fennick/resource.h"
+
+namespace kyp::fennick {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FennickCommandLine, Table) {
+  const struct {
+    std::vector<std::string> args;
+    bool batch;
+    std::string file;
+  } rows[] = {
+      {{"\"/home/me/my settings.fns\""}, false, "/home/me/my settings.fns"},
+      {{"  \"a b.fns\"  "}, false, "a b.fns"},
+      {{"/B", "s.fns"}, true, "s.fns"},
+      {{"s.fns", "/b"}, true, "s.fns"},
+      {{"-B", "s.fns"}, true, "s.fns"},
+      {{"/b"}, true, ""},
+      {{"/home/me/p.fns"}, false, "/home/me/p.fns"},  // a Linux path, not a flag
+      {{"-x", "/Q", "first.fns", "second.fns"}, false, "second.fns"},
+      {{"/Build", "x.fns"}, true, "x.fns"},
+  };
+  for (const auto& r : rows) {
+    CFennickCommandLineInfo cmd;
+    cmd.Parse(r.args);
+    EXPECT_EQ(cmd.batch, r.batch) << r.args[0];
+    EXPECT_EQ(cmd.settingsFile, r.file) << r.args[0];
+  }
+}
+
+class FennickAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::App();
+    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    root = dir.str();
+  }
+  kyptest::ScratchDir dir;
+  std::string root;
+  test::ScratchProfile profile;
+};
+
+TEST_F(FennickAppTest, RelocatedPathIsLookedForBesideTheSettingsFile) {
+  fs::create_directories(dir / "moved/product/new");
+  fs::create_directories(dir / "moved/product/v1/bin");
+  fs::create_directories(dir / "moved/product/art");
+  kyptest::WriteFile(dir / "moved/product/art/wizard.bmp", "BM");
+  const std::string settings = dir / "moved/product/p.fns";
+  // The longest ending of the old path that exists beside the settings file wins.
+  EXPECT_EQ(RelocatedPath("/gone/product/new/", settings, true), dir.str() + "moved/product/new/");
+  EXPECT_EQ(RelocatedPath("/gone/old/product/v1/bin", settings, true), dir.str() + "moved/product/v1/bin/");
+  EXPECT_EQ(RelocatedPath("/gone/art/wizard.bmp", settings, false), dir.str() + "moved/product/art/wizard.bmp");
+  EXPECT_EQ(RelocatedPath("/gone/art/wizard.bmp", settings, true), "");  // a file is not a folder
+  EXPECT_EQ(RelocatedPath("/gone/nothing/", settings, true), "");
+  EXPECT_EQ(RelocatedPath("", settings, true), "");
+  // ".." never climbs out of the settings file's folder.
+  fs::create_directories(dir / "moved/outside");
+  EXPECT_EQ(RelocatedPath("/a/../outside", settings, true), "");
+}
+
+TEST_F(FennickAppTest, OpeningMovedSettingsMovesTheirPaths) {
+  test::MakeVersions(root + "product/");
+  CPatchData s = test::MakeSettings("/old/place/product/", root + "out.exe");
+  s.newDir = "/old/place/product/new/";
+  s.oldDirs = {"/old/place/product/old1/", root + "product/old2/", "/elsewhere/missing/"};
+  s.wizardBitmap = "/old/place/product/old1/a.txt";
+  test::SaveSettings(s, root + "product/p.fns");
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts scoped(&prompts);
+  for (const bool batch : {false, true}) {
+    CFennickApp app(&profile.Get());
+    ASSERT_TRUE(app.InitInstance({}));
+    app.Doc()->batch = batch;
+    ASSERT_TRUE(app.OpenDocumentFile(root + "product/p.fns"));
+    const CPatchData& d = *app.Doc()->Data();
+    EXPECT_EQ(d.newDir, root + "product/new/");
+    EXPECT_EQ(d.oldDirs[0], root + "product/old1/");
+    EXPECT_EQ(d.oldDirs[1], root + "product/old2/");
+    EXPECT_EQ(d.oldDirs[2], "/elsewhere/missing/");  // nothing of that name beside the file
+    EXPECT_EQ(d.wizardBitmap, root + "product/old1/a.txt");
+    // Moved settings are a change, except in a run without a person.
+    EXPECT_EQ(app.Doc()->IsModified(), !batch);
+    app.Doc()->SetModifiedFlag(false);
+    app.ExitInstance(0);
+  }
+  // When the new-version folder still exists nothing moves.
+  s.newDir = root + "product/new/";
+  test::SaveSettings(s, root + "product/q.fns");
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({}));
+  ASSERT_TRUE(app.OpenDocumentFile(root + "product/q.fns"));
+  EXPECT_EQ(app.Doc()->Data()->oldDirs[0], "/old/place/product/old1/");
+  EXPECT_FALSE(app.Doc()->IsModified());
+  app.ExitInstance(0);
+}
+
+// An older settings file has no title font: the loaded settings take the default one, not the
+// font of the settings open before.
+TEST_F(FennickAppTest, EachLoadStartsFromNewSettings) {
+  CPatchData marked;
+  marked.reserved = 0xA5A55A5A;
+  test::SaveSettings(marked, root + "new.fns");
+  std::string bytes = kyptest::ReadFile(root + "new.fns");
+  const std::string mark("\x5A\x5A\xA5\xA5", 4);
+  const size_t at = bytes.find(mark);
+  ASSERT_NE(at, std::string::npos);
+  bytes.erase(at + 4, LOGFONT::kSize);  // the file of the oldest format holds no font
+  bytes[0] = 0x00, bytes[1] = 0x00, bytes[2] = 0x01, bytes[3] = 0x00;  // schema 0x10000
+  kyptest::WriteFile(root + "old.fns", bytes);
+
+  CPatchData custom;
+  custom.titleFont.lfHeight = -77;
+  custom.productTitle = "previous";
+  test::SaveSettings(custom, root + "custom.fns");
+
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({}));
+  ASSERT_TRUE(app.OpenDocumentFile(root + "custom.fns"));
+  ASSERT_EQ(app.Doc()->Data()->titleFont.lfHeight, -77);
+  ASSERT_TRUE(app.OpenDocumentFile(root + "old.fns"));
+  EXPECT_EQ(app.Doc()->Data()->titleFont.lfHeight, CPatchData().titleFont.lfHeight);
+  EXPECT_EQ(app.Doc()->Data()->reserved, 0xA5A55A5Au);
+  EXPECT_NE(app.Doc()->Data()->productTitle, "previous");
+  app.ExitInstance(0);
+}
+
+TEST_F(FennickAppTest, BatchBuildWritesAPatchTheReaderApplies) {
+  test::MakeVersions(root);
+  const std::string out = root + "out dir/the patch.exe";
+  fs::create_directories(root + "out dir");
+  test::SaveSettings(test::MakeSettings(root, out), root + "s.fns");
+  {
+    CFennickApp app(&profile.Get());
+    ASSERT_TRUE(app.InitInstance({"/B", "\"" + root + "s.fns\""}));
+    ASSERT_TRUE(app.BatchBuildPending());
+    EXPECT_EQ(app.RunCommandLineBuild(), kExitWritten);
+    QTreeWidget* report = app.View()->Sheet()->BuildPage()->Report();
+    ASSERT_NE(report, nullptr);
+    EXPECT_GE(report->topLevelItemCount(), 4);
+    EXPECT_FALSE(app.Doc()->IsModified());
+    EXPECT_EQ(app.ExitInstance(0), 0);
+  }
+  for (const char* old : {"old1", "old2"}) {
+    fs::copy(root + old, root + "applied-" + old, fs::copy_options::recursive);
+    std::string listing;
+    EXPECT_EQ(kyptest::RunReader("patch.py", {"apply", out, root + "applied-" + old, root + "new"}, &listing), 0)
+        << listing;
+  }
+}
+
+// The program itself: 0 with a patch, 1 for a failing build with nothing left, 2 for settings
+// that cannot be opened; it never waits for an answer.
+TEST_F(FennickAppTest, ProgramExitStatusOfBatchRuns) {
+  const std::string program = std::string(KYP_BINARY_DIR) + "/bin/Fennick";
+  ASSERT_TRUE(fs::exists(program));
+  test::MakeVersions(root);
+  auto run = [&](const std::vector<std::string>& args) {
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" +
+                      kyptest::ShellQuote(dir / "cfg") + " XDG_DATA_HOME=" + kyptest::ShellQuote(dir / "xdg") +
+                      " timeout 60 " + kyptest::ShellQuote(program);
+    for (const auto& a : args) cmd += " " + kyptest::ShellQuote(a);
+    cmd += " </dev/null >" + kyptest::ShellQuote(dir / "out.log") + " 2>" + kyptest::ShellQuote(dir / "err.log");
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  test::SaveSettings(test::MakeSettings(root, root + "good.exe"), root + "good.fns");
+  EXPECT_EQ(run({"/B", root + "good.fns"}), 0) << kyptest::ReadFile(dir / "err.log");
+  EXPECT_TRUE(fs::exists(root + "good.exe"));
+  const std::string rows = kyptest::ReadFile(dir / "out.log");
+  EXPECT_NE(rows.find("a.txt\t"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("sub\\c.txt\t"), std::string::npos) << rows;
+
+  // The new version's folder is gone: the build fails, nothing is written.
+  CPatchData missing = test::MakeSettings(root, root + "missing.exe");
+  fs::rename(root + "new", root + "away");
+  test::SaveSettings(missing, root + "missing.fns");
+  EXPECT_EQ(run({"/B", root + "missing.fns"}), 1) << kyptest::ReadFile(dir / "err.log");
+  EXPECT_FALSE(fs::exists(root + "missing.exe"));
+  fs::rename(root + "away", root + "new");
+
+  // The output cannot be written (a folder of that name): 1, the folder untouched.
+  fs::create_directories(root + "blocked.exe");
+  test::SaveSettings(test::MakeSettings(root, root + "blocked.exe"), root + "blocked.fns");
+  EXPECT_EQ(run({"/B", root + "blocked.fns"}), 1);
+  EXPECT_TRUE(fs::is_directory(root + "blocked.exe"));
+  EXPECT_TRUE(fs::is_empty(root + "blocked.exe"));
+  EXPECT_FALSE(kyptest::ReadFile(dir / "err.log").empty());
+
+  // Settings that cannot be opened: 2.
+  EXPECT_EQ(run({"/B", root + "none.fns"}), 2);
+  kyptest::WriteFile(root + "damaged.fns", "not settings");
+  EXPECT_EQ(run({"-b", root + "damaged.fns"}), 2);
+
+  // Settings moved with their folders build without asking anything.
+  fs::create_directories(root + "moved");
+  for (const char* d : {"old1", "old2", "new"}) fs::copy(root + d, root + "moved/" + d, fs::copy_options::recursive);
+  CPatchData moved = test::MakeSettings(root, root + "moved/moved.exe");
+  moved.newDir = "/no/longer/here/new/";
+  moved.oldDirs = {"/no/longer/here/old1/", "/no/longer/here/old2/"};
+  test::SaveSettings(moved, root + "moved/moved.fns");
+  EXPECT_EQ(run({"/B", root + "moved/moved.fns"}), 0) << kyptest::ReadFile(dir / "err.log");
+  EXPECT_TRUE(fs::exists(root + "moved/moved.exe"));
+}
+
+// A host that runs a probe at every pump of the build.
+class ProbeHost : public ui::QtHost {
+ public:
+  std::function<void()> probe;
+  bool PumpMessages() override {
+    if (probe) probe();
+    return ui::QtHost::PumpMessages();
+  }
+};
+
+TEST_F(FennickAppTest, EveryCommandIsLockedWhileTheBuildPumps) {
+  test::MakeVersions(root);
+  test::SaveSettings(test::MakeSettings(root, root + "lock.exe"), root + "lock.fns");
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts scopedPrompts(&prompts);
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({root + "lock.fns"}));
+  app.Frame()->show();
+  ProbeHost host;
+  ScopedHost scopedHost(&host);
+  ui::CommandTable& commands = app.Frame()->Commands();
+  int pumps = 0, closeRefused = 0;
+  std::vector<int> live;
+  host.probe = [&] {
+    ++pumps;
+    for (int id : {57600, 57601, 57603, 57604, ID_TOOLS_BUILD, ID_TOOLS_TEST_WIZARD, ID_FILE_PREFERENCES, 57664,
+                   57665, 57670})
+      if (commands.Execute(id)) live.push_back(id);
+    for (QAction* top : app.Frame()->menuBar()->actions())
+      if (top->isEnabled()) live.push_back(-1);
+    if (app.Frame()->ToolBar()->isEnabled()) live.push_back(-2);
+    if (app.View()->Sheet()->isEnabled()) live.push_back(-3);
+    // Closing asks whether to stop (answered No) and keeps the window.
+    if (pumps == 1 && !app.Frame()->close()) ++closeRefused;
+  };
+  prompts.paths.push_back(root + "lock.exe");
+  prompts.messageAnswers.push_back(IDNO);
+  ASSERT_TRUE(commands.Execute(ID_TOOLS_BUILD));
+  host.probe = nullptr;
+  EXPECT_GT(pumps, 0);
+  EXPECT_TRUE(live.empty());
+  EXPECT_EQ(closeRefused, 1);
+  EXPECT_TRUE(app.View()->Sheet()->BuildPage()->LastBuildSucceeded());
+  EXPECT_TRUE(fs::exists(root + "lock.exe"));
+  // The stop question was asked once, then everything is live again.
+  int asked = 0;
+  for (const auto& c : prompts.calls) asked += c.kind == "message";
+  EXPECT_EQ(asked, 1);
+  commands.UpdateAll();
+  EXPECT_TRUE(commands.Action(57600)->isEnabled());
+  EXPECT_TRUE(app.Frame()->ToolBar()->isEnabled());
+  EXPECT_TRUE(app.View()->Sheet()->isEnabled());
+  app.Doc()->SetModifiedFlag(false);
+  app.ExitInstance(0);
+}
+
+TEST_F(FennickAppTest, ReservedTestFileLivesUntilExit) {
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({}));
+  const std::string test = app.TestFile();
+  EXPECT_TRUE(fs::exists(test));
+  EXPECT_EQ(app.View()->testFile, test);
+  app.ExitInstance(0);
+  EXPECT_FALSE(fs::exists(test));
+}
+
+}  // namespace
+}  // namespace kyp::fennick
