@@ -28,10 +28,6 @@
 namespace kyp::fennick {
 
 namespace {
-constexpr uint32_t kIdsNoTempFile = 2100;
-constexpr uint32_t kIdsSettingsFilter = 2101;
-constexpr uint32_t kIdsOpenTitle = 2102;
-constexpr uint32_t kIdsSettingsType = 2104;
 constexpr int kRecentFiles = 4;
 }  // namespace
 
@@ -60,7 +56,7 @@ bool CFennickApp::InitInstance(const std::vector<std::string>& args) {
   RegisterDropDownGridClass();
 
   cmd_.Parse(args);
-  const bool batch = cmd_.batch && !cmd_.settingsFile.empty();
+  const bool batch = cmd_.IsUnattendedBuild();
   if (batch) {
     // Nobody answers a run without a person: it never waits for an answer.
     batchPrompts_ = std::make_unique<ui::BatchPrompts>("Fennick");
@@ -70,13 +66,13 @@ bool CFennickApp::InitInstance(const std::vector<std::string>& args) {
   previousHost_ = SetHost(host_.get());
 
   if (!MakeTempFileName("tmp", testFile_)) {
-    MessageBoxId(kIdsNoTempFile, mb::OK | mb::ICONERROR);
+    MessageBoxId(IDS_NO_TEMP_FILE, mb::OK | mb::ICONERROR);
     exitCode = kExitBuildFailed;
     return false;
   }
   if (!batch) {
     ui::RegisterFileType(ProgramPath(), {"application/x-fennick-settings", "Marbelund Fennick Settings",
-                                         ResString(kIdsSettingsType), "*.fns", "fennick-settings", "fennick",
+                                         ResString(IDS_SETTINGS_TYPE), "*.fns", "fennick-settings", "fennick",
                                          "Marbelund Fennick", "Patch builder"});
   }
 
@@ -93,7 +89,7 @@ bool CFennickApp::InitInstance(const std::vector<std::string>& args) {
   frame_->setCentralWidget(view_);
   docManager_ = std::make_unique<ui::CSingleDocManager>(doc_.get(), profile_, frame_.get());
   docManager_->SetMaxRecent(kRecentFiles);
-  docManager_->SetFileTypes({ResString(kIdsSettingsFilter), "fns"});
+  docManager_->SetFileTypes({ResString(IDS_SETTINGS_FILTER), "fns"});
   BindCommands();
   if (!doc_->OnNewDocument()) {
     exitCode = kExitBuildFailed;
@@ -148,8 +144,8 @@ bool CFennickApp::OpenDocumentFile(const std::string& path) { return docManager_
 
 void CFennickApp::OnFileOpen() {
   ui::FileDialogOptions o;
-  o.title = ResString(kIdsOpenTitle);
-  o.filter = ResString(kIdsSettingsFilter);
+  o.title = ResString(IDS_OPEN_TITLE);
+  o.filter = ResString(IDS_SETTINGS_FILTER);
   o.defaultExtension = "fns";
   o.mustExist = true;
   if (!doc_->GetPathName().empty()) o.initialFolder = hostpath::Folder(doc_->GetPathName());

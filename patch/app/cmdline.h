@@ -16,6 +16,8 @@ class CFennickCommandLineInfo {
   void ParseParam(const std::string& text, bool isFlag, bool isLast);
   // All arguments after the program name.
   void Parse(const std::vector<std::string>& args);
+  // A build without a person: "/B" with a settings file.
+  bool IsUnattendedBuild() const { return batch && !settingsFile.empty(); }
   // Whether an argument is a switch: "/" or "-" followed by one or more ASCII letters.
   static bool IsSwitch(const std::string& arg);
 };

@@ -1,27 +1,30 @@
 #include <QApplication>
 #include <QTimer>
-#include <cstdlib>
 
 #include "patch/app/app.h"
+#include "patch/app/cmdline.h"
 #include "patch/app/mainframe.h"
 #include "patch/stubs/fennick_stubs.h"
 #include "platform/resources.h"
+#include "platform/ui/startup.h"
+#include "resources/fennick/resource.h"
 #include "resources/registration.h"
 
 int main(int argc, char** argv) {
-  // Without a display the window is drawn offscreen (a "/B" run needs none).
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
-  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
   RegisterFennickResources();
   RegisterFennickStubs();
   kyp::ResourceRegistry::Instance().SetCurrentProgram(kyp::Program::Fennick);
-  QApplication::setApplicationName("Fennick");
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+  // Help, or no display: decided before a window could exist.
+  kyp::fennick::CFennickCommandLineInfo cmd;
+  cmd.Parse(args);
+  const int startup = kyp::ui::CheckStartup(args, cmd.IsUnattendedBuild(), kyp::ResString(IDS_USAGE));
+  if (startup >= 0) return startup;
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Fennick");
 
   int rc = 0;
   {

@@ -30,7 +30,6 @@ namespace {
 constexpr int kRecentCommand = 57616;
 constexpr int kToolbarToggle = 59392;
 constexpr int kStatusToggle = 59393;
-constexpr uint32_t kIdsReady = 2103;
 
 QAction* FindAction(QMenu* menu, int id, QMenu** owner) {
   for (QAction* a : menu->actions()) {
@@ -187,7 +186,7 @@ void CMainFrame::CreateBars() {
   });
   commands_.SetHandler(57665, [this] { close(); });
 
-  statusBar()->showMessage(Q(ResString(kIdsReady)));
+  statusBar()->showMessage(Q(ResString(IDS_READY)));
   if (host_) host_->Attach(statusBar(), this);
 
   auto* idle = new QTimer(this);

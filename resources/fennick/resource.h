@@ -117,3 +117,11 @@
 #define IDC_PREFS_SHOW_ORIGINAL         1081
 #define IDC_PREFS_COLOR_COMMON          1082
 #define IDC_PREFS_WIZARD                1084
+
+// Strings of the program
+#define IDS_NO_TEMP_FILE                2100
+#define IDS_SETTINGS_FILTER             2101
+#define IDS_OPEN_TITLE                  2102
+#define IDS_READY                       2103
+#define IDS_SETTINGS_TYPE               2104
+#define IDS_USAGE                       2105
