@@ -74,6 +74,7 @@ void CCreditsCtrl::SetText(const std::string& text, const std::string& separator
   tickCount_ = 1;
   rowsDrawn_ = 0;
   firstPass_ = true;
+  lineOfFirstPass_ = true;
 }
 
 void CCreditsCtrl::SetSpeed(int index, int value) {
@@ -150,8 +151,12 @@ QFont CCreditsCtrl::FontOf(Kind kind) const {
     case kSectionTitle: height = heights_[2]; weight = 400; break;
     default: break;
   }
-  f.setPixelSize(std::max(1, height));
   f.setWeight(weight >= 700 ? QFont::Bold : weight >= 400 ? QFont::Normal : QFont::Thin);
+  // The height is the whole cell, as a font's height is on Windows: the glyphs of a line, the
+  // Chinese ones too, fit into its rows.
+  int px = std::max(1, height);
+  f.setPixelSize(px);
+  while (px > 1 && QFontMetrics(f).height() > std::max(1, height)) f.setPixelSize(--px);
   return f;
 }
 
@@ -185,6 +190,7 @@ void CCreditsCtrl::BeginLine() {
   tickCount_ = 1;
   if (lines_.empty()) return;
   current_ = lines_[next_];
+  lineOfFirstPass_ = firstPass_;
   if (++next_ >= lines_.size()) {
     next_ = 0;
     firstPass_ = false;
@@ -200,7 +206,7 @@ void CCreditsCtrl::BeginLine() {
     // A missing picture shows nothing: the next line follows at the next step.
     lineHeight_ = picture_.isNull() ? 1 : std::max(1, picture_.height());
   } else {
-    lineHeight_ = std::max(1, FontOf(kind).pixelSize());
+    lineHeight_ = std::max(1, heights_[kind == kMainTitle ? 0 : kind == kGroupTitle ? 1 : kind == kSectionTitle ? 2 : 3]);
   }
 }
 
@@ -229,12 +235,12 @@ void CCreditsCtrl::Tick() {
   const int previous = tickCount_++;
   if (previous % std::max(1, lineHeight_) == 0) BeginLine();
   const Kind kind = KindOf(current_);
-  if (firstPass_ && kind != kPicture && !current_.empty()) {
+  if (lineOfFirstPass_ && kind != kPicture && !current_.empty()) {
     std::string text = current_;
     if (kind != kNormal) text.pop_back();
     const int w = QFontMetrics(FontOf(kind)).horizontalAdvance(QString::fromStdString(text));
     columnWidth_ = std::min(std::max(columnWidth_, w), width());
-  } else if (firstPass_ && kind == kPicture && !picture_.isNull()) {
+  } else if (lineOfFirstPass_ && kind == kPicture && !picture_.isNull()) {
     columnWidth_ = std::min(std::max(columnWidth_, picture_.width()), width());
   }
   const QRect column = Column();

@@ -94,6 +94,7 @@ class CCreditsCtrl : public QWidget {
   size_t next_ = 0;
   int rowsDrawn_ = 0;
   bool firstPass_ = true;
+  bool lineOfFirstPass_ = true;  // the current line began during the first pass
   int lineHeight_ = 14;
   QImage picture_;  // the current line's picture
   QImage work_;

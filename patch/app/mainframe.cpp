@@ -48,14 +48,25 @@ QAction* FindAction(QMenu* menu, int id, QMenu** owner) {
 // ---------------------------------------------------------------------------------------------
 
 std::vector<int> CToolBarEx::LoadButtons(QSize* size) {
-  // TOOLBAR resource: u16 version 1, u16 width, u16 height, u16 count, count u16 command ids.
+  // TOOLBAR resource as the resource compiler writes it: u32 image width, u32 image height,
+  // u32 count, then count u32 command ids (0 a separator). The 16-bit form (u16 version 1, width,
+  // height, count, ids) is read too.
   std::vector<int> ids;
   const auto* data = ResourceRegistry::Instance().Find(Program::Fennick, 241, IDR_MAINFRAME);
   if (!data || data->size() < 8) return ids;
-  auto u16 = [&](size_t at) { return static_cast<int>((*data)[at] | ((*data)[at + 1] << 8)); };
-  if (size) *size = QSize(u16(2), u16(4));
-  const int count = u16(6);
-  for (int i = 0; i < count && 8 + 2 * static_cast<size_t>(i) + 1 < data->size(); ++i) ids.push_back(u16(8 + 2 * i));
+  const std::vector<uint8_t>& d = *data;
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(d[at] | (d[at + 1] << 8)); };
+  auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+  if (u16(0) == 1 && d.size() == 8 + 2 * static_cast<size_t>(u16(6))) {
+    if (size) *size = QSize(static_cast<int>(u16(2)), static_cast<int>(u16(4)));
+    for (size_t i = 0; i < u16(6); ++i) ids.push_back(static_cast<int>(u16(8 + 2 * i)));
+    return ids;
+  }
+  if (d.size() < 12) return ids;
+  const uint32_t count = u32(8);
+  if (d.size() < 12 + 4 * static_cast<size_t>(count)) return ids;
+  if (size) *size = QSize(static_cast<int>(u32(0)), static_cast<int>(u32(4)));
+  for (size_t i = 0; i < count; ++i) ids.push_back(static_cast<int>(u32(12 + 4 * i)));
   return ids;
 }
 
@@ -65,7 +76,7 @@ std::vector<QImage> CToolBarEx::LoadImages(const QColor& face, const QSize& imag
   if (!data || imageSize.isEmpty()) return images;
   QImage strip;
   try {
-    strip = DecodeDib(*data).convertToFormat(QImage::Format_RGB32);
+    strip = DecodeDib(*data).convertToFormat(QImage::Format_ARGB32);
   } catch (const CException&) {
     return images;
   }
@@ -73,7 +84,7 @@ std::vector<QImage> CToolBarEx::LoadImages(const QColor& face, const QSize& imag
   for (int y = 0; y < strip.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
     for (int x = 0; x < strip.width(); ++x)
-      if ((line[x] & 0xFFFFFF) == (magenta & 0xFFFFFF)) line[x] = face.rgb();
+      if ((line[x] & 0xFFFFFF) == (magenta & 0xFFFFFF)) line[x] = face.isValid() ? face.rgb() : 0;
   }
   for (int x = 0; x + imageSize.width() <= strip.width(); x += imageSize.width())
     images.push_back(strip.copy(x, 0, imageSize.width(), std::min(imageSize.height(), strip.height())));
@@ -82,11 +93,13 @@ std::vector<QImage> CToolBarEx::LoadImages(const QColor& face, const QSize& imag
 
 QImage CToolBarEx::Embossed(const QImage& image, const QColor& face, const QColor& highlight, const QColor& shadow) {
   QImage out(image.size(), QImage::Format_ARGB32);
-  out.fill(face);
+  out.fill(face.isValid() ? face : QColor(Qt::transparent));
   auto ink = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return false;
-    const QRgb c = image.pixel(x, y) & 0xFFFFFF;
-    return c != (face.rgb() & 0xFFFFFF) && c != (highlight.rgb() & 0xFFFFFF);
+    const QRgb p = image.pixel(x, y);
+    if (qAlpha(p) == 0) return false;
+    const QRgb c = p & 0xFFFFFF;
+    return (!face.isValid() || c != (face.rgb() & 0xFFFFFF)) && c != (highlight.rgb() & 0xFFFFFF);
   };
   for (int y = 0; y < out.height(); ++y)
     for (int x = 0; x < out.width(); ++x)
@@ -111,7 +124,8 @@ CToolBarEx::CToolBarEx(ui::CommandTable& commands, QWidget* parent) : QToolBar(p
   QSize imageSize;
   buttons_ = LoadButtons(&imageSize);
   const QPalette pal = palette();
-  const QColor face = pal.color(QPalette::Button);
+  // Magenta shows whatever lies behind the button.
+  const QColor face;
   const std::vector<QImage> images = LoadImages(face, imageSize);
   if (!imageSize.isEmpty()) setIconSize(imageSize);
   size_t image = 0;

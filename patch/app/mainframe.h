@@ -31,7 +31,8 @@ class CToolBarEx : public QToolBar {
 
   // Command ids of toolbar resource 128 in order, 0 for a separator; the image size in `size`.
   static std::vector<int> LoadButtons(QSize* size = nullptr);
-  // The images of bitmap 170, magenta replaced by `face`; empty when the bitmap is missing.
+  // The images of bitmap 170, magenta replaced by `face` (see-through when it is invalid); empty
+  // when the bitmap is missing.
   static std::vector<QImage> LoadImages(const QColor& face, const QSize& imageSize);
   // The embossed form of an image for a disabled button: the image's shape, not face- or
   // highlight-coloured, drawn in the highlight colour one pixel right and down, then in the

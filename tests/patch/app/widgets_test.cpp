@@ -1,0 +1,449 @@
+// Fennick's windows: the drop-down colour grid, the preferences, the rolling credits, the main
+// frame's title, placement and toolbar, the Build page, and their screens.
+#include <gtest/gtest.h>
+
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "fennick_testutil.h"
+#include "patch/app/aboutdlg.h"
+#include "patch/app/app.h"
+#include "patch/app/buildpage.h"
+#include "patch/app/document.h"
+#include "patch/app/dropdowngrid.h"
+#include "patch/app/mainframe.h"
+#include "patch/app/prefsdlg.h"
+#include "patch/app/sheet.h"
+#include "patch/app/view.h"
+#include "platform/host.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/prompts.h"
+#include "resources/fennick/resource.h"
+
+namespace kyp::fennick {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FennickWidgets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::App();
+    RegisterDropDownGridClass();
+  }
+  test::ScratchProfile profile;
+};
+
+void Click(QWidget* w, QPoint at) {
+  QTest::mousePress(w, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+}
+
+TEST_F(FennickWidgets, ColourGridOpensBelowAndPicksOneCell) {
+  QWidget dialog;
+  dialog.resize(300, 300);
+  auto* grid = new CDropDownGrid(&dialog);
+  grid->setGeometry(20, 20, 80, 22);
+  CColorDropDownGrid colours;
+  colours.SetupColors(grid);
+  EXPECT_EQ(grid->CellCount(), 16);
+  EXPECT_EQ(grid->Columns(), 4);
+  EXPECT_EQ(grid->Rows(), 4);
+  EXPECT_EQ(grid->CellSize(), 12);
+  dialog.show();
+  int notified = 0, chosen = -1;
+  QObject::connect(grid, &CDropDownGrid::selectionNotified, [&](int i) {
+    ++notified;
+    chosen = i;
+  });
+
+  // Both ends of the selection are clamped.
+  grid->SetSelection(-3);
+  EXPECT_EQ(grid->Selection(), 0);
+  grid->SetSelection(99);
+  EXPECT_EQ(grid->Selection(), 15);
+
+  // A colour not in the palette selects the nearest entry, which GetColor then gives.
+  colours.SetColor(0x0000F0);  // nearly pure red (COLORREF)
+  EXPECT_EQ(colours.GetColor(), 0x0000FFu);
+  colours.SetColor(0x7F7F7F);
+  EXPECT_EQ(colours.GetColor(), 0x808080u);
+
+  grid->OpenPopup();
+  CDropDownGridWindow* popup = CDropDownGrid::OpenGrid();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->ClientSize(), QSize(56, 56));
+  EXPECT_EQ(popup->geometry().topLeft(), grid->mapToGlobal(QPoint(0, grid->height())));
+  test::SaveScreen(*popup, "colour-grid");
+  // The cell (row 2, column 1) is index 9: bright blue.
+  Click(popup, popup->CellRect(9).center());
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(chosen, 9);
+  EXPECT_EQ(colours.GetColor(), 0xFF0000u);
+  QApplication::processEvents();
+  EXPECT_EQ(CDropDownGrid::OpenGrid(), nullptr);
+
+  // Press on a cell, drag out of the grid, release there: the cell current at the press wins.
+  grid->OpenPopup();
+  popup = CDropDownGrid::OpenGrid();
+  ASSERT_NE(popup, nullptr);
+  QTest::mousePress(popup, Qt::LeftButton, {}, popup->CellRect(2).center());
+  QMouseEvent move(QEvent::MouseMove, QPointF(200, 200), popup->mapToGlobal(QPointF(200, 200)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(popup, &move);
+  QTest::mouseRelease(popup, Qt::LeftButton, {}, QPoint(200, 200));
+  EXPECT_EQ(grid->Selection(), 2);
+  EXPECT_EQ(notified, 2);
+
+  // A press outside the open grid closes it without a choice.
+  grid->OpenPopup();
+  popup = CDropDownGrid::OpenGrid();
+  ASSERT_NE(popup, nullptr);
+  QTest::mousePress(popup, Qt::LeftButton, {}, QPoint(-20, -20));
+  QApplication::processEvents();
+  EXPECT_EQ(CDropDownGrid::OpenGrid(), nullptr);
+  EXPECT_EQ(grid->Selection(), 2);
+  EXPECT_EQ(notified, 2);
+}
+
+TEST_F(FennickWidgets, GridNearTheScreenEdgeStaysOnTheScreen) {
+  QWidget dialog;
+  dialog.resize(100, 60);
+  auto* grid = new CDropDownGrid(&dialog);
+  grid->setGeometry(0, 0, 80, 22);
+  grid->Setup(16, 4, 4, 12, 0);
+  dialog.show();
+  CDropDownGridWindow popup(grid);
+  const QPoint below = grid->mapToGlobal(QPoint(0, grid->height()));
+  const QRect area(below.x() - 500, below.y() - 500, 530, 520);  // the grid would pass right and bottom
+  ASSERT_TRUE(popup.Open(area));
+  EXPECT_TRUE(area.contains(popup.geometry())) << popup.geometry().x() << "," << popup.geometry().y();
+  popup.Close();
+}
+
+TEST_F(FennickWidgets, PreferencesDefaultsRoundTripAndCancel) {
+  // Nothing stored: wizard on, ratio and packed columns on, original size off; red, blue, black.
+  EXPECT_EQ(GeneralSettings().GetInt(kPrefWizard), 1);
+  EXPECT_EQ(OutputSettings().GetInt(kPrefOutputRatio), 1);
+  EXPECT_EQ(OutputSettings().GetInt(kPrefOutputPackedSize), 1);
+  EXPECT_EQ(OutputSettings().GetInt(kPrefOutputOriginalSize), 0);
+  EXPECT_EQ(ColorSettings().GetInt(kPrefColorRemoved), 0x0000FF);
+  EXPECT_EQ(ColorSettings().GetInt(kPrefColorAdded), 0xFF0000);
+  EXPECT_EQ(ColorSettings().GetInt(kPrefColorCommon), 0);
+
+  // A stored colour outside the palette shows the nearest palette colour and is written back so.
+  profile.Get().WriteInt("Color", "color_common", 0x101010);
+  bool shot = false;
+  ScopedModalRunner runner([&](QDialog& d) {
+    auto& dlg = static_cast<CPrefsDlg&>(d);
+    dlg.Initialize();
+    if (!shot) {
+      test::SaveScreen(dlg, "preferences");
+      shot = true;
+    }
+    dlg.Controls().SetCheck(IDC_PREFS_WIZARD, 0);
+    dlg.Controls().SetCheck(IDC_PREFS_SHOW_ORIGINAL, 1);
+    // The user picks green for added files in the grid.
+    auto* grid = dlg.Controls().ItemAs<CDropDownGrid>(IDC_PREFS_COLOR_ADDED);
+    grid->OpenPopup();
+    CDropDownGridWindow* popup = CDropDownGrid::OpenGrid();
+    Click(popup, popup->CellRect(2).center());
+    dlg.OnOK();
+    return dlg.result();
+  });
+  ASSERT_TRUE(RunPreferences());
+  EXPECT_EQ(profile.Get().GetInt("General", "wizard", -1), 0);
+  EXPECT_EQ(profile.Get().GetInt("Output", "output_ratio", -1), 1);
+  EXPECT_EQ(profile.Get().GetInt("Output", "output_packedsize", -1), 1);
+  EXPECT_EQ(profile.Get().GetInt("Output", "output_originalsize", -1), 1);
+  EXPECT_EQ(profile.Get().GetInt("Color", "color_removed", -1), 0x0000FF);
+  EXPECT_EQ(profile.Get().GetInt("Color", "color_added", -1), 0x008000);
+  EXPECT_EQ(profile.Get().GetInt("Color", "color_common", -1), 0);
+
+  // The dialog opens with what was stored.
+  CPrefsDlg again;
+  again.Initialize();
+  EXPECT_EQ(again.Controls().GetCheck(IDC_PREFS_WIZARD), 0);
+  EXPECT_EQ(again.Controls().GetCheck(IDC_PREFS_SHOW_ORIGINAL), 1);
+  EXPECT_EQ(again.Picker(IDC_PREFS_COLOR_ADDED).GetColor(), 0x008000u);
+
+  // Cancel writes nothing.
+  const std::string before = kyptest::ReadFile(profile.Get().Path());
+  ScopedModalRunner cancel([](QDialog& d) {
+    static_cast<CPrefsDlg&>(d).Initialize();
+    static_cast<CPrefsDlg&>(d).Controls().SetCheck(IDC_PREFS_WIZARD, 1);
+    return int(QDialog::Rejected);
+  });
+  EXPECT_FALSE(RunPreferences());
+  EXPECT_EQ(kyptest::ReadFile(profile.Get().Path()), before);
+}
+
+TEST_F(FennickWidgets, CreditsRollLineByLine) {
+  QWidget host;
+  host.resize(200, 150);
+  ui::CCreditsCtrl credits(Program::Fennick, &host);
+  credits.setGeometry(0, 0, 200, 150);
+  // No lines: nothing rolls.
+  credits.SetText("", "|");
+  EXPECT_EQ(credits.Lines().size(), 1u);  // one empty line
+  ui::CCreditsCtrl none(Program::Fennick, &host);
+  EXPECT_FALSE(none.Start());
+
+  for (int i = 0; i < 4; ++i) credits.SetFontSizes(i, std::vector<int>{26, 22, 18, 14}[i]);
+  credits.SetText(std::string("Title\x03|plain|9999^"), "|");
+  ASSERT_TRUE(credits.Start());
+  EXPECT_EQ(credits.Interval(), 50);
+  auto ticksOf = [&] {
+    const std::string line = credits.CurrentLine();
+    int n = 0;
+    do {
+      credits.Tick();
+      ++n;
+    } while (credits.CurrentLine() == line && n < 1000);
+    return n;
+  };
+  // The first line begins after the initial line height of 14 ticks.
+  EXPECT_EQ(ticksOf(), 14);
+  EXPECT_EQ(credits.CurrentLine(), std::string("Title\x03"));
+  EXPECT_EQ(credits.LineHeight(), 26);
+  EXPECT_EQ(ticksOf(), 26);  // a main title takes 26 ticks
+  EXPECT_EQ(credits.CurrentLine(), "plain");
+  EXPECT_EQ(ticksOf(), 14);  // normal text 14
+  // A picture that does not exist shows nothing and the next line follows at once. With the
+  // last line begun the list is exhausted: the first pass is over.
+  EXPECT_EQ(credits.CurrentLine(), "9999^");
+  EXPECT_FALSE(credits.FirstPass());
+  const int width = credits.ColumnWidth();
+  EXPECT_GT(width, 0);
+  EXPECT_EQ(ticksOf(), 1);
+  // After the last line the first comes again; the column no longer widens.
+  EXPECT_EQ(credits.CurrentLine(), std::string("Title\x03"));
+  credits.SetText(std::string("Title\x03|a much, much longer line than any before it"), "|");
+  for (int i = 0; i < 100; ++i) credits.Tick();
+  EXPECT_GT(credits.ColumnWidth(), width);  // a new text starts a new first pass
+
+  // Zero heights and a missing background never stop the roll.
+  for (int i = 0; i < 4; ++i) credits.SetFontSizes(i, 0);
+  EXPECT_FALSE(credits.LoadBackground(4242));
+  credits.SetTransparent(true);
+  credits.SetText("a|b", "|");
+  ASSERT_TRUE(credits.Start());
+  for (int i = 0; i < 20; ++i) credits.Tick();
+  EXPECT_GE(credits.LineHeight(), 1);
+  EXPECT_FALSE(credits.Frame().isNull());
+  credits.Stop();
+  EXPECT_FALSE(credits.IsRolling());
+}
+
+TEST_F(FennickWidgets, AboutBoxRollsTheCreditsOverItsTiles) {
+  CAboutDlg dlg;
+  dlg.Initialize();
+  EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("关于 Marbelund Fennick"));
+  ASSERT_NE(dlg.Credits(), nullptr);
+  EXPECT_TRUE(dlg.Credits()->IsRolling());
+  EXPECT_FALSE(FennickCredits().empty());
+  EXPECT_FALSE(FennickIcon().isNull());
+  for (int i = 0; i < 160; ++i) dlg.Credits()->Tick();
+  // Text rows rose into the area: some pixels are neither the tiles' pale colours nor white.
+  const QImage frame = dlg.Credits()->Frame();
+  int dark = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) dark += qGray(frame.pixel(x, y)) < 80;
+  EXPECT_GT(dark, 20);
+  dlg.show();
+  test::SaveScreen(dlg, "about");
+}
+
+TEST_F(FennickWidgets, FrameTitleAndPlacement) {
+  EXPECT_EQ(CMainFrame::TitleFor("", false), "Marbelund Fennick");
+  EXPECT_EQ(CMainFrame::TitleFor("a.fns", false), "Marbelund Fennick - a.fns");
+  EXPECT_EQ(CMainFrame::TitleFor("a.fns", true), "Marbelund Fennick - a.fns*");
+  EXPECT_EQ(CMainFrame::TitleFor("", true), "Marbelund Fennick*");
+
+  const std::vector<QRect> screens = {QRect(0, 0, 1024, 768), QRect(1024, 0, 800, 600)};
+  QRect r;
+  EXPECT_TRUE(CMainFrame::ParsePlacement("10,20,600,400", screens, r));
+  EXPECT_EQ(r, QRect(10, 20, 600, 400));
+  EXPECT_TRUE(CMainFrame::ParsePlacement("1100,50,600,400", screens, r));  // on the second screen
+  for (const char* bad : {"-32000,-32000,160,28", "900,20,600,400", "10,20", "a,b,c,d", "10,20,0,400",
+                          "10,20,600,400x"})
+    EXPECT_FALSE(CMainFrame::ParsePlacement(bad, screens, r)) << bad;
+
+  ui::CommandTable unused;
+  CMainFrame frame(&profile.Get(), nullptr);
+  frame.setGeometry(40, 50, 700, 500);
+  frame.show();
+  frame.showMinimized();
+  QApplication::processEvents();
+  frame.SavePlacement();
+  const std::string stored = profile.Get().GetString("Settings", "Window");
+  int x, y, w, h;
+  ASSERT_EQ(std::sscanf(stored.c_str(), "%d,%d,%d,%d", &x, &y, &w, &h), 4) << stored;
+  EXPECT_GT(w, 100);
+  EXPECT_GT(h, 100);
+  EXPECT_GE(x, 0);
+  EXPECT_GE(y, 0);
+}
+
+TEST_F(FennickWidgets, ToolbarButtonsImagesAndTexts) {
+  QSize size;
+  const std::vector<int> buttons = CToolBarEx::LoadButtons(&size);
+  EXPECT_EQ(buttons, (std::vector<int>{57600, 57601, 57603, 0, ID_TOOLS_TEST_WIZARD, ID_TOOLS_BUILD, 0, 57670}));
+  EXPECT_EQ(size, QSize(53, 31));
+  const QColor face(0xD4, 0xD0, 0xC8);
+  const std::vector<QImage> images = CToolBarEx::LoadImages(face, size);
+  ASSERT_EQ(images.size(), 6u);
+  // Magenta shows the button face.
+  EXPECT_EQ(images[0].pixel(0, 0) & 0xFFFFFF, face.rgb() & 0xFFFFFF);
+  EXPECT_EQ(CToolBarEx::ButtonText(57600), "新建");
+  EXPECT_EQ(CToolBarEx::ButtonText(ID_TOOLS_BUILD), "构建");
+  // A disabled image keeps the shape only: highlight one pixel right and down, shadow on it.
+  QImage one(4, 4, QImage::Format_RGB32);
+  one.fill(face);
+  one.setPixel(1, 1, qRgb(10, 20, 30));
+  const QImage embossed = CToolBarEx::Embossed(one, face, Qt::white, Qt::gray);
+  EXPECT_EQ(embossed.pixel(1, 1), QColor(Qt::gray).rgb());
+  EXPECT_EQ(embossed.pixel(2, 2), QColor(Qt::white).rgb());
+  EXPECT_EQ(embossed.pixel(0, 0), face.rgb());
+}
+
+class FennickWindow : public FennickWidgets {
+ protected:
+  void SetUp() override {
+    FennickWidgets::SetUp();
+    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    root = dir.str();
+    test::MakeVersions(root);
+    test::SaveSettings(test::MakeSettings(root, root + "out.exe"), root + "s.fns");
+  }
+  kyptest::ScratchDir dir;
+  std::string root;
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts scopedPrompts{&prompts};
+};
+
+TEST_F(FennickWindow, BuildPageRowsColumnsAndQuestions) {
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({root + "s.fns"}));
+  app.Frame()->resize(900, 600);
+  app.Frame()->show();
+  CPatchSheet* sheet = app.View()->Sheet();
+  CBuildPage* page = sheet->BuildPage();
+  EXPECT_FALSE(page->HasWindow());
+  // Ctrl+B from another tab shows the Build page first; the output is asked for and stored.
+  prompts.paths.push_back(root + "built.exe");
+  ASSERT_TRUE(app.Frame()->Commands().Execute(ID_TOOLS_BUILD));
+  EXPECT_EQ(sheet->currentWidget(), page);
+  EXPECT_EQ(app.Doc()->Data()->outputFile, root + "built.exe");
+  EXPECT_TRUE(app.Doc()->IsModified());
+  EXPECT_TRUE(page->LastBuildSucceeded());
+  QTreeWidget* report = page->Report();
+  ASSERT_NE(report, nullptr);
+  std::map<std::string, QTreeWidgetItem*> rows;
+  for (int i = 0; i < report->topLevelItemCount(); ++i)
+    rows[report->topLevelItem(i)->text(0).toStdString()] = report->topLevelItem(i);
+  ASSERT_TRUE(rows.count("b.txt") && rows.count("same.txt") && rows.count("a.txt") && rows.count("sub\\c.txt"));
+  EXPECT_EQ(rows["b.txt"]->text(CBuildPage::kColOperation), QString::fromUtf8("删除"));
+  EXPECT_EQ(rows["b.txt"]->text(CBuildPage::kColPacked), "0");
+  EXPECT_EQ(rows["b.txt"]->text(CBuildPage::kColRatio), "-");
+  EXPECT_EQ(rows["same.txt"]->text(CBuildPage::kColOperation), QString::fromUtf8("无"));
+  EXPECT_EQ(rows["same.txt"]->text(CBuildPage::kColPacked), "-");
+  EXPECT_EQ(rows["a.txt"]->text(CBuildPage::kColOperation), QString::fromUtf8("更新"));
+  EXPECT_EQ(rows["sub\\c.txt"]->text(CBuildPage::kColOperation), QString::fromUtf8("增加"));
+  // Original size off by default: that column has no width.
+  EXPECT_TRUE(report->isColumnHidden(CBuildPage::kColOriginal));
+  EXPECT_FALSE(report->isColumnHidden(CBuildPage::kColRatio));
+  test::SaveScreen(*app.Frame(), "build-page");
+
+  // Ratios: 1,000,000 to 10,000 shows 99%; a larger packed size a negative ratio.
+  page->AddLine("big");
+  page->SetLineSizes(1083, 1000000, 10000);
+  QTreeWidgetItem* last = report->topLevelItem(report->topLevelItemCount() - 1);
+  EXPECT_EQ(last->text(CBuildPage::kColRatio), "99%");
+  EXPECT_EQ(last->text(CBuildPage::kColPacked), "10,000");
+  EXPECT_EQ(last->text(CBuildPage::kColOriginal), "1,000,000");
+  page->AddLine("grew");
+  page->SetLineSizes(1083, 100, 120);
+  EXPECT_EQ(report->topLevelItem(report->topLevelItemCount() - 1)->text(CBuildPage::kColRatio), "-20%");
+
+  // "清除(&C)": offered on a report with rows, grayed on an empty one.
+  prompts.popupCommands.push_back(ID_OUTPUT_CLEAR);
+  emit report->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_EQ(report->topLevelItemCount(), 0);
+  prompts.popupCommands.push_back(0);
+  emit report->customContextMenuRequested(QPoint(5, 5));
+
+  // Turning the original-size column on widens it; smallest/fastest write the flag.
+  profile.Get().WriteInt("Output", "output_originalsize", 1);
+  app.View()->OnPrefsChanged();
+  EXPECT_FALSE(report->isColumnHidden(CBuildPage::kColOriginal));
+  page->Click(IDC_BUILD_FASTEST);
+  EXPECT_TRUE(app.Doc()->Data()->flags & CPatchData::kFlagFastest);
+  page->Click(IDC_BUILD_SMALLEST);
+  EXPECT_FALSE(app.Doc()->Data()->flags & CPatchData::kFlagFastest);
+
+  // No old version: the output is still asked for and stored, then the build is refused.
+  app.Doc()->Data()->oldDirs.clear();
+  prompts.paths.push_back(root + "other.exe");
+  const size_t calls = prompts.calls.size();
+  page->OnBuild();
+  EXPECT_EQ(app.Doc()->Data()->outputFile, root + "other.exe");
+  ASSERT_GE(prompts.calls.size(), calls + 2);
+  EXPECT_EQ(prompts.calls.back().kind, "message");
+  EXPECT_NE(prompts.calls.back().text.find("旧版本"), std::string::npos);
+  EXPECT_FALSE(fs::exists(root + "other.exe"));
+
+  // With the batch flag and an output named, no file dialog is shown.
+  app.Doc()->Data()->oldDirs = {root + "old1/"};
+  app.Doc()->Data()->batch = 1;
+  const size_t before = prompts.calls.size();
+  page->OnBuild();
+  for (size_t i = before; i < prompts.calls.size(); ++i) EXPECT_NE(prompts.calls[i].kind, "save");
+  EXPECT_TRUE(fs::exists(root + "other.exe"));
+  app.Doc()->SetModifiedFlag(false);
+  app.ExitInstance(0);
+}
+
+TEST_F(FennickWindow, WindowMenusAndPagesOnScreen) {
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({root + "s.fns"}));
+  app.Frame()->resize(app.Frame()->minimumSizeHint().expandedTo(QSize(760, 560)));
+  app.Frame()->show();
+  QApplication::processEvents();
+  EXPECT_EQ(app.Frame()->windowTitle(), QString::fromUtf8("Marbelund Fennick - s.fns"));
+  app.Doc()->SetModifiedFlag(true);
+  EXPECT_EQ(app.Frame()->windowTitle(), QString::fromUtf8("Marbelund Fennick - s.fns*"));
+  app.Doc()->SetModifiedFlag(false);
+  // The view never gets smaller than the sheet as designed.
+  EXPECT_GE(app.View()->minimumWidth(), app.View()->Sheet()->DesignedSize().width());
+  test::SaveScreen(*app.Frame(), "window");
+  int i = 0;
+  for (QAction* top : app.Frame()->menuBar()->actions()) {
+    if (!top->menu()) continue;
+    app.Frame()->Commands().UpdateAll();
+    top->menu()->popup(app.Frame()->mapToGlobal(QPoint(10 + 60 * i, 20)));
+    QApplication::processEvents();
+    test::SaveScreen(*top->menu(), QString("menu-%1").arg(i++));
+    top->menu()->hide();
+  }
+  EXPECT_EQ(i, 4);
+  CPatchSheet* sheet = app.View()->Sheet();
+  for (int t = 0; t < sheet->count(); ++t) {
+    sheet->setCurrentIndex(t);
+    QApplication::processEvents();
+    test::SaveScreen(*app.Frame(), QString("page-%1").arg(t));
+  }
+  // F1 on each page asks for its own help context.
+  std::vector<uint32_t> contexts;
+  for (CPatchPage* p : sheet->Pages()) contexts.push_back(p->HelpContext());
+  EXPECT_EQ(contexts, (std::vector<uint32_t>{0x200A0, 0x20084, 0x20083, 0x20088}));
+  app.ExitInstance(0);
+}
+
+}  // namespace
+}  // namespace kyp::fennick
