@@ -186,7 +186,7 @@ void CArchive::WriteString(const std::string& utf8, const char* what) {
   WriteRawString(ToCp936(utf8, what ? what : ""));
 }
 
-std::string CArchive::ReadString() { return FromCp936(ReadRawString()); }
+std::string CArchive::ReadString() { return FromCp936Exact(ReadRawString(), file_->GetFilePath()); }
 
 void CArchive::WriteCount(uint32_t n) {
   if (n < 0xFFFF) {

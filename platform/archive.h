@@ -72,7 +72,8 @@ class CArchive {
   uint32_t ReadU32();
   int32_t ReadS32() { return static_cast<int32_t>(ReadU32()); }
 
-  // Strings are UTF-8 in memory and code page 936 on disk. `what` names the field in errors.
+  // Strings are UTF-8 in memory and code page 936 on disk. `what` names the field in errors;
+  // stored bytes that are not code page 936 text raise cCustomException naming the file.
   void WriteString(const std::string& utf8, const char* what = nullptr);
   std::string ReadString();
   // The stored bytes as they are, without conversion.

@@ -103,6 +103,19 @@ std::string FromCp936(std::string_view bytes) {
   return out;
 }
 
+std::string FromCp936Exact(std::string_view bytes, std::string_view file) {
+  if (AllAscii(bytes)) return std::string(bytes);
+  std::string text, back;
+  if (!Convert("UTF-8", "CP936", bytes, text, true, {}, 1) || !Convert("CP936", "UTF-8", text, back, true, {}, 1) ||
+      back != bytes) {
+    std::string msg = "文件";
+    if (!file.empty()) msg += "“" + std::string(file) + "”";
+    msg += "已损坏：其中的文字不是有效的代码页 936 (简体中文) 文字。";
+    throw cCustomException(msg);
+  }
+  return text;
+}
+
 std::u32string Utf8ToUtf32(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());

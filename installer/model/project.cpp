@@ -133,8 +133,10 @@ void CDataArray::Load(CArchive& ar) {
   }
   if (!IsSecondGeneration(f)) RefuseLoad(1230);
 
+  // Paths of the older layouts follow the relative-path rule too, so a build before the first
+  // save finds their files.
   std::string oldBitmap;
-  if (f < 0x20006) oldBitmap = ar.ReadString();
+  if (f < 0x20006) ar.SerializeRelativePath(oldBitmap);
   if (f >= 0x20007) {
     ar.SerializeRelativePath(installerIcon);
     ar.SerializeRelativePath(uninstallerIcon);
@@ -146,7 +148,8 @@ void CDataArray::Load(CArchive& ar) {
     pictures.Serialize(ar);
   } else {
     pictures.clear();
-    const std::string path = ar.ReadString();
+    std::string path;
+    ar.SerializeRelativePath(path);
     if (!path.empty()) pictures.emplace_back(path, 640, 480);
   }
   backgroundText = ar.ReadString();
@@ -222,7 +225,7 @@ void CDataArray::Load(CArchive& ar) {
 void CDataArray::ReadVersions(CArchive& ar) {
   versions.clear();
   const uint32_t n = ar.ReadCount();
-  if (n > kMaxVersions) RefuseLoad(1254);
+  if (n == 0 || n > kMaxVersions) RefuseLoad(1254);
   versions.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
     CData v;
@@ -251,7 +254,8 @@ void CDataArray::ConvertOldWizardBitmap(const std::string& oldBitmap) {
 
 void CDataArray::LoadFirstGeneration(CArchive& ar, uint32_t f) {
   CData v;
-  v.sourceFolders.assign(1, ar.ReadString());
+  v.sourceFolders.assign(1, std::string());
+  ar.SerializeRelativePath(v.sourceFolders[0]);
   v.includeSubfolders = ar.ReadS32();
   v.fileGroups.assign(1, CFileGroup());
   v.fileGroups[0].Serialize(ar);
@@ -263,11 +267,12 @@ void CDataArray::LoadFirstGeneration(CArchive& ar, uint32_t f) {
   v.uninstallShortcut = ar.ReadString();
   v.registryKeysToDelete = ar.ReadStringArray();
   v.uninstallFlags = 0;
-  const std::string oldBitmap = ar.ReadString();
+  std::string oldBitmap, picture;
+  ar.SerializeRelativePath(oldBitmap);
   installerIcon.clear();
   uninstallerIcon.clear();
   pictures.clear();
-  const std::string picture = ar.ReadString();
+  ar.SerializeRelativePath(picture);
   if (!picture.empty()) pictures.emplace_back(picture, 640, 480);
   backgroundText = ar.ReadString();
   ar.SerializeRelativePath(reservedPath);

@@ -137,7 +137,11 @@ void LoadDefaultTexts(CWizTextArray& texts, CWizTextArray& descriptions,
   texts[wiztext::kFinish][4].clear();
   texts[wiztext::kMessages][29].clear();
   if (!templatesDir.empty()) {
-    ImportTexts(texts, hostpath::Join(templatesDir, ResString(1187) + ".txt"));
+    try {
+      ImportTexts(texts, hostpath::Join(templatesDir, ResString(1187) + ".txt"));
+    } catch (const CException&) {
+      // A damaged default-texts file is passed over as a missing one is: the built-in texts stay.
+    }
   }
 }
 
@@ -246,7 +250,9 @@ bool ImportTexts(CWizTextArray& texts, const std::string& path) {
   } catch (const CException&) {
     return false;
   }
-  ImportTextsFromBytes(texts, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  FromCp936Exact(content, path);  // a damaged file changes nothing
+  ImportTextsFromBytes(texts, content);
   return true;
 }
 

@@ -77,7 +77,8 @@ void CrLfToLf(std::string& text);
 void ExportTexts(const CWizTextArray& texts, const std::string& path);
 std::string TextFileContent(const CWizTextArray& texts);
 // Reads a text file into the texts (see the record rules in the .cpp). Returns false, changing
-// nothing, when the file cannot be opened.
+// nothing, when the file cannot be opened; raises cCustomException naming the file, changing
+// nothing, when its bytes are not code page 936 text.
 bool ImportTexts(CWizTextArray& texts, const std::string& path);
 void ImportTextsFromBytes(CWizTextArray& texts, std::string_view bytes);
 

@@ -81,7 +81,8 @@ class CPatchData {
   // Wizard-text exchange files (code page 936, CR LF lines): "*GGEE*" marker lines, each
   // followed by its text and an empty line.
   void WriteWizardTextFile(const std::string& path) const;
-  // Merges such a file into the texts; a file that cannot be opened changes nothing.
+  // Merges such a file into the texts; a file that cannot be opened changes nothing, and one
+  // that is not code page 936 text raises cCustomException naming it and changes nothing.
   void ReadWizardTextFile(const std::string& path);
 
  private:

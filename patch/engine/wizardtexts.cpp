@@ -180,6 +180,8 @@ void CPatchData::ReadWizardTextFile(const std::string& path) {
   } catch (const CFileException&) {
     return;  // an import file that cannot be opened reads as empty
   }
+  // A file that is not code page 936 text is refused before anything changes.
+  FromCp936Exact(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path);
   std::string* current = nullptr;
   for (const std::string& raw : SplitLines(bytes)) {
     if (raw.empty()) continue;

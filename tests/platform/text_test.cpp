@@ -4,6 +4,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/host.h"
+#include "testutil.h"
 
 using namespace kyp;
 
@@ -18,6 +19,15 @@ TEST(Text, Cp936RoundTripAndRefusal) {
   // Invalid UTF-8 is refused on writing; bad bytes become U+FFFD on reading.
   EXPECT_THROW(ToCp936("\xC3"), cCustomException);
   EXPECT_EQ(FromCp936("a\x81"), "a\xEF\xBF\xBD");
+}
+
+TEST(Text, StoredTextsDecodeExactlyOrAreRefusedNamingTheFile) {
+  EXPECT_EQ(FromCp936Exact(ToCp936("安装 ABC"), "p.kpj"), "安装 ABC");
+  EXPECT_EQ(FromCp936Exact("\x80", "p.kpj"), "€");
+  for (const std::string bad : {"\x81", "a\x81", "\x81\x20", "\xFF\xA1", "\xA1\x7F"}) {
+    const std::string message = kyptest::ErrorMessage([&] { FromCp936Exact(bad, "/x/p.kpj"); });
+    EXPECT_NE(message.find("/x/p.kpj"), std::string::npos) << testing::PrintToString(bad) << message;
+  }
 }
 
 TEST(Text, CaseInsensitiveOnText) {

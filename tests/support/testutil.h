@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/exceptions.h"
+
 namespace kyptest {
 
 // A fresh folder under the system's temporary folder, removed with the object.
@@ -46,6 +48,19 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The message of the exception `run` raises; empty when it raises none.
+template <typename Run>
+std::string ErrorMessage(Run run) {
+  try {
+    run();
+  } catch (const kyp::CException& e) {
+    std::string message;
+    e.GetErrorMessage(message);
+    return message;
+  }
+  return {};
 }
 
 // Quotes one argument for /bin/sh.

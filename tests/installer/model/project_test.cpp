@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "modeltest.h"
@@ -313,14 +314,15 @@ TEST_F(ProjectTest, BuilderVersionComesFromTheVersionResource) {
 
 // A project file of format f (0x20000 to 0x2000C) as that format was written.
 std::vector<uint8_t> FormatFixture(uint32_t f, uint32_t magic, const std::string& oldBitmap = "C:\\old\\wiz.bmp",
-                                   const std::vector<uint8_t>& pageOrder = {0, 1, 2, 3}) {
+                                   const std::vector<uint8_t>& pageOrder = {0, 1, 2, 3},
+                                   const std::string& picture = "single.bmp") {
   ByteBuilder b;
   if (magic) b.u32(magic).u32(0x1234);
   b.u32(f);
   if (f < 0x20006) b.str(oldBitmap);
   if (f >= 0x20007) b.str(".\\icons\\i.ico").str("u.ico");
   if (f >= 0x20005) b.count(1).u32(0x6001).str("p.bmp").s32(800).s32(600);
-  else b.str("single.bmp");
+  else b.str(picture);
   b.str("背景").str("res.dat");
   if (f >= 0x2000B) b.u32(3).raw({1, 2, 3});
   if (f >= 0x20009) b.str("Software\\Skip").str("need.dll");
@@ -420,6 +422,7 @@ TEST_F(ProjectTest, PageOrderGetsTheVersionPageBeforeTheLicence) {
 
 TEST_F(ProjectTest, ReservedDataTravelsWithItsPath) {
   CDataArray p;
+  p.versions.resize(1);
   p.reservedData = {9, 9};
   const auto without = StoreObject(p);
   p.reservedPath = "r.bin";
@@ -433,11 +436,13 @@ TEST_F(ProjectTest, ReservedDataTravelsWithItsPath) {
 }
 
 // A first-generation project file (0x10000 to 0x10003): one version inline.
-std::vector<uint8_t> FirstGenFixture(uint32_t f, bool magic) {
+std::vector<uint8_t> FirstGenFixture(uint32_t f, bool magic, const std::string& source = "C:\\Src\\",
+                                     const std::string& oldBitmap = "C:\\wiz.bmp",
+                                     const std::string& picture = "C:\\bg.bmp") {
   ByteBuilder b;
   if (magic) b.u32(CDataArray::kOldMagic).u32(1);
   b.u32(f);
-  b.str("C:\\Src\\").u32(1);
+  b.str(source).u32(1);
   b.count(2);
   FileItemRecord(b, "a.exe", 0xCFE000);
   FileItemRecord(b, "b.txt", 0xCFE001);
@@ -446,7 +451,7 @@ std::vector<uint8_t> FirstGenFixture(uint32_t f, bool magic) {
   b.count(12);
   for (const auto& g : texts) b.strarray(g);
   b.str("Un.exe").str("UnMenu").str("UnLink").strarray({"Software\\Old"});
-  b.str("C:\\wiz.bmp").str("C:\\bg.bmp").str("背景").str("res");
+  b.str(oldBitmap).str(picture).str("背景").str("res");
   b.u32(1);
   if (f >= 0x10003) b.u32(0x111).u32(0x222);
   if (f < 0x10002) b.u32(1);
@@ -540,6 +545,62 @@ TEST_F(ProjectTest, UnknownFirstWordsAndFormats) {
   EXPECT_EQ(p.versions.size(), 1u);
 }
 
+// Older layouts keep their wizard bitmap, picture and source folder as relative paths too:
+// read from a file they come back below its folder, as in the current layout.
+TEST_F(ProjectTest, OlderLayoutsExpandRelativePaths) {
+  ScratchDir dir;
+  const std::string base = dir.str() + "/";
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string picture, source;  // expected; no source: the version's own record holds it
+  } rows[] = {
+      {"0x20003", FormatFixture(0x20003, CDataArray::kOldMagic, ".\\art\\wiz.bmp", {}, ".\\bg\\back.bmp"),
+       base + "bg/back.bmp", ""},
+      {"0x20005", FormatFixture(0x20005, CDataArray::kMagic, ".\\art\\wiz.bmp"), "p.bmp", ""},
+      {"0x10003", FirstGenFixture(0x10003, true, ".\\src\\", ".\\art\\wiz.bmp", ".\\bg\\back.bmp"),
+       base + "bg/back.bmp", base + "src/"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = base + "old.kpj";
+    WriteWholeFile(path, row.bytes);
+    CDataArray p;
+    LoadProject(p, path);
+    EXPECT_EQ(p.wizTemplate.pages[0].leftBitmap, base + "art/wiz.bmp");
+    ASSERT_EQ(p.pictures.size(), 1u);
+    EXPECT_EQ(p.pictures[0].path, row.picture);
+    ASSERT_EQ(p.versions.size(), 1u);
+    if (!row.source.empty()) EXPECT_EQ(p.versions[0].sourceFolders, std::vector<std::string>{row.source});
+  }
+}
+
+// A text that is not code page 936 would read as U+FFFD and could never be saved: the load is
+// refused with a message naming the file.
+TEST_F(ProjectTest, DamagedTextsAreRefusedNamingTheFile) {
+  ScratchDir dir;
+  const std::string path = dir / "damaged.kpj";
+  const std::vector<uint8_t> good = FormatFixture(0x2000C, CDataArray::kMagic, "", {0, 1, 10, 2});
+  const std::string cp936 = ToCp936("背景");  // the background text, four bytes
+  const std::vector<uint8_t> text(cp936.begin(), cp936.end());
+  const auto at = std::search(good.begin(), good.end(), text.begin(), text.end()) - good.begin();
+  ASSERT_LT(static_cast<size_t>(at), good.size());
+  for (const std::string bad : {"\x81\x20" "AB", "\xFF\xA1" "AB", "\xA1\x7F" "AB", "ABC\x81"}) {
+    SCOPED_TRACE(testing::PrintToString(bad));
+    ASSERT_EQ(bad.size(), text.size());
+    std::vector<uint8_t> bytes = good;
+    std::copy(bad.begin(), bad.end(), bytes.begin() + at);
+    WriteWholeFile(path, bytes);
+    CDataArray p;
+    const std::string message = ErrorMessage([&] { LoadProject(p, path); });
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+  }
+  WriteWholeFile(path, good);
+  CDataArray p;
+  LoadProject(p, path);
+  EXPECT_EQ(p.backgroundText, "背景");
+}
+
 // Every failure of a load must explain itself: a file-layer message, or a message already shown.
 void ExpectCleanFailure(const std::vector<uint8_t>& bytes, RecordingHost& host, const char* shown = nullptr) {
   host.messages.clear();
@@ -591,7 +652,8 @@ TEST_F(ProjectTest, HostileCounts) {
   LoadProjectBytes(ok, file(goodOrder, oneVersion));
   EXPECT_EQ(ok.versions.size(), 1u);
 
-  // Versions beyond the limit; page orders too long or naming no page kind.
+  // No version, versions beyond the limit; page orders too long or naming no page kind.
+  ExpectCleanFailure(file(goodOrder, ByteBuilder().count(0)), host, kFormat);
   ExpectCleanFailure(file(goodOrder, ByteBuilder().count(17).raw(version)), host, kFormat);
   ExpectCleanFailure(file(goodOrder, ByteBuilder().count(kHuge).raw(version)), host, kFormat);
   ExpectCleanFailure(file(ByteBuilder().count(14).raw({0, 1, 2, 3, 4, 5, 6, 10, 7, 8, 9, 11, 12, 0}), oneVersion),

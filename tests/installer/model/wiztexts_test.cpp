@@ -4,6 +4,7 @@
 
 #include "bytebuilder.h"
 #include "recordcheck.h"
+#include "platform/exceptions.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "testutil.h"
@@ -289,5 +290,15 @@ TEST(WizTexts, ImportOfAMissingFileChangesNothing) {
   CWizTextArray t = Sample();
   kyptest::ScratchDir dir;
   EXPECT_FALSE(ImportTexts(t, dir / "none.txt"));
+  EXPECT_EQ(t, Sample());
+}
+
+TEST(WizTexts, ImportOfADamagedFileIsRefusedNamingItAndChangesNothing) {
+  kyptest::ScratchDir dir;
+  const std::string path = dir / "damaged.txt";
+  kyptest::WriteFile(path, ToCp936("*0000*\n新文字\n*0001*\n") + "\xB0\n");  // a lead byte with no trail
+  CWizTextArray t = Sample();
+  const std::string message = kyptest::ErrorMessage([&] { ImportTexts(t, path); });
+  EXPECT_NE(message.find(path), std::string::npos) << message;
   EXPECT_EQ(t, Sample());
 }

@@ -237,6 +237,11 @@ TEST_F(WizardTexts, TextFileExportAndImport) {
   EXPECT_EQ(imp.texts[0][4], defaults.texts[0][4]);
   imp.ReadWizardTextFile(dir / "missing.txt");
   EXPECT_EQ(imp.texts[0][2], "新文字\n第二行");
+  // A file that is not code page 936 text is refused, naming it, and changes nothing.
+  kyptest::WriteFile(dir / "damaged.txt", ToCp936("*0002*\n另一个\n") + "\x81\x20\n");
+  const std::string message = kyptest::ErrorMessage([&] { imp.ReadWizardTextFile(dir / "damaged.txt"); });
+  EXPECT_NE(message.find(dir / "damaged.txt"), std::string::npos) << message;
+  EXPECT_EQ(imp.texts[0][2], "新文字\n第二行");
 
   // A line longer than 32,766 bytes continues as the next line.
   kyptest::WriteFile(dir / "long.txt", "*0000*\r\n" + std::string(40000, 'x') + "\r\n");
