@@ -92,18 +92,25 @@ struct IconFile {
   std::vector<IconImage> images;
 };
 
-// "Invalid icon file" with the sizes an icon must hold.
+// "Invalid icon file" with the sizes an icon must hold (for the in-place patch).
 constexpr uint32_t kBadIconMessage = 1265;
+// An icon that cannot be used ("%s" the icon file, "%s" why; the program keeps its own icon), and
+// the reasons. Both programs' string tables hold them (IDS_ICON_NOT_USED, IDS_ICON_NOT_AN_ICON and
+// IDS_ICON_CANNOT_APPLY of their resource headers).
+constexpr uint32_t kIconNotUsedMessage = 3900;
+constexpr uint32_t kIconNotAnIconText = 3901;
+constexpr uint32_t kIconCannotApplyText = 3902;
 
 enum class IconRead {
   ok,
-  fileError,  // the file could not be opened or read; the file layer's message was shown
-  badFormat,  // not an icon file: wrong header, no images, or an image outside the file
+  fileError,  // the file could not be opened or read
+  badFormat,  // not an icon file: wrong header, no images, an image outside the file, inside the
+              // directory or overlapping another (so the images never take more than the file)
 };
 
-// Reads an icon file whole; after any failure `icon` holds no image. A file error shows the file
-// layer's message; a bad format shows nothing (the caller decides).
-IconRead ReadIconFile(const std::string& path, IconFile& icon);
+// Reads an icon file whole; after any failure `icon` holds no image. A file error's message goes
+// to *fileError when given, else it is shown; a bad format shows nothing (the caller decides).
+IconRead ReadIconFile(const std::string& path, IconFile& icon, std::string* fileError = nullptr);
 
 // The icon group resource for the images: 6-byte header, then one 14-byte entry per image whose
 // id is its index + 1.
@@ -120,10 +127,10 @@ void PatchIconsInPlace(std::vector<uint8_t>& program, const std::string& iconPat
 // with the program unchanged, when the program has no such group or the update cannot be made.
 bool UpdateIconResources(std::vector<uint8_t>& program, uint16_t group, uint16_t language, const IconFile& icon);
 
-// Replaces the icon group 800 of a program held in memory by the icon file's images. A file
-// error shows the file layer's message, an icon file that is not valid shows message 1265; the
-// program keeps its icons then, and also when the update cannot be made.
-void ReplaceStubIcon(std::vector<uint8_t>& program, const std::string& iconPath);
+// Replaces the icon group 800 of a program held in memory by the icon file's images. An icon that
+// cannot be used (a file error, not an icon file, an update that cannot be made) leaves the
+// program's own icons and says so in one message (kIconNotUsedMessage); false then.
+bool ReplaceStubIcon(std::vector<uint8_t>& program, const std::string& iconPath);
 
 // The same for an executable file, rewritten in place. False when nothing changed.
 bool ReplaceIconGroup(const std::string& exePath, const std::string& iconPath);

@@ -1,15 +1,12 @@
 #include "platform/pe_resources.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <map>
 
 #include "platform/exceptions.h"
 #include "platform/file.h"
+#include "platform/system.h"
 #include "platform/text.h"
 
 namespace kyp::pe {
@@ -25,10 +22,6 @@ uint64_t AlignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
 std::string Describe(const ResourceId& type, const ResourceId& name, uint16_t language) {
   return type.ToString() + "/" + name.ToString() + "/" + std::to_string(language);
-}
-
-bool SameKey(const Resource& r, const ResourceId& type, const ResourceId& name, uint16_t language) {
-  return r.language == language && r.type == type && r.name == name;
 }
 
 bool KeyLess(const Resource* a, const Resource* b) {
@@ -150,18 +143,32 @@ bool ResourceUpdater::Load(std::vector<uint8_t> image, std::string* error) {
   std::vector<ResourceLeaf> leaves;
   if (!img.ReadResources(&leaves, &why)) return Fail(error, "the resource tree is damaged: " + why);
   std::vector<Resource> list;
+  std::map<Key, size_t, KeyLess> index;
   for (const auto& l : leaves) {
     const uint8_t* d = img.ResourceData(l);
     const std::string key = Describe(l.type, l.name, l.language);
     if (!d) return Fail(error, "the data of resource " + key + " lies outside the file");
-    for (const auto& r : list)
-      if (SameKey(r, l.type, l.name, l.language)) return Fail(error, "resource " + key + " occurs twice");
+    if (!index.emplace(Key{l.type, l.name, l.language}, list.size()).second)
+      return Fail(error, "resource " + key + " occurs twice");
     list.push_back({l.type, l.name, l.language, l.codePage, std::vector<uint8_t>(d, d + l.size)});
   }
   image_ = std::move(image);
   resources_ = std::move(list);
+  index_ = std::move(index);
   loaded_ = true;
   return true;
+}
+
+bool ResourceUpdater::KeyLess::operator()(const Key& a, const Key& b) const {
+  if (int c = CompareResourceIds(a.type, b.type)) return c < 0;
+  if (int c = CompareResourceIds(a.name, b.name)) return c < 0;
+  return a.language < b.language;
+}
+
+void ResourceUpdater::Reindex() {
+  index_.clear();
+  for (size_t i = 0; i < resources_.size(); ++i)
+    index_.emplace(Key{resources_[i].type, resources_[i].name, resources_[i].language}, i);
 }
 
 bool ResourceUpdater::LoadFile(const std::string& path, std::string* error) {
@@ -181,28 +188,26 @@ bool ResourceUpdater::LoadFile(const std::string& path, std::string* error) {
 }
 
 const Resource* ResourceUpdater::Find(const ResourceId& type, const ResourceId& name, uint16_t language) const {
-  for (const auto& r : resources_)
-    if (SameKey(r, type, name, language)) return &r;
-  return nullptr;
+  const auto it = index_.find(Key{type, name, language});
+  return it == index_.end() ? nullptr : &resources_[it->second];
 }
 
 void ResourceUpdater::Set(const ResourceId& type, const ResourceId& name, uint16_t language,
                           std::vector<uint8_t> data) {
-  for (auto& r : resources_)
-    if (SameKey(r, type, name, language)) {
-      r.data = std::move(data);
-      return;
-    }
+  const auto [it, added] = index_.emplace(Key{type, name, language}, resources_.size());
+  if (!added) {
+    resources_[it->second].data = std::move(data);
+    return;
+  }
   resources_.push_back({type, name, language, 0, std::move(data)});
 }
 
 bool ResourceUpdater::Remove(const ResourceId& type, const ResourceId& name, uint16_t language) {
-  for (auto it = resources_.begin(); it != resources_.end(); ++it)
-    if (SameKey(*it, type, name, language)) {
-      resources_.erase(it);
-      return true;
-    }
-  return false;
+  const auto it = index_.find(Key{type, name, language});
+  if (it == index_.end()) return false;
+  resources_.erase(resources_.begin() + static_cast<std::ptrdiff_t>(it->second));
+  Reindex();
+  return true;
 }
 
 bool ResourceUpdater::Build(std::vector<uint8_t>* out, std::string* error) const {
@@ -248,7 +253,26 @@ bool ResourceUpdater::Build(std::vector<uint8_t>* out, std::string* error) const
     for (const ResourceId* id : {&res.type, &res.name})
       if (id->isName && id->name.size() > 0xFFFF) return Fail(error, "a resource name is too long");
   }
-  if (total > 0x40000000 || resources_.size() > 0xFFFF) return Fail(error, "the resources are too large");
+  if (total > 0x40000000) return Fail(error, "the resources are too large");
+  // Each directory counts its entries in 16 bits: types, the names of a type, the languages of a
+  // name (the index holds them in tree order).
+  {
+    size_t types = 0, names = 0, languages = 0;
+    const Key* previous = nullptr;
+    for (const auto& [key, at] : index_) {
+      if (!previous || !(previous->type == key.type)) {
+        ++types;
+        names = languages = 0;
+      }
+      if (!previous || !(previous->type == key.type) || !(previous->name == key.name)) {
+        ++names;
+        languages = 0;
+      }
+      ++languages;
+      if (types > 0xFFFF || names > 0xFFFF || languages > 0xFFFF) return Fail(error, "too many resources of one kind");
+      previous = &key;
+    }
+  }
   const std::vector<uint8_t> content = BuildResourceSection(resources_, rsrc.virtualAddress);
   const uint64_t newRaw = AlignUp(content.size(), opt.fileAlignment);
   const int64_t fileShift = int64_t(newRaw) - int64_t(rsrc.sizeOfRawData);
@@ -324,21 +348,13 @@ bool ResourceUpdater::Build(std::vector<uint8_t>* out, std::string* error) const
 bool ResourceUpdater::WriteFile(const std::string& path, std::string* error) const {
   std::vector<uint8_t> bytes;
   if (!Build(&bytes, error)) return false;
-  std::string tmp = path + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) {
-    std::string msg;
-    CFileException(CFileException::CauseFromErrno(errno), path, errno).GetErrorMessage(msg);
-    return Fail(error, msg);
-  }
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  ::close(fd);
+  CStagedFile file;
   try {
-    WriteWholeFile(tmp, bytes);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) CFileException::ThrowErrno(errno, path);
+    file.Create(path);
+    file.file().Write(bytes.data(), bytes.size());
+    file.Commit();
   } catch (const CException& e) {
-    ::unlink(tmp.c_str());
+    file.Discard();
     std::string msg;
     e.GetErrorMessage(msg);
     return Fail(error, msg);

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ class ResourceUpdater {
 
   // The resources in the order of the tree read (then in the order added).
   const std::vector<Resource>& resources() const { return resources_; }
+  // Find and Set take logarithmic time (an index by type, name and language), so setting n
+  // resources is never quadratic; Remove takes linear time.
   const Resource* Find(const ResourceId& type, const ResourceId& name, uint16_t language) const;
 
   // Replaces the data of the entry with this type, name and language, or adds the entry.
@@ -55,14 +58,24 @@ class ResourceUpdater {
   // The image with the resources written back. False with an error text (and *out untouched)
   // when that cannot be done safely.
   bool Build(std::vector<uint8_t>* out, std::string* error = nullptr) const;
-  // Builds, then replaces the file in one go: the result is written to a temporary file beside it
-  // (with the file's permissions) and renamed over it. On failure the file is unchanged.
+  // Builds, then replaces the file in one go (CStagedFile: a new file beside it, with its
+  // permissions, renamed over it). On failure the file is unchanged.
   bool WriteFile(const std::string& path, std::string* error = nullptr) const;
 
  private:
+  struct Key {
+    ResourceId type, name;
+    uint16_t language;
+  };
+  struct KeyLess {
+    bool operator()(const Key& a, const Key& b) const;
+  };
+  void Reindex();
+
   bool loaded_ = false;
   std::vector<uint8_t> image_;
   std::vector<Resource> resources_;
+  std::map<Key, size_t, KeyLess> index_;  // key -> position in resources_
 };
 
 // The content of a resource section holding the resources, placed at the given RVA, in the

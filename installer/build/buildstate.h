@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "installer/build/setupbuilder.h"
 #include "platform/file.h"
+#include "platform/system.h"
 
 namespace kyp {
 
@@ -44,8 +46,11 @@ struct CSetupBuilder::BuildState {
 
   size_t nVersions;
   std::string outputPath;
-  CFile output;
-  bool outputCreated = false;  // this build created the output file
+  // The installer, its part files and the download packages are written as new files and put
+  // in place together when the build has succeeded; until then earlier ones stay as they were.
+  CStagedFile output;
+  std::vector<std::unique_ptr<CStagedFile>> partFiles;
+  std::vector<std::unique_ptr<CStagedFile>> packages;
   CFile data;
   std::string dataPath;
   std::string scratchPath;
@@ -56,6 +61,19 @@ struct CSetupBuilder::BuildState {
   // Per version: source size -> files (in list order) whose data that version stores or shares.
   std::vector<std::unordered_map<uint64_t, std::vector<size_t>>> bySize;
   int parts = 0;               // part files written by the data section
+
+  // Puts every new file in place: the parts and packages first, the installer last.
+  void Commit() {
+    for (auto& part : partFiles) part->Commit();
+    for (auto& package : packages) package->Commit();
+    output.Commit();
+  }
+  // Removes every new file not yet in place; never raises.
+  void Discard() {
+    output.Discard();
+    for (auto& part : partFiles) part->Discard();
+    for (auto& package : packages) package->Discard();
+  }
 };
 
 }  // namespace kyp

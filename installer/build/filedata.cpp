@@ -277,14 +277,14 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
 
       // 8. Target: the data file or a new download package.
       CFile* target = &st.data;
-      CFile package;
-      std::string packagePath;
+      CStagedFile* package = nullptr;
       if (downloadMode_ && (itemFlags & fileflag::kDownload) &&
           (c.state == FileCell::kNoEntry || (c.state == FileCell::kDelta && c.offset == FileCell::kNone))) {
         c.package = static_cast<uint32_t>(nextPackage_);
-        packagePath = NextDownloadPackageName(project, nextPackage_);
-        package.OpenOrThrow(packagePath, CFile::modeCreate | CFile::modeReadWrite);
-        target = &package;
+        st.packages.push_back(std::make_unique<CStagedFile>());
+        package = st.packages.back().get();
+        package->Create(NextDownloadPackageName(project, nextPackage_));
+        target = &package->file();
         keepExternal = false;
       }
       c.keepExternal = keepExternal;
@@ -381,7 +381,7 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
       }
       if (target == &st.data && target->GetPosition() >= kNoDataOffset) RefuseTooLarge(st.outputPath);
       if (c.stored > 0xFFFFFFFFu) RefuseTooLarge(c.source);
-      if (package.IsOpen()) package.Close();
+      if (package) package->Close();
       st.bySize[v][c.sourceSize].push_back(i);
     }
 

@@ -93,7 +93,7 @@ void CSetupBuilder::PumpMessages() {
 // ------------------------------------------------------------------------------------------------
 // The running build
 
-CFile& CSetupBuilder::output() { return state_->output; }
+CFile& CSetupBuilder::output() { return state_->output.file(); }
 CFile& CSetupBuilder::dataFile() { return state_->data; }
 CFileTable& CSetupBuilder::fileTable(size_t v) { return state_->tables.at(v); }
 
@@ -132,9 +132,8 @@ void CSetupBuilder::Build(CDataArray& project, IBuildReport* report) {
 
   state_ = std::make_unique<BuildState>(project.versions.size());
   state_->outputPath = project.outputPath;
-  bool keepOutput = false;
   try {
-    keepOutput = RunBuild(download);
+    RunBuild(download);
   } catch (const CUserException&) {
   } catch (const CException& e) {
     std::string message;
@@ -145,7 +144,7 @@ void CSetupBuilder::Build(CDataArray& project, IBuildReport* report) {
       report_->AddLine(ResString(kInternalError));
     }
   }
-  Cleanup(keepOutput);
+  Cleanup();
 }
 
 bool CSetupBuilder::RunBuild(bool download) {
@@ -166,14 +165,13 @@ bool CSetupBuilder::RunBuild(bool download) {
   for (std::string& path : st.deltaPaths)
     if (!MakeTempFileName("imp", path)) path.clear();
 
-  // The output and the data file.
-  st.output.OpenOrThrow(st.outputPath, CFile::modeCreate | CFile::modeWrite);
-  st.outputCreated = true;
+  // The output (a new file beside the earlier one) and the data file.
+  st.output.Create(st.outputPath);
   st.data.OpenOrThrow(st.dataPath, CFile::modeCreate | CFile::modeReadWrite);
 
-  // The build is under way: the packages of the previous build go.
+  // Packages are numbered from 1 again; the previous build's stay until this one has succeeded.
   if (download) {
-    DeleteDownloadPackages(project);
+    CreateDownloadFolder(project);
     downloadMode_ = true;
   }
 
@@ -192,10 +190,11 @@ bool CSetupBuilder::RunBuild(bool download) {
   st.cells.assign(st.sources.size() * nVersions, FileCell{});
 
   // The setup stub and the magic.
-  WriteSetupStub(project, st.output, kSetupStubResource, false);
-  st.output.Write(kInstallerMagic, kInstallerMagicSize);
+  CFile& out = st.output.file();
+  WriteSetupStub(project, out, kSetupStubResource, false);
+  out.Write(kInstallerMagic, kInstallerMagicSize);
 
-  WriteGlobalBlocks(project, st.output, -1);
+  WriteGlobalBlocks(project, out, -1);
 
   for (CFileTable& table : st.tables) {
     table.data = SetupBytes();
@@ -226,9 +225,9 @@ bool CSetupBuilder::RunBuild(bool download) {
   }
 
   // Version blocks and file tables.
-  CBlockWriter writer(st.output);
+  CBlockWriter writer(out);
   for (size_t v = 0; v < nVersions; ++v) {
-    WriteVersionBlocks(project.versions[v], project, st.output);
+    WriteVersionBlocks(project.versions[v], project, out);
     CFileTable& table = st.tables[v];
     const uint32_t count = table.count;
     table.data.PutU32At(0, count);
@@ -242,14 +241,14 @@ bool CSetupBuilder::RunBuild(bool download) {
   st.data.Close();
   if (dataLength >= kNoDataOffset)
     throw cCustomException(ReplaceFirstPercentS(kTooLargeForInstallerText, st.outputPath));
-  installerSize_ = st.output.GetPosition() + kBlockHeaderSize + dataLength;
+  installerSize_ = out.GetPosition() + kBlockHeaderSize + dataLength;
   writer.BeginBlock(blk::kEnd, static_cast<uint32_t>(dataLength), 0);
   if (dataLength == 0) {
     const uint8_t zero[4] = {0, 0, 0, 0};
-    st.output.Write(zero, 4);
+    out.Write(zero, 4);
     installerSize_ += 4;
   } else {
-    st.parts = WriteSpannedData(project, st.output, st.dataPath, installerSize_);
+    st.parts = WriteSpannedData(project, st.output, st.dataPath, installerSize_, st.partFiles);
     partCount_ = st.parts;
   }
   st.output.Close();
@@ -257,6 +256,12 @@ bool CSetupBuilder::RunBuild(bool download) {
   if (!written_) {
     if (MessageBoxId(kNothingToInstall, mb::YESNO | mb::ICONINFORMATION) != IDYES) return false;
   }
+  // Complete: the new files take the place of the earlier ones, and packages of the earlier build
+  // that this one did not write again go.
+  st.Commit();
+  if (downloadMode_) DeleteDownloadPackages(project, nextPackage_ - 1);
+  // Parts written disk by disk lie on other disks; on one disk the earlier build's surplus goes.
+  if (!OnRemovableMedia(project.outputPath)) DeleteLaterParts(project.outputPath, st.parts);
   if (report_) {
     report_->AddLine("");
     report_->AddLine(ResString(kResultRow));
@@ -269,16 +274,15 @@ bool CSetupBuilder::RunBuild(bool download) {
   return true;
 }
 
-void CSetupBuilder::Cleanup(bool keepOutput) {
+void CSetupBuilder::Cleanup() {
   BuildState& st = *state_;
-  st.output.Abort();
+  // What this build made and did not put in place goes; earlier files stay as they were.
+  st.Discard();
   st.data.Abort();
   Host().ShowProgress(false);
   for (const std::string& path : st.deltaPaths) RemoveFileQuietly(path);
   RemoveFileQuietly(st.scratchPath);
   RemoveFileQuietly(st.dataPath);
-  // Only an output this build created goes; a data section already split into parts stays.
-  if (!keepOutput && st.outputCreated && st.parts == 0) RemoveFileQuietly(st.outputPath);
   state_.reset();
 }
 

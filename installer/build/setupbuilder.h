@@ -5,7 +5,9 @@
 // Build order: validation, temporary files, output, source collection, stub + magic, global
 // blocks, uninstaller, file data and file entries, version blocks + file table per version, end
 // block, data section, summary. Every temporary file lives in the private temporary folder and is
-// removed on every path; a failed or cancelled build removes the output it created.
+// removed on every path. The installer, its part files and download packages are written as new
+// files beside the earlier ones and put in place only when the build has succeeded, so a failed,
+// cancelled or killed build leaves the earlier installer as it was.
 //
 // The steps that live in their own files of this library:
 //   globalblocks.cpp   WriteGlobalBlocks      blocks 0x1435, 0x1436, 0x1438, 0x143D, 0x1444, 0x1437
@@ -129,7 +131,7 @@ class CSetupBuilder {
 
   // The steps after validation; true when the output is complete and kept.
   bool RunBuild(bool download);
-  void Cleanup(bool keepOutput);
+  void Cleanup();
   bool IsSpanning() const;
   // Data and entries of source file i in every version, progress from low to high.
   void StoreSourceFile(size_t i, int low, int high);  // filedata.cpp

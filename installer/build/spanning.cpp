@@ -1,5 +1,7 @@
 #include "installer/build/spanning.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <limits>
@@ -41,8 +43,9 @@ class Spanner {
  public:
   enum class Mode { none, fixed, disk };
 
-  Spanner(const CDataArray& project, CFile& output, uint64_t& installerSize)
-      : project_(project), output_(output), installerSize_(installerSize) {}
+  Spanner(const CDataArray& project, CStagedFile& output, uint64_t& installerSize,
+          std::vector<std::unique_ptr<CStagedFile>>& parts)
+      : project_(project), output_(output), installerSize_(installerSize), parts_(parts) {}
 
   int Run(const std::string& dataPath) {
     CFile data;
@@ -55,14 +58,15 @@ class Spanner {
       mode_ = Mode::fixed;
     } else if (OnRemovableMedia(out)) {
       uint64_t freeBytes = 0;
-      if (Drives().FreeSpace(out, freeBytes) && (length + 1031) / 1024 > freeBytes / 1024) mode_ = Mode::disk;
+      if (Drives().FreeSpace(output_.path(), freeBytes) && (length + 1031) / 1024 > freeBytes / 1024)
+        mode_ = Mode::disk;
     }
 
     // The installer's own count.
     cur_ = &output_;
-    countPos_ = output_.GetPosition();
+    countPos_ = output_.file().GetPosition();
     count_ = 0;
-    WriteU32(output_, 0);
+    WriteU32(output_.file(), 0);
     installerSize_ += 4;
 
     const bool separate = (project_.generalFlags & genflag::kSeparateParts) != 0;
@@ -86,36 +90,40 @@ class Spanner {
     }
 
     SetCount();
-    if (cur_ == &part_) part_.Close();
+    if (cur_ != &output_) cur_->Close();
     data.Close();
-    return parts_;
+    return partCount_;
   }
 
  private:
+  CFile& Current() { return cur_->file(); }
+
   void SetCount() {
-    const uint64_t end = cur_->GetPosition();
-    cur_->Seek(static_cast<int64_t>(countPos_), CFile::begin);
-    WriteU32(*cur_, static_cast<uint32_t>(count_));
-    cur_->Seek(static_cast<int64_t>(end), CFile::begin);
+    CFile& f = Current();
+    const uint64_t end = f.GetPosition();
+    f.Seek(static_cast<int64_t>(countPos_), CFile::begin);
+    WriteU32(f, static_cast<uint32_t>(count_));
+    f.Seek(static_cast<int64_t>(end), CFile::begin);
   }
 
-  // Bytes the current disk takes (what the drive reports free), unlimited when unknown.
-  uint64_t DiskRoom() const {
+  // Bytes the disk of a file takes (what the drive reports free), unlimited when unknown.
+  static uint64_t DiskRoom(const std::string& path) {
     uint64_t freeBytes = 0;
-    const std::string path = parts_ == 0 ? project_.outputPath : PartFileName(project_.outputPath, parts_);
     return Drives().FreeSpace(path, freeBytes) ? freeBytes : kUnlimited;
   }
+  uint64_t DiskRoom() const { return DiskRoom(cur_->path()); }
 
   // The next part file of a fixed size (or the one separate part), on the same disk.
   void StartPart() {
     SetCount();
-    if (cur_ == &part_) part_.Close();
-    ++parts_;
-    part_.OpenOrThrow(PartFileName(project_.outputPath, parts_), CFile::modeCreate | CFile::modeWrite);
-    cur_ = &part_;
+    if (cur_ != &output_) cur_->Close();
+    ++partCount_;
+    parts_.push_back(std::make_unique<CStagedFile>());
+    parts_.back()->Create(PartFileName(project_.outputPath, partCount_));
+    cur_ = parts_.back().get();
     countPos_ = 0;
     count_ = 0;
-    WriteU32(part_, 0);
+    WriteU32(Current(), 0);
     installerSize_ += 4;
     if (mode_ == Mode::disk)
       room_ = DiskRoom();
@@ -123,41 +131,47 @@ class Spanner {
       room_ = limit_ == kUnlimited ? kUnlimited : limit_ - 4;
   }
 
-  // The disk is full: the next part goes onto the next disk the user inserts.
+  // The disk is full: its file is complete and put in place, and the next part goes onto the next
+  // disk the user inserts.
   void NextDisk() {
     SetCount();
-    cur_->Close();
-    ++parts_;
-    const std::string path = PartFileName(project_.outputPath, parts_);
-    if (Host().MessageBox(Format(ResString(kInsertDisk).c_str(), parts_ + 1), mb::OKCANCEL | mb::ICONINFORMATION) !=
-        IDOK)
+    cur_->Commit();
+    ++partCount_;
+    const std::string path = PartFileName(project_.outputPath, partCount_);
+    if (Host().MessageBox(Format(ResString(kInsertDisk).c_str(), partCount_ + 1),
+                          mb::OKCANCEL | mb::ICONINFORMATION) != IDOK) {
+      // Still the first disk: its installer has no data section to go with it.
+      if (cur_ == &output_) output_.RemoveCommitted();
       throw CUserException();
+    }
+    std::unique_ptr<CStagedFile> part;
     for (;;) {
       if (!warnedFiles_ && FolderHoldsOtherFiles(path)) {
         MessageBoxId(kDiskHoldsFiles, mb::OK | mb::ICONINFORMATION);
         warnedFiles_ = true;
       }
       std::string error;
+      part = std::make_unique<CStagedFile>();
       try {
-        part_.OpenOrThrow(path, CFile::modeCreate | CFile::modeWrite);
+        part->Create(path);
         try {
-          WriteU32(part_, 0);
-          room_ = DiskRoom();
+          WriteU32(part->file(), 0);
+          room_ = DiskRoom(part->path());
           if (room_ == 0) throw CFileException(CFileException::diskFull, path);
         } catch (const CFileException&) {
-          part_.Abort();
-          RemoveFileQuietly(path);
+          part->Discard();
           throw;
         }
         break;
       } catch (const CFileException& e) {
         e.GetErrorMessage(error);
       }
-      if (Host().MessageBox(Format(ResString(kInsertDiskError).c_str(), error.c_str(), parts_ + 1),
+      if (Host().MessageBox(Format(ResString(kInsertDiskError).c_str(), error.c_str(), partCount_ + 1),
                             mb::RETRYCANCEL | mb::ICONINFORMATION) != IDRETRY)
         throw CUserException();
     }
-    cur_ = &part_;
+    parts_.push_back(std::move(part));
+    cur_ = parts_.back().get();
     countPos_ = 0;
     count_ = 0;
     installerSize_ += 4;
@@ -175,16 +189,16 @@ class Spanner {
       size_t wrote = piece;
       if (mode_ == Mode::disk) {
         // A full disk stops the write short: what landed stays, the rest goes onto the next disk.
-        const uint64_t before = cur_->GetPosition();
+        const uint64_t before = Current().GetPosition();
         try {
-          cur_->Write(p, piece);
+          Current().Write(p, piece);
         } catch (const CFileException& e) {
           if (e.cause() != CFileException::diskFull) throw;
-          wrote = static_cast<size_t>(cur_->GetPosition() - before);
+          wrote = static_cast<size_t>(Current().GetPosition() - before);
           room_ = wrote;
         }
       } else {
-        cur_->Write(p, piece);
+        Current().Write(p, piece);
       }
       count_ += wrote;
       if (room_ != kUnlimited) room_ -= wrote;
@@ -194,16 +208,16 @@ class Spanner {
   }
 
   const CDataArray& project_;
-  CFile& output_;
+  CStagedFile& output_;
   uint64_t& installerSize_;
+  std::vector<std::unique_ptr<CStagedFile>>& parts_;
   Mode mode_ = Mode::none;
-  CFile* cur_ = nullptr;
-  CFile part_;
+  CStagedFile* cur_ = nullptr;
   uint64_t countPos_ = 0;
   uint64_t count_ = 0;
   uint64_t limit_ = kUnlimited;
   uint64_t room_ = kUnlimited;
-  int parts_ = 0;
+  int partCount_ = 0;
   bool warnedFiles_ = false;
 };
 
@@ -213,22 +227,36 @@ std::string PartFileName(const std::string& outputPath, int part) {
   return hostpath::StripExtension(outputPath) + Format(".D%2.2d", part);
 }
 
+void DeleteLaterParts(const std::string& outputPath, int last) {
+  for (int part = last + 1; part <= 99; ++part) {
+    const std::string path = PartFileName(outputPath, part);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) break;
+    RemoveFileQuietly(path);
+  }
+}
+
 bool OnRemovableMedia(const std::string& path) {
   if (path.empty()) return false;
   const DriveKind kind = Drives().Kind(path);
   return kind == DriveKind::Removable || kind == DriveKind::CdRom;
 }
 
-int WriteSpannedData(const CDataArray& project, CFile& output, const std::string& dataPath,
-                     uint64_t& installerSize) {
-  return Spanner(project, output, installerSize).Run(dataPath);
+int WriteSpannedData(const CDataArray& project, CStagedFile& output, const std::string& dataPath,
+                     uint64_t& installerSize, std::vector<std::unique_ptr<CStagedFile>>& parts) {
+  return Spanner(project, output, installerSize, parts).Run(dataPath);
 }
 
-void DeleteDownloadPackages(const CDataArray& project) {
+void CreateDownloadFolder(const CDataArray& project) {
+  std::error_code ec;
+  std::filesystem::create_directories(hostpath::WithSlash(project.downloadFolder), ec);
+}
+
+void DeleteDownloadPackages(const CDataArray& project, int kept) {
   namespace fs = std::filesystem;
+  CreateDownloadFolder(project);
   const std::string folder = hostpath::WithSlash(project.downloadFolder);
   std::error_code ec;
-  fs::create_directories(folder, ec);
   std::vector<fs::path> doomed;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code kindError;
@@ -236,8 +264,9 @@ void DeleteDownloadPackages(const CDataArray& project) {
     const std::string name = it->path().filename().string();
     if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".bin") != 0) continue;
     const std::string stem = name.substr(0, name.size() - 4);
-    if (std::all_of(stem.begin(), stem.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-      doomed.push_back(it->path());
+    if (!std::all_of(stem.begin(), stem.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) continue;
+    const bool ours = stem.size() <= 9 && stem[0] != '0' && std::stoi(stem) <= kept;
+    if (!ours) doomed.push_back(it->path());
   }
   for (const fs::path& p : doomed) fs::remove(p, ec);
 }

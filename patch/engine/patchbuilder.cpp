@@ -97,8 +97,10 @@ std::string ResolveNoCase(const std::string& folder, const std::string& name) {
 
 struct CPatchBuilder::Work {
   std::string outputPath;
-  std::unique_ptr<CFile> output;
-  bool volumeStarted = false;
+  // The patch and its volumes are written as new files and put in place when complete; until
+  // then an earlier patch stays as it was.
+  CStagedFile output;
+  std::vector<std::unique_ptr<CStagedFile>> volumes;
   std::string dataPath, wholePath, secondPath, scratch[3];
   std::unique_ptr<CFile> data;
   ByteWriter table;
@@ -106,6 +108,8 @@ struct CPatchBuilder::Work {
   uint64_t wholeLength = 0;
 
   ~Work() {
+    output.Discard();
+    for (auto& volume : volumes) volume->Discard();
     if (data) data->Abort();
     for (const std::string* p : {&dataPath, &wholePath, &secondPath, &scratch[0], &scratch[1], &scratch[2]})
       if (!p->empty()) RemoveFileQuietly(*p);
@@ -212,10 +216,8 @@ void CPatchBuilder::Build(CPatchData& settings, IBuildReport* report) {
   host.ShowProgress(true);
   host.SetProgress(0, FormatProgress(0));
   work_ = std::make_unique<Work>();
-  bool deleteOutput = true;
   try {
     Run(settings);
-    deleteOutput = false;
     succeeded_ = entries_ > 0;
   } catch (const CUserException&) {
   } catch (const CException& e) {
@@ -223,10 +225,7 @@ void CPatchBuilder::Build(CPatchData& settings, IBuildReport* report) {
     if (e.GetErrorMessage(msg)) host.MessageBox(msg, mb::OK | mb::ICONWARNING);
   } catch (const std::exception&) {
   }
-  if (deleteOutput && work_) {
-    if (work_->output) work_->output->Abort();
-    if (!work_->volumeStarted && !work_->outputPath.empty()) RemoveFileQuietly(work_->outputPath);
-  }
+  // Whatever this build made and did not put in place goes with the working data.
   work_.reset();
   host.ShowProgress(false);
 }
@@ -235,8 +234,8 @@ void CPatchBuilder::Run(CPatchData& settings) {
   Work& w = *work_;
   ReserveTemp(w.dataPath);
   w.outputPath = settings.outputFile;
-  w.output = std::make_unique<CFile>();
-  w.output->OpenOrThrow(w.outputPath, CFile::modeCreate | CFile::modeWrite);
+  w.output.Create(w.outputPath);
+  CFile& out = w.output.file();
   w.data = std::make_unique<CFile>();
   w.data->OpenOrThrow(w.dataPath, CFile::modeCreate | CFile::modeReadWrite);
   ReserveTemp(w.wholePath);
@@ -251,17 +250,17 @@ void CPatchBuilder::Run(CPatchData& settings) {
   {
     WaitCursor wait;
     stub = LoadStub(false);
-    w.output->Write(stub.data(), stub.size());
+    out.Write(stub.data(), stub.size());
   }
   if (stub.empty()) return;
 
   bool dialogs = false;
-  WriteWizard(*w.output, dialogs);
+  WriteWizard(out, dialogs);
   if (dialogs && !settings.installDir.empty()) {
     const std::string t = ToCp936(settings.installDir);
     key_ = PatchChecksum(t.data(), t.size(), key_);
   }
-  if (dialogs) settings.WriteWizardBlocks(*w.output);
+  if (dialogs) settings.WriteWizardBlocks(out);
 
   for (auto& dir : settings.oldDirs) dir = hostpath::WithSlash(dir);
 
@@ -280,16 +279,18 @@ void CPatchBuilder::Run(CPatchData& settings) {
   }
 
   w.table.PutU32At(0, entries_);
-  CBlockWriter(*w.output).WriteBlock(PB_FILE_TABLE, w.table.bytes().data(), w.table.size());
-  WriteDataArea(*w.output, w.data, w.dataPath, w.outputPath, w.volumeStarted);
-  w.output->Close();
-  w.output.reset();
+  CBlockWriter(out).WriteBlock(PB_FILE_TABLE, w.table.bytes().data(), w.table.size());
+  WriteDataArea(w.output, w.data, w.dataPath, w.outputPath, w.volumes);
+  w.output.Close();
 
   if (entries_ == 0) {
-    RemoveFileQuietly(w.outputPath);
+    w.output.Discard();
     MessageBoxId(kIdsNoPatchWritten, mb::OK | mb::ICONINFORMATION);
     return;
   }
+  // Complete: the volumes, then the patch, take the place of earlier ones.
+  for (auto& volume : w.volumes) volume->Commit();
+  w.output.Commit();
   if (report_) {
     report_->AddLine("");
     report_->AddLine(ResString(kIdsResults));

@@ -14,6 +14,7 @@
 #include "patch/engine/fileitem.h"
 #include "patch/engine/patchdata.h"
 #include "platform/file.h"
+#include "platform/system.h"
 
 namespace kyp::fennick {
 
@@ -97,9 +98,9 @@ class CPatchBuilder {
   void OnProgress(uint64_t done);
   static void ProgressCallback(uint64_t done, void* context);
 
-  // Replaces the applier's icon group 800 with the icon file's images. An icon file that cannot
-  // be read stops silently (the file layer's message was shown); one that is not an icon file,
-  // or an applier whose group cannot be rewritten, raises cCustomException.
+  // Replaces the applier's icon group 800 with the icon file's images. An icon that cannot be
+  // used (unreadable, not an icon file, not applicable) is reported once and the applier keeps
+  // its own icon; the build goes on.
   void ReplaceStubIcon(std::vector<uint8_t>& stub, const std::string& iconPath);
 
   // Appends one file-table entry; flags 0x10 and 0x20 are set here when the data is given.
@@ -121,8 +122,10 @@ class CPatchBuilder {
   void WriteWizard(CFile& out, bool& dialogsWritten);
   void ProcessFile(size_t index, uint64_t done, uint64_t total);
   void CompressWhole(const std::string& newPath, uint64_t size, int low, int high);
-  void WriteDataArea(CFile& out, std::unique_ptr<CFile>& data, const std::string& dataPath,
-                     const std::string& outputPath, bool& volumeStarted);
+  // The end block and the data area; on a full removable disk the file on it is put in place and
+  // the rest goes into new volume files (appended to `volumes`, the last one left to put in place).
+  void WriteDataArea(CStagedFile& output, std::unique_ptr<CFile>& data, const std::string& dataPath,
+                     const std::string& outputPath, std::vector<std::unique_ptr<CStagedFile>>& volumes);
   void Pump();
   void ReserveTemp(std::string& path);
 

@@ -68,8 +68,9 @@ std::string ErrorText(const CException& e) {
 
 }  // namespace
 
-void CPatchBuilder::WriteDataArea(CFile& out, std::unique_ptr<CFile>& data, const std::string& dataPath,
-                                  const std::string& outputPath, bool& volumeStarted) {
+void CPatchBuilder::WriteDataArea(CStagedFile& output, std::unique_ptr<CFile>& data, const std::string& dataPath,
+                                  const std::string& outputPath, std::vector<std::unique_ptr<CStagedFile>>& volumes) {
+  CFile& out = output.file();
   const uint64_t D = data->GetLength();
   data->Close();
   data.reset();
@@ -77,7 +78,7 @@ void CPatchBuilder::WriteDataArea(CFile& out, std::unique_ptr<CFile>& data, cons
   bool spanning = false;
   if (Drives().Kind(outputPath) == DriveKind::Removable) {
     uint64_t free = 0;
-    if (Drives().FreeSpace(outputPath, free) && free / 1024 < (D + 1031) / 1024) spanning = true;
+    if (Drives().FreeSpace(output.path(), free) && free / 1024 < (D + 1031) / 1024) spanning = true;
   }
 
   CBlockWriter(out).WriteBlock(PB_END, nullptr, D);
@@ -86,8 +87,7 @@ void CPatchBuilder::WriteDataArea(CFile& out, std::unique_ptr<CFile>& data, cons
 
   CFile in;
   in.OpenOrThrow(dataPath, CFile::modeRead);
-  CFile* current = &out;
-  std::unique_ptr<CFile> volume;
+  CStagedFile* current = &output;
   uint64_t countPos = out.GetPosition();
   uint64_t received = 0;
   const uint8_t zero[4] = {0, 0, 0, 0};
@@ -104,13 +104,12 @@ void CPatchBuilder::WriteDataArea(CFile& out, std::unique_ptr<CFile>& data, cons
       received += n;
       continue;
     }
-    size_t done = WriteSome(*current, buf.data(), n);
+    size_t done = WriteSome(current->file(), buf.data(), n);
     received += done;
     while (done < n) {
-      // The disk is full: close this file with its count and continue on the next disk.
-      WriteCountAt(*current, countPos, received);
-      current->Close();
-      volumeStarted = true;
+      // The disk is full: its file is complete and put in place; the rest goes onto the next disk.
+      WriteCountAt(current->file(), countPos, received);
+      current->Commit();
       ++volumes_;
       const int disk = volumes_ + 1;
       const std::string name = VolumeName(outputPath, volumes_);
@@ -123,28 +122,27 @@ void CPatchBuilder::WriteDataArea(CFile& out, std::unique_ptr<CFile>& data, cons
           Host().MessageBox(ResString(kIdsDiskHasFiles), mb::OK | mb::ICONINFORMATION);
           warned = true;
         }
-        auto next = std::make_unique<CFile>();
+        auto next = std::make_unique<CStagedFile>();
         std::string failure;
         try {
-          next->OpenOrThrow(name, CFile::modeCreate | CFile::modeWrite);
+          next->Create(name);
         } catch (const CFileException& e) {
           failure = ErrorText(e);
         }
         if (failure.empty()) {
           const size_t rest = n - done;
-          const size_t head = WriteSome(*next, zero, 4);
-          const size_t body = head == 4 ? WriteSome(*next, buf.data() + done, rest) : 0;
+          const size_t head = WriteSome(next->file(), zero, 4);
+          const size_t body = head == 4 ? WriteSome(next->file(), buf.data() + done, rest) : 0;
           if (head == 4 && body == rest) {
-            volume = std::move(next);
-            current = volume.get();
+            volumes.push_back(std::move(next));
+            current = volumes.back().get();
             countPos = 0;
             received = rest;
             done = n;
             patchSize_ += 4;
             break;
           }
-          next->Abort();
-          RemoveFileQuietly(name);
+          next->Discard();
           failure = ErrorText(CFileException(CFileException::diskFull, name));
         }
         if (Host().MessageBox(Format(ResString(kIdsDiskError).c_str(), failure.c_str(), disk),
@@ -153,22 +151,13 @@ void CPatchBuilder::WriteDataArea(CFile& out, std::unique_ptr<CFile>& data, cons
       }
     }
   }
-  WriteCountAt(*current, countPos, received);
-  if (volume) volume->Close();
+  WriteCountAt(current->file(), countPos, received);
+  if (current != &output) current->Close();
 }
 
 void CPatchBuilder::ReplaceStubIcon(std::vector<uint8_t>& stub, const std::string& iconPath) {
-  IconFile icon;
-  switch (ReadIconFile(iconPath, icon)) {
-    case IconRead::fileError:
-      throw CUserException();
-    case IconRead::badFormat:
-      throw cCustomException("图标文件无效: " + iconPath);
-    case IconRead::ok:
-      break;
-  }
-  if (!UpdateIconResources(stub, kStubIconGroup, kStubIconLanguage, icon))
-    throw cCustomException("无法替换升级程序的图标: " + iconPath);
+  // An icon that cannot be used is reported once; the applier keeps its own.
+  kyp::ReplaceStubIcon(stub, iconPath);
 }
 
 }  // namespace kyp::fennick

@@ -125,3 +125,9 @@
 #define IDS_READY                       2103
 #define IDS_SETTINGS_TYPE               2104
 #define IDS_USAGE                       2105
+
+// An icon file that cannot be used by a build (the same ids in both programs' tables: shared code
+// shows them)
+#define IDS_ICON_NOT_USED 3900
+#define IDS_ICON_NOT_AN_ICON 3901
+#define IDS_ICON_CANNOT_APPLY 3902

@@ -63,3 +63,9 @@
 #define IDS_DESIGNER_BMP_NOTBITMAP  1403
 #define IDS_DESIGNER_BMP_HEADER     1404
 #define IDS_DESIGNER_BMP_DAMAGED    1405
+
+// An icon file that cannot be used by a build (the same ids in both programs' tables: shared code
+// shows them)
+#define IDS_ICON_NOT_USED 3900
+#define IDS_ICON_NOT_AN_ICON 3901
+#define IDS_ICON_CANNOT_APPLY 3902

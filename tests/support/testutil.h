@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -90,6 +91,23 @@ inline int RunReader(const std::string& script, const std::vector<std::string>& 
   const int status = ::pclose(p);
   if (output) *output = out;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs `body` as another user: with the effective user and group 65534 when the tests run as root
+// (so that file permissions bite), as it is otherwise. The folders given are open to everyone
+// meanwhile and get their permissions back afterwards.
+inline void AsUnprivilegedUser(const std::vector<std::string>& openFolders, const std::function<void()>& body) {
+  namespace fs = std::filesystem;
+  std::vector<fs::perms> kept;
+  for (const auto& f : openFolders) {
+    kept.push_back(fs::status(f).permissions());
+    fs::permissions(f, fs::perms::all);
+  }
+  const bool root = ::geteuid() == 0;
+  if (root && (::setegid(65534) != 0 || ::seteuid(65534) != 0)) std::abort();
+  body();
+  if (root && (::seteuid(0) != 0 || ::setegid(0) != 0)) std::abort();
+  for (size_t i = 0; i < openFolders.size(); ++i) fs::permissions(openFolders[i], kept[i]);
 }
 
 }  // namespace kyptest

@@ -151,13 +151,20 @@ class SpanningSplit : public ::testing::Test {
     project.partSize = partKb;
     project.generalFlags = generalFlags;
     kyptest::WriteFile(dir / "data.tmp", buildtest::RandomBytes(dataLength, 1));
-    CFile out(project.outputPath, CFile::modeCreate | CFile::modeReadWrite);
+    CStagedFile out;
+    out.Create(project.outputPath);
     std::vector<uint8_t> zeros(head);
-    out.Write(zeros.data(), zeros.size());
+    out.file().Write(zeros.data(), zeros.size());
     Result r{};
     r.size = head;
-    r.parts = WriteSpannedData(project, out, dir / "data.tmp", r.size);
-    out.Close();
+    std::vector<std::unique_ptr<CStagedFile>> partFiles;
+    r.parts = WriteSpannedData(project, out, dir / "data.tmp", r.size, partFiles);
+    EXPECT_EQ(partFiles.size(), static_cast<size_t>(r.parts));
+    // Nothing is in place until the build puts it there.
+    EXPECT_FALSE(fs::exists(project.outputPath));
+    EXPECT_FALSE(fs::exists(PartFileName(project.outputPath, 1)));
+    for (auto& part : partFiles) part->Commit();
+    out.Commit();
     auto count = [](const std::string& path, uint64_t at) {
       const std::string b = kyptest::ReadFile(path);
       uint32_t n = 0;
@@ -210,10 +217,18 @@ TEST(DownloadPackages, OnlyDigitNamedPackagesAreDeleted) {
   for (const char* name : {"1.bin", "2.BIN", "readme.bin", "12a.bin", ".bin", "3.bin.txt", "4.dat"})
     kyptest::WriteFile(dir / ("web/new/" + std::string(name)), "x");
   fs::create_directories(dir / "web/new/5.bin");
+  for (const char* name : {"01.bin", "2.bin", "3.bin"}) kyptest::WriteFile(dir / ("web/new/" + std::string(name)), "x");
+  auto left = [&] {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "web/new")) names.insert(e.path().filename().string());
+    return names;
+  };
+  // The packages 1 and 2 of a build that has just written them stay.
+  DeleteDownloadPackages(project, 2);
+  EXPECT_EQ(left(), (std::set<std::string>{"1.bin", "2.bin", "2.BIN", "readme.bin", "12a.bin", ".bin", "3.bin.txt",
+                                           "4.dat", "5.bin"}));
   DeleteDownloadPackages(project);
-  std::set<std::string> left;
-  for (const auto& e : fs::directory_iterator(dir / "web/new")) left.insert(e.path().filename().string());
-  EXPECT_EQ(left, (std::set<std::string>{"2.BIN", "readme.bin", "12a.bin", ".bin", "3.bin.txt", "4.dat", "5.bin"}));
+  EXPECT_EQ(left(), (std::set<std::string>{"2.BIN", "readme.bin", "12a.bin", ".bin", "3.bin.txt", "4.dat", "5.bin"}));
   CDataArray fresh;
   fresh.downloadFolder = dir / "other/deeper";
   DeleteDownloadPackages(fresh);

@@ -357,6 +357,79 @@ TEST_F(SetupBuild, RefusedOrCancelledBuildKeepsThePreviousPackages) {
   EXPECT_FALSE(Exists(project.outputPath));
 }
 
+// A build that does not complete leaves the earlier installer, its part files and download
+// packages as they were, byte for byte, and nothing of its own beside them.
+TEST_F(SetupBuild, EarlierFilesSurviveABuildThatDoesNotComplete) {
+  struct Case {
+    const char* what;
+    std::function<void(CSetupBuilder&)> arrange;
+  } cases[] = {
+      {"a source file gone", [this](CSetupBuilder&) { fs::remove(Folder("src") + "b.bin"); }},
+      {"Esc answered Yes",
+       [this](CSetupBuilder&) {
+         host.escapeAtPump = host.pumps + 3;
+         host.answers = {IDYES};
+       }},
+      {"the Build page's cancel answered Yes",
+       [this](CSetupBuilder& builder) {
+         builder.RequestCancel();
+         host.answers = {IDYES};
+       }},
+      {"the window closed", [this](CSetupBuilder&) { host.quitAtPump = host.pumps + 2; }},
+      // Asked at the very end, when every new file is complete.
+      {"nothing to install answered No",
+       [this](CSetupBuilder&) {
+         for (CFileItem& item : project.versions[0].fileGroups[0].items) item.flags |= fileflag::kDoNotInstall;
+         host.answers = {IDNO};
+       }},
+  };
+  const std::map<std::string, std::string> earlier = {
+      {"out/setup.exe", "earlier installer"}, {"out/setup.D01", "earlier part 1"},
+      {"out/setup.D02", "earlier part 2"},    {"web/1.bin", "earlier package 1"},
+      {"web/2.bin", "earlier package 2"},
+  };
+  auto folderContent = [this] {
+    std::map<std::string, std::string> content;
+    for (const char* folder : {"out", "web"})
+      for (const auto& e : fs::directory_iterator(dir / folder))
+        content[std::string(folder) + "/" + e.path().filename().string()] = kyptest::ReadFile(e.path());
+    return content;
+  };
+  for (const bool parts : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (parts ? ", part files" : ", download packages"));
+      project.versions.clear();
+      project.partSize = parts ? 40 : 0;
+      project.downloadUrl = parts ? "" : "http://example.com/";
+      project.downloadFolder = dir / "web";
+      AddVersion({"src"});
+      Put("src", "a.bin", RandomBytes(60000, 41));
+      Put("src", "b.bin", RandomBytes(60000, 42));
+      Scan();
+      if (!parts) Item(0, "a.bin").flags |= fileflag::kDownload;
+      for (const auto& [name, bytes] : earlier) kyptest::WriteFile(dir / name, bytes);
+      rows = buildtest::Rows();
+      host.messages.clear();
+      CSetupBuilder builder;
+      c.arrange(builder);
+      builder.Build(project, &rows);
+      host.quitAtPump = -1;
+      EXPECT_FALSE(builder.succeeded());
+      EXPECT_EQ(folderContent(), earlier);
+      EXPECT_TRUE(TempFiles().empty());
+    }
+  }
+
+  // A build that completes replaces them all.
+  for (CFileItem& item : project.versions[0].fileGroups[0].items) item.flags &= ~fileflag::kDoNotInstall;
+  Build();
+  ASSERT_TRUE(succeeded);
+  ReadOk({"--packages", dir / "web"});
+  EXPECT_FALSE(Exists(dir / "web/2.bin"));
+  EXPECT_FALSE(Exists(dir / "out/setup.D01"));  // no parts this time: the earlier ones go
+  EXPECT_NE(kyptest::ReadFile(dir / "web/1.bin"), earlier.at("web/1.bin"));
+}
+
 TEST_F(SetupBuild, KeepExternalFilesStoreNothingAndShareWithNoOther) {
   AddVersion({"src"});
   Put("src", "a_external.dat", TextBytes(5000, "outside "));
@@ -470,7 +543,7 @@ TEST_F(SetupBuild, EscapeAsksAndYesStopsNoGoesOn) {
   Build();
   EXPECT_FALSE(succeeded);
   EXPECT_TRUE(AskedAbout(1076));
-  EXPECT_FALSE(Exists(project.outputPath));
+  EXPECT_EQ(kyptest::ReadFile(project.outputPath), "previous installer");
   EXPECT_FALSE(rows.Has(ResString(1151)));
   EXPECT_TRUE(TempFiles().empty());
 
@@ -655,28 +728,22 @@ TEST_F(SetupBuild, FailuresAreShownAndLeaveNoOutput) {
   }
 }
 
+// An earlier installer that cannot be written is refused, even where its folder would let a new
+// file take its place.
 TEST_F(SetupBuild, ReadOnlyOutputIsReportedAndThePreviousInstallerStays) {
   AddVersion({"src"});
   Put("src", "a.txt", TextBytes(4000));
   Scan();
   kyptest::WriteFile(project.outputPath, "previous installer");
-  fs::permissions(project.outputPath, fs::perms::owner_read);
-  fs::permissions(dir / "out", fs::perms::owner_read | fs::perms::owner_exec);
-  struct Restore {
-    std::string folder, file;
-    ~Restore() {
-      fs::permissions(folder, fs::perms::owner_all);
-      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    }
-  } restore{dir / "out", project.outputPath};
-  if (::access(project.outputPath.c_str(), W_OK) == 0)
-    GTEST_SKIP() << "this user may write read-only files and folders (root): nothing to refuse";
-  Build();
+  fs::permissions(project.outputPath, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string temp = TempFolder();
+  kyptest::AsUnprivilegedUser({dir / "out", temp.substr(0, temp.size() - 1)}, [&] { Build(); });
   EXPECT_FALSE(succeeded);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].text.find("setup.exe"), std::string::npos) << host.messages[0].text;
   EXPECT_FALSE(rows.Has(ResString(1151)));
   EXPECT_EQ(kyptest::ReadFile(project.outputPath), "previous installer");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
   EXPECT_TRUE(TempFiles().empty());
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <random>
 
@@ -12,6 +13,8 @@
 #include "common/fileutil.h"
 #include "installer/model/project.h"
 #include "platform/exceptions.h"
+#include "platform/pe_resources.h"
+#include "resources/kyp/resource.h"
 #include "stubtest.h"
 
 namespace kyp {
@@ -399,13 +402,44 @@ TEST_F(StubPrep, ReplaceStubIconRewritesGroup800) {
   }
 }
 
-// Both ways of replacing icons refuse a bad icon file with message 1265 and keep the stub's icons;
-// a file that cannot be opened gives the file layer's message. Fewer than five images is bad only
-// for the in-place patch (through the updater three images replace the group).
+// An icon file of `fileSize` bytes (at least its directory) with `count` entries of 32 x 32 at
+// 256 colours; entry i names the bytes place(i) = {offset, size}, which the caller fills.
+std::string CraftedIcon(size_t count, size_t fileSize,
+                        const std::function<std::pair<uint32_t, uint32_t>(size_t)>& place) {
+  std::string f(std::max<size_t>(fileSize, 6 + 16 * count), '\0');
+  auto* p = reinterpret_cast<uint8_t*>(f.data());
+  PutU16(p + 2, 1);
+  PutU16(p + 4, static_cast<uint16_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t* e = p + 6 + 16 * i;
+    e[0] = e[1] = 32;
+    PutU16(e + 4, 1);
+    PutU16(e + 6, 8);
+    const auto [offset, size] = place(i);
+    PutU32(e + 8, size);
+    PutU32(e + 12, offset);
+  }
+  return f;
+}
+// Every entry names the same bytes: from `offset` to the end of the file.
+std::string OverlappingIcon(size_t count, uint32_t offset, size_t fileSize) {
+  return CraftedIcon(count, fileSize, [&](size_t) { return std::make_pair(offset, uint32_t(fileSize) - offset); });
+}
+
+// Both ways of replacing icons refuse a bad icon file and keep the stub's icons. The in-place patch
+// says so with message 1265 (which lists the sizes it needs); the updater, which takes any sizes,
+// says in one message that the icon cannot be used and why (a file that cannot be opened: the
+// file layer's own words). Fewer than five images is bad only for the in-place patch.
 TEST_F(StubPrep, BadIconsChangeNothing) {
   const std::vector<uint8_t> original = SetupStubExe();
   const std::string message = ResString(kBadIconMessage);
   ASSERT_NE(message.find("48 x 48 - 256 色"), std::string::npos);
+  static_assert(IDS_ICON_NOT_USED == kIconNotUsedMessage && IDS_ICON_NOT_AN_ICON == kIconNotAnIconText &&
+                IDS_ICON_CANNOT_APPLY == kIconCannotApplyText);
+  const std::string good = stubtest::IconFileBytes(stubtest::RequiredSizes());
+  std::string twoOverlapping = good;  // the second image starts inside the first
+  PutU32(reinterpret_cast<uint8_t*>(twoOverlapping.data()) + 6 + 16 + 12,
+             GetU32(reinterpret_cast<const uint8_t*>(good.data()) + 6 + 12) + 10);
   struct Case {
     const char* what;
     std::string bytes;
@@ -415,31 +449,77 @@ TEST_F(StubPrep, BadIconsChangeNothing) {
       {"reserved word", stubtest::IconFileBytes(stubtest::RequiredSizes(), 1, 1), false},
       {"cursor file", stubtest::IconFileBytes(stubtest::RequiredSizes(), 0, 2), false},
       {"no images", stubtest::IconFileBytes({}), false},
-      {"truncated in the directory", stubtest::IconFileBytes(stubtest::RequiredSizes()).substr(0, 40), false},
-      {"truncated in an image", stubtest::IconFileBytes(stubtest::RequiredSizes()).substr(0, 3000), false},
+      {"truncated in the directory", good.substr(0, 40), false},
+      {"truncated in an image", good.substr(0, 3000), false},
+      {"images overlapping", twoOverlapping, false},
+      // 128 KB whose 8000 entries each cover the whole file (hundreds of MB if each were copied).
+      {"every entry the whole file", OverlappingIcon(8000, 0, 128 * 1024), false},
+      {"every entry the same image", OverlappingIcon(8000, 6 + 16 * 8000, 128 * 1024), false},
       {"text", "not an icon", false},
       {"missing", "", false},
   };
-  using Replace = void (*)(std::vector<uint8_t>&, const std::string&);
-  for (Replace replace : {Replace{PatchIconsInPlace}, Replace{ReplaceStubIcon}}) {
+  using Replace = std::function<void(std::vector<uint8_t>&, const std::string&)>;
+  const struct {
+    const char* what;
+    Replace replace;
+  } ways[] = {
+      {"in place", PatchIconsInPlace},
+      {"updater", [](std::vector<uint8_t>& p, const std::string& path) { EXPECT_FALSE(ReplaceStubIcon(p, path)); }},
+  };
+  for (const auto& way : ways) {
+    const bool inPlace = std::string(way.what) == "in place";
     for (const auto& c : cases) {
-      if (c.inPlaceOnly && replace == Replace{ReplaceStubIcon}) continue;
-      SCOPED_TRACE(c.what);
+      if (c.inPlaceOnly && !inPlace) continue;
+      SCOPED_TRACE(std::string(way.what) + ": " + c.what);
       host.messages.clear();
-      const std::string path = dir / (std::string(c.what) == "missing" ? "missing.ico" : "bad.ico");
-      if (path.find("bad.ico") != std::string::npos) kyptest::WriteFile(path, c.bytes);
+      const bool missing = std::string(c.what) == "missing";
+      const std::string path = dir / (missing ? "missing.ico" : "bad.ico");
+      if (!missing) kyptest::WriteFile(path, c.bytes);
       std::vector<uint8_t> program = original;
-      replace(program, path);
+      way.replace(program, path);
       EXPECT_EQ(program, original);
       ASSERT_EQ(host.messages.size(), 1u);
-      if (path.find("missing") != std::string::npos) {
-        EXPECT_NE(host.messages[0].text.find("missing.ico"), std::string::npos) << host.messages[0].text;
-      } else {
-        EXPECT_EQ(host.messages[0].text, message);
-        EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR);
+      const std::string& text = host.messages[0].text;
+      if (inPlace) {
+        if (missing)
+          EXPECT_NE(text.find("missing.ico"), std::string::npos) << text;
+        else
+          EXPECT_EQ(text, message);
+        continue;
       }
+      EXPECT_EQ(text.find("48 x 48"), std::string::npos) << text;
+      EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONWARNING);
+      const std::string head = "无法使用图标文件 " + path + ":\n";
+      ASSERT_EQ(text.substr(0, head.size()), head) << text;
+      EXPECT_TRUE(text.ends_with("\n\n将使用默认图标。")) << text;
+      if (missing)
+        EXPECT_NE(text.find("missing.ico", head.size()), std::string::npos) << text;
+      else
+        EXPECT_EQ(text, head + "它不是有效的图标文件。\n\n将使用默认图标。");
     }
   }
+}
+
+// 65,535 images of four bytes each: read, put into the stub's group and read back.
+TEST_F(StubPrep, IconOfTheMostImagesIsApplied) {
+  constexpr size_t kCount = 65535;
+  const uint32_t images = static_cast<uint32_t>(6 + 16 * kCount);
+  std::string f = CraftedIcon(kCount, images + 4 * kCount, [&](size_t i) { return std::make_pair(images + 4 * uint32_t(i), 4u); });
+  for (size_t i = 0; i < kCount; ++i) PutU32(reinterpret_cast<uint8_t*>(f.data()) + images + 4 * i, uint32_t(i));
+  kyptest::WriteFile(dir / "many.ico", f);
+  std::vector<uint8_t> program = SetupStubExe();
+  ASSERT_TRUE(ReplaceStubIcon(program, dir / "many.ico"));
+  EXPECT_TRUE(host.messages.empty());
+  pe::ResourceUpdater check;
+  ASSERT_TRUE(check.Load(program));
+  const pe::Resource* group =
+      check.Find(pe::ResourceId::Id(pe::kRtGroupIcon), pe::ResourceId::Id(kStubIconGroup), kStubIconLanguage);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(GetU16(group->data.data() + 4), kCount);
+  const pe::Resource* last =
+      check.Find(pe::ResourceId::Id(pe::kRtIcon), pe::ResourceId::Id(static_cast<uint16_t>(kCount)), kStubIconLanguage);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->data, (std::vector<uint8_t>{0xFE, 0xFF, 0, 0}));
 }
 
 TEST_F(StubPrep, IconUpdateIsAllOrNothing) {

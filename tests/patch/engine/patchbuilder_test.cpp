@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 
+#include "common/carriedprogram.h"
 #include "common/fileversion.h"
 #include "fennick_strings.h"
 #include "patch/stubs/fennick_stubs.h"
@@ -16,6 +19,7 @@
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/system.h"
+#include "resources/fennick/resource.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -323,6 +327,60 @@ TEST_F(PatchBuild, UnreadableNewFileStopsTheBuildAndDeletesTheOutput) {
   EXPECT_EQ(report.Action("a.txt"), kIdsActionNotFound);
 }
 
+// A build that does not complete, or that has nothing to carry, leaves an earlier patch as it
+// was, byte for byte, and nothing of its own beside it; so does one whose earlier patch cannot be
+// written.
+TEST_F(PatchBuild, EarlierPatchSurvivesABuildThatDoesNotComplete) {
+  Put("old1/a.txt", "old a");
+  Put("old2/a.txt", "old a");
+  Put("new/a.txt", std::string(200000, 'n'));
+  Put("new/b.txt", "new b");
+  Put("out/patch.exe", "an earlier patch");
+  const std::string out = Path("out/patch.exe");
+  const std::string temp = TempFolder();
+  struct Case {
+    const char* what;
+    std::function<void(CPatchData&)> arrange;
+    bool unprivileged;
+  } cases[] = {
+      {"a new file gone", [&](CPatchData&) { fs::remove(Path("new/b.txt")); }, false},
+      {"Esc answered Yes",
+       [&](CPatchData&) {
+         host_.escapeAtPump = host_.pumps + 2;
+         host_.answers = {IDYES};
+       },
+       false},
+      {"the window closed", [&](CPatchData&) { host_.quitAtPump = host_.pumps + 2; }, false},
+      {"no entry", [&](CPatchData& s) { s.files = CFileItemArray(); }, false},
+      {"read-only earlier patch",
+       [&](CPatchData&) { fs::permissions(out, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("new/b.txt", "new b");
+    CPatchData s = Settings(out);
+    s.files.AddItem(CFileItem("a.txt"), false);
+    CFileItem added("b.txt");
+    added.added = 1;
+    s.files.AddItem(added, false);
+    c.arrange(s);
+    host_.messages.clear();
+    CPatchBuilder builder;
+    if (c.unprivileged)
+      kyptest::AsUnprivilegedUser({Path("out"), temp.substr(0, temp.size() - 1)}, [&] { builder.Build(s, nullptr); });
+    else
+      builder.Build(s, nullptr);
+    host_.quitAtPump = -1;
+    EXPECT_EQ(kyptest::ReadFile(out), "an earlier patch");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator()), 1);
+    if (c.unprivileged) {
+      ASSERT_EQ(host_.messages.size(), 1u);
+      EXPECT_NE(host_.messages[0].text.find("patch.exe"), std::string::npos) << host_.messages[0].text;
+    }
+  }
+}
+
 TEST_F(PatchBuild, DataAreaSpansVolumesOnASmallRemovableDisk) {
   // Files that compress badly, so the data area exceeds the disk.
   std::string big1(150000, '\0'), big2(150000, '\0');
@@ -418,12 +476,33 @@ TEST_F(PatchBuild, IconReplacesTheAppliersIconGroup) {
   std::string dump;
   EXPECT_EQ(kyptest::RunReader("patch.py", {"dump", out}, &dump), 0) << dump;
 
-  // A file that is not an icon stops the build with a message naming it; nothing is left.
-  s.icon = Path("bad.ico");
-  builder.Build(s, nullptr);
-  ASSERT_EQ(host_.messages.size(), 1u);
-  EXPECT_NE(host_.messages[0].text.find("bad.ico"), std::string::npos) << host_.messages[0].text;
-  EXPECT_FALSE(fs::exists(out));
+  // An icon that cannot be used is reported once and the patch is built with the applier's own
+  // icon, as the installer builder does.
+  static_assert(IDS_ICON_NOT_USED == kIconNotUsedMessage && IDS_ICON_NOT_AN_ICON == kIconNotAnIconText);
+  std::string own;
+  Put("plain.exe", Carried(kResApplier));
+  ASSERT_EQ(kyptest::RunReader("stub_resources.py", {Path("plain.exe")}, &own), 0) << own;
+  for (const char* icon : {"bad.ico", "missing.ico"}) {
+    SCOPED_TRACE(icon);
+    host_.messages.clear();
+    s.icon = Path(icon);
+    builder.Build(s, nullptr);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    const std::string& text = host_.messages[0].text;
+    EXPECT_EQ(text.rfind("无法使用图标文件 " + Path(icon) + ":\n", 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with("\n\n将使用默认图标。")) << text;
+    EXPECT_EQ(text.find("48 x 48"), std::string::npos) << text;
+    ASSERT_EQ(kyptest::RunReader("stub_resources.py", {out}, &listing), 0) << listing;
+    auto groups = [](const std::string& l) {
+      std::string g;
+      std::istringstream in(l);
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("group ", 0) == 0 || line.rfind("icon ", 0) == 0) g += line + "\n";
+      return g;
+    };
+    EXPECT_EQ(groups(listing), groups(own));
+    EXPECT_EQ(kyptest::RunReader("patch.py", {"dump", out}, &dump), 0) << dump;
+  }
 }
 
 TEST_F(PatchBuild, TemporaryNameFailureIsReportedAndLeavesTheOldOutput) {
