@@ -12,6 +12,7 @@
 
 #include "installer/app/document.h"
 #include "installer/designer/pageoptdlg.h"
+#include "resources/kyp/resource.h"
 #include "installer/designer/preview.h"
 #include "installer/model/project.h"
 #include "platform/profile.h"

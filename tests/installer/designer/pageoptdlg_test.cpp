@@ -1,0 +1,288 @@
+// The page-options dialog over a project: OK and Cancel, the page list, the setters for several
+// pages, the splitter bands and the pictures of the panes.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QListWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "designer_testutil.h"
+#include "installer/designer/colorbutton.h"
+
+using namespace kyp;
+using namespace kyp::designer;
+using namespace kyp::designertest;
+
+namespace {
+
+using PageOptTest = DesignerTest;
+
+QString ShownText(QWidget* w) {
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* t = qobject_cast<QTextEdit*>(w)) return t->toPlainText();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  return "(none)";
+}
+
+int RowOf(int kind) {
+  const auto& l = ListedPages();
+  for (size_t i = 0; i < l.size(); ++i)
+    if (l[i].kind == kind) return static_cast<int>(i);
+  return -1;
+}
+
+TEST_F(PageOptTest, CancelLeavesTheTemplateByteIdenticalAndOkWritesItBack) {
+  const std::string before = TemplateBytes(project.wizTemplate, dir / "before.ktm");
+  {
+    auto dlg = Open(0);
+    CWizMainPane* main = dlg->Preview()->MainPane();
+    const RECT r = main->Objects().objects[0].rect;
+    QTest::mouseClick(main, Qt::LeftButton, Qt::NoModifier, Centre(r));
+    Drag(main, Centre(r), Centre(r) + QPoint(11, 9));
+    dlg->Page(2)->ColorButton(IDC_PAGEOPT_COLOR1)->Choose(0x123456);
+    dlg->SelectRows({RowOf(3)});
+    dlg->SetTemplateFlag(CWizTemplate::kXpTheme, true);
+    dlg->Preview()->resize(dlg->Preview()->width() + 40, dlg->Preview()->height() + 20);
+    dlg->Click(2);  // Cancel
+  }
+  EXPECT_EQ(TemplateBytes(project.wizTemplate, dir / "after.ktm"), before);
+
+  auto dlg = Open(0);
+  CWizMainPane* main = dlg->Preview()->MainPane();
+  const RECT r = main->Objects().objects[0].rect;
+  QTest::mouseClick(main, Qt::LeftButton, Qt::NoModifier, Centre(r));
+  Drag(main, Centre(r), Centre(r) + QPoint(11, 9));
+  dlg->Page(1)->ColorButton(IDC_PAGEOPT_COLOR1)->Choose(0x00FF00);
+  dlg->Click(1);  // OK
+  const CPageLayout& p = project.wizTemplate.pages[0];
+  EXPECT_EQ(p.controls[0].rect, (RECT{r.left + 11, r.top + 9, r.right + 11, r.bottom + 9}));
+  EXPECT_EQ(p.bkColor, 0x00FF00u);
+  EXPECT_EQ(project.wizTemplate.pages[3].bkColor, 0xFFFFFFFFu);
+}
+
+TEST_F(PageOptTest, OkWithoutChangesKeepsTheTemplateButItsSize) {
+  CWizTemplate expected = project.wizTemplate;
+  auto dlg = Open(3);
+  dlg->Click(1);
+  expected.width = dlg->Preview()->width();
+  expected.height = dlg->Preview()->height();
+  EXPECT_EQ(project.wizTemplate, expected);
+}
+
+TEST_F(PageOptTest, PageListSelection) {
+  // A start kind that is not listed opens on the first row.
+  auto first = Open(8);
+  EXPECT_EQ(first->CurrentKind(), 0);
+  EXPECT_EQ(first->PageList()->currentRow(), 0);
+  first.reset();
+
+  auto dlg = Open(3);
+  EXPECT_TRUE(dlg->PageList()->item(RowOf(3))->isSelected());
+  // Two pages: the top and main panes are empty; a colour goes to both.
+  dlg->SelectRows({RowOf(0), RowOf(3)});
+  EXPECT_TRUE(dlg->IsMultiSelection());
+  EXPECT_TRUE(dlg->Preview()->MainPane()->Objects().objects.empty());
+  EXPECT_TRUE(dlg->Preview()->TopPane()->Objects().objects.empty());
+  dlg->ActivatePage(3);
+  dlg->Page(3)->ColorButton(IDC_PAGEOPT_COLOR1)->Choose(0x4080C0);
+  EXPECT_EQ(dlg->GetTemplate().pages[0].topBkColor, 0x4080C0u);
+  EXPECT_EQ(dlg->GetTemplate().pages[3].topBkColor, 0x4080C0u);
+  EXPECT_EQ(dlg->GetTemplate().pages[4].topBkColor, 0xFFFFFFFFu);
+  // One of them again: its page shows the new colour.
+  dlg->SelectRows({RowOf(0)});
+  EXPECT_EQ(dlg->CurrentKind(), 0);
+  EXPECT_EQ(dlg->Preview()->TopPane()->BkColorRef(), 0x4080C0u);
+  EXPECT_EQ(dlg->Page(3)->ColorButton(IDC_PAGEOPT_COLOR1)->Color(), 0x4080C0u);
+  EXPECT_FALSE(dlg->Preview()->MainPane()->Objects().objects.empty());
+  // Deselecting every row selects the shown page's row again.
+  dlg->SelectRows({});
+  EXPECT_TRUE(dlg->PageList()->item(RowOf(0))->isSelected());
+  EXPECT_EQ(dlg->CurrentKind(), 0);
+}
+
+TEST_F(PageOptTest, TopRowEditsOfAPageWithoutMainControlsSurviveAPageSwitch) {
+  for (auto& p : project.wizTemplate.pages) p.topHeight = 50;
+  project.wizTemplate.pages[1].controls.clear();
+  auto dlg = Open(1);
+  CWizPreviewPane* top = dlg->Preview()->TopPane();
+  const int title = top->IndexOfId(1046);
+  ASSERT_GE(title, 0);
+  const RECT r = top->Objects().objects[title].rect;
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, Centre(r));
+  Drag(top, Centre(r), Centre(r) + QPoint(6, 3));
+  dlg->SelectRows({RowOf(0)});
+  dlg->SelectRows({RowOf(1)});
+  EXPECT_EQ(dlg->GetTemplate().pages[1].topControls[0].rect.left, r.left + 6);
+  EXPECT_EQ(dlg->Preview()->TopPane()->Objects().objects[title].rect.left, r.left + 6);
+}
+
+TEST_F(PageOptTest, SplitterBands) {
+  auto dlg = Open(0);
+  CWizPreviewDlg* preview = dlg->Preview();
+  CWizMainPane* main = preview->MainPane();
+  const CCtrlDescArray original = project.wizTemplate.pages[0].controls;
+  const RECT text3 = original[3].rect;  // heightens with the area
+  // The top band down by 30: the main controls that heighten lose 30; back up: as they were.
+  Drag(main, QPoint(100, 2), QPoint(100, 2 + 30));
+  EXPECT_EQ(dlg->GetTopHeight(), 30);
+  EXPECT_EQ(dlg->GetTemplate().pages[0].controls[3].rect.bottom, text3.bottom - 30);
+  EXPECT_EQ(main->Objects().objects[3].rect.bottom, text3.bottom - 30);
+  // Page 3 was not selected: unchanged.
+  EXPECT_EQ(dlg->GetTemplate().pages[3].controls, project.wizTemplate.pages[3].controls);
+  Drag(main, QPoint(100, 2), QPoint(100, 2 - 30));
+  EXPECT_EQ(dlg->GetTopHeight(), 0);
+  EXPECT_EQ(dlg->GetTemplate().pages[0].controls, original);
+  // The left band with Ctrl: the window widens by the new width, the main area keeps its size
+  // and its controls.
+  const int W = preview->width(), mainWidth = main->width();
+  Drag(main, QPoint(2, 100), QPoint(2 + 80, 100), Qt::ControlModifier);
+  EXPECT_EQ(dlg->GetLeftWidth(), 80);
+  EXPECT_EQ(preview->width(), W + 80);
+  EXPECT_EQ(main->width(), mainWidth);
+  EXPECT_EQ(dlg->GetTemplate().pages[0].controls, original);
+  // Dragged far into the button bar, the top band stops above it: the main area keeps the band.
+  const int H = preview->height(), B = dlg->GetBarHeight();
+  Drag(main, QPoint(100, 2), QPoint(100, 2 + 1000));
+  EXPECT_EQ(dlg->GetTopHeight(), H - B - kBandSize);
+  EXPECT_EQ(main->height(), kBandSize);
+  EXPECT_EQ(main->y(), H - B - kBandSize);
+}
+
+TEST_F(PageOptTest, TitlesTextsAndVersionButtons) {
+  project.versions.push_back(project.versions[0]);
+  project.versions.push_back(project.versions[0]);
+  project.versions[1].name = "专业版";
+  project.versions[2].name = "企业版";
+  for (auto& p : project.wizTemplate.pages) p.topHeight = 50;
+  project.versions[0].texts[10][1] = "  ";
+  auto dlg = Open(10);
+  CWizMainPane* main = dlg->Preview()->MainPane();
+  std::vector<RECT> radios;
+  for (int id = 1021; id <= 1023; ++id) {
+    const int i = main->IndexOfId(id);
+    ASSERT_GE(i, 0) << id;
+    radios.push_back(main->Objects().objects[i].rect);
+  }
+  EXPECT_EQ(radios[1].top, radios[0].bottom + 4);
+  EXPECT_EQ(radios[2].top, radios[1].bottom + 4);
+  EXPECT_EQ(qobject_cast<QAbstractButton*>(main->WindowById(1023))->text(), "企业版");
+  EXPECT_EQ(ShownText(dlg->Preview()->TopPane()->WindowById(1047)), "<空>");
+  // The extra buttons are not part of the template.
+  dlg->Click(1);
+  EXPECT_EQ(project.wizTemplate.pages[10].controls.size(), 3u);
+}
+
+TEST_F(PageOptTest, BitmapsFromTheOptionPages) {
+  for (auto& p : project.wizTemplate.pages) p.leftWidth = 120;
+  // A 4-bit picture with its 16-entry colour table.
+  std::string bmp = "BM";
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  const int w = 8, h = 4, stride = 4;
+  bmp += u32(14 + 40 + 64 + stride * h) + u32(0) + u32(14 + 40 + 64);
+  bmp += u32(40) + u32(w) + u32(h) + u16(1) + u16(4) + u32(0) + u32(stride * h) + u32(0) + u32(0) + u32(16) + u32(0);
+  for (int i = 0; i < 16; ++i) bmp += u32(i == 1 ? 0x0000FF : 0);
+  bmp += std::string(stride * h, '\x11');
+  kyptest::WriteFile(dir / "ok.bmp", bmp);
+  std::string damaged = bmp.substr(0, 14) + u32(12) + bmp.substr(18);  // a 12-byte header
+  kyptest::WriteFile(dir / "old.bmp", damaged);
+
+  auto dlg = Open(0);
+  dlg->ActivatePage(2);
+  CPageOptPage* left = dlg->Page(2);
+  prompts.paths = {std::optional<std::string>(dir / "ok.bmp")};
+  left->Click(IDC_PAGEOPT_BITMAPBROWSE);
+  EXPECT_EQ(dlg->GetTemplate().pages[0].leftBitmap, dir / "ok.bmp");
+  EXPECT_EQ(dlg->Preview()->LeftPane()->GetBitmapSize(), QSize(w, h));
+  EXPECT_TRUE(prompts.calls.size() == 1 && prompts.calls[0].kind == "open");
+  // Typing the damaged picture's path: refused with a message, nothing drawn.
+  left->Controls().SetText(IDC_PAGEOPT_BITMAP, dir / "old.bmp");
+  EXPECT_EQ(dlg->Preview()->LeftPane()->GetBitmapSize(), QSize(0, 0));
+  ASSERT_EQ(prompts.calls.size(), 2u);
+  EXPECT_EQ(prompts.calls[1].kind, "message");
+  EXPECT_NE(prompts.calls[1].text.find("old.bmp"), std::string::npos);
+  dialogtest::SaveScreen(*dlg->Preview(), "designer_left_bitmap");
+}
+
+TEST(PaneBitmap, DamagedFilesAreRefused) {
+  dialogtest::App();
+  kyptest::ScratchDir dir;
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  auto file = [&](uint32_t bitsOffset, uint32_t header, int32_t w, int32_t h, uint16_t bits, uint32_t used,
+                  size_t pixels) {
+    std::string b = "BM" + u32(0) + u32(0) + u32(bitsOffset);
+    b += u32(header) + u32(w) + u32(h) + u16(1) + u16(bits) + u32(0) + u32(0) + u32(0) + u32(0) + u32(used) + u32(0);
+    b += std::string(pixels, '\x40');
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"24-bit", file(54, 40, 2, 2, 24, 0, 16), true},
+      {"8-bit with a short table", file(54 + 8, 40, 4, 1, 8, 2, 8 + 4), true},
+      {"not BM", "XX" + file(54, 40, 2, 2, 24, 0, 16).substr(2), false},
+      {"12-byte header", file(54, 12, 2, 2, 24, 0, 16), false},
+      {"shorter than its header", file(54, 40, 2, 2, 24, 0, 16).substr(0, 30), false},
+      {"pixels past the end", file(54, 40, 100, 100, 24, 0, 16), false},
+      {"bits offset past the end", file(0xFFFFFFF0u, 40, 2, 2, 24, 0, 16), false},
+      {"huge colour table", file(54, 40, 2, 2, 8, 0x40000000u, 16), false},
+      {"zero width", file(54, 40, 0, 2, 24, 0, 16), false},
+      {"odd bit count", file(54, 40, 2, 2, 7, 0, 16), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kyptest::WriteFile(dir / "t.bmp", c.bytes);
+    QImage image;
+    std::string error;
+    EXPECT_EQ(LoadPaneBitmap(dir / "t.bmp", image, error), c.ok);
+    EXPECT_EQ(error.empty(), c.ok);
+    EXPECT_EQ(image.isNull(), !c.ok);
+  }
+  QImage image;
+  std::string error;
+  EXPECT_FALSE(LoadPaneBitmap(dir / "missing.bmp", image, error));
+  EXPECT_TRUE(error.empty());  // no file: no picture, nothing to report
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageOptTest, TitleMarkupOnTheRichTextControls) {
+  for (auto& p : project.wizTemplate.pages) p.topHeight = 50;
+  project.versions[0].texts[0][0] = "<i>欢迎</i>";
+  project.versions[0].texts[0][2] = "a\r\n<b>bold</b> <fontsize=0>z</font><red>r";
+  auto dlg = Open(0);
+  auto* title = qobject_cast<QTextEdit*>(dlg->Preview()->TopPane()->WindowById(1046));
+  ASSERT_TRUE(title) << "the title is a rich-text control";
+  EXPECT_EQ(title->toPlainText(), "欢迎");
+  QTextCursor c(title->document());
+  c.setPosition(1);
+  EXPECT_TRUE(c.charFormat().fontItalic());
+  EXPECT_NE(c.charFormat().fontWeight(), QFont::Bold);
+  // CR LF is one line break, so the bold run lands on its word.
+  auto* text = qobject_cast<QTextEdit*>(dlg->Preview()->MainPane()->WindowById(1000));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->toPlainText(), "a\nbold zr");
+  QTextCursor b(text->document());
+  b.setPosition(3);
+  EXPECT_EQ(b.charFormat().fontWeight(), QFont::Bold);
+  b.setPosition(7);
+  EXPECT_NE(b.charFormat().fontWeight(), QFont::Bold);
+  b.setPosition(9);
+  EXPECT_EQ(b.charFormat().foreground().color(), QColor(255, 0, 0));
+  // Another page: a title without a tag is shown bold.
+  project.versions[0].texts[3][0] = "目录";
+  dlg->SelectRows({RowOf(3)});
+  auto* plain = qobject_cast<QTextEdit*>(dlg->Preview()->TopPane()->WindowById(1046));
+  ASSERT_TRUE(plain);
+  QTextCursor p(plain->document());
+  p.setPosition(1);
+  EXPECT_EQ(p.charFormat().fontWeight(), QFont::Bold);
+}
+
+}  // namespace
