@@ -337,6 +337,16 @@ std::string Absolute(std::string_view p) {
   if (ec) return std::string(p);
   return abs.lexically_normal().string();
 }
+std::optional<std::string> RelativeInside(std::string_view path, std::string_view folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  if (folder.empty()) return std::nullopt;
+  const size_t start = folder == "/" ? 1 : folder.size() + 1;
+  if (path.size() <= start || !path.starts_with(folder) || path[start - 1] != '/') return std::nullopt;
+  std::string_view rest = path.substr(start);
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  if (rest.empty()) return std::nullopt;
+  return std::string(rest);
+}
 }  // namespace hostpath
 
 std::string HostToStored(std::string_view hostPath, std::string_view baseFolder) {

@@ -2,6 +2,7 @@
 // (install-side names, backslashes) and the host/stored path rule.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,10 @@ std::string WithSlash(std::string_view path);
 std::string Join(std::string_view a, std::string_view b);
 // Absolute, normalised form of the path (no file-system access beyond the current directory).
 std::string Absolute(std::string_view path);
+// The part of `path` below `folder` (with or without its trailing '/'), decided whole component by
+// component and exactly, as host paths compare: "/src" holds "/src/a.txt" but not "/src2/a.txt".
+// Nothing for a path outside the folder, for the folder itself and for an empty folder.
+std::optional<std::string> RelativeInside(std::string_view path, std::string_view folder);
 }  // namespace hostpath
 
 // Stored paths in project and template files: a host path below `baseFolder` (which ends with

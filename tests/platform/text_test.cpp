@@ -60,6 +60,26 @@ TEST(Text, WindowsAndHostPaths) {
   EXPECT_EQ(hostpath::WithSlash("/a"), "/a/");
 }
 
+TEST(Text, RelativeInsideDecidesPerComponent) {
+  struct Row {
+    const char *path, *folder;
+    std::optional<std::string> rest;
+  } rows[] = {
+      {"/src/a.txt", "/src", "a.txt"},
+      {"/src/a.txt", "/src/", "a.txt"},
+      {"/src/sub/a.txt", "/src///", "sub/a.txt"},
+      {"/src2/a.txt", "/src", std::nullopt},   // a longer name is another folder
+      {"/src2/a.txt", "/src/", std::nullopt},
+      {"/Src/a.txt", "/src", std::nullopt},    // host paths compare exactly
+      {"/src", "/src", std::nullopt},          // the folder itself
+      {"/src/", "/src", std::nullopt},
+      {"/a.txt", "/", "a.txt"},
+      {"/src/a.txt", "", std::nullopt},
+      {"relative/a.txt", "relative", "a.txt"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(hostpath::RelativeInside(r.path, r.folder), r.rest) << r.path << " in " << r.folder;
+}
+
 TEST(Text, NewlineEscapesAndLiteralPercentS) {
   EXPECT_EQ(EscapeNewlines("a\r\nb\nc"), "a\\nb\\nc");
   EXPECT_EQ(UnescapeNewlines("a\\nb\\tc\\"), "a\nb\\tc\\");
