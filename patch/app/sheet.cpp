@@ -6,6 +6,7 @@
 
 #include "patch/app/buildpage.h"
 #include "patch/app/document.h"
+#include "patch/app/filespage.h"
 #include "platform/resources.h"
 #include "resources/fennick/resource.h"
 
@@ -66,6 +67,8 @@ void CPatchSheet::CreatePages(CFennickDoc* doc) {
     if (idd == IDD_BUILD_PAGE) {
       buildPage_ = new CBuildPage(this);
       page = buildPage_;
+    } else if (idd == IDD_FILES_PAGE) {
+      page = new CFilesPage(this);
     } else {
       page = new CPlainPatchPage(this, idd);
     }

@@ -422,6 +422,22 @@ TEST_F(FennickWindow, WindowMenusAndPagesOnScreen) {
   // The view never gets smaller than the sheet as designed.
   EXPECT_GE(app.View()->minimumWidth(), app.View()->Sheet()->DesignedSize().width());
   test::SaveScreen(*app.Frame(), "window");
+  // The Files page lists the compared files, root files first, in the colours of the preferences.
+  auto* files = app.View()->Sheet()->Page(IDD_FILES_PAGE)->Controls().ItemAs<QTreeWidget>(IDC_FILES_LIST);
+  ASSERT_NE(files, nullptr);
+  ASSERT_EQ(files->topLevelItemCount(), 4);
+  EXPECT_EQ(files->topLevelItem(3)->text(0), "sub\\c.txt");
+  for (int r = 0; r < 4; ++r) {
+    const QString name = files->topLevelItem(r)->text(0);
+    const QColor colour = files->topLevelItem(r)->foreground(0).color();
+    if (name == "b.txt") {
+      EXPECT_EQ(colour, QColor(255, 0, 0));
+    } else if (name == "sub\\c.txt") {
+      EXPECT_EQ(colour, QColor(0, 0, 255));
+    } else {
+      EXPECT_EQ(colour, QColor(0, 0, 0)) << name.toStdString();
+    }
+  }
   int i = 0;
   for (QAction* top : app.Frame()->menuBar()->actions()) {
     if (!top->menu()) continue;
