@@ -329,6 +329,11 @@ std::string StripExtension(std::string_view p) {
   const std::string ext = Extension(p);
   return std::string(p.substr(0, p.size() - ext.size()));
 }
+std::string ChangeExtension(std::string_view p, std::string_view extension) {
+  if (p.empty()) return {};
+  const std::string dot = extension.starts_with('.') ? "" : ".";
+  return StripExtension(p) + dot + std::string(extension);
+}
 std::string WithSlash(std::string_view p) { return WithSep(p, '/'); }
 std::string Join(std::string_view a, std::string_view b) { return JoinSep(a, b, '/'); }
 std::string Absolute(std::string_view p) {

@@ -61,6 +61,9 @@ std::string Folder(std::string_view path);
 std::string Extension(std::string_view path);
 // The path without the extension of its file name.
 std::string StripExtension(std::string_view path);
+// The path with the extension of its file name replaced ("." is put before an extension that
+// lacks it); "" stays "".
+std::string ChangeExtension(std::string_view path, std::string_view extension);
 std::string WithSlash(std::string_view path);
 std::string Join(std::string_view a, std::string_view b);
 // Absolute, normalised form of the path (no file-system access beyond the current directory).

@@ -7,13 +7,13 @@
 #include <QTimer>
 
 #include "common/ui/dibpicture.h"
-#include "platform/ui/modal.h"
 #include "platform/exceptions.h"
 #include "platform/resimage.h"
 #include "platform/resources.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/ui/help.h"
+#include "platform/ui/modal.h"
 
 namespace kyp {
 

@@ -40,7 +40,6 @@ CKSBApp::CKSBApp() = default;
 CKSBApp::~CKSBApp() {
   if (frame_) frame_->canClose = nullptr;
   docManager_.reset();
-  if (doc_) doc_->SetView(nullptr);
   frame_.reset();
   doc_.reset();
   if (host_ && &Host() == host_.get()) SetHost(previousHost_);
@@ -166,8 +165,8 @@ void CKSBApp::BindCommands() {
 bool CKSBApp::OpenDocumentFile(const std::string& path) {
   if (!docManager_->OpenDocumentFile(path)) return false;
   const std::string& opened = doc_->GetPathName();
-  if (opened.size() >= 4 && EqualsNoCase(opened.substr(opened.size() - 4), ".kjt")) {
-    const std::string project = opened.substr(0, opened.size() - 3) + "kpj";
+  if (EqualsNoCase(hostpath::Extension(opened), ".kjt")) {
+    const std::string project = hostpath::ChangeExtension(opened, ".kpj");
     CFile probe;
     if (probe.Open(project, CFile::modeRead | CFile::shareDenyNone)) {
       doc_->SetPathName({});

@@ -237,11 +237,7 @@ void CBuildPage::OnSaveLog() {
   QTreeWidget* log = Log();
   if (!log || log->topLevelItemCount() == 0) return;
   CDataArray* p = owner_->GetDataArray();
-  std::string name = p ? p->outputPath : std::string();
-  const size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && (name.find_last_of('/') == std::string::npos || dot > name.find_last_of('/')))
-    name.resize(dot);
-  name += ".txt";
+  const std::string name = hostpath::StripExtension(p ? p->outputPath : std::string()) + ".txt";
   ui::FileDialogOptions o;
   o.defaultExtension = "txt";
   o.initialName = name;

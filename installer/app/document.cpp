@@ -5,15 +5,14 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/ui/modal.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/app/view.h"
-#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
 #include "resources/kyp/resource.h"
@@ -30,16 +29,6 @@ std::string& CKSBDoc::LastProjectFolder() {
   return folder;
 }
 
-std::string ChangeFileExtension(const std::string& path, const std::string& extension) {
-  if (path.empty()) return path;
-  std::string ext = extension;
-  if (ext.empty() || ext[0] != '.') ext = "." + ext;
-  const size_t slash = path.find_last_of('/');
-  const size_t dot = path.find_last_of('.');
-  const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (hasExt ? path.substr(0, dot) : path) + ext;
-}
-
 namespace {
 
 bool Readable(const std::string& path) {
@@ -53,35 +42,22 @@ bool FolderExists(const std::string& folder) {
   return std::filesystem::is_directory(folder, ec);
 }
 
-std::string WithSlash(std::string folder) {
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
-}
-
 }  // namespace
 
 std::string BackupCandidate(const std::string& path) {
   std::string candidate;
   for (int i = 1; i <= 999; ++i) {
-    candidate = ChangeFileExtension(path, Format(".%3.3d", i));
+    candidate = hostpath::ChangeExtension(path, Format(".%3.3d", i));
     if (!Readable(candidate)) break;
   }
   return candidate;
 }
 
-bool IsOldFormatFile(const std::string& path) {
-  CFile f;
-  if (!f.Open(path, CFile::modeRead | CFile::shareDenyNone)) return false;
-  uint8_t b[4];
-  try {
-    if (f.Read(b, 4) != 4) return false;
-  } catch (const std::exception&) {
-    return false;
-  }
-  return GetU32(b) <= 0x20003;
-}
-
 CKSBDoc::CKSBDoc() { project.Reset(); }
+
+CKSBDoc::~CKSBDoc() {
+  if (view_) view_->DetachDocument();
+}
 
 void CKSBDoc::Serialize(CArchive& ar) {
   if (ar.IsLoading()) project.Reset();
@@ -144,7 +120,7 @@ void CKSBDoc::RepairFolders(const std::string& /*projectPath*/) {
       CDirNotFoundDlg dlg(folder, parent);
       // Cancel ends the check for every remaining folder; the project opens as it is.
       if (RunModal(dlg) != QDialog::Accepted) return;
-      folder = WithSlash(dlg.folder);
+      folder = hostpath::WithSlash(dlg.folder);
       SetModifiedFlag(true);
     }
   }

@@ -19,16 +19,14 @@ struct AppFlags {
 };
 AppFlags& TheApp();
 
-// The path with its extension replaced (a leading "." is added when missing); "" stays "".
-std::string ChangeFileExtension(const std::string& path, const std::string& extension);
 // The backup name for an older project file: path.001 ... path.999, the first one that is free.
 std::string BackupCandidate(const std::string& path);
-// True when the file starts with a format number of an older layout (<= 0x20003).
-bool IsOldFormatFile(const std::string& path);
 
 class CKSBDoc : public ui::CDocument {
  public:
   CKSBDoc();
+  // The view, when one is attached, lets go of the document.
+  ~CKSBDoc() override;
 
   bool OnNewDocument() override;
   bool OnOpenDocument(const std::string& path) override;
@@ -37,6 +35,8 @@ class CKSBDoc : public ui::CDocument {
   void Serialize(CArchive& ar) override;
   void SetModifiedFlag(bool modified = true) override;
 
+  // The view attaches itself and detaches when it goes; whichever of the two goes first
+  // clears the other's pointer to it.
   void SetView(CKSBView* view) { view_ = view; }
   CKSBView* FirstView() const { return view_; }
   void UpdateVersionBar();

@@ -18,7 +18,6 @@
 #include <sstream>
 
 #include "installer/app/customizedlg.h"
-#include "platform/ui/modal.h"
 #include "platform/menutemplate.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
@@ -26,6 +25,7 @@
 #include "platform/text.h"
 #include "platform/ui/help.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
 

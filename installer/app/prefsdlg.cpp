@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "platform/ui/modal.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
 #include "platform/ui/help.h"
+#include "platform/ui/modal.h"
 
 namespace kyp {
 

@@ -58,6 +58,7 @@ class CKSBSheet : public QTabWidget {
   void CreatePages(CKSBDoc* doc);
   bool IsInitialised() const { return initialised_; }
   CKSBDoc* GetDoc() const { return doc_; }
+  void SetDocument(CKSBDoc* doc) { doc_ = doc; }
   CDataArray* GetDataArray() const;
   // The current version, null when the index is outside the versions.
   CData* GetCurrentData() const;

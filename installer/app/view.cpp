@@ -71,6 +71,16 @@ CKSBView::CKSBView(CKSBDoc* doc, QWidget* parent) : QWidget(parent), doc_(doc) {
   doc->SetView(this);
 }
 
+CKSBView::~CKSBView() {
+  if (doc_ && doc_->FirstView() == this) doc_->SetView(nullptr);
+}
+
+void CKSBView::DetachDocument() {
+  doc_ = nullptr;
+  bar_->SetDocument(nullptr);
+  sheet_->SetDocument(nullptr);
+}
+
 void CKSBView::UpdateAllPages() {
   for (CBasePage* page : sheet_->Pages())
     if (page->HasWindow()) page->UpdateFromData();
@@ -83,6 +93,7 @@ void CKSBView::OnPrefsChanged() {
 }
 
 void CKSBView::OnTestWizard() {
+  if (!doc_) return;
   if (window()) window()->setFocus();
   RunTestWizard(doc_->project, TheApp().testFile);
 }
@@ -102,16 +113,16 @@ void CKSBView::BindCommands(ui::CommandTable& commands) {
   commands.SetUpdateHandler(32797, [](QAction* a) { a->setEnabled(true); });
   commands.SetUpdateHandler(32798, [](QAction* a) { a->setEnabled(true); });
   commands.SetHandler(57670, [this] { ui::ShowHelp(HelpContext()); });
-  commands.SetHandler(32795, [this] { doc_->OnExportTexts(); });
-  commands.SetHandler(32796, [this] { doc_->OnImportTexts(); });
-  commands.SetHandler(32830, [this] { doc_->OnExportTemplate(); });
-  commands.SetHandler(32831, [this] { doc_->OnImportTemplate(); });
+  commands.SetHandler(32795, [this] { if (doc_) doc_->OnExportTexts(); });
+  commands.SetHandler(32796, [this] { if (doc_) doc_->OnImportTexts(); });
+  commands.SetHandler(32830, [this] { if (doc_) doc_->OnExportTemplate(); });
+  commands.SetHandler(32831, [this] { if (doc_) doc_->OnImportTemplate(); });
   commands.SetHandler(ID_TOOLS_PAGEOPTIONS, [this] { OnPageOptions(); });
 }
 
 void CKSBView::OnPageOptions() {
   CData* version = sheet_ ? sheet_->GetCurrentData() : nullptr;
-  if (!designer::RunPageOptions(doc_->project, version, 0, this)) return;
+  if (!doc_ || !designer::RunPageOptions(doc_->project, version, 0, this)) return;
   doc_->SetModifiedFlag(true);
   UpdateAllPages();
 }

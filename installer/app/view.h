@@ -41,6 +41,9 @@ class CKSBView : public QWidget {
   Q_OBJECT
  public:
   CKSBView(CKSBDoc* doc, QWidget* parent = nullptr);
+  ~CKSBView() override;
+  // The document is going: the view, its bar and its sheet let go of it.
+  void DetachDocument();
 
   CVersionBar& VersionBar() { return *bar_; }
   CKSBSheet* Sheet() const { return sheet_; }

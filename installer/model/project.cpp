@@ -6,6 +6,7 @@
 #include "common/titlefont.h"
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
+#include "platform/file.h"
 #include "platform/resources.h"
 
 namespace kyp {
@@ -23,6 +24,19 @@ bool IsSecondGeneration(uint32_t f) { return f >= kFormatFirst && f <= CDataArra
 }  // namespace
 
 LOGFONT DefaultBackgroundFont() { return DefaultWindowTitleFont(); }
+
+bool IsOldFormatFile(const std::string& path) {
+  constexpr uint32_t kOldFormatLast = 0x20003;
+  CFile f;
+  if (!f.Open(path, CFile::modeRead | CFile::shareDenyNone)) return false;
+  uint8_t b[4];
+  try {
+    if (f.Read(b, 4) != 4) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return GetU32(b) <= kOldFormatLast;
+}
 
 uint32_t BuilderVersion() {
   uint32_t most = 0, least = 0;

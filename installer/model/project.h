@@ -35,6 +35,10 @@ constexpr uint32_t kAsInvoker = 0x2, kSeparateParts = 0x4, kSilentOldUninstaller
 
 LOGFONT DefaultBackgroundFont();
 
+// True when the file starts with the format number of an older layout (0x20003 or lower), which
+// a save replaces; false for the current layouts and for a file that cannot be read.
+bool IsOldFormatFile(const std::string& path);
+
 class CDataArray {
  public:
   static constexpr uint32_t kMagic = 0x2050594B;     // "KYP "

@@ -56,6 +56,9 @@ TEST(Text, WindowsAndHostPaths) {
   }
   EXPECT_EQ(hostpath::Extension("/home/me/v1.2/setup"), "");
   EXPECT_EQ(hostpath::StripExtension("/out/setup.exe"), "/out/setup");
+  EXPECT_EQ(hostpath::ChangeExtension("", ".001"), "");
+  EXPECT_EQ(hostpath::ChangeExtension("/w/a.kpj", "001"), "/w/a.001");
+  EXPECT_EQ(hostpath::ChangeExtension("/w.d/a", ".001"), "/w.d/a.001");
   EXPECT_EQ(winpath::Join("#Windows#\\", "\\a"), "#Windows#\\a");
   EXPECT_EQ(hostpath::WithSlash("/a"), "/a/");
 }

@@ -27,19 +27,19 @@
 #include "installer/app/customizedlg.h"
 #include "installer/app/document.h"
 #include "installer/app/mainframe.h"
-#include "platform/ui/modal.h"
-#include "installer/app/smalldlgs.h"
 #include "installer/app/sheet.h"
+#include "installer/app/smalldlgs.h"
 #include "installer/app/view.h"
 #include "installer/build/testinstaller.h"
 #include "platform/archive.h"
-#include "platform/menutemplate.h"
 #include "platform/file.h"
 #include "platform/host.h"
+#include "platform/menutemplate.h"
 #include "platform/profile.h"
-#include "platform/text.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "platform/ui/help.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
 #include "dialogs_testutil.h"
@@ -157,10 +157,7 @@ TEST(BuildPageFormat, RowSizes) {
   EXPECT_EQ(FormatThousands(999), "999");
 }
 
-TEST(DocumentNames, ChangeExtensionAndBackupCandidate) {
-  EXPECT_EQ(ChangeFileExtension("", ".001"), "");
-  EXPECT_EQ(ChangeFileExtension("/w/a.kpj", "001"), "/w/a.001");
-  EXPECT_EQ(ChangeFileExtension("/w.d/a", ".001"), "/w.d/a.001");
+TEST(DocumentNames, BackupCandidate) {
   kyptest::ScratchDir d;
   kyptest::WriteFile(d / "a.001", "x");
   kyptest::WriteFile(d / "a.002", "x");
@@ -895,4 +892,29 @@ TEST_F(AppTest, RenderScreens) {
   app.Doc()->SetModifiedFlag(false);
   frame->close();
   app.ExitInstance(0);
+}
+
+// The document and its view each let go of the other when it goes first; the view's commands
+// then do nothing.
+TEST_F(AppTest, DocumentAndViewOutliveEachOther) {
+  {
+    CKSBDoc doc;
+    doc.OnNewDocument();
+    {
+      CKSBView view(&doc);
+      EXPECT_EQ(doc.FirstView(), &view);
+    }
+    EXPECT_EQ(doc.FirstView(), nullptr);
+    doc.SetModifiedFlag(true);  // reaches no view
+  }
+  auto doc = std::make_unique<CKSBDoc>();
+  doc->OnNewDocument();
+  CKSBView view(doc.get());
+  doc.reset();
+  EXPECT_EQ(view.GetDocument(), nullptr);
+  EXPECT_EQ(view.Sheet()->GetDoc(), nullptr);
+  EXPECT_EQ(view.Sheet()->GetDataArray(), nullptr);
+  view.OnTestWizard();
+  view.VersionBar().FillVersions(nullptr);
+  view.UpdateAllPages();
 }

@@ -12,12 +12,12 @@
 #include "installer/app/buildpage.h"
 #include "installer/app/document.h"
 #include "installer/app/mainframe.h"
-#include "platform/ui/modal.h"
 #include "installer/app/prefsdlg.h"
 #include "installer/app/sheet.h"
 #include "installer/app/versionsdlg.h"
 #include "installer/app/view.h"
 #include "platform/host.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/qthost.h"
 
 namespace kyp {
