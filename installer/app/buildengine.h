@@ -17,8 +17,7 @@ using ScopedBuildEngine = ScopedBuildEngineOf<CDataArray>;
 // The engine of the next build: a test's factory when one is set, else the installer builder.
 std::unique_ptr<IBuildEngine> CreateBuildEngine();
 
-// Writes the test installer of the whole wizard to `path` and starts it; false when the
-// program has no build engine.
-bool RunTestWizard(CDataArray& project, const std::string& path);
+// Writes the test installer of the whole wizard to `path` and starts it.
+void RunTestWizard(CDataArray& project, const std::string& path);
 
 }  // namespace kyp

@@ -571,7 +571,9 @@ TEST_F(ProjectTest, OlderLayoutsExpandRelativePaths) {
     ASSERT_EQ(p.pictures.size(), 1u);
     EXPECT_EQ(p.pictures[0].path, row.picture);
     ASSERT_EQ(p.versions.size(), 1u);
-    if (!row.source.empty()) EXPECT_EQ(p.versions[0].sourceFolders, std::vector<std::string>{row.source});
+    if (!row.source.empty()) {
+      EXPECT_EQ(p.versions[0].sourceFolders, std::vector<std::string>{row.source});
+    }
   }
 }
 
