@@ -1,6 +1,7 @@
 #include "platform/system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -77,6 +79,24 @@ bool MakeTempFileName(const std::string& prefix, std::string& path) {
 void RemoveFileQuietly(const std::string& path) {
   if (!path.empty()) ::unlink(path.c_str());
 }
+
+namespace {
+
+volatile std::sig_atomic_t g_terminationRequested = 0;
+
+extern "C" void NoteTerminationSignal(int) { g_terminationRequested = 1; }
+
+}  // namespace
+
+void CatchTerminationSignals() {
+  struct sigaction action {};
+  action.sa_handler = NoteTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+bool TerminationRequested() { return g_terminationRequested != 0; }
 
 // ------------------------------------------------------------------------------------------------
 

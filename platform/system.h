@@ -66,6 +66,13 @@ class CStagedFile {
   State state_ = State::none;
 };
 
+// Termination signals of an unattended run. After CatchTerminationSignals, SIGINT, SIGTERM and
+// SIGHUP only note a request to stop (a second one ends the program at once, as usual); the
+// builds ask TerminationRequested at each pump and stop as if cancelled, so that their temporary
+// and unfinished files go and the program can end with its own status.
+void CatchTerminationSignals();
+bool TerminationRequested();
+
 enum class DriveKind { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 3, Remote = 4, CdRom = 5, RamDisk = 6 };
 
 // Drive information for a host path. The default reads the mount table and statvfs.

@@ -5,6 +5,7 @@
 #include "installer/app/cmdline.h"
 #include "installer/app/mainframe.h"
 #include "platform/resources.h"
+#include "platform/system.h"
 #include "platform/ui/startup.h"
 #include "resources/kyp/resource.h"
 #include "resources/registration.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   cmd.Parse(args);
   const int startup = kyp::ui::CheckStartup(args, cmd.IsUnattendedBuild(), kyp::ResString(IDS_USAGE));
   if (startup >= 0) return startup;
+  // SIGINT and SIGTERM stop an unattended build through its cancel path: nothing unfinished stays.
+  if (cmd.IsUnattendedBuild()) kyp::CatchTerminationSignals();
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kestrany Pro");

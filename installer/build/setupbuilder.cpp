@@ -78,6 +78,8 @@ void CSetupBuilder::ShowPosition(int position) {
 }
 
 void CSetupBuilder::PumpMessages() {
+  // A termination signal stops an unattended build as a cancel does, without asking.
+  if (TerminationRequested()) throw CUserException();
   IHost& host = Host();
   if (!host.PumpMessages()) {
     host.PostQuit(1);

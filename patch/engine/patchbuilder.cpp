@@ -124,6 +124,8 @@ void CPatchBuilder::ProgressCallback(uint64_t done, void* context) {
 }
 
 void CPatchBuilder::Pump() {
+  // A termination signal stops an unattended build as a cancel does, without asking.
+  if (TerminationRequested()) throw CUserException();
   IHost& host = Host();
   if (!host.PumpMessages()) {
     host.PostQuit(1);

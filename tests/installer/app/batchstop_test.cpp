@@ -1,0 +1,141 @@
+// The real program in an unattended build that is stopped part-way: SIGTERM and SIGINT stop it
+// through the build's cancel path (a failing exit status, no private temporary folder, nothing
+// unfinished beside the output); SIGKILL cannot be caught, yet the earlier installer survives it
+// byte for byte as well.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "dialogs_testutil.h"
+#include "installer/app/document.h"
+#include "installer/model/version.h"
+#include "testutil.h"
+
+extern char** environ;
+
+namespace kyp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files in a folder and below it, with their sizes.
+std::map<std::string, uintmax_t> FilesBelow(const std::string& folder) {
+  std::map<std::string, uintmax_t> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::error_code sizeError;
+    if (it->is_regular_file(sizeError)) files[it->path().string()] = it->file_size(sizeError);
+  }
+  return files;
+}
+
+class BatchStop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Enough incompressible data that the build is still compressing when the signal comes.
+    std::mt19937_64 rng(7);
+    for (const char* name : {"a.bin", "b.bin"}) {
+      std::vector<uint64_t> words((8 << 20) / 8);
+      for (auto& w : words) w = rng();
+      kyptest::WriteFile(dir / ("src/" + std::string(name)),
+                         std::string(reinterpret_cast<const char*>(words.data()), words.size() * 8));
+    }
+    CKSBDoc doc;
+    doc.OnNewDocument();
+    doc.project.versions[0].RescanFolders({dir.str() + "src/"}, {});
+    doc.project.outputPath = dir / "out/setup.exe";
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "tmp");
+    ASSERT_TRUE(doc.OnSaveDocument(project));
+  }
+
+  // Starts the program on the project; the run's standard output and error go to run.log.
+  pid_t Start() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string v = *e;
+      if (v.rfind("TMPDIR=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("XDG_", 0) != 0) env.push_back(v);
+    }
+    env.push_back("TMPDIR=" + dir / "tmp");
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back("XDG_CONFIG_HOME=" + dir / "cfg");
+    env.push_back("XDG_DATA_HOME=" + dir / "xdg");
+    const std::vector<std::string> args = {std::string(KYP_BINARY_DIR) + "/bin/kyp", project, "/B"};
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log = dir / "run.log";
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+  }
+
+  // Waits until the build is writing its installer (the new file beside the earlier one) and
+  // then a little longer, into the compression; false when the program ended first.
+  bool WaitForTheBuild(pid_t pid) {
+    for (int i = 0; i < 3000; ++i) {
+      if (FilesBelow(dir / "out").size() > 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return true;
+      }
+      if (::waitpid(pid, nullptr, WNOHANG) == pid) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  kyptest::ScratchDir dir;
+  const std::string project = dir / "big.kpj";
+  dialogtest::AppReady app;
+};
+
+TEST_F(BatchStop, SignalsLeaveTheEarlierInstallerAndNothingElse) {
+  const std::string earlier = "an earlier installer";
+  const struct {
+    const char* what;
+    int signal;
+    bool caught;
+  } cases[] = {{"SIGTERM", SIGTERM, true}, {"SIGINT", SIGINT, true}, {"SIGKILL", SIGKILL, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "out");
+    fs::remove_all(dir / "tmp");
+    fs::create_directories(dir / "tmp");
+    kyptest::WriteFile(dir / "out/setup.exe", earlier);
+    const pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForTheBuild(pid)) << kyptest::ReadFile(dir / "run.log");
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(kyptest::ReadFile(dir / "out/setup.exe"), earlier);
+    if (!c.caught) {
+      EXPECT_TRUE(WIFSIGNALED(status));
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << kyptest::ReadFile(dir / "run.log");
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    for (const auto& e : fs::directory_iterator(dir / "tmp"))  // (Qt may keep its runtime folder here)
+      EXPECT_NE(e.path().filename().string().rfind("kyp-", 0), 0u) << e.path() << " stays";
+    EXPECT_EQ(FilesBelow(dir / "out").size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace kyp
