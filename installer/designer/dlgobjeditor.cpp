@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextOption>
 
 #include "installer/designer/propsdlg.h"
 #include "platform/dlgtemplate.h"
@@ -132,7 +134,16 @@ QWidget* CDlgObjEditor::CreateObjectWindow(int index) {
   if (!w) return nullptr;
   w->setProperty("ctlId", o.id);
   w->setObjectName(QString("ctl%1").arg(o.id));
-  if (auto* t = qobject_cast<QTextEdit*>(w)) t->setReadOnly(true);
+  if (auto* t = qobject_cast<QTextEdit*>(w)) {
+    // A rich-edit control aligns by its edit style bits and scrolls only where its style says.
+    t->setReadOnly(true);
+    QTextOption option = t->document()->defaultTextOption();
+    const uint32_t align = o.style & 3;
+    option.setAlignment(align == 1 ? Qt::AlignHCenter : align == 2 ? Qt::AlignRight : Qt::AlignLeft);
+    t->document()->setDefaultTextOption(option);
+    t->setVerticalScrollBarPolicy((o.style & ws::VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    t->setHorizontalScrollBarPolicy((o.style & ws::HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  }
   w->setFont(font_);
   w->setGeometry(ToQRect(o.rect));
   // Drawn as the template describes it, but always shown.
