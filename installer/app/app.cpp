@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "installer/app/aboutdlg.h"
 #include "installer/app/buildpage.h"
 #include "installer/app/document.h"
+#include "installer/app/filespage.h"
 #include "installer/app/mainframe.h"
 #include "installer/app/prefsdlg.h"
 #include "installer/app/sheet.h"
@@ -190,8 +192,27 @@ void CKSBApp::OnFileOpen() {
   if (ui::Prompts().OpenFile(frame_.get(), o, path)) OpenDocumentFile(path);
 }
 
+void CKSBApp::StartCommandLineBuild() {
+  CFilesPage* files = view_->Sheet()->FilesPage();
+  if (files && files->BuildTimerActive()) {
+    view_->Sheet()->BuildPage()->echoRows = true;
+    files->postExit = [this] {
+      buildPending_ = false;
+      exitCode = view_->Sheet()->BuildPage()->LastBuildSucceeded() ? 0 : 1;
+      QCoreApplication::quit();
+    };
+    return;
+  }
+  QTimer::singleShot(0, [this] {
+    RunCommandLineBuild();
+    QCoreApplication::quit();
+  });
+}
+
 int CKSBApp::RunCommandLineBuild() {
   buildPending_ = false;
+  // The build runs now: the Files page's automatic build must not start a second one.
+  if (CFilesPage* files = view_->Sheet()->FilesPage()) files->StopBuildTimer();
   CBuildPage* page = view_->Sheet()->BuildPage();
   page->echoRows = true;
   view_->Sheet()->StartBuild();

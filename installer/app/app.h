@@ -41,6 +41,9 @@ class CKSBApp {
   bool batchBuildPending() const { return buildPending_; }
   // Runs the pending command-line build; returns the exit status.
   int RunCommandLineBuild();
+  // Starts the pending command-line build from the event loop: the Files page's build timer when
+  // it runs (it posts the exit), else RunCommandLineBuild; the loop ends after the build.
+  void StartCommandLineBuild();
 
   void OnFileOpen();
   bool OpenDocumentFile(const std::string& path);

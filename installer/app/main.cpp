@@ -34,10 +34,7 @@ int main(int argc, char** argv) {
     kyp::CKSBApp kypApp;
     if (!kypApp.InitInstance(args)) return kypApp.ExitInstance(kypApp.exitCode ? kypApp.exitCode : 1);
     if (kypApp.batchBuildPending()) {
-      QTimer::singleShot(0, &app, [&] {
-        kypApp.RunCommandLineBuild();
-        QApplication::quit();
-      });
+      QTimer::singleShot(0, &app, [&] { kypApp.StartCommandLineBuild(); });
       app.exec();
       rc = kypApp.exitCode;
     } else {

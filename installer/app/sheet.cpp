@@ -9,6 +9,7 @@
 
 #include "installer/app/buildpage.h"
 #include "installer/app/document.h"
+#include "installer/app/filespage.h"
 #include "platform/resources.h"
 #include "platform/ui/help.h"
 
@@ -25,10 +26,6 @@ CPlainPage::CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation) : 
   sharedActivation_ = sharedActivation;
   // Each page's layout table: what widens, grows and moves with the page.
   switch (idd) {
-    case 425:  // file list, source folders, file options
-      table_ = {{1017, 0x10 | 0x20}, {1168, 0x1 | 0x20}, {1057, 0x1 | 0x2}, {1108, 0x1 | 0x2}};
-      columns_ = {{1017, {1065, 1066}}};
-      break;
     case 405:  // texts list, usage
       table_ = {{1014, 0x30}, {1062, 0x12}, {1041, 0x12}};
       columns_ = {{1014, {1069}}};
@@ -75,9 +72,12 @@ void CKSBSheet::CreatePages(CKSBDoc* doc) {
     if (idd == 408) {
       buildPage_ = new CBuildPage(this);
       page = buildPage_;
+    } else if (idd == 425) {
+      filesPage_ = new CFilesPage(this);
+      page = filesPage_;
     } else {
-      // The Files and Wizard texts pages fill themselves only on their own refreshes.
-      page = new CPlainPage(this, idd, idd != 425 && idd != 405);
+      // The Wizard texts page fills itself only on its own refreshes.
+      page = new CPlainPage(this, idd, idd != 405);
     }
     pages_.push_back(page);
     addTab(page, page->Caption());

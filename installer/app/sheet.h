@@ -20,6 +20,7 @@ class CKSBSheet;
 class CDataArray;
 class CData;
 class CBuildPage;
+class CFilesPage;
 
 class CBasePage : public ui::CLayoutPage {
   Q_OBJECT
@@ -66,6 +67,7 @@ class CKSBSheet : public QTabWidget {
   CBasePage* Page(uint32_t idd) const;
   CBasePage* ActivePage() const;
   CBuildPage* BuildPage() const { return buildPage_; }
+  CFilesPage* FilesPage() const { return filesPage_; }
 
   void StartBuild();
   void ClearBuildOutput();
@@ -77,6 +79,7 @@ class CKSBSheet : public QTabWidget {
 
   std::vector<CBasePage*> pages_;
   CBuildPage* buildPage_ = nullptr;
+  CFilesPage* filesPage_ = nullptr;
   CKSBDoc* doc_ = nullptr;
   bool initialised_ = false;
 };
