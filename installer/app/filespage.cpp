@@ -12,7 +12,7 @@
 
 #include "installer/app/document.h"
 #include "installer/app/fileopts.h"
-#include "installer/app/modal.h"
+#include "platform/ui/modal.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/model/project.h"
 #include "platform/exceptions.h"
@@ -161,8 +161,9 @@ bool CFilesPage::OnInitPage() {
   PlaceOptionSheet();
   optSheet_->show();
   optSheet_->raise();
-  // The first fill scans the folders and pumps events: never in the middle of showing the window.
-  QMetaObject::invokeMethod(this, [this] { UpdateFromData(); }, Qt::QueuedConnection);
+  // The page is made while the window is shown: a scan would pump events in the middle of that,
+  // so the first fill shows what the document read; every later refresh re-reads the folders.
+  Fill(false);
   return true;
 }
 
@@ -196,7 +197,9 @@ void CFilesPage::OnPrefsChanged() {
   if (QTreeWidget* list = FileList()) list->viewport()->update();
 }
 
-void CFilesPage::UpdateFromData() {
+void CFilesPage::UpdateFromData() { Fill(true); }
+
+void CFilesPage::Fill(bool rescan) {
   CData* d = Data();
   if (!d || !HasWindow()) return;
   Controls().SetCheck(IDC_FILES_SUBFOLDERS, d->includeSubfolders ? 1 : 0);
@@ -204,7 +207,7 @@ void CFilesPage::UpdateFromData() {
     std::vector<std::string> texts(d->sourceFolders.begin(), d->sourceFolders.end());
     folders->Fill(texts);
   }
-  if (!d->sourceFolders.empty()) Rescan(d->sourceFolders, d->fileGroups, true);
+  if (rescan && !d->sourceFolders.empty()) Rescan(d->sourceFolders, d->fileGroups, true);
   else FillFileList();
   if (optSheet_) optSheet_->UpdateActivePage();
   if (d->answers.buildAfterWizard != 0) {

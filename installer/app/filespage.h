@@ -112,6 +112,8 @@ class CFilesPage : public CBasePage {
 
  private:
   CData* Data() const;
+  // Fills every control; `rescan` re-reads the folders first.
+  void Fill(bool rescan);
   std::vector<const CFileItem*> SelectedConst() const;
   void OnContextMenu(const QPoint& pos);
   void PlaceOptionSheet();

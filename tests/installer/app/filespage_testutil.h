@@ -11,7 +11,7 @@
 #include "installer/app/document.h"
 #include "installer/app/fileopts.h"
 #include "installer/app/filespage.h"
-#include "installer/app/modal.h"
+#include "platform/ui/modal.h"
 #include "installer/app/sheet.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/app/view.h"
