@@ -93,14 +93,11 @@ bool FileRowLess(const std::string& a, const std::string& b) {
 }
 
 std::optional<std::string> NameInSourceFolders(const std::vector<std::string>& folders, const std::string& hostPath) {
-  for (const std::string& f : folders) {
-    if (f.empty()) continue;
-    const std::string folder = hostpath::WithSlash(f);
-    if (hostPath.size() > folder.size() && StartsWithNoCase(hostPath, folder)) {
-      std::string name = hostPath.substr(folder.size());
-      std::replace(name.begin(), name.end(), '/', '\\');
-      return name;
-    }
+  for (const std::string& folder : folders) {
+    std::optional<std::string> name = hostpath::RelativeInside(hostPath, folder);
+    if (!name) continue;
+    std::replace(name->begin(), name->end(), '/', '\\');
+    return name;
   }
   return std::nullopt;
 }

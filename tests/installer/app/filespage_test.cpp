@@ -97,7 +97,7 @@ TEST(FileRows, OrderOfTheList) {
 TEST(FileRows, IconNamesBelowTheSourceFolders) {
   const std::vector<std::string> folders = {"", "/x/Src/", "/x/Src2", "/y/"};
   EXPECT_EQ(NameInSourceFolders(folders, "/x/Src/sub/icon.ico"), "sub\\icon.ico");
-  EXPECT_EQ(NameInSourceFolders(folders, "/x/src/a.ico"), "a.ico");
+  EXPECT_EQ(NameInSourceFolders(folders, "/x/src/a.ico"), std::nullopt);  // host paths compare exactly
   EXPECT_EQ(NameInSourceFolders(folders, "/x/Src2/a.ico"), "a.ico");  // the second folder, not the first
   EXPECT_EQ(NameInSourceFolders({"/x/Src"}, "/x/Src2/a.ico"), std::nullopt);
   EXPECT_EQ(NameInSourceFolders(folders, "/z/a.ico"), std::nullopt);
