@@ -40,19 +40,10 @@ class DesignerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dialogtest::App();
-    previous = ui::SetPrompts(&prompts);
-    SetModalRunner([this](QDialog& d) {
-      if (auto* t = qobject_cast<ui::TemplateDialog*>(&d)) t->Initialize();
-      return answer ? answer(d) : int(QDialog::Rejected);
-    });
     CKSBDoc doc;
     doc.OnNewDocument();
     project = doc.project;
     project.versions[0].name = "标准版";
-  }
-  void TearDown() override {
-    SetModalRunner(nullptr);
-    ui::SetPrompts(previous);
   }
   // The designer on the project, initialised and shown (not modal).
   std::unique_ptr<designer::CPageOptDlg> Open(int startKind) {
@@ -70,8 +61,12 @@ class DesignerTest : public ::testing::Test {
   kyptest::ScratchDir dir;
   CDataArray project;
   ui::ScriptedPrompts prompts;
-  ui::IPrompts* previous = nullptr;
+  ui::ScopedPrompts usePrompts{&prompts};
   std::function<int(QDialog&)> answer;
+  ScopedModalRunner modal{[this](QDialog& d) {
+    if (auto* t = qobject_cast<ui::TemplateDialog*>(&d)) t->Initialize();
+    return answer ? answer(d) : int(QDialog::Rejected);
+  }};
 };
 
 }  // namespace kyp::designertest

@@ -40,14 +40,12 @@ inline QApplication& App() {
 // A profile of its own for one test; the previous store again afterwards.
 class ScratchProfile {
  public:
-  ScratchProfile() : profile_(dir_ / "fennick.ini") { previous_ = SetAppProfile(&profile_); }
-  ~ScratchProfile() { SetAppProfile(previous_); }
   Profile& Get() { return profile_; }
 
  private:
   kyptest::ScratchDir dir_;
-  Profile profile_;
-  Profile* previous_ = nullptr;
+  Profile profile_{dir_ / "fennick.ini"};
+  ScopedAppProfile installed_{&profile_};
 };
 
 // Two old versions and a new one below `root`: old1 and old2 hold a.txt (changed in new) and
