@@ -16,6 +16,7 @@
 #include "patch/app/mainframe.h"
 #include "patch/app/sheet.h"
 #include "patch/app/view.h"
+#include "platform/system.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
@@ -276,6 +277,54 @@ TEST_F(FennickAppTest, EveryCommandIsLockedWhileTheBuildPumps) {
   EXPECT_TRUE(commands.Action(57600)->isEnabled());
   EXPECT_TRUE(app.Frame()->ToolBar()->isEnabled());
   EXPECT_TRUE(app.View()->Sheet()->isEnabled());
+  app.Doc()->SetModifiedFlag(false);
+  app.ExitInstance(0);
+}
+
+TEST_F(FennickAppTest, CtrlTWritesTheTestPatchIntoTheReservedFile) {
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts scoped(&prompts);
+  const std::string runner = Launcher::Instance().Runner();
+  Launcher::Instance().SetRunner("true");  // stands in for the Windows program runner
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({}));
+  ASSERT_TRUE(fs::exists(app.TestFile()));
+  EXPECT_EQ(fs::file_size(app.TestFile()), 0u);
+  ASSERT_TRUE(app.Frame()->Commands().Execute(ID_TOOLS_TEST_WIZARD));
+  const std::string bytes = kyptest::ReadFile(app.TestFile());
+  EXPECT_EQ(bytes.substr(0, 2), "MZ");
+  // The file-less test patch: the applier, its wizard blocks and an end block with no data.
+  const std::string end("\x7F\x7F\0\0\0\0\0\0", 8);
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 8), end);
+  EXPECT_TRUE(prompts.calls.empty());
+  Launcher::Instance().SetRunner(runner);
+  app.ExitInstance(0);
+}
+
+TEST_F(FennickAppTest, WizardTextsExportAndImport) {
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts scoped(&prompts);
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({}));
+  CPatchData& d = *app.Doc()->Data();
+  d.texts[CPatchData::kWelcome][0] = "导出的标题";
+  prompts.paths.push_back(root + "texts.txt");
+  ASSERT_TRUE(app.Frame()->Commands().Execute(ID_FILE_EXPORT_TEXTS));
+  ASSERT_TRUE(fs::exists(root + "texts.txt"));
+  EXPECT_FALSE(app.Doc()->IsModified());
+  d.texts[CPatchData::kWelcome][0] = "changed";
+  // A cancelled import and a file that cannot be read change nothing.
+  prompts.paths.push_back(std::nullopt);
+  ASSERT_TRUE(app.Frame()->Commands().Execute(ID_FILE_IMPORT_TEXTS));
+  prompts.paths.push_back(root + "none.txt");
+  ASSERT_TRUE(app.Frame()->Commands().Execute(ID_FILE_IMPORT_TEXTS));
+  EXPECT_EQ(d.texts[CPatchData::kWelcome][0], "changed");
+  EXPECT_FALSE(app.Doc()->IsModified());
+  prompts.paths.push_back(root + "texts.txt");
+  ASSERT_TRUE(app.Frame()->Commands().Execute(ID_FILE_IMPORT_TEXTS));
+  EXPECT_EQ(app.Doc()->Data()->texts[CPatchData::kWelcome][0], "导出的标题");
+  EXPECT_TRUE(app.Doc()->IsModified());
   app.Doc()->SetModifiedFlag(false);
   app.ExitInstance(0);
 }
