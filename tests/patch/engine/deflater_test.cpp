@@ -5,6 +5,8 @@
 #include <random>
 #include <regex>
 
+#include <zlib.h>
+
 #include "platform/exceptions.h"
 #include "testutil.h"
 
@@ -202,4 +204,98 @@ TEST(Deflater, OutputIsDeterministic) {
 }
 
 }  // namespace
+}  // namespace kyp::fennick
+
+namespace kyp::fennick {
+
+// ---- golden output ----
+// The compressor's bytes are fixed by the format's method (chain limits, the far 3-byte match
+// rule, block ending and coding choices), so its exact output is pinned. The expected sizes and
+// CRC-32s come from the independent encoder tests/readers/deflatevariant_encoder.py (`golden`),
+// written from the method's description; it also shows that each input depends on the rule it
+// is there for (a longer chain walk or keeping far 3-byte matches changes the stream).
+
+namespace {
+
+// The inputs of the independent encoder, made by the same generator.
+class Lcg {
+ public:
+  explicit Lcg(uint32_t seed) : x_(seed) {}
+  uint32_t Next() {
+    x_ = x_ * 1103515245u + 12345u;
+    return x_ >> 16;
+  }
+
+ private:
+  uint32_t x_;
+};
+
+std::vector<uint8_t> RandomBytes(size_t count, int first, int end, uint32_t seed) {
+  Lcg g(seed);
+  std::vector<uint8_t> out(count);
+  for (auto& b : out) b = static_cast<uint8_t>(first + static_cast<int>(g.Next() % static_cast<uint32_t>(end - first)));
+  return out;
+}
+
+void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+// 5,000 records sharing their first three bytes, then one that only an early record matches
+// fully: beyond the 4,096 candidates a chain walk visits.
+std::vector<uint8_t> LongChain() {
+  std::vector<uint8_t> out;
+  for (int i = 0; i < 5000; ++i)
+    Append(out, {1, 2, 3, static_cast<uint8_t>(0x40 + i % 50), static_cast<uint8_t>(0x40 + (i / 50) % 50),
+                 static_cast<uint8_t>(0x80 + i / 2500)});
+  Append(out, {0xF1, 0xF7, 0xF3, 0xFB, 0xF5, 0xFE, 0xF2, 0xF9});  // no match runs on into it
+  Append(out, {1, 2, 3, 0x41, 0x40, 0x80, 1, 2, 3, 0x42, 0x40, 0x80});
+  Append(out, RandomBytes(600, 0, 256, 7));
+  return out;
+}
+
+// Random text over 40 letters: many 3-byte repeats more than 4,096 bytes back.
+std::vector<uint8_t> FarTriples() { return RandomBytes(20000, 0x30, 0x58, 11); }
+
+// Past two window slides: words, random runs that store, zeros, words again.
+std::vector<uint8_t> MixedLarge() {
+  Lcg g(5);
+  std::vector<std::vector<uint8_t>> words;
+  for (uint32_t k = 0; k < 300; ++k) words.push_back(RandomBytes(3 + g.Next() % 8, 0x61, 0x7B, 100 + k));
+  std::vector<uint8_t> out;
+  auto addWords = [&](size_t until) {
+    while (out.size() < until) {
+      Append(out, words[g.Next() % words.size()]);
+      out.push_back(' ');
+    }
+  };
+  addWords(40000);
+  Append(out, RandomBytes(30000, 0, 256, 13));
+  out.resize(out.size() + 20000, 0);
+  addWords(140000);
+  Append(out, RandomBytes(600, 0, 256, 17));
+  return out;
+}
+
+}  // namespace
+
+TEST(Deflater, GoldenOutput) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> input;
+    size_t inputSize, streamSize;
+    uint32_t crc;
+  } rows[] = {
+      {"long chain", LongChain(), 30620, 7225, 0x488F67D5},
+      {"far triples", FarTriples(), 20000, 13784, 0x00190C5E},
+      {"mixed large", MixedLarge(), 140605, 58665, 0x817BDC30},
+  };
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.input.size(), row.inputSize) << row.name;  // the generator agrees
+    CMemFile out;
+    CDeflater().Compress(out, row.input.data(), row.input.size());
+    const std::vector<uint8_t>& s = out.data();
+    EXPECT_EQ(s.size(), row.streamSize) << row.name;
+    EXPECT_EQ(crc32(0, s.data(), static_cast<uInt>(s.size())), row.crc) << row.name;
+  }
+}
+
 }  // namespace kyp::fennick
