@@ -333,10 +333,29 @@ bool Launcher::Start(const std::string& program, const std::vector<std::string>&
     if (error) *error = "没有可以运行 Windows 程序的工具 (请在首选项中设置运行器，或安装 wine)。";
     return false;
   }
-  return StartProgram(cmd, error);
+  int pid = -1;
+  if (!StartProgram(cmd, error, &pid)) return false;
+  started_[program] = pid;
+  return true;
 }
 
-bool StartProgram(const std::vector<std::string>& cmd, std::string* error) {
+bool Launcher::IsRunning(const std::string& program) {
+  const auto it = started_.find(program);
+  if (it == started_.end()) return false;
+  if (ChildRunning(it->second)) return true;
+  started_.erase(it);
+  return false;
+}
+
+std::string TestRunFile(const std::string& path) {
+  if (!Launcher::Instance().IsRunning(path)) return path;
+  std::string fresh;
+  return MakeTempFileName("tmp", fresh) ? fresh : std::string();
+}
+
+bool ChildRunning(int pid) { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
+
+bool StartProgram(const std::vector<std::string>& cmd, std::string* error, int* startedPid) {
   static std::vector<pid_t> children;
   if (cmd.empty()) {
     if (error) *error = "没有要运行的程序。";
@@ -353,7 +372,8 @@ bool StartProgram(const std::vector<std::string>& cmd, std::string* error) {
   }
   // Children run on their own; those that have ended are reaped at each start.
   children.push_back(pid);
-  std::erase_if(children, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) == p; });
+  std::erase_if(children, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; });
+  if (startedPid) *startedPid = pid;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -100,14 +101,25 @@ class Launcher {
   bool Start(const std::string& program, const std::vector<std::string>& args, std::string* error = nullptr);
   // The full command line that Start would run (argument list), empty when no runner exists.
   std::vector<std::string> CommandFor(const std::string& program, const std::vector<std::string>& args) const;
+  // Whether the program last started from this path by Start is still running.
+  bool IsRunning(const std::string& program);
 
  private:
   std::string runner_;
+  std::map<std::string, int> started_;  // program path -> process id of its last start
 };
 
+// The file a test run is to be written to: `path`, unless the program last started from it is
+// still running (the new file must not replace it under the running program); then a new file in
+// the private temporary folder, which goes with the folder when the program exits. Empty when no
+// such file can be made.
+std::string TestRunFile(const std::string& path);
+
 // Starts a program with an argument list (argv[0] searched on the PATH), without a shell and
-// without waiting. False with `error` filled when it cannot start.
-bool StartProgram(const std::vector<std::string>& argv, std::string* error = nullptr);
+// without waiting. False with `error` filled when it cannot start; its process id in *pid.
+bool StartProgram(const std::vector<std::string>& argv, std::string* error = nullptr, int* pid = nullptr);
+// Whether a program started by StartProgram is still running (one that has ended is reaped).
+bool ChildRunning(int pid);
 
 // Finds an executable on the PATH; empty when none.
 std::string FindOnPath(const std::string& name);

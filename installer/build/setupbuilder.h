@@ -65,7 +65,8 @@ class CSetupBuilder {
   void Build(CDataArray& project, IBuildReport* report);
 
   // Writes a file-less installer that starts at page kind `startPage` (-1: the whole wizard)
-  // to `path` and starts it. Defined in testinstaller.cpp.
+  // to `path` and starts it; while the test installer last started from `path` still runs, to a
+  // new file in the private temporary folder instead (TestRunFile). Defined in testinstaller.cpp.
   void TestWizard(CDataArray& project, const std::string& path, int startPage);
 
   // Pre-build validation: rows to the report, questions and refusals through the host.

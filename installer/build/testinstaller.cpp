@@ -60,9 +60,11 @@ void WriteTestInstaller(const CDataArray& project, CFile& output, int startPage)
   output.Write(noData, sizeof noData);
 }
 
-void CSetupBuilder::TestWizard(CDataArray& project, const std::string& path, int startPage) {
+void CSetupBuilder::TestWizard(CDataArray& project, const std::string& reserved, int startPage) {
   project_ = &project;
   report_ = nullptr;
+  // While the previous test installer still runs from the reserved file, this one gets its own.
+  const std::string path = reserved.empty() ? std::string() : TestRunFile(reserved);
   if (path.empty()) return;
   // The previous test file goes first; one that cannot be removed stops the run silently.
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return;

@@ -92,6 +92,8 @@ class CPatchBuilder {
   // Whether the last Build wrote its patch.
   bool Succeeded() const { return succeeded_; }
   // Writes the file-less test patch to `path` and starts it; page -1 shows the whole wizard.
+  // While the test patch last started from `path` still runs, a new file in the private
+  // temporary folder takes its place (TestRunFile).
   void TestWizard(CPatchData& settings, const std::string& path, int page);
 
   // Progress inside the current sub-range, with pumping and the stop question.

@@ -10,9 +10,11 @@
 
 namespace kyp::fennick {
 
-void CPatchBuilder::TestWizard(CPatchData& settings, const std::string& path, int page) {
+void CPatchBuilder::TestWizard(CPatchData& settings, const std::string& reserved, int page) {
   settings_ = &settings;
   report_ = nullptr;
+  // While the previous test patch still runs from the reserved file, this one gets its own.
+  const std::string path = reserved.empty() ? std::string() : TestRunFile(reserved);
   if (path.empty()) return;
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && ::unlink(path.c_str()) != 0) return;

@@ -2,6 +2,7 @@
 // Python readers.
 #pragma once
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -109,5 +110,37 @@ inline void AsUnprivilegedUser(const std::vector<std::string>& openFolders, cons
   if (root && (::seteuid(0) != 0 || ::setegid(0) != 0)) std::abort();
   for (size_t i = 0; i < openFolders.size(); ++i) fs::permissions(openFolders[i], kept[i]);
 }
+
+// A runner for test runs (the launcher's runner command): it notes each program it is given and
+// then stays running, as a Windows program would, until Stop.
+class StayingRunner {
+ public:
+  explicit StayingRunner(const std::string& folder) : script_(folder + "/runner.sh"), log_(folder + "/runner.log") {
+    std::ofstream(script_) << "#!/bin/sh\necho \"$$ $1\" >> '" << log_ << "'\nexec sleep 60\n";
+    std::filesystem::permissions(script_, std::filesystem::perms::owner_all);
+  }
+  ~StayingRunner() { Stop(); }
+  const std::string& command() const { return script_; }
+  // The programs given so far, in order, once `count` have been noted (waits up to 5 s for them).
+  std::vector<std::string> Programs(size_t count) const {
+    std::vector<std::string> programs;
+    for (int i = 0; i < 500; ++i) {
+      programs.clear();
+      std::ifstream in(log_);
+      for (std::string line; std::getline(in, line);) programs.push_back(line.substr(line.find(' ') + 1));
+      if (programs.size() >= count) break;
+      ::usleep(10000);
+    }
+    return programs;
+  }
+  // Ends every runner started so far.
+  void Stop() const {
+    std::ifstream in(log_);
+    for (std::string line; std::getline(in, line);) ::kill(std::stoi(line), SIGKILL);
+  }
+
+ private:
+  std::string script_, log_;
+};
 
 }  // namespace kyptest

@@ -183,3 +183,44 @@ TEST_F(TestInstaller, TextTheCodePageCannotHold) {
 
 }  // namespace
 }  // namespace kyp
+
+namespace kyp {
+namespace {
+
+// A second test run while the first test installer still runs from the reserved file gets a file
+// of its own (Linux would let it replace the running program's file); once the first has ended,
+// the reserved file serves again.
+TEST_F(TestInstaller, SecondRunWhileTheFirstRunsGetsItsOwnFile) {
+  kyptest::ScratchDir dir;
+  kyptest::StayingRunner runner(dir.str());
+  const TestRunStarter recording = SetTestRunStarter({});
+  Launcher::Instance().SetRunner(runner.command());
+  CSetupBuilder builder;
+  builder.TestWizard(project, path, -1);
+  const std::string first = kyptest::ReadFile(path);
+  ASSERT_FALSE(first.empty());
+  builder.TestWizard(project, path, 2);
+  auto programs = runner.Programs(2);
+  ASSERT_EQ(programs.size(), 2u);
+  EXPECT_EQ(programs[0], path);
+  EXPECT_NE(programs[1], path);
+  EXPECT_EQ(programs[1].rfind(TempFolder(), 0), 0u) << programs[1];
+  EXPECT_EQ(kyptest::ReadFile(path), first);
+  std::string json;
+  EXPECT_EQ(kyptest::RunReader("installer_blocks.py", {programs[1]}, &json), 0) << json;
+  EXPECT_NE(kyptest::ReadFile(programs[1]), first);  // starts at page 2
+
+  runner.Stop();
+  for (int i = 0; i < 500 && Launcher::Instance().IsRunning(path); ++i) ::usleep(10000);
+  builder.TestWizard(project, path, 2);
+  programs = runner.Programs(3);
+  ASSERT_EQ(programs.size(), 3u);
+  EXPECT_EQ(programs[2], path);
+  EXPECT_EQ(kyptest::ReadFile(path), kyptest::ReadFile(programs[1]));
+  runner.Stop();
+  Launcher::Instance().SetRunner("");
+  SetTestRunStarter(recording);
+}
+
+}  // namespace
+}  // namespace kyp

@@ -456,6 +456,29 @@ TEST_F(PatchBuild, TestPatchHasNoTableAndRunsAsInvoker) {
   EXPECT_NE(dump.find("\"table\": []"), std::string::npos) << dump;
 }
 
+// A second test patch while the first still runs from the reserved file is written to a file of
+// its own, never over the running one.
+TEST_F(PatchBuild, SecondTestPatchWhileTheFirstRunsGetsItsOwnFile) {
+  CPatchData s = Settings(Path("unused.exe"));
+  const std::string path = Path("test.exe");
+  kyptest::StayingRunner runner(dir_.str());
+  Launcher::Instance().SetRunner(runner.command());
+  CPatchBuilder builder;
+  builder.TestWizard(s, path, -1);
+  const std::string first = kyptest::ReadFile(path);
+  builder.TestWizard(s, path, 2);
+  const auto programs = runner.Programs(2);
+  runner.Stop();
+  Launcher::Instance().SetRunner("");
+  ASSERT_EQ(programs.size(), 2u);
+  EXPECT_EQ(programs[0], path);
+  EXPECT_EQ(programs[1].rfind(TempFolder(), 0), 0u) << programs[1];
+  EXPECT_EQ(kyptest::ReadFile(path), first);
+  const std::string second = kyptest::ReadFile(programs[1]);
+  ASSERT_GE(second.size(), 18u);
+  EXPECT_EQ(second.substr(second.size() - 18, 10), std::string("\x43\x12\0\0\x02\0\0\0\x02\0", 10));
+}
+
 TEST_F(PatchBuild, IconReplacesTheAppliersIconGroup) {
   Put("old1/a.txt", "old");
   Put("new/a.txt", "new text");
