@@ -286,3 +286,31 @@ TEST_F(PageOptTest, TitleMarkupOnTheRichTextControls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageOptTest, ResizingThePreviewReLaysEveryPage) {
+  auto dlg = Open(0);
+  CWizPreviewDlg* preview = dlg->Preview();
+  const CWizTemplate before = dlg->GetTemplate();
+  auto find = [](const CCtrlDescArray& list, int id) {
+    for (const CCtrlDesc& c : list)
+      if (c.id == id) return c.rect;
+    return RECT{};
+  };
+  preview->resize(preview->width() + 100, preview->height() + 20);
+  const CWizTemplate& t = dlg->GetTemplate();
+  // The directory page is not shown: its browse button moves, its folder box widens.
+  EXPECT_EQ(find(t.pages[3].controls, 1005).left, find(before.pages[3].controls, 1005).left + 100);
+  EXPECT_EQ(find(t.pages[3].controls, 1004).right, find(before.pages[3].controls, 1004).right + 100);
+  EXPECT_EQ(find(t.pages[2].controls, 1002).top, find(before.pages[2].controls, 1002).top + 20);
+  // The shown page's objects follow, and so do the buttons.
+  CWizMainPane* main = dlg->Preview()->MainPane();
+  EXPECT_EQ(main->Objects().objects[3].rect, find(t.pages[0].controls, 1003));
+  EXPECT_EQ(find(t.buttonBar, 2).left, find(before.buttonBar, 2).left + 100);
+  EXPECT_EQ(dlg->Preview()->ButtonPane()->Objects().objects[1].rect.left, find(t.buttonBar, 2).left);
+  // The top rows of every page follow their own width.
+  EXPECT_EQ(find(t.pages[6].topControls, 1046).right, find(before.pages[6].topControls, 1046).right + 100);
+}
+
+}  // namespace
