@@ -239,8 +239,9 @@ void CWizPreviewPane::OnIdleRelease() {
 }
 
 void CWizPreviewPane::EnableEditing(bool on) {
+  // The properties dialog is modal, so the page-options dialog waits for it; disabling that
+  // window would disable the properties dialog with it.
   CDlgObjEditor::EnableEditing(on);
-  if (Owner()) Owner()->setEnabled(on);
 }
 
 bool CWizPreviewPane::HasSeparator() const {
