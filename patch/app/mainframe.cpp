@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "common/ui/dibpicture.h"
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/menutemplate.h"
 #include "platform/profile.h"
@@ -55,8 +56,8 @@ std::vector<int> CToolBarEx::LoadButtons(QSize* size) {
   const auto* data = ResourceRegistry::Instance().Find(Program::Fennick, 241, IDR_MAINFRAME);
   if (!data || data->size() < 8) return ids;
   const std::vector<uint8_t>& d = *data;
-  auto u16 = [&](size_t at) { return static_cast<uint32_t>(d[at] | (d[at + 1] << 8)); };
-  auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(GetU16(d.data() + at)); };
+  auto u32 = [&](size_t at) { return GetU32(d.data() + at); };
   if (u16(0) == 1 && d.size() == 8 + 2 * static_cast<size_t>(u16(6))) {
     if (size) *size = QSize(static_cast<int>(u16(2)), static_cast<int>(u16(4)));
     for (size_t i = 0; i < u16(6); ++i) ids.push_back(static_cast<int>(u16(8 + 2 * i)));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 
 namespace kyp::fennick {
@@ -665,7 +666,8 @@ struct CDeflater::State {
       if (storedLen > 0xFFFF) CompressFailure();
       SendBits(kStoredBlock + last, 4);
       Windup();
-      const uint8_t len[2] = {static_cast<uint8_t>(storedLen), static_cast<uint8_t>(storedLen >> 8)};
+      uint8_t len[2];
+      PutU16(len, static_cast<uint16_t>(storedLen));
       out.Write(len, 2);
       out.Write(buf, static_cast<size_t>(storedLen));
       bitsWritten += (storedLen + 2) * 8;

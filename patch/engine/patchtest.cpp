@@ -4,6 +4,7 @@
 
 #include "patch/engine/blockwriter.h"
 #include "patch/engine/patchbuilder.h"
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/system.h"
@@ -29,7 +30,8 @@ void CPatchBuilder::TestWizard(CPatchData& settings, const std::string& reserved
         WriteWizard(out, dialogs);
         settings.WriteWizardBlocks(out);
         const uint16_t p = page < 0 ? 0xFFFF : static_cast<uint16_t>(page);
-        const uint8_t body[2] = {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8)};
+        uint8_t body[2];
+        PutU16(body, p);
         CBlockWriter writer(out);
         writer.WriteBlock(PB_TEST_PAGE, body, 2);
         writer.WriteBlock(PB_END, nullptr, 0);
