@@ -7,10 +7,7 @@
 namespace kyp::fennick {
 
 void CompareVersions(CPatchData& settings, const std::string& newDir) {
-  Host().BeginWaitCursor();
-  struct End {
-    ~End() { Host().EndWaitCursor(); }
-  } end;
+  WaitCursor wait;
   const bool recursive = settings.includeSubdirs != 0;
 
   CFileItemArray newList;

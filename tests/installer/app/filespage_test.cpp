@@ -145,14 +145,15 @@ TEST_F(FilesPageTest, RescanKeepsSettingsAndShowsAddedAndRemovedFiles) {
   Write("src/c.txt");
   std::filesystem::remove(dir / "src/b.txt");
   std::vector<std::string> shown;
-  SetModalRunner([&](QDialog& d) {
-    auto& changes = dynamic_cast<CFileChangesDlg&>(d);
-    shown = changes.added;
-    shown.insert(shown.end(), changes.removed.begin(), changes.removed.end());
-    return int(QDialog::Accepted);
-  });
-  files->UpdateFromData();  // a refresh reports what changed
-  AnswerDialogs();
+  {
+    ScopedModalRunner report([&](QDialog& d) {
+      auto& changes = dynamic_cast<CFileChangesDlg&>(d);
+      shown = changes.added;
+      shown.insert(shown.end(), changes.removed.begin(), changes.removed.end());
+      return int(QDialog::Accepted);
+    });
+    files->UpdateFromData();  // a refresh reports what changed
+  }
   EXPECT_EQ(shown, (std::vector<std::string>{"c.txt", "b.txt"}));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"a.txt", "c.txt"}));
   EXPECT_EQ(Data().fileGroups[0].Find("a.txt")->flags & fileflag::kDoNotInstall, fileflag::kDoNotInstall);
@@ -171,9 +172,10 @@ TEST_F(FilesPageTest, EscDuringARescanKeepsTheList) {
   Write("src/c.txt");
   HeadlessHost headless;
   headless.escapeAtPump = 1;
-  IHost* old = SetHost(&headless);
-  files->OnCommand(ID_FILES_REFRESH, ui::Notify::Clicked);
-  SetHost(old);
+  {
+    ScopedHost useHeadless(&headless);
+    files->OnCommand(ID_FILES_REFRESH, ui::Notify::Clicked);
+  }
   EXPECT_EQ(Rows(), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 

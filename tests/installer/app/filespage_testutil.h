@@ -37,12 +37,7 @@ class Prompts : public ui::ScriptedPrompts {
 class FilesPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dialogtest::App();
-    previousPrompts = ui::SetPrompts(&prompts);
-    host = std::make_unique<ui::QtHost>();
-    previousHost = SetHost(host.get());
     TheApp() = AppFlags{};
-    AnswerDialogs();
     ASSERT_TRUE(doc.OnNewDocument());
     view = std::make_unique<CKSBView>(&doc);
     view->resize(900, 640);
@@ -52,19 +47,8 @@ class FilesPageTest : public ::testing::Test {
     doc.SetModifiedFlag(false);
   }
   void TearDown() override {
-    SetModalRunner(nullptr);
     view.reset();
-    ui::SetPrompts(previousPrompts);
-    SetHost(previousHost);
     TheApp() = AppFlags{};
-  }
-
-  // Modal dialogs are closed at once and counted.
-  void AnswerDialogs() {
-    SetModalRunner([this](QDialog&) {
-      ++dialogsShown;
-      return int(QDialog::Accepted);
-    });
   }
   CData& Data() { return doc.project.versions[size_t(doc.project.currentVersion)]; }
   ui::EditList& Folders() { return *files->Folders(); }
@@ -127,16 +111,22 @@ class FilesPageTest : public ::testing::Test {
   static int Shown(COptPage* page, int id) { return page->Controls().ItemAs<QComboBox>(id)->currentIndex(); }
   static bool Enabled(COptPage* page, int id) { return page->Controls().Item(id)->isEnabled(); }
 
+  dialogtest::AppReady ready;
   kyptest::ScratchDir dir;
   dialogtest::ScratchProfile profile;
   Prompts prompts;
-  ui::IPrompts* previousPrompts = nullptr;
-  std::unique_ptr<ui::QtHost> host;
-  IHost* previousHost = nullptr;
   CKSBDoc doc;
+  ui::ScopedPrompts usePrompts{&prompts};
+  std::unique_ptr<ui::QtHost> host = std::make_unique<ui::QtHost>();
+  ScopedHost useHost{host.get()};
+  int dialogsShown = 0;
+  // Modal dialogs are closed at once and counted.
+  ScopedModalRunner modal{[this](QDialog&) {
+    ++dialogsShown;
+    return int(QDialog::Accepted);
+  }};
   std::unique_ptr<CKSBView> view;
   CFilesPage* files = nullptr;
-  int dialogsShown = 0;
 };
 
 }  // namespace kyp::filestest

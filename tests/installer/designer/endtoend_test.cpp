@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "designer_testutil.h"
 #include "installer/app/document.h"
@@ -31,7 +32,7 @@ TEST_F(EndToEndTest, ExampleProjectKeepsTheNewLayoutIntoTheInstaller) {
   ui::QtHost host;
   ScopedHost scopedHost(&host);
   Profile profile(dir / "cfg.ini");
-  SetAppProfile(&profile);
+  std::optional<ScopedAppProfile> useProfile(std::in_place, &profile);
 
   RECT moved{}, resized{};
   {
@@ -65,7 +66,7 @@ TEST_F(EndToEndTest, ExampleProjectKeepsTheNewLayoutIntoTheInstaller) {
     EXPECT_EQ(p.controls[1].rect, resized);
     EXPECT_EQ(p.bkColor, 0x00C0FFu);
   }
-  SetAppProfile(nullptr);
+  useProfile.reset();
 
   // The program builds it unattended; the readers check the installer and its page records.
   const std::string program = std::string(KYP_BINARY_DIR) + "/bin/kyp";
