@@ -121,7 +121,8 @@ class StayingRunner {
   }
   ~StayingRunner() { Stop(); }
   const std::string& command() const { return script_; }
-  // The programs given so far, in order, once `count` have been noted (waits up to 5 s for them).
+  // The programs given so far, as noted, once `count` have been noted (waits up to 5 s for them).
+  // Runners that run at the same time note theirs in either order.
   std::vector<std::string> Programs(size_t count) const {
     std::vector<std::string> programs;
     for (int i = 0; i < 500; ++i) {

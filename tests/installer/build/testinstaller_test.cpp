@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "blocktest.h"
 #include "installer/build/setupbuilder.h"
@@ -193,7 +194,7 @@ namespace {
 TEST_F(TestInstaller, SecondRunWhileTheFirstRunsGetsItsOwnFile) {
   kyptest::ScratchDir dir;
   kyptest::StayingRunner runner(dir.str());
-  const TestRunStarter recording = SetTestRunStarter({});
+  ScopedTestRunStarter defaultStarter(nullptr);
   Launcher::Instance().SetRunner(runner.command());
   CSetupBuilder builder;
   builder.TestWizard(project, path, -1);
@@ -202,6 +203,7 @@ TEST_F(TestInstaller, SecondRunWhileTheFirstRunsGetsItsOwnFile) {
   builder.TestWizard(project, path, 2);
   auto programs = runner.Programs(2);
   ASSERT_EQ(programs.size(), 2u);
+  if (programs[1] == path) std::swap(programs[0], programs[1]);  // noted in either order
   EXPECT_EQ(programs[0], path);
   EXPECT_NE(programs[1], path);
   EXPECT_EQ(programs[1].rfind(TempFolder(), 0), 0u) << programs[1];
@@ -219,7 +221,6 @@ TEST_F(TestInstaller, SecondRunWhileTheFirstRunsGetsItsOwnFile) {
   EXPECT_EQ(kyptest::ReadFile(path), kyptest::ReadFile(programs[1]));
   runner.Stop();
   Launcher::Instance().SetRunner("");
-  SetTestRunStarter(recording);
 }
 
 }  // namespace

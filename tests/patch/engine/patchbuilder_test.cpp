@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "common/carriedprogram.h"
 #include "common/fileversion.h"
@@ -467,10 +468,11 @@ TEST_F(PatchBuild, SecondTestPatchWhileTheFirstRunsGetsItsOwnFile) {
   builder.TestWizard(s, path, -1);
   const std::string first = kyptest::ReadFile(path);
   builder.TestWizard(s, path, 2);
-  const auto programs = runner.Programs(2);
+  auto programs = runner.Programs(2);
   runner.Stop();
   Launcher::Instance().SetRunner("");
   ASSERT_EQ(programs.size(), 2u);
+  if (programs[1] == path) std::swap(programs[0], programs[1]);  // noted in either order
   EXPECT_EQ(programs[0], path);
   EXPECT_EQ(programs[1].rfind(TempFolder(), 0), 0u) << programs[1];
   EXPECT_EQ(kyptest::ReadFile(path), first);
