@@ -5,6 +5,7 @@
 #include "common/compress.h"
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
+#include "resources/shared_ids.h"
 
 namespace kyp {
 
@@ -53,7 +54,7 @@ void CBlockWriter::WriteBlock(uint16_t id, void* data, uint32_t length, unsigned
   }
   CMemFile packed;
   if (CompressBestFromMemory(packed, bytes, length) != kCompressOk)
-    throw cCustomException(1109);  // internal compression error
+    throw cCustomException(IDS_COMPRESSION_FAILED);
   uint8_t size[4];
   PutU32(size, length);
   file_.Write(size, sizeof size);

@@ -64,7 +64,7 @@ class CBlockWriter {
   // Writes one whole block. Compressed when (length >= 8 or options & 3) and not options & 4.
   // With null data only the header is written and the block stays open for the caller's body
   // and EndBlock. With kBlockXor the caller's buffer is changed in place.
-  // A compression failure raises cCustomException(1109); file errors raise CFileException.
+  // A compression failure raises cCustomException(IDS_COMPRESSION_FAILED); file errors raise CFileException.
   void WriteBlock(uint16_t id, void* data, uint32_t length, unsigned options = 0);
 
   // Closes the open block: when the bytes written since the body start differ from the

@@ -11,11 +11,9 @@ class IBuildReport {
   virtual ~IBuildReport() = default;
   // Appends a row with a text.
   virtual void AddLine(const std::string& text) = 0;
-  // Fills the last row's action (a string id, e.g. 1081 "添加"), uncompressed and stored sizes.
+  // Fills the last row's action (a string id, e.g. IDS_ACTION_ADD), uncompressed and stored sizes.
   virtual void SetLineSizes(uint32_t actionId, uint64_t uncompressed, uint64_t stored) = 0;
 };
 
 // The action of a row that adds data to the installer.
-constexpr uint32_t kActionAdd = 1081;
-
 }  // namespace kyp

@@ -92,15 +92,6 @@ struct IconFile {
   std::vector<IconImage> images;
 };
 
-// "Invalid icon file" with the sizes an icon must hold (for the in-place patch).
-constexpr uint32_t kBadIconMessage = 1265;
-// An icon that cannot be used ("%s" the icon file, "%s" why; the program keeps its own icon), and
-// the reasons. Both programs' string tables hold them (IDS_ICON_NOT_USED, IDS_ICON_NOT_AN_ICON and
-// IDS_ICON_CANNOT_APPLY of their resource headers).
-constexpr uint32_t kIconNotUsedMessage = 3900;
-constexpr uint32_t kIconNotAnIconText = 3901;
-constexpr uint32_t kIconCannotApplyText = 3902;
-
 enum class IconRead {
   ok,
   fileError,  // the file could not be opened or read
@@ -129,7 +120,7 @@ bool UpdateIconResources(std::vector<uint8_t>& program, uint16_t group, uint16_t
 
 // Replaces the icon group 800 of a program held in memory by the icon file's images. An icon that
 // cannot be used (a file error, not an icon file, an update that cannot be made) leaves the
-// program's own icons and says so in one message (kIconNotUsedMessage); false then.
+// program's own icons and says so in one message (IDS_ICON_NOT_USED); false then.
 bool ReplaceStubIcon(std::vector<uint8_t>& program, const std::string& iconPath);
 
 // The same for an executable file, rewritten in place. False when nothing changed.

@@ -13,13 +13,12 @@
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/system.h"
+#include "resources/shared_ids.h"
 
 namespace kyp {
 
 namespace {
 
-constexpr uint32_t kCompressionFailed = 1109;
-constexpr uint32_t kAskStop = 1076;
 constexpr size_t kCopyChunk = 32768;
 constexpr size_t kMinMatchInput = 7;
 constexpr size_t kMaxLiteralRun = 32;
@@ -279,7 +278,7 @@ void CDeltaEncoder::PumpMessages() {
     host.PostQuit(1);
     throw CUserException();
   }
-  if (host.IsEscapeDown() && MessageBoxId(kAskStop, mb::YESNO | mb::ICONQUESTION) == IDYES) throw CUserException();
+  if (host.IsEscapeDown() && MessageBoxId(IDS_ASK_STOP, mb::YESNO | mb::ICONQUESTION) == IDYES) throw CUserException();
 }
 
 void CDeltaEncoder::EncodeFiles(CFile& out, CFile& target, CFile& reference, int windowShift, bool showProgress,
@@ -442,7 +441,7 @@ uint64_t CDeltaEncoder::StoreDeltaStream(CFile& out, CFile& stream, bool inMemor
     return 0;
   }
   // The stored lengths are at most 32 bits.
-  if (len > 0xFFFFFFFFu) throw cCustomException(kCompressionFailed);
+  if (len > 0xFFFFFFFFu) throw cCustomException(IDS_COMPRESSION_FAILED);
   stream.SeekToBegin();
 
   std::unique_ptr<CFile> packed;
@@ -466,7 +465,7 @@ uint64_t CDeltaEncoder::StoreDeltaStream(CFile& out, CFile& stream, bool inMemor
     packed = std::make_unique<CFile>();
     packed->OpenOrThrow(path, CFile::modeCreate | CFile::modeReadWrite);
   }
-  if (CompressStream(*packed, stream, len) != 0) throw cCustomException(kCompressionFailed);
+  if (CompressStream(*packed, stream, len) != 0) throw cCustomException(IDS_COMPRESSION_FAILED);
   const uint64_t c = packed->GetLength();
 
   ByteWriter head;
@@ -479,7 +478,7 @@ uint64_t CDeltaEncoder::StoreDeltaStream(CFile& out, CFile& stream, bool inMemor
     CopyBytes(out, stream, len);
     return len;
   }
-  if (c > 0xFFFFFFFFu) throw cCustomException(kCompressionFailed);
+  if (c > 0xFFFFFFFFu) throw cCustomException(IDS_COMPRESSION_FAILED);
   const bool wideLen = len > 0xFFFF;
   const bool wideStored = c > 0xFFFF;
   head.U8(static_cast<uint8_t>(1 | (wideLen ? 2 : 0) | (wideStored ? 4 : 0)));

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   FixedDisks disks;
   SetDrives(&disks);
 
-  const std::vector<uint8_t>* applier = reg.Find(Program::Fennick, rt::RcData, kResApplier);
+  const std::vector<uint8_t>* applier = reg.Find(Program::Fennick, rt::RcData, IDR_APPLIER);
   if (!applier) {
     std::fprintf(stderr, "no patch applier registered\n");
     return 1;
@@ -206,14 +206,14 @@ int main(int argc, char** argv) {
   double deltaCpu = 0, wholeCpu = 0;
   for (const auto& r : report.rows) {
     input += r.size;
-    if (r.action == kIdsActionUpdate) {
+    if (r.action == IDS_ACTION_UPDATE) {
       ++updated;
       deltaCpu += r.cpu;
       updatePacked += r.packed;
-    } else if (r.action == kIdsActionAdd) {
+    } else if (r.action == IDS_ACTION_ADD) {
       wholeCpu += r.cpu;
       addPacked += r.packed;
-    } else if (r.action == kIdsActionNone) {
+    } else if (r.action == IDS_ACTION_NONE) {
       ++unchanged;
     }
   }

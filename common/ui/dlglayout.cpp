@@ -4,6 +4,7 @@
 
 #include "platform/resources.h"
 #include "platform/ui/prompts.h"
+#include "resources/shared_ids.h"
 
 namespace kyp::ui {
 
@@ -63,7 +64,7 @@ int CDirPicker::DoModal(const std::string& title) {
   std::string folder = path_;
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) folder.clear();
-  const std::string caption = title.empty() ? ResString(9020) : title.substr(0, 300);
+  const std::string caption = title.empty() ? ResString(IDS_CHOOSE_FOLDER) : title.substr(0, 300);
   if (!Prompts().BrowseFolder(owner_, caption.empty() ? "选择一个目录" : caption, folder)) return 2;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return 2;
   path_ = folder;

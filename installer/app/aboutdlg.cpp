@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "platform/ui/help.h"
 #include "platform/ui/modal.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -38,7 +39,7 @@ std::vector<CreditLine> ParseCredits(const std::string& credits) {
 }
 
 QUrl AboutPageUrl() {
-  const QString text = QString::fromStdString(ResString(2037)).trimmed();
+  const QString text = QString::fromStdString(ResString(IDS_HELP_PAGE)).trimmed();
   const QUrl url(text);
   if (!url.scheme().isEmpty() && url.scheme().size() > 1) return url;
   return QUrl::fromLocalFile(QString::fromStdString(hostpath::Folder(ProgramPath())) + text);
@@ -49,11 +50,11 @@ void RunAboutBox(QWidget* parent) {
   RunModal(dlg);
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : ui::TemplateDialog(Program::Kyp, 400, parent) {}
+CAboutDlg::CAboutDlg(QWidget* parent) : ui::TemplateDialog(Program::Kyp, IDD_ABOUT, parent) {}
 
 void CAboutDlg::OnInitDialog() {
-  setWindowTitle(QString::fromStdString(ReplaceFirstPercentS(Template().caption, ResString(57344))));
-  Controls().SetText(1041, ResString(2037));
+  setWindowTitle(QString::fromStdString(ReplaceFirstPercentS(Template().caption, ResString(IDS_APP_TITLE))));
+  Controls().SetText(IDC_ABOUT_LINK, ResString(IDS_HELP_PAGE));
   // The icon statics show the program icon and take its size, as Windows sizes them.
   const QIcon icon = ProgramIcon();
   for (QLabel* label : findChildren<QLabel*>())
@@ -61,7 +62,7 @@ void CAboutDlg::OnInitDialog() {
       label->setPixmap(icon.pixmap(32, 32));
       label->resize(32, 32);
     }
-  if (const auto* data = ResourceRegistry::Instance().Find(Program::Kyp, rt::Bitmap, 182)) {
+  if (const auto* data = ResourceRegistry::Instance().Find(Program::Kyp, rt::Bitmap, IDB_ABOUT)) {
     try {
       picture_ = DecodeDib(*data);
     } catch (const CException&) {
@@ -77,7 +78,7 @@ void CAboutDlg::OnInitDialog() {
 
 void CAboutDlg::Tick() {
   --scroll_;
-  if (QWidget* frame = Controls().Item(1000)) update(QRect(frame->mapTo(this, QPoint(0, 0)), frame->size()));
+  if (QWidget* frame = Controls().Item(IDC_ABOUT_CREDITS)) update(QRect(frame->mapTo(this, QPoint(0, 0)), frame->size()));
 }
 
 QImage CAboutDlg::RenderFrame() {
@@ -110,7 +111,7 @@ QImage CAboutDlg::RenderFrame() {
 
 void CAboutDlg::paintEvent(QPaintEvent* e) {
   ui::TemplateDialog::paintEvent(e);
-  QWidget* area = Controls().Item(1000);
+  QWidget* area = Controls().Item(IDC_ABOUT_CREDITS);
   QImage frame = RenderFrame();
   if (!area || frame.isNull()) return;
   QPainter p(this);
@@ -118,7 +119,7 @@ void CAboutDlg::paintEvent(QPaintEvent* e) {
 }
 
 void CAboutDlg::OnCommand(int id, ui::Notify code) {
-  if (id == 1041 && code == ui::Notify::Clicked) ui::OpenInBrowser(AboutPageUrl());
+  if (id == IDC_ABOUT_LINK && code == ui::Notify::Clicked) ui::OpenInBrowser(AboutPageUrl());
 }
 
 }  // namespace kyp

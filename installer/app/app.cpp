@@ -28,6 +28,7 @@
 #include "platform/ui/docview.h"
 #include "platform/ui/filetype.h"
 #include "platform/ui/qthost.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -48,7 +49,7 @@ CKSBApp::~CKSBApp() {
   if (batchPrompts_) ui::SetPrompts(previousPrompts_);
 }
 
-int CKSBApp::ToolbarVersion() { return 65536 * std::atoi(ResString(720).c_str()) + 1; }
+int CKSBApp::ToolbarVersion() { return 65536 * std::atoi(ResString(IDS_TOOLBAR_VERSION).c_str()) + 1; }
 
 void CKSBApp::CheckToolbarVersion(Profile& profile, bool reset) {
   const int v = ToolbarVersion();
@@ -95,7 +96,7 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
   frame_->SetMinimumClientSize(view_->minimumSize());
   host_->Attach(frame_->statusBar(), frame_.get());
   docManager_ = std::make_unique<ui::CSingleDocManager>(doc_.get(), &profile, frame_.get());
-  docManager_->SetFileTypes({"方案文件 (*.kpj)|*.kpj|" + ResString(61442) + "|*.*||", "kpj"});
+  docManager_->SetFileTypes({"方案文件 (*.kpj)|*.kpj|" + ResString(IDS_ALL_FILES_FILTER) + "|*.*||", "kpj"});
   BindCommands();
   if (!doc_->OnNewDocument()) {
     exitCode = 1;
@@ -135,14 +136,14 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
 void CKSBApp::BindCommands() {
   ui::CommandTable& c = frame_->Commands();
   view_->BindCommands(c);
-  c.SetHandler(57600, [this] { docManager_->FileNew(); });
-  c.SetHandler(57601, [this] { OnFileOpen(); });
-  c.SetHandler(57603, [this] { docManager_->FileSave(); });
-  c.SetHandler(57604, [this] { docManager_->FileSaveAs(); });
-  c.SetHandler(32793, [this] {
+  c.SetHandler(ID_FILE_NEW, [this] { docManager_->FileNew(); });
+  c.SetHandler(ID_FILE_OPEN, [this] { OnFileOpen(); });
+  c.SetHandler(ID_FILE_SAVE, [this] { docManager_->FileSave(); });
+  c.SetHandler(ID_FILE_SAVE_AS, [this] { docManager_->FileSaveAs(); });
+  c.SetHandler(ID_PREFERENCES, [this] {
     if (RunPreferences(frame_.get())) view_->OnPrefsChanged();
   });
-  c.SetHandler(57664, [this] { RunAboutBox(frame_.get()); });
+  c.SetHandler(ID_APP_ABOUT, [this] { RunAboutBox(frame_.get()); });
   doc_->onTitleChanged = [this] { frame_->UpdateFrameTitle(doc_->GetTitle(), doc_->IsModified()); };
   frame_->onOpenRecent = [this](const std::string& path) { OpenDocumentFile(path); };
   docManager_->onRecentChanged = [this] { frame_->SetRecentFiles(docManager_->RecentFiles()); };
@@ -183,8 +184,8 @@ bool CKSBApp::OpenDocumentFile(const std::string& path) {
 
 void CKSBApp::OnFileOpen() {
   ui::FileDialogOptions o;
-  o.title = ResString(61440);
-  o.filter = "方案文件 (*.kpj)|*.kpj|" + ResString(61442) + "|*.*||";
+  o.title = ResString(IDS_OPEN_TITLE);
+  o.filter = "方案文件 (*.kpj)|*.kpj|" + ResString(IDS_ALL_FILES_FILTER) + "|*.*||";
   o.defaultExtension = "kpj";
   o.mustExist = true;
   o.initialFolder = CKSBDoc::LastProjectFolder();

@@ -19,13 +19,12 @@
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/ui/prompts.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
 namespace {
 
-constexpr int kBuild = 1035, kSaveLog = 1037, kLog = 1036, kPartSize = 1170, kSeparate = 1117, kCompression = 1104;
-constexpr int kClearOutput = 32789;
 
 // Combo index <-> compression mode: 0 "快速" = 2, 1 "普通" = 0, 2 "最大" = 1.
 constexpr uint32_t kModeOfIndex[3] = {2, 0, 1};
@@ -35,17 +34,17 @@ bool OutputPref(const char* key, int def) { return AppProfile().GetInt("Output",
 
 }  // namespace
 
-CBuildPage::CBuildPage(CKSBSheet* sheet) : CBasePage(sheet, 408) {}
+CBuildPage::CBuildPage(CKSBSheet* sheet) : CBasePage(sheet, IDD_PAGE_BUILD) {}
 
 CBuildPage::~CBuildPage() = default;
 
-QTreeWidget* CBuildPage::Log() const { return const_cast<CBuildPage*>(this)->Controls().ItemAs<QTreeWidget>(kLog); }
+QTreeWidget* CBuildPage::Log() const { return const_cast<CBuildPage*>(this)->Controls().ItemAs<QTreeWidget>(IDC_BUILD_LOG); }
 
 bool CBuildPage::OnInitPage() {
   if (auto* log = Log()) {
     log->setColumnCount(4);
     QStringList headers;
-    for (uint32_t id : {1086u, 1077u, 1087u, 1078u}) headers << QString::fromStdString(ResString(id));
+    for (uint32_t id : {IDS_COL_FILE, IDS_COL_PACKED, IDS_COL_SIZE, IDS_COL_RATIO}) headers << QString::fromStdString(ResString(id));
     log->setHeaderLabels(headers);
     log->setRootIsDecorated(false);
     log->setUniformRowHeights(true);
@@ -53,13 +52,13 @@ bool CBuildPage::OnInitPage() {
     for (int c = 1; c < 4; ++c) log->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     log->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(log, &QTreeWidget::customContextMenuRequested, this, [this, log](const QPoint& pos) {
-      std::vector<ui::PopupItem> items{{kClearOutput, "清除(&C)",
+      std::vector<ui::PopupItem> items{{ID_BUILD_CLEAR_OUTPUT, "清除(&C)",
                                         log->topLevelItemCount() > 0, false, {}}};
-      if (ui::Prompts().PopupMenu(this, items, log->viewport()->mapToGlobal(pos)) == kClearOutput) OnClearOutput();
+      if (ui::Prompts().PopupMenu(this, items, log->viewport()->mapToGlobal(pos)) == ID_BUILD_CLEAR_OUTPUT) OnClearOutput();
     });
   }
-  if (auto* combo = Controls().ItemAs<QComboBox>(kCompression)) {
-    for (uint32_t id : {1337u, 1338u, 1339u}) combo->addItem(QString::fromStdString(ResString(id)));
+  if (auto* combo = Controls().ItemAs<QComboBox>(IDC_BUILD_COMPRESSION)) {
+    for (uint32_t id : {IDS_COMPRESSION_FAST, IDS_COMPRESSION_NORMAL, IDS_COMPRESSION_MAX}) combo->addItem(QString::fromStdString(ResString(id)));
   }
   return true;
 }
@@ -87,29 +86,29 @@ void CBuildPage::UpdateFromData() {
     CDataArray* p = owner_->GetDataArray();
     filling_ = true;
     ApplyColumnWidths();
-    Controls().SetText(kPartSize, std::to_string(p->partSize));
-    Controls().SetCheck(kSeparate, (p->generalFlags & genflag::kSeparateParts) ? 1 : 0);
-    if (auto* combo = Controls().ItemAs<QComboBox>(kCompression)) combo->setCurrentIndex(IndexOfMode(p->compression));
+    Controls().SetText(IDC_BUILD_PART_SIZE, std::to_string(p->partSize));
+    Controls().SetCheck(IDC_BUILD_SEPARATE, (p->generalFlags & genflag::kSeparateParts) ? 1 : 0);
+    if (auto* combo = Controls().ItemAs<QComboBox>(IDC_BUILD_COMPRESSION)) combo->setCurrentIndex(IndexOfMode(p->compression));
     filling_ = false;
   }
   UpdateEnables();
 }
 
 void CBuildPage::UpdateEnables() {
-  Controls().Enable(kCompression, !IsBuilding());
+  Controls().Enable(IDC_BUILD_COMPRESSION, !IsBuilding());
   QTreeWidget* log = Log();
-  Controls().Enable(kSaveLog, !IsBuilding() && log && log->topLevelItemCount() > 0);
+  Controls().Enable(IDC_BUILD_SAVE_LOG, !IsBuilding() && log && log->topLevelItemCount() > 0);
   CDataArray* p = owner_->GetDataArray();
-  Controls().Enable(kPartSize, !IsBuilding() && p && !(p->generalFlags & genflag::kSeparateParts));
+  Controls().Enable(IDC_BUILD_PART_SIZE, !IsBuilding() && p && !(p->generalFlags & genflag::kSeparateParts));
 }
 
 void CBuildPage::OnCommand(int id, ui::Notify code) {
   CDataArray* p = owner_->GetDataArray();
-  if (id == kBuild && code == ui::Notify::Clicked) return OnBuild();
-  if (id == kSaveLog && code == ui::Notify::Clicked) return OnSaveLog();
+  if (id == IDC_BUILD_BUILD && code == ui::Notify::Clicked) return OnBuild();
+  if (id == IDC_BUILD_SAVE_LOG && code == ui::Notify::Clicked) return OnSaveLog();
   if (filling_ || !p || !owner_->GetCurrentData()) return;
-  if (id == kPartSize && code == ui::Notify::Changed) {
-    const std::string text = Controls().GetText(kPartSize);
+  if (id == IDC_BUILD_PART_SIZE && code == ui::Notify::Changed) {
+    const std::string text = Controls().GetText(IDC_BUILD_PART_SIZE);
     uint32_t value = 0;
     for (char c : text) {
       if (c < '0' || c > '9') break;
@@ -119,17 +118,17 @@ void CBuildPage::OnCommand(int id, ui::Notify code) {
       p->partSize = value;
       MarkModified();
     }
-  } else if (id == kCompression && code == ui::Notify::SelChange) {
-    const int i = Controls().ItemAs<QComboBox>(kCompression)->currentIndex();
+  } else if (id == IDC_BUILD_COMPRESSION && code == ui::Notify::SelChange) {
+    const int i = Controls().ItemAs<QComboBox>(IDC_BUILD_COMPRESSION)->currentIndex();
     if (i < 0 || i > 2) return;
     p->compression = kModeOfIndex[i];
     MarkModified();
-  } else if (id == kSeparate && code == ui::Notify::Clicked) {
-    if (Controls().GetCheck(kSeparate)) {
+  } else if (id == IDC_BUILD_SEPARATE && code == ui::Notify::Clicked) {
+    if (Controls().GetCheck(IDC_BUILD_SEPARATE)) {
       p->generalFlags |= genflag::kSeparateParts;
       p->partSize = 0;
       filling_ = true;
-      Controls().SetText(kPartSize, "0");
+      Controls().SetText(IDC_BUILD_PART_SIZE, "0");
       filling_ = false;
     } else {
       p->generalFlags &= ~genflag::kSeparateParts;
@@ -140,12 +139,12 @@ void CBuildPage::OnCommand(int id, ui::Notify code) {
 }
 
 void CBuildPage::Lock(bool locked) {
-  Controls().SetText(kBuild, ResString(locked ? 1269 : 1268));
+  Controls().SetText(IDC_BUILD_BUILD, ResString(locked ? IDS_CANCEL_BUTTON : IDS_BUILD_BUTTON));
   owner_->tabBar()->setEnabled(!locked);
-  Controls().Enable(kPartSize, !locked);
-  Controls().Enable(kSeparate, !locked);
-  Controls().Enable(kCompression, !locked);
-  Controls().Enable(kSaveLog, !locked);
+  Controls().Enable(IDC_BUILD_PART_SIZE, !locked);
+  Controls().Enable(IDC_BUILD_SEPARATE, !locked);
+  Controls().Enable(IDC_BUILD_COMPRESSION, !locked);
+  Controls().Enable(IDC_BUILD_SAVE_LOG, !locked);
   if (!locked) UpdateEnables();
   if (onLockChanged) onLockChanged(locked);
 }
@@ -166,7 +165,7 @@ void CBuildPage::OnBuild() {
     o.defaultExtension = "exe";
     o.initialName = p->outputPath;
     o.promptOverwrite = true;
-    o.filter = ResString(1028);
+    o.filter = ResString(IDS_EXE_FILTER);
     std::string path;
     if (!ui::Prompts().SaveFile(this, o, path)) return;
     if (path != p->outputPath) {
@@ -241,7 +240,7 @@ void CBuildPage::OnSaveLog() {
   ui::FileDialogOptions o;
   o.defaultExtension = "txt";
   o.initialName = name;
-  o.filter = ResString(1157);
+  o.filter = ResString(IDS_TEXT_FILTER);
   // A new file is allowed: the log is written to a name of the user's choice.
   o.promptOverwrite = true;
   std::string path;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "installer/app/mainframe.h"
+#include "resources/kyp/resource.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -67,7 +68,7 @@ class CCustomizeDlg : public QDialog {
   QPushButton* newTool = nullptr;
   QPushButton* removeToolButton = nullptr;
 
-  static constexpr uint32_t kHelpFirstPage = 504;
+  static constexpr uint32_t kHelpFirstPage = IDD_CUSTOMIZE_FIRST;
 
  private:
   QWidget* MakeToolbarPage();

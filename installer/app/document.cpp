@@ -165,7 +165,7 @@ void CKSBDoc::Rescan() {
 bool CKSBDoc::OnSaveDocument(const std::string& path) {
   if (IsOldFormatFile(path)) {
     const std::string candidate = BackupCandidate(path);
-    const std::string question = ReplaceFirstPercentS(ResString(1313), hostpath::FileName(candidate));
+    const std::string question = ReplaceFirstPercentS(ResString(IDS_OLD_FORMAT_OVERWRITE), hostpath::FileName(candidate));
     const int answer = Host().MessageBox(question, mb::YESNOCANCEL | mb::ICONQUESTION);
     if (answer == IDCANCEL) return false;
     if (answer == IDYES) {
@@ -201,7 +201,7 @@ void CKSBDoc::OnExportTexts() {
     data = &project.versions[project.currentVersion];
   if (!data) return;
   ui::FileDialogOptions o;
-  o.filter = ResString(1157);
+  o.filter = ResString(IDS_TEXT_FILTER);
   o.defaultExtension = "txt";
   o.promptOverwrite = true;
   std::string path;
@@ -216,7 +216,7 @@ void CKSBDoc::OnExportTexts() {
 void CKSBDoc::OnImportTexts() {
   if (project.currentVersion < 0 || static_cast<size_t>(project.currentVersion) >= project.versions.size()) return;
   ui::FileDialogOptions o;
-  o.filter = ResString(1157);
+  o.filter = ResString(IDS_TEXT_FILTER);
   o.defaultExtension = "txt";
   o.mustExist = true;
   std::string path;
@@ -233,9 +233,9 @@ void CKSBDoc::OnImportTexts() {
 
 void CKSBDoc::OnExportTemplate() {
   ui::FileDialogOptions o;
-  o.filter = ResString(1262);
+  o.filter = ResString(IDS_TEMPLATE_FILTER);
   o.defaultExtension = "ktm";
-  o.initialName = ResString(1263);
+  o.initialName = ResString(IDS_TEMPLATE_UNTITLED);
   o.initialFolder = TemplateFolder();
   o.promptOverwrite = true;
   std::string path;
@@ -250,7 +250,7 @@ void CKSBDoc::OnExportTemplate() {
 
 void CKSBDoc::OnImportTemplate() {
   ui::FileDialogOptions o;
-  o.filter = ResString(1262);
+  o.filter = ResString(IDS_TEMPLATE_FILTER);
   o.defaultExtension = "ktm";
   o.mustExist = true;
   std::string path;

@@ -28,6 +28,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -36,12 +37,6 @@ using ui::S;
 
 namespace {
 
-constexpr int kRecentCommand = 57616;
-constexpr int kToolsPlaceholder = 32805;
-constexpr int kToolbarPlaceholder = 32771;
-constexpr int kToolbarToggle = 59392;
-constexpr int kStatusToggle = 59393;
-constexpr int kCustomize = 32770;
 
 QAction* FindAction(QMenu* menu, int id, QMenu** owner) {
   for (QAction* a : menu->actions()) {
@@ -57,19 +52,19 @@ QAction* FindAction(QMenu* menu, int id, QMenu** owner) {
 
 QStyle::StandardPixmap IconOf(int id) {
   switch (id) {
-    case 57600: return QStyle::SP_FileIcon;
-    case 57601: return QStyle::SP_DialogOpenButton;
-    case 57603: return QStyle::SP_DialogSaveButton;
-    case 57604: return QStyle::SP_DriveFDIcon;
-    case 32795: case 32830: return QStyle::SP_ArrowRight;
-    case 32796: case 32831: return QStyle::SP_ArrowLeft;
-    case 32793: return QStyle::SP_FileDialogDetailedView;
-    case 57665: return QStyle::SP_DialogCloseButton;
-    case 59393: return QStyle::SP_TitleBarNormalButton;
-    case 32797: return QStyle::SP_MediaPlay;
-    case 32798: return QStyle::SP_DialogApplyButton;
-    case 57670: return QStyle::SP_MessageBoxQuestion;
-    case 57664: return QStyle::SP_MessageBoxInformation;
+    case ID_FILE_NEW: return QStyle::SP_FileIcon;
+    case ID_FILE_OPEN: return QStyle::SP_DialogOpenButton;
+    case ID_FILE_SAVE: return QStyle::SP_DialogSaveButton;
+    case ID_FILE_SAVE_AS: return QStyle::SP_DriveFDIcon;
+    case ID_EXPORT_TEXTS: case ID_EXPORT_TEMPLATE: return QStyle::SP_ArrowRight;
+    case ID_IMPORT_TEXTS: case ID_IMPORT_TEMPLATE: return QStyle::SP_ArrowLeft;
+    case ID_PREFERENCES: return QStyle::SP_FileDialogDetailedView;
+    case ID_APP_EXIT: return QStyle::SP_DialogCloseButton;
+    case ID_VIEW_STATUS_BAR: return QStyle::SP_TitleBarNormalButton;
+    case ID_TEST_WIZARD: return QStyle::SP_MediaPlay;
+    case ID_BUILD: return QStyle::SP_DialogApplyButton;
+    case ID_HELP: return QStyle::SP_MessageBoxQuestion;
+    case ID_APP_ABOUT: return QStyle::SP_MessageBoxInformation;
     default: return QStyle::SP_CommandLink;
   }
 }
@@ -95,27 +90,27 @@ CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::CreateBars() {
   MenuTemplate menu;
-  if (LoadMenuTemplate(Program::Kyp, 128, menu)) ui::BuildMenuBar(menuBar(), menu, commands_);
+  if (LoadMenuTemplate(Program::Kyp, IDR_MAINFRAME, menu)) ui::BuildMenuBar(menuBar(), menu, commands_);
   std::vector<Accelerator> accels;
-  if (LoadAcceleratorTable(Program::Kyp, 128, accels)) ui::ApplyAccelerators(accels, commands_);
+  if (LoadAcceleratorTable(Program::Kyp, IDR_MAINFRAME, accels)) ui::ApplyAccelerators(accels, commands_);
   for (QAction* top : menuBar()->actions()) {
     QMenu* m = top->menu();
     if (!m) continue;
     QMenu* owner = nullptr;
-    if (FindAction(m, kRecentCommand, &owner)) fileMenu_ = owner;
-    if (FindAction(m, kToolsPlaceholder, &owner)) toolsMenu_ = owner;
+    if (FindAction(m, ID_FILE_MRU_FIRST, &owner)) fileMenu_ = owner;
+    if (FindAction(m, ID_TOOLS_PLACEHOLDER, &owner)) toolsMenu_ = owner;
     // The popup holding the toolbar placeholder shows the toolbar menu instead.
-    if (QAction* placeholder = FindAction(m, kToolbarPlaceholder, &owner)) {
+    if (QAction* placeholder = FindAction(m, ID_TOOLBAR_PLACEHOLDER, &owner)) {
       owner->removeAction(placeholder);
       MenuTemplate bars;
-      if (LoadMenuTemplate(Program::Kyp, 131, bars) && !bars.items.empty())
+      if (LoadMenuTemplate(Program::Kyp, IDR_TOOLBAR_MENU, bars) && !bars.items.empty())
         ui::BuildMenu(owner, bars.items[0].children, commands_);
     }
   }
   if (fileMenu_) {
     // The menu's recent-file item is a placeholder: it stays where it is, greyed, while the list
-    // is empty. It is an action of its own, because command 57616 becomes the first entry.
-    if (QAction* placeholder = FindAction(fileMenu_, kRecentCommand, nullptr)) {
+    // is empty. It is an action of its own, because its command becomes the first entry.
+    if (QAction* placeholder = FindAction(fileMenu_, ID_FILE_MRU_FIRST, nullptr)) {
       recentAnchor_ = new QAction(placeholder->text(), fileMenu_);
       recentAnchor_->setEnabled(false);
       fileMenu_->insertAction(placeholder, recentAnchor_);
@@ -123,11 +118,11 @@ void CMainFrame::CreateBars() {
     }
   }
   if (toolsMenu_) {
-    toolsAnchor_ = FindAction(toolsMenu_, kToolsPlaceholder, nullptr);
+    toolsAnchor_ = FindAction(toolsMenu_, ID_TOOLS_PLACEHOLDER, nullptr);
     if (toolsAnchor_) toolsAnchor_->setVisible(false);
   }
 
-  toolbar_ = addToolBar(ResString(101).empty() ? QString::fromUtf8("标准") : Q(ResString(101)));
+  toolbar_ = addToolBar(ResString(IDS_TOOLBAR_STANDARD).empty() ? QString::fromUtf8("标准") : Q(ResString(IDS_TOOLBAR_STANDARD)));
   toolbar_->setObjectName("Standard");
   SetTextLabels(true);
   SetButtons(DefaultButtons());
@@ -138,21 +133,21 @@ void CMainFrame::CreateBars() {
   connect(menuBar(), &QMenuBar::customContextMenuRequested, this,
           [this](const QPoint& p) { ShowToolbarMenu(menuBar()->mapToGlobal(p)); });
 
-  commands_.SetHandler(kToolbarToggle, [this] { toolbar_->setVisible(!toolbar_->isVisible()); });
-  commands_.SetUpdateHandler(kToolbarToggle, [this](QAction* a) {
+  commands_.SetHandler(ID_VIEW_TOOLBAR, [this] { toolbar_->setVisible(!toolbar_->isVisible()); });
+  commands_.SetUpdateHandler(ID_VIEW_TOOLBAR, [this](QAction* a) {
     a->setEnabled(true);
     a->setCheckable(true);
     a->setChecked(toolbar_->isVisible());
   });
-  commands_.SetHandler(kStatusToggle, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
-  commands_.SetUpdateHandler(kStatusToggle, [this](QAction* a) {
+  commands_.SetHandler(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+  commands_.SetUpdateHandler(ID_VIEW_STATUS_BAR, [this](QAction* a) {
     a->setEnabled(true);
     a->setCheckable(true);
     a->setChecked(statusBar()->isVisible());
   });
-  commands_.SetHandler(kCustomize, [this] { OnCustomize(); });
-  commands_.SetHandler(57670, [] { ui::ShowHelp(0); });
-  commands_.SetHandler(57665, [this] { close(); });
+  commands_.SetHandler(ID_TOOLBAR_CUSTOMIZE, [this] { OnCustomize(); });
+  commands_.SetHandler(ID_HELP, [] { ui::ShowHelp(0); });
+  commands_.SetHandler(ID_APP_EXIT, [this] { close(); });
 
   statusBar()->showMessage(QString::fromUtf8("就绪"));
   if (host_) host_->Attach(statusBar(), this);
@@ -164,7 +159,7 @@ void CMainFrame::CreateBars() {
   connect(&commands_, &ui::CommandTable::commandExecuted, this, [this] { commands_.UpdateAll(); });
 }
 
-std::vector<int> CMainFrame::DefaultButtons() { return {57600, 57601, 57603, 0, 32797, 32798, 0, 57670}; }
+std::vector<int> CMainFrame::DefaultButtons() { return {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_TEST_WIZARD, ID_BUILD, 0, ID_HELP}; }
 
 void CMainFrame::SetButtons(std::vector<int> buttons) {
   buttons_ = std::move(buttons);
@@ -194,7 +189,7 @@ void CMainFrame::SetTextLabels(bool on) {
 std::vector<std::pair<int, std::string>> CMainFrame::ToolbarCommands() const {
   std::vector<std::pair<int, std::string>> out;
   MenuTemplate menu;
-  if (!LoadMenuTemplate(Program::Kyp, 128, menu)) return out;
+  if (!LoadMenuTemplate(Program::Kyp, IDR_MAINFRAME, menu)) return out;
   std::function<void(const std::vector<MenuItem>&)> walk = [&](const std::vector<MenuItem>& items) {
     for (const MenuItem& item : items) {
       if (item.popup) {
@@ -202,7 +197,7 @@ std::vector<std::pair<int, std::string>> CMainFrame::ToolbarCommands() const {
         continue;
       }
       const int id = static_cast<int>(item.id);
-      if (item.separator || !id || id == kToolbarPlaceholder || id == kToolsPlaceholder || id == kRecentCommand)
+      if (item.separator || !id || id == ID_TOOLBAR_PLACEHOLDER || id == ID_TOOLS_PLACEHOLDER || id == ID_FILE_MRU_FIRST)
         continue;
       QString text = Q(item.text);
       if (text.indexOf('\t') >= 0) text = text.left(text.indexOf('\t'));
@@ -352,7 +347,7 @@ bool CMainFrame::RunTool(int index, std::string* error) {
 }
 
 void CMainFrame::SetRecentFiles(const std::vector<std::string>& files) {
-  ui::ShowRecentFiles(fileMenu_, recentAnchor_, commands_, kRecentCommand, files, recentActions_,
+  ui::ShowRecentFiles(fileMenu_, recentAnchor_, commands_, ID_FILE_MRU_FIRST, files, recentActions_,
                       [this](const std::string& path) {
                         if (onOpenRecent) onOpenRecent(path);
                       });
@@ -360,7 +355,7 @@ void CMainFrame::SetRecentFiles(const std::vector<std::string>& files) {
 
 void CMainFrame::ShowToolbarMenu(const QPoint& globalPos) {
   MenuTemplate bars;
-  if (!LoadMenuTemplate(Program::Kyp, 131, bars) || bars.items.empty()) return;
+  if (!LoadMenuTemplate(Program::Kyp, IDR_TOOLBAR_MENU, bars) || bars.items.empty()) return;
   commands_.UpdateAll();
   std::vector<ui::PopupItem> items;
   for (const MenuItem& item : bars.items[0].children) {

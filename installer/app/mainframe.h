@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/commands.h"
+#include "resources/kyp/resource.h"
 
 class QToolBar;
 class QMenu;
@@ -31,7 +32,7 @@ class CMainFrame : public QMainWindow {
   Q_OBJECT
  public:
   static constexpr const char* kFrameTitle = "Marbelund Kestrany Pro";
-  static constexpr int kFirstToolCommand = 32806;
+  static constexpr int kFirstToolCommand = ID_TOOLS_FIRST;
   static constexpr int kMaxTools = 10;
 
   CMainFrame(Profile* profile, ui::QtHost* host, QWidget* parent = nullptr);

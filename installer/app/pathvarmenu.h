@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/prompts.h"
+#include "resources/kyp/resource.h"
 
 class QWidget;
 
@@ -14,7 +15,7 @@ namespace ui {
 class ControlMap;
 }
 
-constexpr int kPathVarFirst = 5000, kPathVarLast = 5028;
+constexpr int kPathVarFirst = ID_PATHVAR_FIRST, kPathVarLast = ID_PATHVAR_LAST;
 // Popups of the variable menus (indexes of the pages' context-menu resource).
 enum PathVarPopup { kPopupFolders = 7, kPopupTexts = 8, kPopupStartMenu = 9, kPopupCommandLine = 10, kPopupPaths = 11 };
 

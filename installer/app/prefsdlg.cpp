@@ -6,14 +6,15 @@
 #include "platform/resources.h"
 #include "platform/ui/help.h"
 #include "platform/ui/modal.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
 namespace {
 const char* const kGeneralKeys[] = {"wizard"};
-const uint32_t kGeneralDefaults[] = {2000};
+const uint32_t kGeneralDefaults[] = {IDS_DEFAULT_WIZARD};
 const char* const kOutputKeys[] = {"output_ratio", "output_packedsize", "output_originalsize"};
-const uint32_t kOutputDefaults[] = {2001, 2002, 2003};
+const uint32_t kOutputDefaults[] = {IDS_DEFAULT_SHOW_RATIO, IDS_DEFAULT_SHOW_PACKED, IDS_DEFAULT_SHOW_SIZE};
 constexpr uint32_t kHelpBase = 0x20000;
 }  // namespace
 
@@ -27,7 +28,7 @@ const CProfileSettings& OutputSettings() {
   return settings;
 }
 
-CPrefsDlg::CPrefsDlg(QWidget* parent) : ui::TemplateDialog(Program::Kyp, 421, parent) {
+CPrefsDlg::CPrefsDlg(QWidget* parent) : ui::TemplateDialog(Program::Kyp, IDD_PREFERENCES, parent) {
   wizard = GeneralSettings().GetInt(kPrefWizard);
   showRatio = OutputSettings().GetInt(kPrefOutputRatio);
   showPackedSize = OutputSettings().GetInt(kPrefOutputPackedSize);
@@ -35,22 +36,22 @@ CPrefsDlg::CPrefsDlg(QWidget* parent) : ui::TemplateDialog(Program::Kyp, 421, pa
 }
 
 void CPrefsDlg::OnInitDialog() {
-  Controls().SetCheck(1084, wizard ? 1 : 0);
-  Controls().SetCheck(1079, showRatio ? 1 : 0);
-  Controls().SetCheck(1080, showPackedSize ? 1 : 0);
-  Controls().SetCheck(1081, showSize ? 1 : 0);
+  Controls().SetCheck(IDC_PREF_WIZARD, wizard ? 1 : 0);
+  Controls().SetCheck(IDC_PREF_RATIO, showRatio ? 1 : 0);
+  Controls().SetCheck(IDC_PREF_PACKED_SIZE, showPackedSize ? 1 : 0);
+  Controls().SetCheck(IDC_PREF_SIZE, showSize ? 1 : 0);
 }
 
 void CPrefsDlg::OnOK() {
-  wizard = Controls().GetCheck(1084) ? 1 : 0;
-  showRatio = Controls().GetCheck(1079) ? 1 : 0;
-  showPackedSize = Controls().GetCheck(1080) ? 1 : 0;
-  showSize = Controls().GetCheck(1081) ? 1 : 0;
+  wizard = Controls().GetCheck(IDC_PREF_WIZARD) ? 1 : 0;
+  showRatio = Controls().GetCheck(IDC_PREF_RATIO) ? 1 : 0;
+  showPackedSize = Controls().GetCheck(IDC_PREF_PACKED_SIZE) ? 1 : 0;
+  showSize = Controls().GetCheck(IDC_PREF_SIZE) ? 1 : 0;
   accept();
 }
 
 void CPrefsDlg::OnCommand(int id, ui::Notify code) {
-  if (id == 57670 && code == ui::Notify::Clicked) ui::ShowHelp(kHelpBase + 421);
+  if (id == ID_HELP && code == ui::Notify::Clicked) ui::ShowHelp(kHelpBase | IDD_PREFERENCES);
 }
 
 void CPrefsDlg::Store() const {

@@ -12,6 +12,7 @@
 #include "installer/app/filespage.h"
 #include "platform/resources.h"
 #include "platform/ui/help.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -26,19 +27,19 @@ CPlainPage::CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation) : 
   sharedActivation_ = sharedActivation;
   // Each page's layout table: what widens, grows and moves with the page.
   switch (idd) {
-    case 405:  // texts list, usage
+    case IDD_PAGE_TEXTS:  // texts list, usage
       table_ = {{1014, 0x30}, {1062, 0x12}, {1041, 0x12}};
       columns_ = {{1014, {1069}}};
       break;
-    case 404:  // window options
+    case IDD_PAGE_WINDOW:  // window options
       table_ = {{1076, 0x30}};
       break;
-    case 447:  // three lists and their buttons
+    case IDD_PAGE_INSTALL_INFO:  // three lists and their buttons
       table_ = {{1036, 0x10}, {1037, 0x10}, {1038, 0x10}, {1132, 0x1}, {1133, 0x1}, {1134, 0x1}, {1135, 0x1},
                 {1138, 0x1}, {1136, 0x1}, {1137, 0x1}, {1105, 0x1}, {1106, 0x1}, {1067, 0x1}};
       columns_ = {{1036, {1067, 1068, 1118, 1119}}, {1037, {1210, 1211, 1119}}, {1038, {1067, 1212, 1119}}};
       break;
-    case 431:  // uninstaller options
+    case IDD_PAGE_UNINSTALL:  // uninstaller options
       table_ = {{1070, 0x30}};
       break;
     default:
@@ -69,15 +70,15 @@ void CKSBSheet::CreatePages(CKSBDoc* doc) {
   doc_ = doc;
   for (uint32_t idd : kPageIds) {
     CBasePage* page;
-    if (idd == 408) {
+    if (idd == IDD_PAGE_BUILD) {
       buildPage_ = new CBuildPage(this);
       page = buildPage_;
-    } else if (idd == 425) {
+    } else if (idd == IDD_PAGE_FILES) {
       filesPage_ = new CFilesPage(this);
       page = filesPage_;
     } else {
       // The Wizard texts page fills itself only on its own refreshes.
-      page = new CPlainPage(this, idd, idd != 405);
+      page = new CPlainPage(this, idd, idd != IDD_PAGE_TEXTS);
     }
     pages_.push_back(page);
     addTab(page, page->Caption());

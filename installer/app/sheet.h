@@ -10,6 +10,7 @@
 #include "common/ui/dlglayout.h"
 #include "common/ui/layoutpage.h"
 #include "platform/ui/dialogmanager.h"
+#include "resources/kyp/resource.h"
 
 class QListWidget;
 
@@ -51,7 +52,7 @@ class CPlainPage : public CBasePage {
 class CKSBSheet : public QTabWidget {
   Q_OBJECT
  public:
-  static constexpr uint32_t kPageIds[7] = {425, 405, 404, 458, 447, 431, 408};
+  static constexpr uint32_t kPageIds[7] = {IDD_PAGE_FILES, IDD_PAGE_TEXTS, IDD_PAGE_WINDOW, IDD_PAGE_OPTIONS, IDD_PAGE_INSTALL_INFO, IDD_PAGE_UNINSTALL, IDD_PAGE_BUILD};
 
   explicit CKSBSheet(QWidget* parent = nullptr);
   ~CKSBSheet() override;

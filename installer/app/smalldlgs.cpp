@@ -9,6 +9,7 @@
 #include "common/ui/dlglayout.h"
 #include "platform/resources.h"
 #include "platform/ui/help.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -31,13 +32,13 @@ void FillList(QTreeWidget* list, const std::string& title, const std::vector<std
 }  // namespace
 
 CDirNotFoundDlg::CDirNotFoundDlg(const std::string& f, QWidget* parent)
-    : ui::TemplateDialog(Program::Kyp, 432, parent), folder(f) {}
+    : ui::TemplateDialog(Program::Kyp, IDD_FOLDER_NOT_FOUND, parent), folder(f) {}
 
 void CDirNotFoundDlg::OnInitDialog() {
-  Controls().SetText(1018, folder);
+  Controls().SetText(IDC_FNF_FOLDER, folder);
   okState = -1;
   Validate(folder);
-  if (QWidget* edit = Controls().Item(1018)) edit->setFocus();
+  if (QWidget* edit = Controls().Item(IDC_FNF_FOLDER)) edit->setFocus();
 }
 
 void CDirNotFoundDlg::Validate(const std::string& text) {
@@ -55,33 +56,33 @@ void CDirNotFoundDlg::Validate(const std::string& text) {
 }
 
 void CDirNotFoundDlg::OnCommand(int id, ui::Notify code) {
-  if (id == 1018 && (code == ui::Notify::Changed || code == ui::Notify::KillFocus)) {
-    Validate(Controls().GetText(1018));
-  } else if (id == 1019 && code == ui::Notify::Clicked) {
+  if (id == IDC_FNF_FOLDER && (code == ui::Notify::Changed || code == ui::Notify::KillFocus)) {
+    Validate(Controls().GetText(IDC_FNF_FOLDER));
+  } else if (id == IDC_FNF_BROWSE && code == ui::Notify::Clicked) {
     ui::CDirPicker picker(folder, nullptr);
     if (picker.DoModal() == 1) {
-      Controls().SetText(1018, picker.Path());
+      Controls().SetText(IDC_FNF_FOLDER, picker.Path());
       Validate(picker.Path());
     }
   }
 }
 
 CFileChangesDlg::CFileChangesDlg(std::vector<std::string> a, std::vector<std::string> r, QWidget* parent)
-    : ui::TemplateDialog(Program::Kyp, 437, parent), added(std::move(a)), removed(std::move(r)) {}
+    : ui::TemplateDialog(Program::Kyp, IDD_FILES_CHANGED, parent), added(std::move(a)), removed(std::move(r)) {}
 
 void CFileChangesDlg::OnInitDialog() {
-  FillList(Controls().ItemAs<QTreeWidget>(1037), ResString(1256), added);
+  FillList(Controls().ItemAs<QTreeWidget>(IDC_FC_ADDED), ResString(IDS_FILES_ADDED), added);
   std::vector<std::string> gone = removed;
   gone.insert(gone.end(), notRead.begin(), notRead.end());
-  FillList(Controls().ItemAs<QTreeWidget>(1036), ResString(1257), gone);
+  FillList(Controls().ItemAs<QTreeWidget>(IDC_FC_REMOVED), ResString(IDS_FILES_REMOVED), gone);
 }
 
 void CFileChangesDlg::OnCommand(int id, ui::Notify code) {
-  if (id == 57670 && code == ui::Notify::Clicked) ui::ShowHelp(kHelpBase + 437);
+  if (id == ID_HELP && code == ui::Notify::Clicked) ui::ShowHelp(kHelpBase | IDD_FILES_CHANGED);
 }
 
 CEditTextDlg::CEditTextDlg(const std::string& t, QWidget* parent)
-    : ui::TemplateDialog(Program::Kyp, 423, parent), text(t) {
+    : ui::TemplateDialog(Program::Kyp, IDD_EDIT_TEXT, parent), text(t) {
   // Resizable from its designed size upwards.
   setMinimumSize(size());
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -89,7 +90,7 @@ CEditTextDlg::CEditTextDlg(const std::string& t, QWidget* parent)
 }
 
 void CEditTextDlg::OnInitDialog() {
-  Controls().SetText(1091, text);
+  Controls().SetText(IDC_ET_TEXT, text);
   const QSize current = size();
   resize(minimumSize());
   layout_.Init(this, &table_, [this](int id) { return Controls().Item(id); });
@@ -104,7 +105,7 @@ void CEditTextDlg::resizeEvent(QResizeEvent* e) {
 }
 
 void CEditTextDlg::OnOK() {
-  text = Controls().GetText(1091);
+  text = Controls().GetText(IDC_ET_TEXT);
   accept();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/resources.h"
 #include "platform/ui/help.h"
 #include "platform/ui/prompts.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -22,7 +23,7 @@ constexpr uint32_t kHelpBase = 0x20000;
 }  // namespace
 
 CVersionsDlg::CVersionsDlg(const CDataArray& source, QWidget* parent)
-    : ui::TemplateDialog(Program::Kyp, 193, parent), project(source) {}
+    : ui::TemplateDialog(Program::Kyp, IDD_VERSIONS, parent), project(source) {}
 
 QListWidget* CVersionsDlg::List() const {
   return const_cast<CVersionsDlg*>(this)->Controls().ItemAs<QListWidget>(kList);
@@ -62,7 +63,7 @@ bool CVersionsDlg::OnAdd(int i, const std::string& text) {
   }
   if (project.versions.size() >= CDataArray::kMaxVersions) {
     Fill();
-    ui::Prompts().MessageBox(this, ResString(1267), mb::OK | mb::ICONWARNING);
+    ui::Prompts().MessageBox(this, ResString(IDS_TOO_MANY_VERSIONS), mb::OK | mb::ICONWARNING);
     return false;
   }
   int cur = project.currentVersion;
@@ -88,7 +89,7 @@ void CVersionsDlg::OnRename(int i, const std::string& text) {
 
 bool CVersionsDlg::ConfirmDelete(int i) {
   if (project.versions.size() < 2 || i < 0) return false;
-  return ui::Prompts().MessageBox(this, ResString(1189), mb::YESNO | mb::ICONQUESTION) == IDYES;
+  return ui::Prompts().MessageBox(this, ResString(IDS_DELETE_VERSION), mb::YESNO | mb::ICONQUESTION) == IDYES;
 }
 
 void CVersionsDlg::OnRemove(int i) {
@@ -138,8 +139,8 @@ void CVersionsDlg::OnCommand(int id, ui::Notify code) {
     case kDown:
       if (edit_ && row >= 0 && row + 1 < int(project.versions.size())) edit_->MoveDown(row);
       break;
-    case 57670:
-      ui::ShowHelp(kHelpBase + 193);
+    case ID_HELP:
+      ui::ShowHelp(kHelpBase | IDD_VERSIONS);
       break;
   }
 }

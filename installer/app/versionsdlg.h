@@ -8,6 +8,7 @@
 #include "installer/model/project.h"
 #include "platform/ui/dialogmanager.h"
 #include "platform/ui/editlist.h"
+#include "resources/kyp/resource.h"
 
 class QListWidget;
 
@@ -17,7 +18,7 @@ class CVersionsDlg : public ui::TemplateDialog {
   Q_OBJECT
  public:
   // Control ids of dialog 193.
-  static constexpr int kList = 1162, kNew = 1163, kDelete = 1164, kUp = 1165, kDown = 1166;
+  static constexpr int kList = IDC_VER_LIST, kNew = IDC_VER_NEW, kDelete = IDC_VER_DELETE, kUp = IDC_VER_UP, kDown = IDC_VER_DOWN;
 
   CVersionsDlg(const CDataArray& project, QWidget* parent = nullptr);
 

@@ -16,7 +16,7 @@
 
 namespace kyp {
 
-CVersionBar::CVersionBar(QWidget* parent) : ui::TemplatePage(Program::Kyp, 449, parent) {
+CVersionBar::CVersionBar(QWidget* parent) : ui::TemplatePage(Program::Kyp, IDD_VERSION_BAR, parent) {
   setFixedHeight(TemplateBuilderHeight());
   layout_.Init(this, &table_, [this](int id) { return Controls().Item(id); });
 }
@@ -29,7 +29,7 @@ void CVersionBar::resizeEvent(QResizeEvent* e) {
 }
 
 void CVersionBar::FillVersions(CKSBView* view) {
-  auto* combo = Controls().ItemAs<QComboBox>(1020);
+  auto* combo = Controls().ItemAs<QComboBox>(IDC_VB_VERSION);
   if (!doc_ || !combo) return;
   QSignalBlocker block(combo);
   combo->clear();
@@ -40,13 +40,13 @@ void CVersionBar::FillVersions(CKSBView* view) {
 
 void CVersionBar::OnCommand(int id, ui::Notify code) {
   if (!doc_) return;
-  if (id == 1020 && code == ui::Notify::SelChange) {
-    const int i = Controls().ItemAs<QComboBox>(1020)->currentIndex();
+  if (id == IDC_VB_VERSION && code == ui::Notify::SelChange) {
+    const int i = Controls().ItemAs<QComboBox>(IDC_VB_VERSION)->currentIndex();
     if (i < 0) return;
     doc_->project.currentVersion = i;
     FillVersions(nullptr);
   }
-  if (id == 32801 && code == ui::Notify::Clicked) OnEditVersions();
+  if (id == ID_EDIT_VERSIONS && code == ui::Notify::Clicked) OnEditVersions();
 }
 
 void CVersionBar::OnEditVersions() {
@@ -108,15 +108,15 @@ uint32_t CKSBView::HelpContext() const {
 }
 
 void CKSBView::BindCommands(ui::CommandTable& commands) {
-  commands.SetHandler(32797, [this] { OnTestWizard(); });
-  commands.SetHandler(32798, [this] { OnBuild(); });
-  commands.SetUpdateHandler(32797, [](QAction* a) { a->setEnabled(true); });
-  commands.SetUpdateHandler(32798, [](QAction* a) { a->setEnabled(true); });
-  commands.SetHandler(57670, [this] { ui::ShowHelp(HelpContext()); });
-  commands.SetHandler(32795, [this] { if (doc_) doc_->OnExportTexts(); });
-  commands.SetHandler(32796, [this] { if (doc_) doc_->OnImportTexts(); });
-  commands.SetHandler(32830, [this] { if (doc_) doc_->OnExportTemplate(); });
-  commands.SetHandler(32831, [this] { if (doc_) doc_->OnImportTemplate(); });
+  commands.SetHandler(ID_TEST_WIZARD, [this] { OnTestWizard(); });
+  commands.SetHandler(ID_BUILD, [this] { OnBuild(); });
+  commands.SetUpdateHandler(ID_TEST_WIZARD, [](QAction* a) { a->setEnabled(true); });
+  commands.SetUpdateHandler(ID_BUILD, [](QAction* a) { a->setEnabled(true); });
+  commands.SetHandler(ID_HELP, [this] { ui::ShowHelp(HelpContext()); });
+  commands.SetHandler(ID_EXPORT_TEXTS, [this] { if (doc_) doc_->OnExportTexts(); });
+  commands.SetHandler(ID_IMPORT_TEXTS, [this] { if (doc_) doc_->OnImportTexts(); });
+  commands.SetHandler(ID_EXPORT_TEMPLATE, [this] { if (doc_) doc_->OnExportTemplate(); });
+  commands.SetHandler(ID_IMPORT_TEMPLATE, [this] { if (doc_) doc_->OnImportTemplate(); });
   commands.SetHandler(ID_TOOLS_PAGEOPTIONS, [this] { OnPageOptions(); });
 }
 

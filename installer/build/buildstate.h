@@ -13,14 +13,6 @@
 
 namespace kyp {
 
-// Messages of limits of the installer format (texts of this program; "%s" is replaced).
-constexpr const char* kTooLargeForInstallerText =
-    "文件太大: %s\n\n安装程序的数据和其中的每个文件都必须小于 4 GB。";
-constexpr const char* kEntryTooLongText = "文件 %s 的名称、图标和快捷方式设置太长。";
-constexpr const char* kTooManyEntriesText = "一个版本中的文件太多: 最多可以有 65536 个文件。";
-// A temporary file name that cannot be made.
-constexpr const char* kNoTempFileText = "Cannot create temporary file!";
-
 // What the build knows of one source file in one version.
 struct FileCell {
   static constexpr uint64_t kNone = UINT64_MAX;

@@ -27,18 +27,18 @@
 #include "platform/pe.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
 namespace {
 
-constexpr uint32_t kCompressionFailed = 1109;
 constexpr uint32_t kCompressionMaximum = 1;
 constexpr uint32_t kCompressionFast = 2;
 
 
 [[noreturn]] void RefuseTooLarge(const std::string& what) {
-  throw cCustomException(ReplaceFirstPercentS(kTooLargeForInstallerText, what));
+  throw cCustomException(ReplaceFirstPercentS(ResString(IDS_TOO_LARGE_FOR_INSTALLER), what));
 }
 
 // The delta encoder of a build: its pumps go through the build's own (Esc, the cancel request,
@@ -126,7 +126,7 @@ uint32_t WriteFileEntry(CFileTable& table, const FileEntry& entry, std::string_v
                                       &shortcutArgs,  &shortcutIconFile, &entry.commandLine};
   for (const std::string* text : texts) rec.Sz(*text, entry.name);
   if (entry.destKind == destkind::kOther) rec.Sz(customDest, entry.name);
-  if (rec.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(kEntryTooLongText, entry.name));
+  if (rec.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_ENTRY_TOO_LONG), entry.name));
   rec.PutU16At(0, static_cast<uint16_t>(rec.size()));
   table.data.Bytes(rec.bytes());
 
@@ -309,7 +309,7 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
           const int r = CompressBest(*target, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast);
           if (r == kCompressReadError) throw CFileException(CFileException::hardIO, c.source);
           if (r == kCompressWriteError) throw CFileException(CFileException::hardIO, target->GetFilePath());
-          if (r != kCompressOk) throw cCustomException(kCompressionFailed);
+          if (r != kCompressOk) throw cCustomException(IDS_COMPRESSION_FAILED);
 
           // Delta trial against the files stored before it (one version, maximum compression).
           if (project.compression == kCompressionMaximum && n == 1) {
@@ -431,14 +431,14 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
       c.refVersion = 0;
       c.refEntry = 0;
     }
-    if (c.refEntry > 0xFFFF) throw cCustomException(kTooManyEntriesText);
+    if (c.refEntry > 0xFFFF) throw cCustomException(ResString(IDS_TOO_MANY_ENTRIES));
     e.refVersion = static_cast<uint16_t>(c.refVersion);
     e.refEntry = static_cast<uint16_t>(c.refEntry);
     WriteFileEntry(st.tables[v], e, version.productTitle);
     SetWritten();
   }
 
-  if (rowAdded && report_) report_->SetLineSizes(kActionAdd, sumUncompressed, sumStored);
+  if (rowAdded && report_) report_->SetLineSizes(IDS_ACTION_ADD, sumUncompressed, sumStored);
 }
 
 }  // namespace kyp

@@ -19,20 +19,12 @@
 #include "platform/resources.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
 namespace {
 
-constexpr uint32_t kAskStop = 1076;
-constexpr uint32_t kNothingToInstall = 1106;
-constexpr uint32_t kTooManyVersions = 1267;
-constexpr uint32_t kInternalError = 1328;
-constexpr uint32_t kResultRow = 1151;
-constexpr uint32_t kFilesRow = 1152;
-constexpr uint32_t kUncompressedRow = 1153;
-constexpr uint32_t kCompressedRow = 1154;
-constexpr uint32_t kInstallerSizeRow = 1155;
 
 // A string-table row with its "%d" replaced by a 64-bit number.
 std::string CountRow(uint32_t id, uint64_t value) {
@@ -86,7 +78,7 @@ void CSetupBuilder::PumpMessages() {
     throw CUserException();
   }
   if (host.IsEscapeDown() || cancelRequest_) {
-    const int answer = MessageBoxId(kAskStop, mb::YESNO | mb::ICONQUESTION);
+    const int answer = MessageBoxId(IDS_ASK_STOP, mb::YESNO | mb::ICONQUESTION);
     cancelRequest_ = false;
     if (answer == IDYES) throw CUserException();
   }
@@ -122,7 +114,7 @@ void CSetupBuilder::Build(CDataArray& project, IBuildReport* report) {
 
   // A damaged project file can say more versions than the installer has file tables for.
   if (project.versions.size() > kMaxBuildVersions) {
-    MessageBoxId(kTooManyVersions, mb::OK | mb::ICONERROR);
+    MessageBoxId(IDS_TOO_MANY_VERSIONS, mb::OK | mb::ICONERROR);
     return;
   }
   spanning_ = IsSpanning();
@@ -143,7 +135,7 @@ void CSetupBuilder::Build(CDataArray& project, IBuildReport* report) {
   } catch (const std::exception&) {
     if (report_) {
       report_->AddLine("");
-      report_->AddLine(ResString(kInternalError));
+      report_->AddLine(ResString(IDS_INTERNAL_ERROR));
     }
   }
   Cleanup();
@@ -162,7 +154,7 @@ bool CSetupBuilder::RunBuild(bool download) {
   // Temporary files: the data file, the delta-trial scratch file, the delta encoder's three.
   if (!MakeTempFileName("imp", st.dataPath) || !MakeTempFileName("tmt", st.scratchPath)) {
     const int err = errno;
-    throw cCustomException(std::string(kNoTempFileText) + "\n\n" + std::strerror(err));
+    throw cCustomException(ResString(IDS_NO_TEMP_FILE) + "\n\n" + std::strerror(err));
   }
   for (std::string& path : st.deltaPaths)
     if (!MakeTempFileName("imp", path)) path.clear();
@@ -234,7 +226,7 @@ bool CSetupBuilder::RunBuild(bool download) {
     const uint32_t count = table.count;
     table.data.PutU32At(0, count);
     std::vector<uint8_t>& bytes = table.data.bytes();
-    if (bytes.size() > 0xFFFFFFFFu) throw cCustomException(ReplaceFirstPercentS(kTooLargeForInstallerText, st.outputPath));
+    if (bytes.size() > 0xFFFFFFFFu) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_TOO_LARGE_FOR_INSTALLER), st.outputPath));
     writer.WriteBlock(blk::kFileTable, bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
   }
 
@@ -242,7 +234,7 @@ bool CSetupBuilder::RunBuild(bool download) {
   const uint64_t dataLength = st.data.GetLength();
   st.data.Close();
   if (dataLength >= kNoDataOffset)
-    throw cCustomException(ReplaceFirstPercentS(kTooLargeForInstallerText, st.outputPath));
+    throw cCustomException(ReplaceFirstPercentS(ResString(IDS_TOO_LARGE_FOR_INSTALLER), st.outputPath));
   installerSize_ = out.GetPosition() + kBlockHeaderSize + dataLength;
   writer.BeginBlock(blk::kEnd, static_cast<uint32_t>(dataLength), 0);
   if (dataLength == 0) {
@@ -256,7 +248,7 @@ bool CSetupBuilder::RunBuild(bool download) {
   st.output.Close();
 
   if (!written_) {
-    if (MessageBoxId(kNothingToInstall, mb::YESNO | mb::ICONINFORMATION) != IDYES) return false;
+    if (MessageBoxId(IDS_NOTHING_TO_INSTALL, mb::YESNO | mb::ICONINFORMATION) != IDYES) return false;
   }
   // Complete: the new files take the place of the earlier ones, and packages of the earlier build
   // that this one did not write again go.
@@ -266,11 +258,11 @@ bool CSetupBuilder::RunBuild(bool download) {
   if (!OnRemovableMedia(project.outputPath)) DeleteLaterParts(project.outputPath, st.parts);
   if (report_) {
     report_->AddLine("");
-    report_->AddLine(ResString(kResultRow));
-    report_->AddLine(CountRow(kFilesRow, storedCount_));
-    report_->AddLine(CountRow(kUncompressedRow, totalUncompressed_));
-    report_->AddLine(CountRow(kCompressedRow, totalStored_));
-    report_->AddLine(CountRow(kInstallerSizeRow, installerSize_));
+    report_->AddLine(ResString(IDS_RESULT_ROW));
+    report_->AddLine(CountRow(IDS_FILES_ROW, storedCount_));
+    report_->AddLine(CountRow(IDS_UNCOMPRESSED_ROW, totalUncompressed_));
+    report_->AddLine(CountRow(IDS_COMPRESSED_ROW, totalStored_));
+    report_->AddLine(CountRow(IDS_INSTALLER_SIZE_ROW, installerSize_));
   }
   succeeded_ = true;
   return true;

@@ -14,14 +14,12 @@
 #include "platform/resources.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
 namespace {
 
-constexpr uint32_t kInsertDisk = 2014;         // "请插入磁盘号 %d。"
-constexpr uint32_t kInsertDiskError = 2015;    // "错误: %s\n\n请插入磁盘号 %d。"
-constexpr uint32_t kDiskHoldsFiles = 1186;
 constexpr size_t kCopyChunk = 32768;
 constexpr uint64_t kUnlimited = std::numeric_limits<uint64_t>::max();
 
@@ -138,7 +136,7 @@ class Spanner {
     cur_->Commit();
     ++partCount_;
     const std::string path = PartFileName(project_.outputPath, partCount_);
-    if (Host().MessageBox(Format(ResString(kInsertDisk).c_str(), partCount_ + 1),
+    if (Host().MessageBox(Format(ResString(IDS_INSERT_DISK).c_str(), partCount_ + 1),
                           mb::OKCANCEL | mb::ICONINFORMATION) != IDOK) {
       // Still the first disk: its installer has no data section to go with it.
       if (cur_ == &output_) output_.RemoveCommitted();
@@ -147,7 +145,7 @@ class Spanner {
     std::unique_ptr<CStagedFile> part;
     for (;;) {
       if (!warnedFiles_ && FolderHoldsOtherFiles(path)) {
-        MessageBoxId(kDiskHoldsFiles, mb::OK | mb::ICONINFORMATION);
+        MessageBoxId(IDS_DISK_HOLDS_FILES, mb::OK | mb::ICONINFORMATION);
         warnedFiles_ = true;
       }
       std::string error;
@@ -166,7 +164,7 @@ class Spanner {
       } catch (const CFileException& e) {
         e.GetErrorMessage(error);
       }
-      if (Host().MessageBox(Format(ResString(kInsertDiskError).c_str(), error.c_str(), partCount_ + 1),
+      if (Host().MessageBox(Format(ResString(IDS_INSERT_DISK_ERROR).c_str(), error.c_str(), partCount_ + 1),
                             mb::RETRYCANCEL | mb::ICONINFORMATION) != IDRETRY)
         throw CUserException();
     }

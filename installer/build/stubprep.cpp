@@ -12,6 +12,7 @@
 #include "platform/pe_resources.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -53,7 +54,7 @@ void UnscrambleStub(uint8_t* data, size_t size, uint32_t checkValue) {
 std::vector<uint8_t> PackStub(const std::vector<uint8_t>& program) {
   const uint32_t check = ChecksumBytes(program.data(), program.size());
   CMemFile stream;
-  if (CompressBestFromMemory(stream, program.data(), program.size()) != kCompressOk) throw cCustomException(1109);
+  if (CompressBestFromMemory(stream, program.data(), program.size()) != kCompressOk) throw cCustomException(IDS_COMPRESSION_FAILED);
   const std::vector<uint8_t>& body = stream.data();
   std::vector<uint8_t> stored(4 + body.size());
   PutU32(stored.data(), check);

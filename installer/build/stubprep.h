@@ -12,6 +12,7 @@
 
 #include "common/carriedprogram.h"
 #include "platform/pe.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -19,8 +20,8 @@ class CFile;
 class CDataArray;
 
 // RCDATA resources of kyp that carry the prebuilt programs.
-constexpr uint32_t kSetupStubResource = 500;    // the setup stub, in its stored form
-constexpr uint32_t kUninstallerResource = 503;  // the uninstaller, a plain executable
+constexpr uint32_t kSetupStubResource = IDR_SETUP_STUB;
+constexpr uint32_t kUninstallerResource = IDR_UNINSTALLER;
 
 // --- Stored form -------------------------------------------------------------------------------
 // u32 check value, then a tagged compressed stream (common/compress.h) of the program, scrambled
@@ -34,7 +35,7 @@ void ScrambleStub(uint8_t* data, size_t size, uint32_t checkValue);
 // Stored bytes -> plain bytes, in place.
 void UnscrambleStub(uint8_t* data, size_t size, uint32_t checkValue);
 
-// The stored form of a program. A compression failure raises cCustomException(1109).
+// The stored form of a program. A compression failure raises cCustomException(IDS_COMPRESSION_FAILED).
 std::vector<uint8_t> PackStub(const std::vector<uint8_t>& program);
 // The program restored from its stored form. False, with the reason in *error, when the stored
 // form is too short, does not decompress, or does not match its check value.

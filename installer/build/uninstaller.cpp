@@ -13,13 +13,12 @@
 #include "platform/pe.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
 namespace {
 
-constexpr uint32_t kStrUninstaller = 1009;  // "卸载程序"
-constexpr uint32_t kMsgCompression = 1109;
 
 bool OwnsUninstaller(const CData& v) {
   return !v.uninstallFile.empty() && !(v.installOptions & installopt::kAddToExistingUninstaller);
@@ -115,7 +114,7 @@ UninstallerSums WriteUninstallerParts(const CDataArray& project, CFile& output, 
       texts.SeekToBegin();
       const uint64_t offset = dataFile.GetPosition();
       if (CompressBest(dataFile, texts, static_cast<int64_t>(texts.GetLength()), nullptr, nullptr, false) != kCompressOk)
-        throw cCustomException(kMsgCompression);
+        throw cCustomException(IDS_COMPRESSION_FAILED);
       const uint64_t stored = dataFile.GetPosition() - offset;
       e.dataOffset = ToU32(offset);
       e.storedSize = ToU32(stored);
@@ -135,8 +134,8 @@ void CSetupBuilder::WriteUninstaller() {
       WriteUninstallerParts(p, output(), dataFile(), [this](size_t v) -> CFileTable& { return fileTable(v); });
   AddTotals(sums.uncompressed, sums.stored);
   if (report()) {
-    report()->AddLine(ResString(kStrUninstaller));
-    report()->SetLineSizes(kActionAdd, sums.uncompressed, sums.stored);
+    report()->AddLine(ResString(IDS_UNINSTALLER));
+    report()->SetLineSizes(IDS_ACTION_ADD, sums.uncompressed, sums.stored);
   }
   CountStoredItem();
   SetWritten();

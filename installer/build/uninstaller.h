@@ -44,7 +44,7 @@ struct UninstallerSums {
 // uninstaller of its own (first version in project order with a file name and without the
 // add-to-existing option), then for every version with an uninstaller entry 0 of table(v), with
 // its texts compressed into the data file unless the version only adds to an existing
-// uninstaller. A compression failure raises cCustomException(1109).
+// uninstaller. A compression failure raises cCustomException(IDS_COMPRESSION_FAILED).
 UninstallerSums WriteUninstallerParts(const CDataArray& project, CFile& output, CFile& dataFile,
                                       const std::function<CFileTable&(size_t)>& table);
 

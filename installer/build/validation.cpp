@@ -11,25 +11,12 @@
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
 namespace {
 
-constexpr uint32_t kDuplicateFiles = 1249;
-constexpr uint32_t kManyVersionsNoWindow = 1308;
-constexpr uint32_t kNoWindowNoDir = 1309;
-constexpr uint32_t kIconNotInSources = 1074;
-constexpr uint32_t kCannotBuild = 1248;
-constexpr uint32_t kBadIconName = 1279;
-constexpr uint32_t kBadIconFolder = 1280;
-constexpr uint32_t kEmptyUninstallFolder = 1181;
-constexpr uint32_t kDifferentFolders = 1183;
-constexpr uint32_t kUninstallFolderDiffers = 1184;
-constexpr uint32_t kMixedAllUsers = 1331;
-constexpr uint32_t kDownloadWhenSpanning = 1310;
-constexpr uint32_t kDownloadWithoutPlace = 1311;
-constexpr uint32_t kGoOnWithWarnings = 1185;
 
 constexpr std::string_view kBadNameChars = "\\/:*?<>|\"";
 constexpr std::string_view kBadFolderChars = "/:*?<>|\"";
@@ -71,7 +58,7 @@ bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool
         for (const CFileItem& item : groups[g].items) {
           if (!groups[h].Find(item.name)) continue;
           if (!duplicateRow) {
-            row(ResString(kDuplicateFiles));
+            row(ResString(IDS_DUPLICATE_FILES));
             duplicateRow = true;
           }
           row(item.name);
@@ -86,11 +73,11 @@ bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool
         if (item.flags & fileflag::kDownload) downloadUsed = true;
   if (project.windowKind == windowkind::kNone) {
     if (project.versions.size() > 1) {
-      row(ResString(kManyVersionsNoWindow));
+      row(ResString(IDS_MANY_VERSIONS_NO_WINDOW));
       error = true;
     }
     if (!project.versions.empty() && project.versions[0].installDir.empty()) {
-      row(ResString(kNoWindowNoDir));
+      row(ResString(IDS_NO_WINDOW_NO_DIR));
       error = true;
     }
   }
@@ -101,7 +88,7 @@ bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool
             {&item.startMenuName, &item.iconFile}, {&item.shortcutName, &item.shortcutIconFile}};
         for (const auto& [name, iconFile] : icons) {
           if (name->empty() || iconFile->empty() || InSources(version, *iconFile)) continue;
-          row(ResString(kIconNotInSources));
+          row(ResString(IDS_ICON_NOT_IN_SOURCES));
           row(*iconFile);
           error = true;
         }
@@ -109,7 +96,7 @@ bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool
     }
   }
   if (error) {
-    MessageBoxId(kCannotBuild, mb::OK | mb::ICONERROR);
+    MessageBoxId(IDS_CANNOT_BUILD, mb::OK | mb::ICONERROR);
     return false;
   }
 
@@ -120,14 +107,14 @@ bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool
   for (size_t v = 0; v < n; ++v) {
     const CData& version = project.versions[v];
     if (version.uninstallFile.empty() || version.uninstallShortcut.empty()) continue;
-    if (HasAny(version.uninstallShortcut, kBadNameChars)) return Refuse(kBadIconName, version.uninstallShortcut);
+    if (HasAny(version.uninstallShortcut, kBadNameChars)) return Refuse(IDS_BAD_ICON_NAME, version.uninstallShortcut);
     uninstallFolder[v] = version.uninstallStartMenu;
     allUsers[v] = (version.installOptions & installopt::kUninstallMenuAllUsers) ? 1 : 0;
     if (uninstallFolder[v].empty()) {
-      row(ResString(kEmptyUninstallFolder));
+      row(ResString(IDS_EMPTY_UNINSTALL_FOLDER));
       warning = true;
     } else if (HasAny(uninstallFolder[v], kBadFolderChars)) {
-      return Refuse(kBadIconFolder, uninstallFolder[v]);
+      return Refuse(IDS_BAD_ICON_FOLDER, uninstallFolder[v]);
     }
   }
   std::string firstFolder;
@@ -137,7 +124,7 @@ bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool
     for (const CFileGroup& g : version.fileGroups) {
       for (const CFileItem& item : g.items) {
         if (item.startMenuName.empty()) continue;
-        if (HasAny(item.startMenuName, kBadNameChars)) return Refuse(kBadIconName, item.startMenuName);
+        if (HasAny(item.startMenuName, kBadNameChars)) return Refuse(IDS_BAD_ICON_NAME, item.startMenuName);
         if (item.flags & (fileflag::kStartMenuAllUsers | fileflag::kShortcutAllUsers)) {
           if (allUsers[v] == 2)
             allUsers[v] = 1;
@@ -151,7 +138,7 @@ bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool
         }
         const std::string& folder = item.startMenuFolder;
         if (folder.empty()) continue;
-        if (HasAny(folder, kBadFolderChars)) return Refuse(kBadIconFolder, folder);
+        if (HasAny(folder, kBadFolderChars)) return Refuse(IDS_BAD_ICON_FOLDER, folder);
         if (HasAny(folder, ",;")) continue;
         bool standard = false;
         for (const char* s : kStandardFolders) standard = standard || EqualsNoCase(folder, s);
@@ -167,28 +154,28 @@ bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool
 
   // Phase 3: warnings.
   if (differentFolders) {
-    row(ResString(kDifferentFolders));
+    row(ResString(IDS_DIFFERENT_FOLDERS));
     warning = true;
   }
   if (uninstallDiffers) {
-    row(ResString(kUninstallFolderDiffers));
+    row(ResString(IDS_UNINSTALL_FOLDER_DIFFERS));
     warning = true;
   }
   if (mixedAllUsers) {
-    row(ResString(kMixedAllUsers));
+    row(ResString(IDS_MIXED_ALL_USERS));
     warning = true;
   }
   if (downloadUsed) {
     if (spanning) {
-      row(ResString(kDownloadWhenSpanning));
+      row(ResString(IDS_DOWNLOAD_WHEN_SPANNING));
       warning = true;
     }
     if (project.downloadUrl.empty() || project.downloadFolder.empty()) {
-      row(ResString(kDownloadWithoutPlace));
+      row(ResString(IDS_DOWNLOAD_WITHOUT_PLACE));
       warning = true;
     }
   }
-  if (warning && MessageBoxId(kGoOnWithWarnings, mb::YESNO | mb::ICONQUESTION) != IDYES) return false;
+  if (warning && MessageBoxId(IDS_GO_ON_WITH_WARNINGS, mb::YESNO | mb::ICONQUESTION) != IDYES) return false;
   return true;
 }
 

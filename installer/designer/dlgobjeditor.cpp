@@ -13,13 +13,13 @@
 #include "platform/menutemplate.h"
 #include "platform/ui/dialogmanager.h"
 #include "platform/ui/prompts.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp::designer {
 
 namespace {
 
 constexpr uint32_t kClipSiblings = 0x04000000;
-constexpr uint32_t kContextMenu = 181;
 
 QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
@@ -221,7 +221,7 @@ bool CDlgObjEditor::ShowProperties(int index) {
 
 void CDlgObjEditor::OnContextMenu(QPoint globalPos) {
   MenuTemplate menu;
-  if (!LoadMenuTemplate(Program::Kyp, kContextMenu, menu) || menu.items.empty()) return;
+  if (!LoadMenuTemplate(Program::Kyp, IDR_DLGOBJ_MENU, menu) || menu.items.empty()) return;
   std::function<std::vector<ui::PopupItem>(const std::vector<MenuItem>&)> convert =
       [&](const std::vector<MenuItem>& items) {
         std::vector<ui::PopupItem> out;

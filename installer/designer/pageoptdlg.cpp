@@ -21,7 +21,6 @@
 namespace kyp::designer {
 
 namespace {
-constexpr uint32_t kBitmapFilter = 1158;
 constexpr int kGlobalTab = 0, kMainTab = 1, kLeftTab = 2, kTopTab = 3;
 }  // namespace
 
@@ -56,7 +55,7 @@ void CPageOptPage::BindColor(int id, void (CPageOptDlg::*setter)(uint32_t), QPal
 
 void CPageOptPage::BrowseBitmap(bool left) {
   ui::FileDialogOptions o;
-  o.filter = ResString(kBitmapFilter);
+  o.filter = ResString(IDS_BITMAP_FILTER);
   o.defaultExtension = "bmp";
   o.initialName = Controls().GetText(IDC_PAGEOPT_BITMAP);
   o.mustExist = true;

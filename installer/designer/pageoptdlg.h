@@ -10,6 +10,7 @@
 
 #include "installer/designer/core/session.h"
 #include "platform/ui/dialogmanager.h"
+#include "resources/kyp/resource.h"
 
 class QListWidget;
 
@@ -47,7 +48,7 @@ class CPageOptPage : public ui::TemplatePage {
 class CPageOptDlg : public ui::TemplateDialog {
   Q_OBJECT
  public:
-  static constexpr uint32_t IDD = 153;
+  static constexpr uint32_t IDD = IDD_PAGEOPTIONS;
   CPageOptDlg(CDataArray* project, CData* version, int startKind, QWidget* parent = nullptr);
   ~CPageOptDlg() override;
 

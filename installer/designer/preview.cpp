@@ -30,7 +30,6 @@ namespace kyp::designer {
 namespace {
 
 constexpr uint32_t kAuto = 0xFFFFFFFF;
-constexpr uint32_t kEmptyText = 1095;
 constexpr uint64_t kMaxBitmapFile = 64u << 20;
 
 QColor System(QPalette::ColorRole role) { return QApplication::palette().color(role); }
@@ -198,7 +197,7 @@ QColor CWizPreviewPane::GetEditBkColor() const { return Or(edit_, QPalette::Base
 void CWizPreviewPane::RefreshTexts() {
   CPageOptDlg* owner = Owner();
   if (!owner) return;
-  const std::string empty = ResString(kEmptyText);
+  const std::string empty = ResString(IDS_EMPTY_TEXT);
   const CData* version = owner->GetVersion();
   const int k = owner->CurrentKind();
   auto group = [&](int g) -> std::vector<std::string> {

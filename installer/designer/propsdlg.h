@@ -4,13 +4,14 @@
 #include "installer/designer/core/objects.h"
 #include "installer/designer/core/props.h"
 #include "platform/ui/dialogmanager.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp::designer {
 
 class CDlgObjPropsDlg : public ui::TemplateDialog {
   Q_OBJECT
  public:
-  static constexpr uint32_t IDD = 20004;
+  static constexpr uint32_t IDD = IDD_DLGOBJ_PROPS;
   CDlgObjPropsDlg(const DlgObj& obj, QWidget* parent);
 
   void OnInitDialog() override;

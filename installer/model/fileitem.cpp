@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -269,7 +270,7 @@ void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folde
       FreeIndex();
       throw CUserException();
     }
-    host.SetStatusText(ResString(1156) + " " + full);
+    host.SetStatusText(ResString(IDS_PRESS_ESC) + " " + full);
   }
   path.pop_back();
 }

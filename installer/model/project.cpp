@@ -8,6 +8,7 @@
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/resources.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -44,11 +45,11 @@ uint32_t BuilderVersion() {
   return least;
 }
 
-CDataArray::CDataArray() : backgroundText(ResString(1054)) {}
+CDataArray::CDataArray() : backgroundText(ResString(IDS_DEFAULT_PRODUCT)) {}
 
 void CDataArray::Reset() {
   currentVersion = 0;
-  backgroundText = ResString(1054);
+  backgroundText = ResString(IDS_DEFAULT_PRODUCT);
   windowKind = windowkind::kSmall;
   reservedSetting = 1;
   partSize = 0;
@@ -59,7 +60,7 @@ void CDataArray::Reset() {
   backgroundColor = 0xFF0000;
   backgroundColor2 = 0;
   windowFlags = winflag::kDefault;
-  FreshTemplate(kTemplateDefault);
+  FreshTemplate(IDS_TEMPLATE_DEFAULT);
   pageOrder = {0, 1, 10, 2};
   versions.clear();
   installerIcon.clear();
@@ -256,10 +257,10 @@ void CDataArray::FreshTemplate(uint32_t nameId) {
 
 void CDataArray::ConvertOldWizardBitmap(const std::string& oldBitmap) {
   if (oldBitmap.empty()) {
-    FreshTemplate(kTemplateClassicNoBitmap);
+    FreshTemplate(IDS_TEMPLATE_CLASSIC);
     return;
   }
-  FreshTemplate(kTemplateClassicWithBitmap);
+  FreshTemplate(IDS_TEMPLATE_CLASSIC_BMP);
   if (!wizTemplate.pages.empty() && wizTemplate.pages[0].leftBitmap.empty())
     wizTemplate.AddLeftColumn(kOldLeftColumnWidth, oldBitmap);
   else

@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -33,11 +34,11 @@ void RefuseLoad(uint32_t messageId) {
 }
 
 CData::CData()
-    : name(ResString(1187)),
+    : name(ResString(IDS_TEMPLATE_DEFAULT)),
       sourceFolders(1),
       fileGroups(1),
-      productTitle(ResString(1054)),
-      uninstallFile(ResString(1149)) {
+      productTitle(ResString(IDS_DEFAULT_PRODUCT)),
+      uninstallFile(ResString(IDS_UNINSTALLER_FILE)) {
   LoadDefaultTexts();
   installDir = "#Program Files#\\" + productTitle;
 }

@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -51,7 +52,7 @@ void ClassifyControl(CCtrlDesc& c, const std::string& windowClass, uint32_t dial
       default: c.type = CCtrlDesc::kButton; break;
     }
   } else if (EqualsNoCase(windowClass, "Edit")) {
-    const bool scrolling = dialogId == wizdlg::kInformation || dialogId == wizdlg::kLicence;
+    const bool scrolling = dialogId == IDD_WIZPAGE_INFORMATION || dialogId == IDD_WIZPAGE_LICENCE;
     c.type = scrolling ? CCtrlDesc::kFormattedText : CCtrlDesc::kEdit;
   } else if (EqualsNoCase(windowClass, "msctls_progress32")) {
     c.type = CCtrlDesc::kProgress;
@@ -69,14 +70,14 @@ void ReportAndSwallow(const CException& e) {
 
 uint32_t wizdlg::ForPageKind(int kind) {
   switch (kind) {
-    case 0: return kWelcome;
-    case 1: return kInformation;
-    case 2: return kLicence;
-    case 3: return kDirectory;
-    case 4: return kWelcome;
-    case 5: return kInstalling;
-    case 6: return kFinish;
-    case 10: return kVersionChoice;
+    case 0: return IDD_WIZPAGE_WELCOME;
+    case 1: return IDD_WIZPAGE_INFORMATION;
+    case 2: return IDD_WIZPAGE_LICENCE;
+    case 3: return IDD_WIZPAGE_DIRECTORY;
+    case 4: return IDD_WIZPAGE_WELCOME;
+    case 5: return IDD_WIZPAGE_INSTALLING;
+    case 6: return IDD_WIZPAGE_FINISH;
+    case 10: return IDD_WIZPAGE_VERSIONS;
     default: return 0;
   }
 }
@@ -174,7 +175,7 @@ CCtrlDesc* CPageLayout::ScrollingText() {
 
 void CPageLayout::LoadDefaultControls() {
   LoadControlsFromDialog(controls, wizdlg::ForPageKind(kind));
-  LoadControlsFromDialog(topControls, wizdlg::kTopRow);
+  LoadControlsFromDialog(topControls, IDD_WIZ_TOPROW);
   // Marked as a load marks it, so a new template writes the same setup data as a saved one.
   if (CCtrlDesc* c = ScrollingText()) c->extra |= CCtrlDesc::kScrollingText;
 }
@@ -308,7 +309,7 @@ LOGFONT DefaultWizardFont() {
   return lf;
 }
 
-CWizTemplate::CWizTemplate() { InitDefault(kTemplateDefault); }
+CWizTemplate::CWizTemplate() { InitDefault(IDS_TEMPLATE_DEFAULT); }
 
 void CWizTemplate::InitDefault(uint32_t nameId) { InitDefault(nameId, GetTemplatesDir()); }
 
@@ -318,17 +319,17 @@ void CWizTemplate::InitDefault(uint32_t nameId, const std::string& templatesDir)
   buttonBarHeight = 50;
   flags = kSeparatorAboveButtons;
   int32_t w = 0, h = 0;
-  if (DialogWindowSize(wizdlg::kEmptyPage, &w, &h)) {
+  if (DialogWindowSize(IDD_WIZ_EMPTYPAGE, &w, &h)) {
     width = w;
     height = h;
-    if (DialogWindowSize(wizdlg::kEmptyButtonBar, &w, &h)) {
+    if (DialogWindowSize(IDD_WIZ_EMPTYBUTTONBAR, &w, &h)) {
       buttonBarHeight = h;
       height += h;
     }
   }
   font = DefaultWizardFont();
   buttonBarColor = 0xFFFFFFFF;
-  LoadControlsFromDialog(buttonBar, wizdlg::kButtonBar);
+  LoadControlsFromDialog(buttonBar, IDD_WIZ_BUTTONBAR);
   pages.SetDefaults();
   if (nameId != 0 && !templatesDir.empty()) {
     const std::string path = hostpath::Join(templatesDir, ResString(nameId) + ".ktm");

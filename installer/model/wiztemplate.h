@@ -17,16 +17,8 @@ class SetupBytes;
 
 constexpr int kPageKinds = 13;
 
-// Template names (string ids): the default template and the two classic ones of old projects.
-constexpr uint32_t kTemplateDefault = 1187;
-constexpr uint32_t kTemplateClassicNoBitmap = 1329;
-constexpr uint32_t kTemplateClassicWithBitmap = 1330;
-
-// Dialogs the defaults come from.
+// The page dialogs the defaults come from (IDD_WIZ* in the resource header).
 namespace wizdlg {
-constexpr uint32_t kWelcome = 163, kInformation = 3001, kLicence = 20027, kDirectory = 164,
-                   kInstalling = 3017, kFinish = 3003, kVersionChoice = 3011, kButtonBar = 3018,
-                   kTopRow = 3019, kEmptyPage = 3021, kEmptyButtonBar = 20020;
 // The dialog of the main controls of a page kind; 0 for kinds without one.
 uint32_t ForPageKind(int kind);
 }  // namespace wizdlg
@@ -155,7 +147,7 @@ class CWizTemplate {
   static constexpr uint32_t kSchema = 0x56001;
   static constexpr uint32_t kSeparatorAboveButtons = 0x1, kXpTheme = 0x2;
 
-  // InitDefault(kTemplateDefault).
+  // InitDefault(IDS_TEMPLATE_DEFAULT).
   CWizTemplate();
   struct Uninitialised {};
   // Fields at their plain defaults, no page layouts; for readers that fill it at once.

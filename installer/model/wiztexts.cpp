@@ -7,6 +7,7 @@
 #include "platform/file.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -138,7 +139,7 @@ void LoadDefaultTexts(CWizTextArray& texts, CWizTextArray& descriptions,
   texts[wiztext::kMessages][29].clear();
   if (!templatesDir.empty()) {
     try {
-      ImportTexts(texts, hostpath::Join(templatesDir, ResString(1187) + ".txt"));
+      ImportTexts(texts, hostpath::Join(templatesDir, ResString(IDS_TEMPLATE_DEFAULT) + ".txt"));
     } catch (const CException&) {
       // A damaged default-texts file is passed over as a missing one is: the built-in texts stay.
     }

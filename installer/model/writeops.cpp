@@ -7,15 +7,15 @@
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/text.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
 namespace {
 
-constexpr uint32_t kMsgWrongVersion = 1230;  // "错误的版本!"
 
 [[noreturn]] void RefuseVersionId() {
-  MessageBoxId(kMsgWrongVersion, mb::OK);
+  MessageBoxId(IDS_WRONG_VERSION, mb::OK);
   throw CUserException();
 }
 

@@ -7,7 +7,7 @@
 
 namespace kyp::fennick {
 
-std::string FennickCredits() { return ui::LoadCredits(9001); }
+std::string FennickCredits() { return ui::LoadCredits(IDS_CREDITS_FIRST); }
 
 QIcon FennickIcon() { return ui::ProgramIcon(Program::Fennick, IDI_FENNICK); }
 

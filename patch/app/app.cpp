@@ -116,14 +116,14 @@ bool CFennickApp::InitInstance(const std::vector<std::string>& args) {
 void CFennickApp::BindCommands() {
   ui::CommandTable& c = frame_->Commands();
   view_->BindCommands(c);
-  c.SetHandler(57600, [this] { docManager_->FileNew(); });
-  c.SetHandler(57601, [this] { OnFileOpen(); });
-  c.SetHandler(57603, [this] { docManager_->FileSave(); });
-  c.SetHandler(57604, [this] { docManager_->FileSaveAs(); });
+  c.SetHandler(ID_FILE_NEW, [this] { docManager_->FileNew(); });
+  c.SetHandler(ID_FILE_OPEN, [this] { OnFileOpen(); });
+  c.SetHandler(ID_FILE_SAVE, [this] { docManager_->FileSave(); });
+  c.SetHandler(ID_FILE_SAVE_AS, [this] { docManager_->FileSaveAs(); });
   c.SetHandler(ID_FILE_PREFERENCES, [this] {
     if (RunPreferences(frame_.get())) view_->OnPrefsChanged();
   });
-  c.SetHandler(57664, [this] { RunAboutBox(frame_.get()); });
+  c.SetHandler(ID_APP_ABOUT, [this] { RunAboutBox(frame_.get()); });
   doc_->onTitleChanged = [this] { frame_->UpdateFrameTitle(doc_->GetTitle(), doc_->IsModified()); };
   frame_->onOpenRecent = [this](const std::string& path) { OpenDocumentFile(path); };
   docManager_->onRecentChanged = [this] { frame_->SetRecentFiles(docManager_->RecentFiles()); };

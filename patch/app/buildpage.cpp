@@ -20,9 +20,6 @@
 namespace kyp::fennick {
 
 namespace {
-constexpr uint32_t kIdsExeFilter = 1143;
-constexpr uint32_t kIdsNoOldVersions = 1144;
-constexpr uint32_t kIdsNoFolder = 2013;
 constexpr size_t kOutputMenu = 3;  // popup "输出" of menu 140
 }  // namespace
 
@@ -119,7 +116,7 @@ void CBuildPage::OnBuild() {
     o.defaultExtension = "exe";
     o.initialName = data->outputFile;
     o.promptOverwrite = true;
-    o.filter = ResString(kIdsExeFilter);
+    o.filter = ResString(IDS_EXE_FILTER);
     std::string path;
     if (!ui::Prompts().SaveFile(this, o, path)) return;
     if (!EqualsNoCase(path, data->outputFile)) {
@@ -129,13 +126,13 @@ void CBuildPage::OnBuild() {
   }
   if (data->outputFile.empty()) return;
   if (data->oldDirs.empty()) {
-    MessageBoxId(kIdsNoOldVersions, mb::OK | mb::ICONINFORMATION);
+    MessageBoxId(IDS_NO_OLD_VERSIONS, mb::OK | mb::ICONINFORMATION);
     return;
   }
   // Without the new version every file would read as removed: no patch that deletes them all.
   std::error_code ec;
   if (data->newDir.empty() || !std::filesystem::is_directory(data->newDir, ec)) {
-    Host().MessageBox(ReplaceFirstPercentS(ResString(kIdsNoFolder), data->newDir), mb::OK | mb::ICONINFORMATION);
+    Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_NO_FOLDER), data->newDir), mb::OK | mb::ICONINFORMATION);
     return;
   }
 

@@ -11,6 +11,7 @@
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/ui/prompts.h"
+#include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
 
@@ -26,8 +27,6 @@ bool FileOpens(const std::string& path) {
   return !path.empty() && f.Open(path, CFile::modeRead | CFile::shareDenyNone);
 }
 
-constexpr uint32_t kIdsTextFilter = 1141;
-constexpr uint32_t kIdsUntitledTexts = 1007;
 
 }  // namespace
 
@@ -114,10 +113,10 @@ bool CFennickDoc::OnOpenDocument(const std::string& path) {
 void CFennickDoc::OnExportTexts() {
   if (!data_) return;
   ui::FileDialogOptions o;
-  o.filter = ResString(kIdsTextFilter);
+  o.filter = ResString(IDS_TEXT_FILTER);
   o.defaultExtension = "txt";
   o.initialFolder = GetTemplatesDir();
-  o.initialName = ResString(kIdsUntitledTexts);
+  o.initialName = ResString(IDS_UNTITLED_TEXTS);
   o.promptOverwrite = true;
   std::string path;
   if (!ui::Prompts().SaveFile(nullptr, o, path)) return;
@@ -131,7 +130,7 @@ void CFennickDoc::OnExportTexts() {
 void CFennickDoc::OnImportTexts() {
   if (!data_) return;
   ui::FileDialogOptions o;
-  o.filter = ResString(kIdsTextFilter);
+  o.filter = ResString(IDS_TEXT_FILTER);
   o.defaultExtension = "txt";
   o.initialFolder = GetTemplatesDir();
   o.mustExist = true;

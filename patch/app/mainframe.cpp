@@ -28,9 +28,6 @@ using ui::Q;
 
 namespace {
 
-constexpr int kRecentCommand = 57616;
-constexpr int kToolbarToggle = 59392;
-constexpr int kStatusToggle = 59393;
 
 QAction* FindAction(QMenu* menu, int id, QMenu** owner) {
   for (QAction* a : menu->actions()) {
@@ -177,29 +174,29 @@ void CMainFrame::CreateBars() {
   if (LoadAcceleratorTable(Program::Fennick, IDR_MAINFRAME, accels)) ui::ApplyAccelerators(accels, commands_);
   for (QAction* top : menuBar()->actions()) {
     QMenu* owner = nullptr;
-    if (top->menu() && FindAction(top->menu(), kRecentCommand, &owner)) fileMenu_ = owner;
+    if (top->menu() && FindAction(top->menu(), ID_FILE_MRU_FIRST, &owner)) fileMenu_ = owner;
   }
   if (fileMenu_) {
-    recentAnchor_ = FindAction(fileMenu_, kRecentCommand, nullptr);
+    recentAnchor_ = FindAction(fileMenu_, ID_FILE_MRU_FIRST, nullptr);
     if (recentAnchor_) recentAnchor_->setVisible(false);
   }
 
   toolbar_ = new CToolBarEx(commands_, this);
   addToolBar(Qt::TopToolBarArea, toolbar_);
 
-  commands_.SetHandler(kToolbarToggle, [this] { toolbar_->setVisible(!toolbar_->isVisible()); });
-  commands_.SetUpdateHandler(kToolbarToggle, [this](QAction* a) {
+  commands_.SetHandler(ID_VIEW_TOOLBAR, [this] { toolbar_->setVisible(!toolbar_->isVisible()); });
+  commands_.SetUpdateHandler(ID_VIEW_TOOLBAR, [this](QAction* a) {
     a->setEnabled(true);
     a->setCheckable(true);
     a->setChecked(toolbar_->isVisible());
   });
-  commands_.SetHandler(kStatusToggle, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
-  commands_.SetUpdateHandler(kStatusToggle, [this](QAction* a) {
+  commands_.SetHandler(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+  commands_.SetUpdateHandler(ID_VIEW_STATUS_BAR, [this](QAction* a) {
     a->setEnabled(true);
     a->setCheckable(true);
     a->setChecked(statusBar()->isVisible());
   });
-  commands_.SetHandler(57665, [this] { close(); });
+  commands_.SetHandler(ID_APP_EXIT, [this] { close(); });
 
   statusBar()->showMessage(Q(ResString(IDS_READY)));
   if (host_) host_->Attach(statusBar(), this);
@@ -257,7 +254,7 @@ void CMainFrame::SavePlacement() {
 }
 
 void CMainFrame::SetRecentFiles(const std::vector<std::string>& files) {
-  ui::ShowRecentFiles(fileMenu_, recentAnchor_, commands_, kRecentCommand, files, recentActions_,
+  ui::ShowRecentFiles(fileMenu_, recentAnchor_, commands_, ID_FILE_MRU_FIRST, files, recentActions_,
                       [this](const std::string& path) {
                         if (onOpenRecent) onOpenRecent(path);
                       });

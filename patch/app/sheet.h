@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ui/layoutpage.h"
+#include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
 
@@ -45,7 +46,7 @@ class CPatchSheet : public QTabWidget {
   Q_OBJECT
  public:
   // Files, wizard texts, options, build.
-  static constexpr uint32_t kPageIds[4] = {160, 132, 131, 136};
+  static constexpr uint32_t kPageIds[4] = {IDD_FILES_PAGE, IDD_TEXTS_PAGE, IDD_OPTIONS_PAGE, IDD_BUILD_PAGE};
 
   explicit CPatchSheet(QWidget* parent = nullptr);
   ~CPatchSheet() override;

@@ -54,7 +54,7 @@ void CFennickView::BindCommands(ui::CommandTable& commands) {
   commands.SetHandler(ID_TOOLS_BUILD, [this] { OnBuild(); });
   for (int id : {ID_TOOLS_TEST_WIZARD, ID_TOOLS_BUILD})
     commands.SetUpdateHandler(id, [this](QAction* a) { a->setEnabled(doc_->Data() != nullptr); });
-  commands.SetHandler(57670, [this] { ui::ShowHelp(HelpContext()); });
+  commands.SetHandler(ID_HELP, [this] { ui::ShowHelp(HelpContext()); });
   commands.SetHandler(ID_FILE_EXPORT_TEXTS, [this] { doc_->OnExportTexts(); });
   commands.SetHandler(ID_FILE_IMPORT_TEXTS, [this] { doc_->OnImportTexts(); });
   for (int id : {ID_FILE_EXPORT_TEXTS, ID_FILE_IMPORT_TEXTS})

@@ -151,7 +151,7 @@ const StaticTables& Tables() {
   return tables;
 }
 
-[[noreturn]] void CompressFailure() { throw cCustomException(kIdsCompressError); }
+[[noreturn]] void CompressFailure() { throw cCustomException(IDS_COMPRESS_ERROR); }
 
 int g_failOpens = 0;
 

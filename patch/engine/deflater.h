@@ -10,11 +10,9 @@
 #include <memory>
 
 #include "platform/file.h"
+#include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
-
-// String id of the message raised when the compressor cannot complete a stream.
-constexpr uint32_t kIdsCompressError = 1160;
 
 // A 4,096-byte output buffer written to a file whenever it fills and when it is closed.
 class COutBuffer {

@@ -168,23 +168,23 @@ void CExcludedZone::Check(const std::string& path, std::string& report) {
   report += ": ";
   CFile file;
   if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
-    report += ResString(kIdsZoneFileNotFound);
+    report += ResString(IDS_ZONE_FILE_NOT_FOUND);
     return;
   }
   if (IsVoidPattern()) {
-    report += ResString(kIdsZoneNoPattern);
+    report += ResString(IDS_ZONE_NO_PATTERN);
     return;
   }
   Resolve(file);
   const int64_t length = static_cast<int64_t>(file.GetLength());
   if (startKind == kPattern && resolvedStart_ < 0) {
-    report += ResString(kIdsZoneNotFound);
+    report += ResString(IDS_ZONE_NOT_FOUND);
   } else if (resolvedStart_ >= length) {
-    report += ResString(kIdsZoneOffsetTooHigh);
+    report += ResString(IDS_ZONE_OFFSET_TOO_HIGH);
   } else if (length < resolvedStart_ + resolvedSize_) {
-    report += ResString(kIdsZoneTooLarge);
+    report += ResString(IDS_ZONE_TOO_LARGE);
   } else {
-    std::string text = ResString(kIdsZoneOffset);
+    std::string text = ResString(IDS_ZONE_OFFSET);
     const size_t at = text.find("%d");
     if (at != std::string::npos) text.replace(at, 2, std::to_string(resolvedStart_));
     report += text;
@@ -298,7 +298,7 @@ CFileItem* CFileItemArray::FindByName(std::string_view name) {
 
 void CFileItemArray::Progress(const std::string& name) {
   IHost& host = Host();
-  host.SetStatusText(ResString(kIdsPressEscToCancel) + " " + name);
+  host.SetStatusText(ResString(IDS_PRESS_ESC) + " " + name);
   if (host.IsEscapeDown()) {
     clear();
     throw CUserException();

@@ -12,17 +12,9 @@
 #include "platform/archive.h"
 #include "platform/bytes.h"
 #include "platform/file.h"
+#include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
-
-// String ids used here.
-constexpr uint32_t kIdsPressEscToCancel = 1140;   // "请按 ESC 取消 :"
-constexpr uint32_t kIdsZoneFileNotFound = 1088;   // "找不到文件。"
-constexpr uint32_t kIdsZoneNotFound = 1089;       // "无法找到字符串！"
-constexpr uint32_t kIdsZoneOffsetTooHigh = 1090;  // "偏移量太高！"
-constexpr uint32_t kIdsZoneTooLarge = 1091;       // "偏移区太大！"
-constexpr uint32_t kIdsZoneOffset = 1139;         // "偏移 = %d"
-constexpr uint32_t kIdsZoneNoPattern = 1161;      // the pattern holds no bytes: zone skipped
 
 // A number text: decimal digits, or "0x"/"0X" and hexadecimal digits, blanks around allowed.
 // Returns false for anything else (empty, signs, inner blanks, "0x" alone). The value is 32

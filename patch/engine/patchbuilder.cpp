@@ -132,7 +132,7 @@ void CPatchBuilder::Pump() {
     throw CUserException();
   }
   if (host.IsEscapeDown() || cancelRequest_) {
-    const int answer = MessageBoxId(kIdsAskStop, mb::YESNO | mb::ICONQUESTION);
+    const int answer = MessageBoxId(IDS_ASK_STOP, mb::YESNO | mb::ICONQUESTION);
     cancelRequest_ = false;
     if (answer == IDYES) throw CUserException();
   }
@@ -159,7 +159,7 @@ void CPatchBuilder::ReserveTemp(std::string& path) {
 }
 
 std::vector<uint8_t> CPatchBuilder::LoadStub(bool forTest) {
-  const std::vector<uint8_t>* res = Resource(kResApplier);
+  const std::vector<uint8_t>* res = Resource(IDR_APPLIER);
   if (!res) throw cCustomException("找不到升级程序 (资源 500)。");
   std::vector<uint8_t> stub = *res;
   if (!settings_->icon.empty()) ReplaceStubIcon(stub, settings_->icon);
@@ -176,7 +176,7 @@ std::vector<uint8_t> CPatchBuilder::LoadStub(bool forTest) {
 }
 
 void CPatchBuilder::WriteWizard(CFile& out, bool& dialogsWritten) {
-  const std::vector<uint8_t>* dialogs = Resource(settings_->wizardBitmap.empty() ? kResDialogs : kResDialogsBitmap);
+  const std::vector<uint8_t>* dialogs = Resource(settings_->wizardBitmap.empty() ? IDR_APPLIER_DIALOGS : IDR_APPLIER_DIALOGS_BMP);
   dialogsWritten = false;
   if (dialogs) {
     CBlockWriter(out).WriteBlock(PB_DIALOGS, dialogs->data(), dialogs->size(), CBlockWriter::kPrecompressed);
@@ -287,7 +287,7 @@ void CPatchBuilder::Run(CPatchData& settings) {
 
   if (entries_ == 0) {
     w.output.Discard();
-    MessageBoxId(kIdsNoPatchWritten, mb::OK | mb::ICONINFORMATION);
+    MessageBoxId(IDS_NO_PATCH_WRITTEN, mb::OK | mb::ICONINFORMATION);
     return;
   }
   // Complete: the volumes, then the patch, take the place of earlier ones.
@@ -295,11 +295,11 @@ void CPatchBuilder::Run(CPatchData& settings) {
   w.output.Commit();
   if (report_) {
     report_->AddLine("");
-    report_->AddLine(ResString(kIdsResults));
-    report_->AddLine(FormatCount(kIdsFileCount, settings.files.size()));
-    report_->AddLine(FormatCount(kIdsTotalSize, totalSize_));
-    report_->AddLine(FormatCount(kIdsTotalPacked, totalPacked_));
-    report_->AddLine(FormatCount(kIdsPatchSize, patchSize_));
+    report_->AddLine(ResString(IDS_RESULTS));
+    report_->AddLine(FormatCount(IDS_FILE_COUNT, settings.files.size()));
+    report_->AddLine(FormatCount(IDS_TOTAL_SIZE, totalSize_));
+    report_->AddLine(FormatCount(IDS_TOTAL_PACKED, totalPacked_));
+    report_->AddLine(FormatCount(IDS_PATCH_SIZE, patchSize_));
   }
 }
 
@@ -328,9 +328,9 @@ void CPatchBuilder::ProcessFile(size_t index, uint64_t done, uint64_t total) {
       item.SetOption(2, 1);
       WriteFileEntry(w.table, item, 0, 0, 0, {}, nullptr, nullptr);
       ++entries_;
-      row(kIdsActionDelete, 0, 0);
+      row(IDS_ACTION_DELETE, 0, 0);
     } else {
-      row(kIdsActionNone, 0, 0);
+      row(IDS_ACTION_NONE, 0, 0);
     }
     return;
   }
@@ -358,7 +358,7 @@ void CPatchBuilder::ProcessFile(size_t index, uint64_t done, uint64_t total) {
   uint64_t newLen = 0;
   if (!sum(newPath, newSum, newLen)) {
     // The new version's file cannot be read: the patch cannot carry it.
-    row(kIdsActionNotFound, 0, 0);
+    row(IDS_ACTION_NOT_FOUND, 0, 0);
     CFileException::ThrowErrno(errno ? errno : ENOENT, newPath);
   }
   const uint32_t newSize = Checked32(newLen, newPath);
@@ -403,7 +403,7 @@ void CPatchBuilder::ProcessFile(size_t index, uint64_t done, uint64_t total) {
   }
   if (item.GetOption(1) == 1 || item.GetOption(2) == 3) whole = true;
   if (distinct == 0 && !whole) {
-    row(kIdsActionNone, 0, 0);
+    row(IDS_ACTION_NONE, 0, 0);
     return;
   }
 
@@ -468,7 +468,7 @@ void CPatchBuilder::ProcessFile(size_t index, uint64_t done, uint64_t total) {
     w.encoder.Encode(data, newPath, oldPath, item.zones, 1, true, lowK, highK);
     if (w.encoder.Status() != CDeltaEncoder::kDone) {
       // A file vanished or became unreadable since it was compared: the patch would be wrong.
-      row(kIdsActionNotFound, 0, 0);
+      row(IDS_ACTION_NOT_FOUND, 0, 0);
       CFileException::ThrowErrno(ENOENT, w.encoder.Status() == CDeltaEncoder::kNewMissing ? newPath : oldPath);
     }
     uint64_t length = w.encoder.TotalWritten();
@@ -513,7 +513,7 @@ void CPatchBuilder::ProcessFile(size_t index, uint64_t done, uint64_t total) {
   WriteFileEntry(w.table, item, newSum, newSize, flags, records, version ? &*version : nullptr,
                  times ? &*times : nullptr);
   ++entries_;
-  row(item.added ? kIdsActionAdd : kIdsActionUpdate, size, packed);
+  row(item.added ? IDS_ACTION_ADD : IDS_ACTION_UPDATE, size, packed);
   totalPacked_ += packed;
 }
 

@@ -15,30 +15,9 @@
 #include "patch/engine/patchdata.h"
 #include "platform/file.h"
 #include "platform/system.h"
+#include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
-
-// String ids of the build.
-constexpr uint32_t kIdsAskStop = 1076;
-constexpr uint32_t kIdsActionNone = 1080;
-constexpr uint32_t kIdsActionAdd = 1081;
-constexpr uint32_t kIdsActionDelete = 1082;
-constexpr uint32_t kIdsActionUpdate = 1083;
-constexpr uint32_t kIdsActionNotFound = 1085;
-constexpr uint32_t kIdsNoPatchWritten = 1106;
-constexpr uint32_t kIdsResults = 1134;
-constexpr uint32_t kIdsFileCount = 1135;
-constexpr uint32_t kIdsTotalSize = 1136;
-constexpr uint32_t kIdsTotalPacked = 1137;
-constexpr uint32_t kIdsPatchSize = 1138;
-constexpr uint32_t kIdsInsertDisk = 1150;
-constexpr uint32_t kIdsDiskError = 1151;
-constexpr uint32_t kIdsDiskHasFiles = 1153;
-
-// Resources of the patch builder (data resources, type RcData).
-constexpr uint32_t kResApplier = 500;
-constexpr uint32_t kResDialogs = 502;
-constexpr uint32_t kResDialogsBitmap = 503;
 
 // Entry flags of the file table.
 enum : uint16_t {

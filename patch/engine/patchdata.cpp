@@ -47,7 +47,7 @@ const std::vector<TextPair>& DefaultGroup(int group) {
 }  // namespace
 
 CPatchData::CPatchData()
-    : productTitle(ResString(kIdsDefaultProductTitle)),
+    : productTitle(ResString(IDS_DEFAULT_PRODUCT)),
       backgroundTitle(productTitle),
       titleFont(DefaultWindowTitleFont()) {
   texts.resize(kGroupCount);

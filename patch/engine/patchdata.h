@@ -10,10 +10,9 @@
 #include "patch/engine/fileitem.h"
 #include "platform/archive.h"
 #include "platform/file.h"
+#include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
-
-constexpr uint32_t kIdsDefaultProductTitle = 1054;  // "我的产品"
 
 class CPatchData {
  public:

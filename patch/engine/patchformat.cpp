@@ -113,13 +113,13 @@ void CPatchBuilder::WriteDataArea(CStagedFile& output, std::unique_ptr<CFile>& d
       ++volumes_;
       const int disk = volumes_ + 1;
       const std::string name = VolumeName(outputPath, volumes_);
-      if (Host().MessageBox(Format(ResString(kIdsInsertDisk).c_str(), disk), mb::OKCANCEL | mb::ICONINFORMATION) ==
+      if (Host().MessageBox(Format(ResString(IDS_INSERT_DISK).c_str(), disk), mb::OKCANCEL | mb::ICONINFORMATION) ==
           IDCANCEL)
         throw CUserException();
       bool warned = false;
       for (;;) {
         if (!warned && OtherEntries(hostpath::Folder(name), name)) {
-          Host().MessageBox(ResString(kIdsDiskHasFiles), mb::OK | mb::ICONINFORMATION);
+          Host().MessageBox(ResString(IDS_DISK_HOLDS_FILES), mb::OK | mb::ICONINFORMATION);
           warned = true;
         }
         auto next = std::make_unique<CStagedFile>();
@@ -145,7 +145,7 @@ void CPatchBuilder::WriteDataArea(CStagedFile& output, std::unique_ptr<CFile>& d
           next->Discard();
           failure = ErrorText(CFileException(CFileException::diskFull, name));
         }
-        if (Host().MessageBox(Format(ResString(kIdsDiskError).c_str(), failure.c_str(), disk),
+        if (Host().MessageBox(Format(ResString(IDS_INSERT_DISK_ERROR).c_str(), failure.c_str(), disk),
                               mb::RETRYCANCEL | mb::ICONINFORMATION) == IDCANCEL)
           throw CUserException();
       }

@@ -1,6 +1,51 @@
-// Ids of Fennick's resources (dialogs, controls, menus, bitmaps, icons, data) for the resource
-// scripts and the code. String-table ids are used as plain numbers.
+// Ids of Fennick's resources (dialogs, controls, menus, commands, strings, carried data) for the
+// resource scripts and the code. Each dialog has its block: its id, then its controls.
 #pragma once
+
+#include "resources/shared_ids.h"
+
+// ---- What Fennick carries (patch/stubs) -------------------------------------------------------
+#define IDR_APPLIER              500     // the patch applier
+#define IDR_APPLIER_DIALOGS      502     // its dialog set
+#define IDR_APPLIER_DIALOGS_BMP  503     // its dialog set laid out for the wizard picture
+
+// ---- Strings -----------------------------------------------------------------------------------
+// Application.
+#define IDS_CREDITS_FIRST        9001    // about box credits, until the first empty string
+
+// Report actions (IDS_ACTION_ADD is shared).
+#define IDS_ACTION_NONE          1080
+#define IDS_ACTION_DELETE        1082
+#define IDS_ACTION_UPDATE        1083
+#define IDS_ACTION_NOT_FOUND     1085
+
+// Zones of a file.
+#define IDS_ZONE_FILE_NOT_FOUND  1088
+#define IDS_ZONE_NOT_FOUND       1089
+#define IDS_ZONE_OFFSET_TOO_HIGH 1090
+#define IDS_ZONE_TOO_LARGE       1091
+#define IDS_ZONE_OFFSET          1139
+#define IDS_ZONE_NO_PATTERN      1161
+
+// Files and messages of the window.
+#define IDS_UNTITLED_TEXTS       1007
+#define IDS_TEXT_FILTER          1141
+#define IDS_EXE_FILTER           1143
+#define IDS_NO_OLD_VERSIONS      1144
+#define IDS_NO_FOLDER            2013
+
+// Build.
+#define IDS_NO_PATCH_WRITTEN     1106
+#define IDS_RESULTS              1134
+#define IDS_FILE_COUNT           1135
+#define IDS_TOTAL_SIZE           1136
+#define IDS_TOTAL_PACKED         1137
+#define IDS_PATCH_SIZE           1138
+#define IDS_PRESS_ESC            1140
+#define IDS_INSERT_DISK          1150
+#define IDS_INSERT_DISK_ERROR    1151
+#define IDS_DISK_HOLDS_FILES     1153
+#define IDS_COMPRESS_ERROR       1160    // the deflate-variant compressor could not finish
 
 // Program: document template, main menu, accelerators, toolbar, icons and bitmaps
 #define IDR_MAINFRAME                   128
@@ -128,6 +173,3 @@
 
 // An icon file that cannot be used by a build (the same ids in both programs' tables: shared code
 // shows them)
-#define IDS_ICON_NOT_USED 3900
-#define IDS_ICON_NOT_AN_ICON 3901
-#define IDS_ICON_CANNOT_APPLY 3902

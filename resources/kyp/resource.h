@@ -1,6 +1,222 @@
-// Ids of kyp's resources (dialogs, controls, menus, bitmaps, icons, data) for the resource
-// scripts and the code. String-table ids are used as plain numbers.
+// Ids of kyp's resources (dialogs, controls, menus, commands, strings, bitmaps, icons) for the
+// resource scripts and the code. Each dialog has its block: its id, then its controls.
 #pragma once
+
+#include "resources/shared_ids.h"
+
+// ---- Main window: menus, accelerators, icon, toolbar -------------------------------------------
+#define IDR_MAINFRAME            128     // main menu, accelerators, program icon, document strings
+#define IDR_TOOLBAR_MENU         131     // the toolbar's context menu
+#define IDB_ABOUT                182     // the about box picture
+
+#define ID_TOOLBAR_CUSTOMIZE     32770
+#define ID_TOOLBAR_PLACEHOLDER   32771   // stands for the toolbars in the View menu
+#define ID_PREFERENCES           32793
+#define ID_EXPORT_TEXTS          32795
+#define ID_IMPORT_TEXTS          32796
+#define ID_TEST_WIZARD           32797
+#define ID_BUILD                 32798
+#define ID_EDIT_VERSIONS         32801
+#define ID_TOOLS_PLACEHOLDER     32805   // stands for the user-defined tools
+#define ID_TOOLS_FIRST           32806   // the first user-defined tool
+#define ID_EXPORT_TEMPLATE       32830
+#define ID_IMPORT_TEMPLATE       32831
+
+// ---- What kyp carries (installer/build/stubs) -----------------------------------------------------
+#define IDR_SETUP_STUB           500     // the setup stub, in its stored form
+#define IDR_UNINSTALLER          503     // the uninstaller, a plain executable
+
+// ---- Version bar ----------------------------------------------------------------------------------
+#define IDD_VERSION_BAR          449
+#define IDC_VB_LABEL             1067
+#define IDC_VB_VERSION           1020
+
+// ---- About box -------------------------------------------------------------------------------------
+#define IDD_ABOUT                400
+#define IDC_ABOUT_CREDITS        1000
+#define IDC_ABOUT_LINK           1041
+
+// ---- Preferences --------------------------------------------------------------------------------------
+#define IDD_PREFERENCES          421
+#define IDC_PREF_WIZARD          1084
+#define IDC_PREF_RATIO           1079
+#define IDC_PREF_PACKED_SIZE     1080
+#define IDC_PREF_SIZE            1081
+
+// ---- Versions ---------------------------------------------------------------------------------------
+#define IDD_VERSIONS             193
+#define IDC_VER_LABEL            1161
+#define IDC_VER_LIST             1162
+#define IDC_VER_NEW              1163
+#define IDC_VER_DELETE           1164
+#define IDC_VER_UP               1165
+#define IDC_VER_DOWN             1166
+
+// ---- Folder not found ----------------------------------------------------------------------------------
+#define IDD_FOLDER_NOT_FOUND     432
+#define IDC_FNF_FOLDER           1018
+#define IDC_FNF_BROWSE           1019
+
+// ---- Files added and removed since the last edit ----------------------------------------------------------
+#define IDD_FILES_CHANGED        437
+#define IDC_FC_REMOVED           1036
+#define IDC_FC_ADDED             1037
+
+// ---- Edit text ---------------------------------------------------------------------------------------------
+#define IDD_EDIT_TEXT            423
+#define IDC_ET_TEXT              1091
+
+// ---- Project sheet pages -----------------------------------------------------------------------------------
+#define IDD_PAGE_TEXTS           405
+#define IDD_PAGE_WINDOW          404
+#define IDD_PAGE_OPTIONS         458
+#define IDD_PAGE_INSTALL_INFO    447
+#define IDD_PAGE_UNINSTALL       431
+#define IDD_PAGE_BUILD           408
+
+// Build page.
+#define IDC_BUILD_BUILD          1035
+#define IDC_BUILD_LOG            1036
+#define IDC_BUILD_SAVE_LOG       1037
+#define IDC_BUILD_COMPRESSION    1104
+#define IDC_BUILD_SEPARATE       1117
+#define IDC_BUILD_PART_SIZE      1170
+#define ID_BUILD_CLEAR_OUTPUT    32789
+
+// ---- Customisation sheet ------------------------------------------------------------------------------------
+#define IDD_CUSTOMIZE_FIRST      504     // help context of its first page; the others follow
+
+// ---- Path-variable menu (">" buttons) ---------------------------------------------------------------------
+#define ID_PATHVAR_FIRST         5000
+#define ID_PATHVAR_LAST          5028
+
+// ---- Wizard page dialogs -------------------------------------------------------------------------------------
+// The page dialogs are the defaults of every new wizard layout template; their control ids are
+// what the setup stub looks for, so they never change.
+// Page dialogs (main pane of a page kind), the top row, the button bar and the empty panes.
+#define IDD_WIZPAGE_WELCOME      163    // welcome and confirmation pages
+#define IDD_WIZPAGE_DIRECTORY    164
+#define IDD_WIZPAGE_INFORMATION  3001
+#define IDD_WIZPAGE_FINISH       3003
+#define IDD_WIZPAGE_VERSIONS     3011
+#define IDD_WIZPAGE_INSTALLING   3017
+#define IDD_WIZ_BUTTONBAR        3018
+#define IDD_WIZ_TOPROW           3019
+#define IDD_WIZ_EMPTYPAGE        3021
+#define IDD_WIZ_EMPTYBUTTONBAR   20020
+#define IDD_WIZPAGE_LICENCE      20027
+
+// Controls of the pages.
+#define IDC_WP_TEXT0             1000
+#define IDC_WP_TEXT1             1001
+#define IDC_WP_TEXT2             1002
+#define IDC_WP_TEXT3             1003
+#define IDC_WP_DIR_EDIT          1004
+#define IDC_WP_DIR_BROWSE        1005
+#define IDC_WP_PROGRESS_FILE     1008    // the file being installed
+#define IDC_WP_PROGRESS          1009
+#define IDC_WP_PROGRESS_PERCENT  1010
+#define IDC_WP_PROGRESS_FRAME    1011
+#define IDC_WP_FINISH_VIEW       1014
+#define IDC_WP_FINISH_RUN        1015
+#define IDC_WP_SPACE_NEEDED      1016
+#define IDC_WP_SPACE_NEEDED_LBL  1017
+#define IDC_WP_SPACE_FREE_LBL    1018
+#define IDC_WP_SPACE_FREE        1019
+#define IDC_WP_VERSION           1021
+#define IDC_WP_BACK              1045
+#define IDC_WP_TITLE             1046
+#define IDC_WP_SUBTITLE          1047
+
+// ---- Strings -----------------------------------------------------------------------------------------------
+// Application.
+#define IDS_APP_TITLE            57344
+#define IDS_OPEN_TITLE           61440
+#define IDS_ALL_FILES_FILTER     61442
+#define IDS_TOOLBAR_STANDARD     101
+#define IDS_TOOLBAR_VERSION      720
+#define IDS_CREDITS_FIRST        701     // about box credits, until the first empty string
+#define IDS_HELP_PAGE            2037
+#define IDS_DEFAULT_WIZARD       2000    // preference defaults
+#define IDS_DEFAULT_SHOW_RATIO   2001
+#define IDS_DEFAULT_SHOW_PACKED  2002
+#define IDS_DEFAULT_SHOW_SIZE    2003
+
+// Document and files.
+#define IDS_EXE_FILTER           1028
+#define IDS_TEXT_FILTER          1157
+#define IDS_TEMPLATE_FILTER      1262
+#define IDS_TEMPLATE_UNTITLED    1263
+#define IDS_OLD_FORMAT_OVERWRITE 1313
+#define IDS_FILES_ADDED          1256
+#define IDS_FILES_REMOVED        1257
+#define IDS_DELETE_VERSION       1189
+#define IDS_WRONG_VERSION        1230
+#define IDS_BAD_ICON_FILE        1265
+
+// Page designer.
+#define IDS_EMPTY_TEXT           1095
+#define IDS_BITMAP_FILTER        1158
+#define IDS_ALIGN_LEFT           1259
+#define IDS_ALIGN_RIGHT          1260
+#define IDS_ALIGN_CENTRE         1261
+
+// Model defaults.
+#define IDS_PRESS_ESC            1156
+#define IDS_UNINSTALLER_FILE     1149
+#define IDS_TEMPLATE_DEFAULT     1187    // also the name of the default version
+#define IDS_TEMPLATE_CLASSIC     1329    // classic, without a bitmap
+#define IDS_TEMPLATE_CLASSIC_BMP 1330    // classic, with a bitmap
+
+// Build page.
+#define IDS_COL_FILE             1086
+#define IDS_COL_PACKED           1077
+#define IDS_COL_SIZE             1087
+#define IDS_COL_RATIO            1078
+#define IDS_COMPRESSION_FAST     1337
+#define IDS_COMPRESSION_NORMAL   1338
+#define IDS_COMPRESSION_MAX      1339
+#define IDS_BUILD_BUTTON         1268
+#define IDS_CANCEL_BUTTON        1269
+#define IDS_ACTION_DELETE        1082
+#define IDS_ACTION_UPDATE        1083
+
+// Build.
+#define IDS_UNINSTALLER          1009
+#define IDS_NOTHING_TO_INSTALL   1106
+#define IDS_RESULT_ROW           1151
+#define IDS_FILES_ROW            1152
+#define IDS_UNCOMPRESSED_ROW     1153
+#define IDS_COMPRESSED_ROW       1154
+#define IDS_INSTALLER_SIZE_ROW   1155
+#define IDS_DISK_HOLDS_FILES     1186
+#define IDS_TOO_MANY_VERSIONS    1267
+#define IDS_INTERNAL_ERROR       1328
+#define IDS_INSERT_DISK          2014
+#define IDS_INSERT_DISK_ERROR    2015
+
+// Checks before a build.
+#define IDS_ICON_NOT_IN_SOURCES  1074
+#define IDS_EMPTY_UNINSTALL_FOLDER 1181
+#define IDS_DIFFERENT_FOLDERS    1183
+#define IDS_UNINSTALL_FOLDER_DIFFERS 1184
+#define IDS_GO_ON_WITH_WARNINGS  1185
+#define IDS_CANNOT_BUILD         1248
+#define IDS_DUPLICATE_FILES      1249
+#define IDS_BAD_ICON_NAME        1279
+#define IDS_BAD_ICON_FOLDER      1280
+#define IDS_MANY_VERSIONS_NO_WINDOW 1308
+#define IDS_NO_WINDOW_NO_DIR     1309
+#define IDS_DOWNLOAD_WHEN_SPANNING 1310
+#define IDS_DOWNLOAD_WITHOUT_PLACE 1311
+#define IDS_MIXED_ALL_USERS      1331
+
+// ---- Strings of our own (texts the program needs beyond the given ones), 4000 on ---------------------
+// Build engine: 4000-4099.
+#define IDS_TOO_LARGE_FOR_INSTALLER 4000
+#define IDS_ENTRY_TOO_LONG       4001
+#define IDS_TOO_MANY_ENTRIES     4002
+#define IDS_NO_TEMP_FILE         4003
 
 // Start-up and the re-scan report when a project opens
 #define IDS_USAGE                       9101
@@ -66,9 +282,6 @@
 
 // An icon file that cannot be used by a build (the same ids in both programs' tables: shared code
 // shows them)
-#define IDS_ICON_NOT_USED 3900
-#define IDS_ICON_NOT_AN_ICON 3901
-#define IDS_ICON_CANNOT_APPLY 3902
 
 // ---- Files page --------------------------------------------------------------------------------
 #define IDD_PAGE_FILES           425

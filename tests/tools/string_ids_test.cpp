@@ -2,6 +2,7 @@
 // and the texts survive the pipeline as written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,24 +35,40 @@ std::string Slurp(const fs::path& path) {
   return s.str();
 }
 
-// "#define NAME 123" lines of a program's resource header.
-std::map<std::string, uint32_t> HeaderIds(const std::string& program) {
-  std::map<std::string, uint32_t> ids;
-  const std::string text = Slurp(fs::path(KYP_SOURCE_DIR) / "resources" / program / "resource.h");
+// "#define NAME 123" lines of a resource header.
+void ReadIds(const fs::path& header, std::map<std::string, uint32_t>& ids) {
+  const std::string text = Slurp(header);
   static const std::regex def(R"(#define\s+(\w+)\s+(\d+)\b)");
   for (std::sregex_iterator it(text.begin(), text.end(), def), end; it != end; ++it)
     ids[(*it)[1]] = static_cast<uint32_t>(std::stoul((*it)[2]));
+}
+
+// The names a program's code may use: its resource header and the ids both programs share.
+std::map<std::string, uint32_t> HeaderIds(const std::string& program) {
+  std::map<std::string, uint32_t> ids;
+  const fs::path resources = fs::path(KYP_SOURCE_DIR) / "resources";
+  ReadIds(resources / program / "resource.h", ids);
+  ReadIds(resources / "shared_ids.h", ids);
   return ids;
+}
+
+// A constant's name (IDS_X or kX), as against a variable holding an id.
+bool IsConstantName(const std::string& name) {
+  if (name.size() > 1 && name[0] == 'k' && std::isupper(static_cast<unsigned char>(name[1]))) return true;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_';
+  });
 }
 
 struct Use {
   std::string where;
-  uint32_t id;
+  std::string name;  // empty for a number
+  uint32_t id = 0;
 };
 
 // Every ResString(N), LoadResString(N, ...), MessageBoxId(N, ...) and cCustomException(N) under
-// the folders, N a number or a name of the program's resource header.
-std::vector<Use> StringUses(const std::vector<std::string>& folders, const std::map<std::string, uint32_t>& names) {
+// the folders, N a number or a constant's name. Variables holding an id are left out.
+std::vector<Use> StringUses(const std::vector<std::string>& folders) {
   static const std::regex call(
       R"(\b(?:ResString\s*\(\s*([A-Za-z_]\w*|\d+)u?\s*\)|LoadResString\s*\(\s*([A-Za-z_]\w*|\d+)u?\s*,|MessageBoxId\s*\(\s*([A-Za-z_]\w*|\d+)u?\s*,|cCustomException\s*\(\s*([A-Za-z_]\w*|\d+)u?\s*\)))");
   std::vector<Use> uses;
@@ -67,12 +84,10 @@ std::vector<Use> StringUses(const std::vector<std::string>& folders, const std::
         for (size_t g = 1; g <= 4; ++g)
           if ((*it)[g].matched) arg = (*it)[g];
         const std::string where = fs::relative(entry.path(), KYP_SOURCE_DIR).string() + ": " + it->str();
-        if (std::isdigit(static_cast<unsigned char>(arg[0]))) {
-          uses.push_back({where, static_cast<uint32_t>(std::stoul(arg))});
-        } else if (const auto n = names.find(arg); n != names.end()) {
-          uses.push_back({where, n->second});
-        }
-        // Other names (variables, parameters) are not string ids known here.
+        if (std::isdigit(static_cast<unsigned char>(arg[0])))
+          uses.push_back({where, "", static_cast<uint32_t>(std::stoul(arg))});
+        else if (IsConstantName(arg))
+          uses.push_back({where, arg});
       }
     }
   }
@@ -88,8 +103,21 @@ TEST_F(StringTables, EveryIdTheCodeUsesExists) {
       {Program::Kyp, "kyp", {"platform", "common", "installer"}},
       {Program::Fennick, "fennick", {"patch", "common"}},
   };
+  std::map<std::string, uint32_t> anyProgram;
+  for (const auto& p : programs)
+    for (const auto& [name, id] : HeaderIds(p.resources)) anyProgram.emplace(name, id);
   for (const auto& p : programs) {
-    for (const Use& use : StringUses(p.folders, HeaderIds(p.resources))) {
+    const auto names = HeaderIds(p.resources);
+    for (Use use : StringUses(p.folders)) {
+      if (!use.name.empty()) {
+        const auto n = names.find(use.name);
+        if (n == names.end()) {
+          // Shared code may use the other program's ids; a name no header holds is an error.
+          EXPECT_TRUE(anyProgram.count(use.name)) << "no resource header names " << use.name << ", used at " << use.where;
+          continue;
+        }
+        use.id = n->second;
+      }
       if (use.id == 0) continue;  // cCustomException(0) style placeholders never reach the table
       EXPECT_NE(Find(p.program, use.id), nullptr) << p.resources << " table lacks string " << use.id << " used at "
                                                   << use.where;

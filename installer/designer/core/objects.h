@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "installer/model/wiztemplate.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp::designer {
 
@@ -63,7 +64,7 @@ struct Modifiers {
 namespace align {
 constexpr int kSameWidth = 0, kSameHeight = 1, kSameSize = 2, kLefts = 3, kCentres = 4, kRights = 5,
               kTops = 6, kMiddles = 7, kBottoms = 8, kCentreHorizontally = 9, kCentreVertically = 10;
-constexpr int kFirstCommand = 32834, kLastCommand = 32844, kProperties = 32845;
+constexpr int kFirstCommand = ID_DLGOBJ_SAMEWIDTH, kLastCommand = ID_DLGOBJ_CENTREVERT, kProperties = ID_DLGOBJ_PROPERTIES;
 }  // namespace align
 
 class DlgObjList {

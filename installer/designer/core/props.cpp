@@ -1,13 +1,14 @@
 #include "installer/designer/core/props.h"
 
 #include "installer/designer/core/objects.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp::designer {
 
 namespace {
 constexpr uint32_t kVisible = 0x10000000, kDisabled = 0x08000000, kBorder = 0x00800000;
 constexpr uint32_t kClientEdge = 0x200, kStaticEdge = 0x20000, kRtlReading = 0x2000;
-constexpr uint32_t kLeft = 1259, kCentre = 1261, kRight = 1260, kDefault = 1187;
+constexpr uint32_t kLeft = IDS_ALIGN_LEFT, kCentre = IDS_ALIGN_CENTRE, kRight = IDS_ALIGN_RIGHT, kDefault = IDS_TEMPLATE_DEFAULT;
 }  // namespace
 
 bool IsTextStatic(uint32_t style) { return (style & 0x1F) <= 2; }

@@ -16,6 +16,7 @@
 #include "installer/build/spanning.h"
 #include "platform/archive.h"
 #include "platform/text.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -101,7 +102,7 @@ TEST_F(SetupBuild, OneFileIsStoredAndReported) {
   EXPECT_EQ(e["data"], "ok");
   EXPECT_EQ(e["ref"], "0/0");
   const auto [action, uncompressed, stored] = rows.SizesOf("readme.txt");
-  EXPECT_EQ(action, kActionAdd);
+  EXPECT_EQ(action, IDS_ACTION_ADD);
   EXPECT_EQ(uncompressed, 50000u);
   EXPECT_EQ(std::to_string(stored), e["stored"]);
   EXPECT_TRUE(rows.Has(Row(1152, 1)));
@@ -198,7 +199,7 @@ TEST_F(SetupBuild, SimilarFilesBecomeDeltasAndTheReplacedDataIsCut) {
   const uint64_t stored = std::stoul(a["stored"]) + std::stoul(b["stored"]) + std::stoul(d["stored"]);
   EXPECT_TRUE(r.HasLine("data items 3 bytes " + std::to_string(stored))) << r.output;
   // The delta's row and the totals count its source once, and the stored bytes of the delta only.
-  EXPECT_EQ(rows.SizesOf("b.mox"), std::make_tuple(kActionAdd, uint64_t{60000}, uint64_t{std::stoul(b["stored"])}));
+  EXPECT_EQ(rows.SizesOf("b.mox"), std::make_tuple(IDS_ACTION_ADD, uint64_t{60000}, uint64_t{std::stoul(b["stored"])}));
   EXPECT_EQ(std::get<2>(rows.SizesOf("c.jpg")), 0u);
   EXPECT_TRUE(rows.Has(Row(1152, 3)));
   EXPECT_TRUE(rows.Has(Row(1153, 180000)));

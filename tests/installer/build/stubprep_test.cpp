@@ -16,6 +16,7 @@
 #include "platform/pe_resources.h"
 #include "resources/kyp/resource.h"
 #include "stubtest.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -432,10 +433,8 @@ std::string OverlappingIcon(size_t count, uint32_t offset, size_t fileSize) {
 // file layer's own words). Fewer than five images is bad only for the in-place patch.
 TEST_F(StubPrep, BadIconsChangeNothing) {
   const std::vector<uint8_t> original = SetupStubExe();
-  const std::string message = ResString(kBadIconMessage);
+  const std::string message = ResString(IDS_BAD_ICON_FILE);
   ASSERT_NE(message.find("48 x 48 - 256 色"), std::string::npos);
-  static_assert(IDS_ICON_NOT_USED == kIconNotUsedMessage && IDS_ICON_NOT_AN_ICON == kIconNotAnIconText &&
-                IDS_ICON_CANNOT_APPLY == kIconCannotApplyText);
   const std::string good = stubtest::IconFileBytes(stubtest::RequiredSizes());
   std::string twoOverlapping = good;  // the second image starts inside the first
   PutU32(reinterpret_cast<uint8_t*>(twoOverlapping.data()) + 6 + 16 + 12,

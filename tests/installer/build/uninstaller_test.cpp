@@ -10,6 +10,7 @@
 #include "platform/exceptions.h"
 #include "buildtest.h"
 #include "stubtest.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -238,7 +239,7 @@ TEST_F(UninstallerBuild, ReportRowShowsProgramAndTexts) {
   const auto entry = r.Find(0, "Uninstal.exe");
   ASSERT_EQ(entry.at("n"), "0");
   const auto [action, uncompressed, stored] = rows.SizesOf(ResString(1009));
-  EXPECT_EQ(action, kActionAdd);
+  EXPECT_EQ(action, IDS_ACTION_ADD);
   EXPECT_EQ(uncompressed, program + std::stoull(entry.at("size")));
   EXPECT_GT(stored, std::stoull(entry.at("stored")) + 8);
 }

@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "platform/text.h"
 #include "testutil.h"
+#include "resources/kyp/resource.h"
 
 using namespace kyp;
 using namespace kyptest;
@@ -342,7 +343,7 @@ std::vector<uint8_t> FormatFixture(uint32_t f, uint32_t magic, const std::string
 
 TEST_F(ProjectTest, FormatReadingGates) {
   CWizTemplate converted;
-  converted.InitDefault(kTemplateClassicWithBitmap);
+  converted.InitDefault(IDS_TEMPLATE_CLASSIC_BMP);
   converted.AddLeftColumn(142, "C:\\old\\wiz.bmp");
   for (uint32_t f = 0x20000; f <= 0x2000C; ++f) {
     for (uint32_t magic : {0x2050594Bu, 0x2020594Bu, 0u}) {
@@ -392,7 +393,7 @@ TEST_F(ProjectTest, OldWizardBitmapConversion) {
   CDataArray p;
   LoadProjectBytes(p, FormatFixture(0x20003, 0x2020594B, ""));
   CWizTemplate plain;
-  plain.InitDefault(kTemplateClassicNoBitmap);
+  plain.InitDefault(IDS_TEMPLATE_CLASSIC);
   EXPECT_EQ(p.wizTemplate, plain);
   EXPECT_EQ(p.wizTemplate.width, CWizTemplate().width);
   LoadProjectBytes(p, FormatFixture(0x20003, 0x2020594B, "C:\\w.bmp"));
@@ -464,7 +465,7 @@ std::vector<uint8_t> FirstGenFixture(uint32_t f, bool magic, const std::string& 
 
 TEST_F(ProjectTest, FirstGenerationReadingGates) {
   CWizTemplate converted;
-  converted.InitDefault(kTemplateClassicWithBitmap);
+  converted.InitDefault(IDS_TEMPLATE_CLASSIC_BMP);
   converted.AddLeftColumn(142, "C:\\wiz.bmp");
   for (uint32_t f = 0x10000; f <= 0x10003; ++f) {
     for (bool magic : {false, true}) {

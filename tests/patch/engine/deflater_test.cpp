@@ -175,7 +175,7 @@ TEST(Deflater, FailureToAllocateRaisesInsteadOfReportingSuccess) {
     d.Compress(out, "abc", 3);
     FAIL() << "no exception";
   } catch (const cCustomException& e) {
-    EXPECT_EQ(e.id(), kIdsCompressError);
+    EXPECT_EQ(e.id(), IDS_COMPRESS_ERROR);
   }
   EXPECT_TRUE(out.data().empty());
   // The next compression works again.

@@ -57,7 +57,7 @@ std::string ProgramWithVersion(const std::array<uint32_t, 4>& v) {
   PutU32(res.data() + 44, 0x10000);
   for (int i = 0; i < 4; ++i) PutU32(res.data() + 48 + 4 * i, v[i]);
   pe::ResourceUpdater updater;
-  const std::string stub = Carried(kResApplier);
+  const std::string stub = Carried(IDR_APPLIER);
   EXPECT_TRUE(updater.Load(std::vector<uint8_t>(stub.begin(), stub.end())));
   updater.Set(pe::ResourceId::Id(pe::kRtVersion), pe::ResourceId::Id(1), 1033, res);
   std::vector<uint8_t> out;
@@ -264,14 +264,14 @@ TEST_F(PatchBuild, TwoOldVersionsWithZonesDeletionsAndCaseFoldedNamesApplyBack) 
   ASSERT_TRUE(host_.messages.empty()) << host_.messages[0].text;
   ASSERT_TRUE(fs::exists(out));
   EXPECT_EQ(builder.EntriesWritten(), 7u);  // app, conf, lib, added, gone, sys, own
-  EXPECT_EQ(report.Action("app.bin"), kIdsActionUpdate);
-  EXPECT_EQ(report.Action("same.txt"), kIdsActionNone);
-  EXPECT_EQ(report.Action("added.txt"), kIdsActionAdd);
-  EXPECT_EQ(report.Action("gone.txt"), kIdsActionDelete);
+  EXPECT_EQ(report.Action("app.bin"), IDS_ACTION_UPDATE);
+  EXPECT_EQ(report.Action("same.txt"), IDS_ACTION_NONE);
+  EXPECT_EQ(report.Action("added.txt"), IDS_ACTION_ADD);
+  EXPECT_EQ(report.Action("gone.txt"), IDS_ACTION_DELETE);
   EXPECT_EQ(builder.PatchSize(), fs::file_size(out));
 
   // No wizard picture: the plain dialog set, which decodes to the eleven templates.
-  Put("set502.bin", Carried(kResDialogs));
+  Put("set502.bin", Carried(IDR_APPLIER_DIALOGS));
   std::string dump;
   ASSERT_EQ(kyptest::RunReader("patch.py", {"dump", out, "--dialogs", Path("set502.bin")}, &dump), 0) << dump;
   EXPECT_NE(dump.find("\"name\": \"sub\\\\lib.dll\""), std::string::npos) << dump;
@@ -325,7 +325,7 @@ TEST_F(PatchBuild, UnreadableNewFileStopsTheBuildAndDeletesTheOutput) {
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_NE(host_.messages[0].text.find("a.txt"), std::string::npos) << host_.messages[0].text;
   EXPECT_FALSE(fs::exists(out));
-  EXPECT_EQ(report.Action("a.txt"), kIdsActionNotFound);
+  EXPECT_EQ(report.Action("a.txt"), IDS_ACTION_NOT_FOUND);
 }
 
 // A build that does not complete, or that has nothing to carry, leaves an earlier patch as it
@@ -428,7 +428,7 @@ TEST_F(PatchBuild, DataAreaSpansVolumesOnASmallRemovableDisk) {
   uint64_t total = 0;
   for (const auto& e : fs::directory_iterator(Path("collected"))) total += e.file_size();
   EXPECT_EQ(builder.PatchSize(), total);
-  Put("set503.bin", Carried(kResDialogsBitmap));
+  Put("set503.bin", Carried(IDR_APPLIER_DIALOGS_BMP));
   std::string dump;
   EXPECT_EQ(kyptest::RunReader("patch.py", {"dump", patch, "--dialogs", Path("set503.bin")}, &dump), 0) << dump;
   std::string result;
@@ -451,7 +451,7 @@ TEST_F(PatchBuild, TestPatchHasNoTableAndRunsAsInvoker) {
   std::string listing;
   ASSERT_EQ(kyptest::RunReader("stub_resources.py", {path}, &listing), 0) << listing;
   EXPECT_NE(listing.find("level asInvoker"), std::string::npos) << listing;
-  Put("set502.bin", Carried(kResDialogs));
+  Put("set502.bin", Carried(IDR_APPLIER_DIALOGS));
   std::string dump;
   ASSERT_EQ(kyptest::RunReader("patch.py", {"dump", path, "--dialogs", Path("set502.bin")}, &dump), 0) << dump;
   EXPECT_NE(dump.find("\"table\": []"), std::string::npos) << dump;
@@ -503,7 +503,6 @@ TEST_F(PatchBuild, IconReplacesTheAppliersIconGroup) {
 
   // An icon that cannot be used is reported once and the patch is built with the applier's own
   // icon, as the installer builder does.
-  static_assert(IDS_ICON_NOT_USED == kIconNotUsedMessage && IDS_ICON_NOT_AN_ICON == kIconNotAnIconText);
   std::string own;
   Put("plain.exe", Carried(kResApplier));
   ASSERT_EQ(kyptest::RunReader("stub_resources.py", {Path("plain.exe")}, &own), 0) << own;
