@@ -504,7 +504,7 @@ TEST_F(PatchBuild, IconReplacesTheAppliersIconGroup) {
   // An icon that cannot be used is reported once and the patch is built with the applier's own
   // icon, as the installer builder does.
   std::string own;
-  Put("plain.exe", Carried(kResApplier));
+  Put("plain.exe", Carried(IDR_APPLIER));
   ASSERT_EQ(kyptest::RunReader("stub_resources.py", {Path("plain.exe")}, &own), 0) << own;
   for (const char* icon : {"bad.ico", "missing.ico"}) {
     SCOPED_TRACE(icon);
