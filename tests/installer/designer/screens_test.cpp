@@ -1,5 +1,6 @@
 // The designer rendered for each page kind with a selection, for a person to look at.
 #include "designer_testutil.h"
+#include "installer/designer/propsdlg.h"
 
 #include <QPainter>
 
@@ -31,8 +32,23 @@ TEST_F(ScreensTest, EachPageKindWithASelection) {
     if (main->Objects().objects.size() > 1)
       QTest::mouseClick(main, Qt::LeftButton, Qt::ShiftModifier, Centre(main->Objects().objects[1].rect));
     SaveScreen(*dlg->Preview(), QString("designer_preview_kind%1").arg(lp.kind));
-    if (lp.kind == 0) SaveScreen(*dlg, "designer_pageoptions");
+    if (lp.kind == 0) {
+      SaveScreen(*dlg, "designer_pageoptions");
+      for (int tab : {2, 3}) {
+        dlg->ActivatePage(tab);
+        SaveScreen(*dlg, QString("designer_pageoptions_tab%1").arg(tab));
+      }
+    }
   }
+}
+
+TEST_F(ScreensTest, PropertiesDialog) {
+  DlgObj button;
+  button.type = objtype::kCheckBox;
+  button.style = 0x50012003;
+  CDlgObjPropsDlg dlg(button, nullptr);
+  dlg.Initialize();
+  SaveScreen(dlg, "designer_properties");
 }
 
 }  // namespace
