@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QTabBar>
 #include <QTreeWidget>
 
 #include "common/selfreg.h"
@@ -18,6 +19,8 @@ namespace kyp {
 
 COptSheet::COptSheet(CFilesPage* files) : QTabWidget(files), files_(files) {
   setFocusPolicy(Qt::TabFocus);
+  // Five tabs share the width of the file options frame.
+  tabBar()->setStyleSheet("QTabBar::tab { padding: 3px 5px; }");
   connect(this, &QTabWidget::currentChanged, this, [this](int i) {
     if (!initialised_) return;
     if (auto* page = qobject_cast<COptPage*>(widget(i))) page->OnSetActive();
