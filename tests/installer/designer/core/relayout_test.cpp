@@ -112,10 +112,16 @@ TEST_F(Relayout, ClampedToEachPagesOwnArea) {
       if (e.id == id) return (e.flags & anchor::kWiden) != 0;
     return false;
   };
-  for (const CCtrlDesc& c : t.pages[3].controls)
-    if (widened(3, c.id)) EXPECT_LE(c.rect.right, cx + 300 - 120 - 4) << c.id;
-  for (const CCtrlDesc& c : t.pages[0].controls)
-    if (widened(0, c.id)) EXPECT_LE(c.rect.right, cx + 300 - 4) << c.id;
+  for (const CCtrlDesc& c : t.pages[3].controls) {
+    if (widened(3, c.id)) {
+      EXPECT_LE(c.rect.right, cx + 300 - 120 - 4) << c.id;
+    }
+  }
+  for (const CCtrlDesc& c : t.pages[0].controls) {
+    if (widened(0, c.id)) {
+      EXPECT_LE(c.rect.right, cx + 300 - 4) << c.id;
+    }
+  }
   // Shrinking until nothing is left keeps 4 pixels.
   RelayoutMainAreas(t, 0, -2000, -2000, cx - 1700, cy - 2000);
   for (const CCtrlDesc& c : t.pages[1].controls) {  // the information text widens and heightens
