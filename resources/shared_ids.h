@@ -14,9 +14,6 @@
 #define ID_VIEW_TOOLBAR          59392
 #define ID_VIEW_STATUS_BAR       59393
 
-// The help context of a dialog or page: this base | its template id.
-#define HELP_CONTEXT_BASE        0x20000
-
 // Strings both tables hold.
 #define IDS_DEFAULT_PRODUCT      1054    // "我的产品"
 #define IDS_ASK_STOP             1076    // do you want to stop?

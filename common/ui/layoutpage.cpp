@@ -37,16 +37,6 @@ void CLayoutPage::resizeEvent(QResizeEvent* e) {
     layout_.OnSize(e->size().width(), e->size().height());
 }
 
-void CLayoutPage::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_F1) {
-    OnHelpInfo();
-    return;
-  }
-  TemplatePage::keyPressEvent(e);
-}
-
-void CLayoutPage::OnHelpInfo() { ShowHelp(HelpContext()); }
-
 void CLayoutPage::OnSetActive() {
   EnsureCreated();
   if (sharedActivation_) UpdateFromData();

@@ -33,14 +33,10 @@ class CLayoutPage : public TemplatePage {
   // The page's window counts as created once it has been initialised (first shown).
   bool HasWindow() const { return created_; }
   void EnsureCreated();
-  // The help context of F1 on this page.
-  uint32_t HelpContext() const { return 0x20000u | idd_; }
-  void OnHelpInfo();
 
  protected:
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
   // Whether activation refills the page (some pages keep their own).
   bool sharedActivation_ = true;
   CDlgLayout layout_;

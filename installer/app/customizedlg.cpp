@@ -22,7 +22,6 @@ using ui::Q;
 using ui::S;
 
 namespace {
-constexpr uint32_t kHelpBase = 0x20000;
 const char* const kSeparatorText = "———— 分隔符 ————";
 }  // namespace
 
@@ -40,9 +39,9 @@ CCustomizeDlg::CCustomizeDlg(BarSettings settings, std::vector<BarCommand> comma
   QPushButton* help = buttons->addButton(QString::fromUtf8("帮助"), QDialogButtonBox::HelpRole);
   connect(buttons, &QDialogButtonBox::accepted, this, &CCustomizeDlg::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  // Help of the customisation pages: context (page index + 504) | 0x20000.
+  // Help of the customisation pages: the first page's context plus the page index.
   connect(help, &QPushButton::clicked, this,
-          [this] { ui::ShowHelp(kHelpBase | (kHelpFirstPage + static_cast<uint32_t>(tabs->currentIndex()))); });
+          [this] { ui::ShowHelp(ui::HelpContextOf(kHelpFirstPage + static_cast<uint32_t>(tabs->currentIndex()))); });
 
   auto* box = new QVBoxLayout(this);
   box->addWidget(tabs);

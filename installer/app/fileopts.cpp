@@ -85,14 +85,6 @@ CFilesPage* COptPage::Files() const { return sheet_ ? sheet_->Files() : nullptr;
 
 CData* COptPage::Data() const { return sheet_ ? sheet_->GetCurrentData() : nullptr; }
 
-void COptPage::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_F1) {
-    ui::ShowHelp(HelpContext());
-    return;
-  }
-  ui::TemplatePage::keyPressEvent(e);
-}
-
 void COptPage::ShowBit(int id, uint32_t bit, uint32_t common, uint32_t mask) {
   const bool offered = mask & bit;
   Controls().Enable(id, offered);

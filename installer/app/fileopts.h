@@ -55,14 +55,12 @@ class COptPage : public ui::TemplatePage {
   virtual void UpdateFromData() {}
   virtual void OnInitPage() {}
   uint32_t GetIDD() const { return idd_; }
-  uint32_t HelpContext() const { return 0x20000u | idd_; }
   void EnsureCreated();
   void OnSetActive();
   CFilesPage* Files() const;
   CData* Data() const;
 
  protected:
-  void keyPressEvent(QKeyEvent* e) override;
   // Whether Controls() id is checked.
   bool Checked(int id) { return Controls().GetCheck(id) == 1; }
   // Enables the box when the mask has its bit and checks it from the common bits; else off.

@@ -15,7 +15,6 @@ const char* const kGeneralKeys[] = {"wizard"};
 const uint32_t kGeneralDefaults[] = {IDS_DEFAULT_WIZARD};
 const char* const kOutputKeys[] = {"output_ratio", "output_packedsize", "output_originalsize"};
 const uint32_t kOutputDefaults[] = {IDS_DEFAULT_SHOW_RATIO, IDS_DEFAULT_SHOW_PACKED, IDS_DEFAULT_SHOW_SIZE};
-constexpr uint32_t kHelpBase = 0x20000;
 }  // namespace
 
 const CProfileSettings& GeneralSettings() {
@@ -50,9 +49,6 @@ void CPrefsDlg::OnOK() {
   accept();
 }
 
-void CPrefsDlg::OnCommand(int id, ui::Notify code) {
-  if (id == ID_HELP && code == ui::Notify::Clicked) ui::ShowHelp(kHelpBase | IDD_PREFERENCES);
-}
 
 void CPrefsDlg::Store() const {
   GeneralSettings().SetInt(kPrefWizard, wizard);

@@ -28,7 +28,6 @@ class CPrefsDlg : public ui::TemplateDialog {
 
   void OnInitDialog() override;
   void OnOK() override;
-  void OnCommand(int id, ui::Notify code) override;
   // Writes the four values: "General" 0, then "Output" 0, 1, 2.
   void Store() const;
 };

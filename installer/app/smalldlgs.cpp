@@ -14,7 +14,6 @@
 namespace kyp {
 
 namespace {
-constexpr uint32_t kHelpBase = 0x20000;
 
 void FillList(QTreeWidget* list, const std::string& title, const std::vector<std::string>& names) {
   if (!list) return;
@@ -77,9 +76,6 @@ void CFileChangesDlg::OnInitDialog() {
   FillList(Controls().ItemAs<QTreeWidget>(IDC_FC_REMOVED), ResString(IDS_FILES_REMOVED), gone);
 }
 
-void CFileChangesDlg::OnCommand(int id, ui::Notify code) {
-  if (id == ID_HELP && code == ui::Notify::Clicked) ui::ShowHelp(kHelpBase | IDD_FILES_CHANGED);
-}
 
 CEditTextDlg::CEditTextDlg(const std::string& t, QWidget* parent)
     : ui::TemplateDialog(Program::Kyp, IDD_EDIT_TEXT, parent), text(t) {

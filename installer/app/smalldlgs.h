@@ -34,7 +34,6 @@ class CFileChangesDlg : public ui::TemplateDialog {
   std::vector<std::string> notRead;
 
   void OnInitDialog() override;
-  void OnCommand(int id, ui::Notify code) override;
 };
 
 class CEditTextDlg : public ui::TemplateDialog {

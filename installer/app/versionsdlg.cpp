@@ -19,7 +19,6 @@ std::string Trim(const std::string& s) {
   if (b == std::string::npos) return {};
   return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
-constexpr uint32_t kHelpBase = 0x20000;
 }  // namespace
 
 CVersionsDlg::CVersionsDlg(const CDataArray& source, QWidget* parent)
@@ -138,9 +137,6 @@ void CVersionsDlg::OnCommand(int id, ui::Notify code) {
       break;
     case kDown:
       if (edit_ && row >= 0 && row + 1 < int(project.versions.size())) edit_->MoveDown(row);
-      break;
-    case ID_HELP:
-      ui::ShowHelp(kHelpBase | IDD_VERSIONS);
       break;
   }
 }

@@ -243,16 +243,11 @@ const QFont& CPageOptDlg::GetFontHandle() {
 
 void CPageOptDlg::OnCommand(int id, ui::Notify code) {
   if (id == IDC_PAGEOPT_LIST && code == ui::Notify::SelChange && !filling_) OnSelChangePageList();
-  else if (id == IDC_DESIGNER_HELP && code == ui::Notify::Clicked) ui::ShowHelp(0x20000u + IDD);
 }
 
-void CPageOptDlg::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_F1) {
-    const int tab = sheet_ ? sheet_->currentIndex() : -1;
-    ui::ShowHelp(0x20000u + (tab >= 0 ? pages_[tab]->GetIDD() : IDD));
-    return;
-  }
-  TemplateDialog::keyPressEvent(e);
+uint32_t CPageOptDlg::HelpContext() const {
+  const int tab = sheet_ ? sheet_->currentIndex() : -1;
+  return ui::HelpContextOf(tab >= 0 ? pages_[tab]->GetIDD() : IDD);
 }
 
 void CPageOptDlg::SelectRows(const std::vector<int>& rows) {

@@ -97,7 +97,7 @@ class CPageOptDlg : public ui::TemplateDialog {
   void OnSelChangePageList();
 
  protected:
-  void keyPressEvent(QKeyEvent* e) override;
+  uint32_t HelpContext() const override;
 
  private:
   void ReportBitmap(const std::string& path, bool left);

@@ -71,9 +71,6 @@ void CDlgObjPropsDlg::OnOK() {
   accept();
 }
 
-void CDlgObjPropsDlg::OnCommand(int id, ui::Notify code) {
-  if (id == IDC_DESIGNER_HELP && code == ui::Notify::Clicked) ui::ShowHelp(0x20000u + IDD);
-}
 
 bool CDlgObjPropsDlg::Run(DlgObj& obj, QWidget* parent) {
   CDlgObjPropsDlg dlg(obj, parent);

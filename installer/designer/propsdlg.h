@@ -16,7 +16,6 @@ class CDlgObjPropsDlg : public ui::TemplateDialog {
 
   void OnInitDialog() override;
   void OnOK() override;
-  void OnCommand(int id, ui::Notify code) override;
   uint32_t Style() const { return style_; }
   uint32_t ExStyle() const { return exStyle_; }
 

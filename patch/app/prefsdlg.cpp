@@ -82,9 +82,6 @@ void CPrefsDlg::OnOK() {
   accept();
 }
 
-void CPrefsDlg::OnCommand(int id, ui::Notify code) {
-  if (id == 57670 && code == ui::Notify::Clicked) ui::ShowHelp(0x20000u | IDD_PREFERENCES);
-}
 
 void CPrefsDlg::Store() const {
   GeneralSettings().SetInt(kPrefWizard, wizard);

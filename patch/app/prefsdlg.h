@@ -33,7 +33,6 @@ class CPrefsDlg : public ui::TemplateDialog {
 
   void OnInitDialog() override;
   void OnOK() override;
-  void OnCommand(int id, ui::Notify code) override;
   // A picker reported a choice: its colour becomes the one held for it.
   void OnColorChanged(int id);
   // Writes the seven values: "General" 0; "Output" 0, 1, 2; "Color" 0, 1, 2.

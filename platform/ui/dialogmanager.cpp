@@ -27,7 +27,9 @@
 
 #include "platform/host.h"
 #include "platform/text.h"
+#include "platform/ui/help.h"
 #include "platform/ui/prompts.h"
+#include "resources/shared_ids.h"
 
 namespace kyp::ui {
 
@@ -413,7 +415,8 @@ void TemplateBuilder::Build(const DialogTemplate& tmpl, QWidget* parent, Control
   }
 }
 
-TemplateDialog::TemplateDialog(Program program, uint32_t templateId, QWidget* parent) : QDialog(parent) {
+TemplateDialog::TemplateDialog(Program program, uint32_t templateId, QWidget* parent)
+    : QDialog(parent), templateId_(templateId) {
   valid_ = LoadDialogTemplate(program, templateId, tmpl_);
   Setup();
 }
@@ -439,8 +442,14 @@ void TemplateDialog::Dispatch(int id, Notify code) {
     OnCancel();
     return;
   }
+  if (code == Notify::Clicked && id == ID_HELP) {
+    ShowHelp(HelpContext());
+    return;
+  }
   OnCommand(id, code);
 }
+
+uint32_t TemplateDialog::HelpContext() const { return templateId_ ? HelpContextOf(templateId_) : 0; }
 
 void TemplateDialog::Initialize() {
   if (initialized_) return;
@@ -458,6 +467,10 @@ void TemplateDialog::keyPressEvent(QKeyEvent* e) {
     OnCancel();
     return;
   }
+  if (e->key() == Qt::Key_F1) {
+    ShowHelp(HelpContext());
+    return;
+  }
   QDialog::keyPressEvent(e);
 }
 
@@ -469,7 +482,8 @@ void TemplateDialog::Click(int id) {
   }
 }
 
-TemplatePage::TemplatePage(Program program, uint32_t templateId, QWidget* parent) : QWidget(parent) {
+TemplatePage::TemplatePage(Program program, uint32_t templateId, QWidget* parent)
+    : QWidget(parent), templateId_(templateId) {
   valid_ = LoadDialogTemplate(program, templateId, tmpl_);
   Setup();
 }
@@ -485,6 +499,16 @@ void TemplatePage::Setup() {
   const QSize size = TemplateBuilder::ClientSize(tmpl_);
   setMinimumSize(size);
   resize(size);
+}
+
+uint32_t TemplatePage::HelpContext() const { return templateId_ ? HelpContextOf(templateId_) : 0; }
+
+void TemplatePage::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F1) {
+    ShowHelp(HelpContext());
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void TemplatePage::Click(int id) {

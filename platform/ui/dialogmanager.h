@@ -96,6 +96,9 @@ class TemplateDialog : public QDialog {
   virtual void OnInitDialog() {}
   // What a click on a control does; tests call it as a user would.
   void Click(int id);
+  // The help the Help button (ID_HELP) and F1 open: the template's own context, 0 for a dialog
+  // made from a template object.
+  virtual uint32_t HelpContext() const;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -105,6 +108,7 @@ class TemplateDialog : public QDialog {
   void Setup();
   void Dispatch(int id, Notify code);
 
+  uint32_t templateId_ = 0;
   DialogTemplate tmpl_;
   ControlMap controls_;
   bool valid_ = false;
@@ -126,10 +130,16 @@ class TemplatePage : public QWidget {
   QString Caption() const { return QString::fromStdString(tmpl_.caption); }
   virtual void OnCommand(int /*id*/, Notify /*code*/) {}
   void Click(int id);
+  // The help F1 opens: the template's own context, 0 for a page made from a template object.
+  virtual uint32_t HelpContext() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void Setup();
 
+  uint32_t templateId_ = 0;
   DialogTemplate tmpl_;
   ControlMap controls_;
   bool valid_ = false;

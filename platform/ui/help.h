@@ -10,6 +10,10 @@
 
 namespace kyp::ui {
 
+// The help context of a dialog or page: this base | its template id.
+constexpr uint32_t kHelpContextBase = 0x20000;
+inline uint32_t HelpContextOf(uint32_t templateId) { return kHelpContextBase | templateId; }
+
 // The folder holding the help pages (default: "help/" beside the program); returns the previous.
 std::string SetHelpFolder(std::string folder);
 using ScopedHelpFolder = ScopedSeam<&SetHelpFolder>;

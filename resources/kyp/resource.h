@@ -259,7 +259,6 @@
 #define IDC_PROPS_LEFTTEXT          1119
 #define IDC_PROPS_SMOOTH            1120
 #define IDC_PROPS_VERTICAL          1121
-#define IDC_DESIGNER_HELP           57670
 #define ID_DLGOBJ_SAMEWIDTH         32834
 #define ID_DLGOBJ_SAMEHEIGHT        32835
 #define ID_DLGOBJ_SAMESIZE          32836
