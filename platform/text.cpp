@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -209,7 +210,26 @@ char32_t FoldCase(char32_t c) {
   return c;
 }
 
+namespace {
+inline unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+}  // namespace
+
 int CompareNoCase(std::string_view a, std::string_view b) {
+  // ASCII without converting: decided at the first differing character, or by the lengths when
+  // what follows the shorter text is ASCII too (every byte is at least one character).
+  const size_t m = std::min(a.size(), b.size());
+  size_t i = 0;
+  for (; i < m; ++i) {
+    const unsigned char p = static_cast<unsigned char>(a[i]), q = static_cast<unsigned char>(b[i]);
+    if ((p | q) >= 0x80) break;
+    const unsigned char fp = FoldAscii(p), fq = FoldAscii(q);
+    if (fp != fq) return fp < fq ? -1 : 1;
+  }
+  if (i == m) {
+    if (a.size() == b.size()) return 0;
+    const std::string_view& longer = a.size() > b.size() ? a : b;
+    if (static_cast<unsigned char>(longer[m]) < 0x80) return a.size() < b.size() ? -1 : 1;
+  }
   const std::u32string x = Utf8ToUtf32(a), y = Utf8ToUtf32(b);
   const size_t n = std::min(x.size(), y.size());
   for (size_t i = 0; i < n; ++i) {
@@ -272,6 +292,11 @@ size_t FindNoCase(std::string_view text, std::string_view needle) {
 }
 
 std::string ToLowerText(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string s(text);
+    for (auto& c : s) c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+    return s;
+  }
   std::u32string t = Utf8ToUtf32(text);
   for (auto& c : t) c = FoldCase(c);
   return Utf32ToUtf8(t);

@@ -27,12 +27,27 @@ struct FileCell {
   uint32_t package = 0;      // download package number, 0 none
   bool keepExternal = false; // the installer expects the file beside itself (no data)
   bool hasItem = false;
+  bool hasChecksum = false;  // the source was read whole: checksum and length are its own
+  uint32_t checksum = 0;
+  uint64_t checksumLength = 0;
   std::string source;        // host path of the source file
   std::string reference;     // state 3 without data yet: the reference file's host path
 };
 
+// Size and checksum of a file's data: only files equal in both can have the same bytes.
+struct DataKey {
+  uint64_t size;
+  uint32_t checksum;
+  bool operator==(const DataKey&) const = default;
+};
+struct DataKeyHash {
+  size_t operator()(const DataKey& k) const {
+    return std::hash<uint64_t>()(k.size * 0x9E3779B97F4A7C15ull ^ k.checksum);
+  }
+};
+
 struct CSetupBuilder::BuildState {
-  explicit BuildState(size_t versions) : nVersions(versions), tables(versions), bySize(versions) {}
+  explicit BuildState(size_t versions) : nVersions(versions), tables(versions), byData(versions) {}
 
   FileCell& Cell(size_t i, size_t v) { return cells[i * nVersions + v]; }
 
@@ -50,8 +65,9 @@ struct CSetupBuilder::BuildState {
   std::vector<CFileTable> tables;
   std::vector<std::string> sources;
   std::vector<FileCell> cells;
-  // Per version: source size -> files (in list order) whose data that version stores or shares.
-  std::vector<std::unordered_map<uint64_t, std::vector<size_t>>> bySize;
+  // Per version: size and checksum -> files (in list order) whose data that version stores or
+  // shares.
+  std::vector<std::unordered_map<DataKey, std::vector<size_t>, DataKeyHash>> byData;
   int parts = 0;               // part files written by the data section
 
   // Puts every new file in place: the parts and packages first, the installer last.

@@ -232,11 +232,15 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
         c.reference.clear();
       };
 
+      // The checksum of the entry, read once: it also narrows the search for identical data.
+      c.hasChecksum = ComputeFileChecksum(c.source, c.checksum, c.checksumLength);
+      if (!c.hasChecksum) c.checksum = 0, c.checksumLength = 0;
+
       // 5. Identical data stored earlier in this version.
       bool shared = false;
-      if (!spanning && !fast) {
-        auto it = st.bySize[v].find(c.sourceSize);
-        if (it != st.bySize[v].end()) {
+      if (!spanning && !fast && c.hasChecksum) {
+        auto it = st.byData[v].find(DataKey{c.sourceSize, c.checksum});
+        if (it != st.byData[v].end()) {
           for (size_t j : it->second) {
             const FileCell& o = st.Cell(j, v);
             if (!sameStorage(o)) continue;
@@ -255,7 +259,9 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
           CFileItem* other = project.versions[u].FindItem(name);
           if (!other || (other->flags & (fileflag::kDoNotInstall | fileflag::kFolderOnly))) continue;
           const FileCell& o = st.Cell(i, u);
-          const bool same = o.sourceSize == c.sourceSize && FilesDiffer(o.source, c.source) == 0;
+          const bool same = o.sourceSize == c.sourceSize &&
+                            (!o.hasChecksum || !c.hasChecksum || o.checksum == c.checksum) &&
+                            FilesDiffer(o.source, c.source) == 0;
           if (same) {
             if ((o.state == FileCell::kStored || o.state == FileCell::kDelta) && sameStorage(o)) {
               copyFrom(o);
@@ -382,7 +388,7 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
       if (target == &st.data && target->GetPosition() >= kNoDataOffset) RefuseTooLarge(st.outputPath);
       if (c.stored > 0xFFFFFFFFu) RefuseTooLarge(c.source);
       if (package) package->Close();
-      st.bySize[v][c.sourceSize].push_back(i);
+      if (c.hasChecksum) st.byData[v][DataKey{c.sourceSize, c.checksum}].push_back(i);
     }
 
     // 11. The entry.
@@ -390,12 +396,9 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
     if (c.state == FileCell::kStored || c.state == FileCell::kDelta) {
       uint32_t flags = itemFlags & ~entryflag::kHasTimes;
       uint32_t flags2 = item->flags2;
-      uint32_t checksum = 0;
-      uint64_t length = 0;
-      ComputeFileChecksum(c.source, checksum, length);
-      if (length > 0xFFFFFFFEu) RefuseTooLarge(c.source);
-      e.checksum = checksum;
-      e.sourceSize = static_cast<uint32_t>(length);
+      if (c.checksumLength > 0xFFFFFFFEu) RefuseTooLarge(c.source);
+      e.checksum = c.checksum;
+      e.sourceSize = static_cast<uint32_t>(c.checksumLength);
       if (GetFileTimes(c.source, e.fileTimes)) flags |= entryflag::kHasTimes;
       flags = keepExternal ? (flags | fileflag::kKeepExternal) : (flags & ~fileflag::kKeepExternal);
       if (flags & fileflag::kSkipIfNewer)

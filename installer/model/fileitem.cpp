@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 
 #include "platform/archive.h"
 #include "platform/exceptions.h"
@@ -294,12 +295,22 @@ void CFileGroup::Serialize(CArchive& ar) {
 void SerializeGroups(CArchive& ar, CFileGroupArray& groups) { SerializeArray(ar, groups); }
 
 namespace {
-void AddName(std::vector<std::string>* list, const std::string& name) {
-  if (!list) return;
-  for (const auto& n : *list)
-    if (EqualsNoCase(n, name)) return;
-  list->push_back(name);
-}
+// A list of names without duplicates (case-insensitive), kept with a hash of its folded names.
+class NameList {
+ public:
+  explicit NameList(std::vector<std::string>* list) : list_(list) {
+    if (!list_) return;
+    keys_.reserve(list_->size());
+    for (const auto& n : *list_) keys_.insert(ToLowerText(n));
+  }
+  void Add(const std::string& name) {
+    if (list_ && keys_.insert(ToLowerText(name)).second) list_->push_back(name);
+  }
+
+ private:
+  std::vector<std::string>* list_;
+  std::unordered_set<std::string> keys_;
+};
 }  // namespace
 
 CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGroup& previous,
@@ -331,10 +342,10 @@ CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGro
       return kept;
     }
   }
-  fresh.BuildIndex();
+  if (!fresh.HasIndex()) fresh.BuildIndex();
 
-  CFileGroup old = previous;
-  old.BuildIndex();
+  const CFileGroup old = previous;  // a copy is indexed
+  NameList addedNames(added), removedNames(removed);
   for (auto& item : fresh.items) {
     if (const CFileItem* before = old.Find(item.name)) {
       // The name found on disk holds, even when only its case changed.
@@ -342,12 +353,11 @@ CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGro
       item = *before;
       item.name = std::move(onDisk);
     } else {
-      AddName(added, item.name);
+      addedNames.Add(item.name);
     }
   }
   for (const auto& item : old.items)
-    if (!fresh.Find(item.name)) AddName(removed, item.name);
-  fresh.BuildIndex();
+    if (!fresh.Find(item.name)) removedNames.Add(item.name);
   return fresh;
 }
 

@@ -39,6 +39,23 @@ TEST(Text, CaseInsensitiveOnText) {
   EXPECT_EQ(FindNoCase("C:\\Program Files\\表\\SETUP.exe", "setup"), std::string("C:\\Program Files\\表\\").size());
   EXPECT_TRUE(StartsWithNoCase("#INSTALLDIR#\\a", "#InstallDir#"));
   EXPECT_TRUE(EndsWithNoCase("LIB.OCX", ".ocx"));
+  // Letters fold to lower case; order and length by characters, ASCII or not, valid or not.
+  struct Row {
+    const char* a;
+    const char* b;
+    int sign;
+  } rows[] = {
+      {"a_", "aB", -1},  {"ab", "A", 1},      {"", "\xC3\xA9", -1}, {"abc", "abc\xC3\xA9", -1},
+      {"abc\xC3\x89", "ABC\xC3\xA9", 0},  {"Z", "\xC3\xA4", -1},  {"x\x81", "X\x81", 0},
+      {"a\x81", "a", 1},  {"a\xE8\xA1\xA8", "A\xE8\xA1\xB0", -1},
+  };
+  for (const auto& row : rows) {
+    const int c = CompareNoCase(row.a, row.b);
+    EXPECT_EQ((c > 0) - (c < 0), row.sign) << testing::PrintToString(row.a) << " " << testing::PrintToString(row.b);
+    EXPECT_EQ(CompareNoCase(row.b, row.a), -c);
+  }
+  EXPECT_EQ(ToLowerText("Sub\\SETUP.Exe"), "sub\\setup.exe");
+  EXPECT_EQ(ToLowerText("\xC3\x84" "B"), "\xC3\xA4" "b");
 }
 
 TEST(Text, WindowsAndHostPaths) {

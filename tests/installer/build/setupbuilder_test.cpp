@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "buildtest.h"
 #include "common/fileutil.h"
@@ -172,6 +173,33 @@ TEST_F(SetupBuild, IdenticalFilesShareExceptInFastOrSpanningBuilds) {
     auto r = ReadOk();
     EXPECT_EQ(r.Find(0, "a.txt")["offset"] == r.Find(0, "sub\\b.txt")["offset"], c.shared);
   }
+}
+
+TEST_F(SetupBuild, EqualSizedFilesAreStoredApartUnlessTheirBytesMatch) {
+  AddVersion({"src"});
+  // Many distinct files of one size, and copies of some of them under other names.
+  const int kFiles = 300;
+  for (int k = 0; k < kFiles; ++k) Put("src", "f" + std::to_string(k) + ".bin", RandomBytes(512, 1000 + k));
+  for (int k : {0, 150, 299}) Put("src", "zcopy\\c" + std::to_string(k) + ".bin", RandomBytes(512, 1000 + k));
+  // Same size and same rotate-and-add checksum (2 * 1 + 0 == 2 * 0 + 2), different bytes.
+  Put("src", "x1.dat", std::string("\x01\x00", 2));
+  Put("src", "x2.dat", std::string("\x00\x02", 2));
+  Scan();
+  Build();
+  ASSERT_TRUE(succeeded);
+  auto r = ReadOk();  // every entry rebuilt and compared with its source
+  std::set<std::string> offsets;
+  for (int k = 0; k < kFiles; ++k) offsets.insert(r.Find(0, "f" + std::to_string(k) + ".bin")["offset"]);
+  EXPECT_EQ(offsets.size(), static_cast<size_t>(kFiles));
+  for (int k : {0, 150, 299}) {
+    auto copy = r.Find(0, "zcopy\\c" + std::to_string(k) + ".bin"), original = r.Find(0, "f" + std::to_string(k) + ".bin");
+    EXPECT_EQ(copy["offset"], original["offset"]) << k;
+    EXPECT_EQ(copy["ref"], "0/" + original["n"]) << k;
+  }
+  auto x1 = r.Find(0, "x1.dat"), x2 = r.Find(0, "x2.dat");
+  EXPECT_EQ(x1["checksum"], x2["checksum"]);
+  EXPECT_NE(x1["offset"], x2["offset"]);
+  EXPECT_EQ(x2["data"], "ok");
 }
 
 TEST_F(SetupBuild, SimilarFilesBecomeDeltasAndTheReplacedDataIsCut) {
