@@ -21,6 +21,20 @@ namespace kyp::fennick {
 
 namespace {
 constexpr size_t kOutputMenu = 3;  // popup "输出" of menu 140
+
+// Whether `folder` (with its subfolders when `recursive`) holds a regular file.
+bool FolderHasFiles(const std::string& folder, bool recursive) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (recursive) {
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec)) return true;
+  } else {
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec)) return true;
+  }
+  return false;
+}
 }  // namespace
 
 CBuildPage::CBuildPage(CPatchSheet* sheet) : CPatchPage(sheet, IDD_BUILD_PAGE) {}
@@ -133,6 +147,10 @@ void CBuildPage::OnBuild() {
   std::error_code ec;
   if (data->newDir.empty() || !std::filesystem::is_directory(data->newDir, ec)) {
     Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_NO_FOLDER), data->newDir), mb::OK | mb::ICONINFORMATION);
+    return;
+  }
+  if (!FolderHasFiles(data->newDir, data->includeSubdirs != 0)) {
+    Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_NEW_DIR_EMPTY), data->newDir), mb::OK | mb::ICONINFORMATION);
     return;
   }
 

@@ -1,22 +1,54 @@
 #include "patch/app/filespage.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QTreeWidget>
 #include <algorithm>
+#include <filesystem>
 
 #include "patch/app/document.h"
 #include "patch/app/prefsdlg.h"
 #include "patch/engine/compare.h"
+#include "platform/host.h"
 #include "platform/text.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/prompts.h"
 #include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
 
 namespace {
+constexpr uint32_t kIdsNoFolder = 2013;
+constexpr size_t kFilesMenu = 0, kOldDirsMenu = 1;  // popups of menu 140
+constexpr size_t kOptionsSubmenu = 3;               // "选项(&O)" in the files popup
+
 QColor FromColorref(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+// The option groups of the context menu: first command and number of values.
+struct OptionGroup {
+  int option, first, count;
+};
+constexpr OptionGroup kGroups[] = {{0, ID_FILES_DIR_NORMAL, 3}, {1, ID_FILES_MISSING_IGNORE, 3},
+                                   {2, ID_FILES_UNKNOWN_FATAL, 4}};
+
+void ForEachItem(std::vector<ui::PopupItem>& items, const std::function<void(ui::PopupItem&)>& f) {
+  for (ui::PopupItem& item : items) {
+    f(item);
+    ForEachItem(item.children, f);
+  }
+}
 }  // namespace
 
-CFilesPage::CFilesPage(CPatchSheet* sheet) : CPlainPatchPage(sheet, IDD_FILES_PAGE) {}
+CFilesPage::CFilesPage(CPatchSheet* sheet) : CPlainPatchPage(sheet, IDD_FILES_PAGE) {
+  buildTimer_.setInterval(100);
+  connect(&buildTimer_, &QTimer::timeout, this, [this] { OnBuildTimer(); });
+}
 
 bool CFilesPage::NameLess(const std::string& a, const std::string& b) {
   const size_t sa = a.rfind('\\'), sb = b.rfind('\\');
@@ -31,10 +63,51 @@ bool CFilesPage::NameLess(const std::string& a, const std::string& b) {
   return CompareNoCase(a.substr(sa + 1), b.substr(sb + 1)) < 0;
 }
 
+QTreeWidget* CFilesPage::FileList() const {
+  return const_cast<CFilesPage*>(this)->Controls().ItemAs<QTreeWidget>(IDC_FILES_LIST);
+}
+
+QTreeWidget* CFilesPage::OldDirList() const {
+  return const_cast<CFilesPage*>(this)->Controls().ItemAs<QTreeWidget>(IDC_FILES_OLD_DIRS);
+}
+
 bool CFilesPage::OnInitPage() {
   CPlainPatchPage::OnInitPage();
+  if (QTreeWidget* list = FileList()) {
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setUniformRowHeights(true);
+    const int client = list->viewport()->width();
+    const QFontMetrics fm(list->font());
+    list->setColumnWidth(0, std::max(40, client - fm.horizontalAdvance(list->headerItem()->text(1)) -
+                                             fm.horizontalAdvance("####")));
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QTreeWidget::customContextMenuRequested, this,
+            [this, list](const QPoint& pos) { ShowFilesMenu(list->viewport()->mapToGlobal(pos)); });
+  }
+  if (QTreeWidget* dirs = OldDirList()) {
+    dirs->setColumnCount(1);
+    dirs->setRootIsDecorated(false);
+    dirs->setContextMenuPolicy(Qt::CustomContextMenu);
+    dirs->installEventFilter(this);
+    connect(dirs, &QTreeWidget::customContextMenuRequested, this,
+            [this, dirs](const QPoint& pos) { ShowOldDirsMenu(dirs->viewport()->mapToGlobal(pos)); });
+  }
+  UpdateRemoveButton();
   UpdateFromData();
   return true;
+}
+
+void CFilesPage::FillOldDirs() {
+  QTreeWidget* dirs = OldDirList();
+  CPatchData* data = owner_->GetData();
+  if (!dirs || !data) return;
+  dirs->clear();
+  for (size_t i = 0; i < data->oldDirs.size(); ++i) {
+    auto* item = new QTreeWidgetItem(QStringList{ui::Q(data->oldDirs[i])});
+    item->setData(0, Qt::UserRole, static_cast<int>(i));
+    dirs->addTopLevelItem(item);
+  }
+  UpdateRemoveButton();
 }
 
 void CFilesPage::UpdateFromData() {
@@ -42,24 +115,50 @@ void CFilesPage::UpdateFromData() {
   if (!data) return;
   Controls().SetText(IDC_FILES_NEW_DIR, data->newDir);
   Controls().SetCheck(IDC_FILES_SUBDIRS, data->includeSubdirs ? 1 : 0);
-  if (auto* dirs = Controls().ItemAs<QTreeWidget>(IDC_FILES_OLD_DIRS)) {
-    dirs->clear();
-    dirs->setColumnCount(1);
-    for (size_t i = 0; i < data->oldDirs.size(); ++i) {
-      auto* item = new QTreeWidgetItem(QStringList{ui::Q(data->oldDirs[i])});
-      item->setData(0, Qt::UserRole, static_cast<int>(i));
-      dirs->addTopLevelItem(item);
-    }
-  }
+  FillOldDirs();
+  // Refreshing after an open compares the folders again without marking the document modified.
   if (data->rescan || !data->newDir.empty()) {
     data->rescan = 0;
-    CompareVersions(*data, data->newDir);
+    ScanVersions(data->newDir);
+  } else {
+    FillFileList();
   }
+  if (data->buildAfterOpen) {
+    data->buildAfterOpen = 0;
+    // A batch run drives its build itself.
+    if (!data->batch) buildTimer_.start();
+  }
+}
+
+void CFilesPage::OnBuildTimer() {
+  if (!isVisible()) return;
+  buildTimer_.stop();
+  owner_->StartBuild();
+}
+
+bool CFilesPage::ScanVersions(const std::string& newDir) {
+  CPatchData* data = owner_->GetData();
+  if (!data) return false;
+  std::vector<std::string> folders;
+  if (!newDir.empty()) folders.push_back(newDir);
+  folders.insert(folders.end(), data->oldDirs.begin(), data->oldDirs.end());
+  for (const std::string& folder : folders)
+    if (!IsFolder(folder))
+      Host().MessageBox(ReplaceFirstPercentS(ResString(kIdsNoFolder), hostpath::WithSlash(folder)),
+                        mb::OK | mb::ICONINFORMATION);
+  const bool compared = CompareVersions(*data, newDir);
+  Controls().SetText(IDC_FILES_NEW_DIR, data->newDir);
   FillFileList();
+  return compared;
+}
+
+void CFilesPage::Rescan() {
+  CPatchData* data = owner_->GetData();
+  if (data && ScanVersions(data->newDir)) MarkModified();
 }
 
 void CFilesPage::FillFileList() {
-  auto* list = Controls().ItemAs<QTreeWidget>(IDC_FILES_LIST);
+  QTreeWidget* list = FileList();
   CPatchData* data = owner_->GetData();
   if (!list || !data) return;
   list->clear();
@@ -78,6 +177,269 @@ void CFilesPage::FillFileList() {
     for (int c = 0; c < 2; ++c) item->setForeground(c, colour);
     list->addTopLevelItem(item);
   }
+}
+
+std::vector<int> CFilesPage::SelectedEntries() const {
+  std::vector<int> entries;
+  QTreeWidget* list = FileList();
+  CPatchData* data = owner_->GetData();
+  if (!list || !data) return entries;
+  for (int r = 0; r < list->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* item = list->topLevelItem(r);
+    const int index = item->data(0, Qt::UserRole).toInt();
+    if (item->isSelected() && index >= 0 && static_cast<size_t>(index) < data->files.size())
+      entries.push_back(index);
+  }
+  return entries;
+}
+
+CFilesPage::SelectionOptions CFilesPage::GetSelectionOptions() const {
+  SelectionOptions s;
+  CPatchData* data = owner_->GetData();
+  const std::vector<int> entries = SelectedEntries();
+  if (!data || entries.empty()) return s;
+  bool first = true;
+  for (int index : entries) {
+    const CFileItem& f = data->files[static_cast<size_t>(index)];
+    int v[4];
+    for (int o = 0; o < 4; ++o) v[o] = f.GetOption(o);
+    if (f.added) v[1] = 1;
+    if (!f.removed) v[3] = 0;
+    if (first) {
+      for (int o = 0; o < 4; ++o) {
+        s.values[o] = v[o];
+        s.applicable[o] = true;
+      }
+      s.subdirectory = f.mediaSubdir;
+      first = false;
+    } else {
+      for (int o = 0; o < 4; ++o)
+        if (s.values[o] != -1 && s.values[o] != v[o]) s.values[o] = -1;
+      if (!EqualsNoCase(s.subdirectory, f.mediaSubdir)) s.subdirectory.clear();
+    }
+    if (f.added) {
+      s.applicable[1] = s.applicable[2] = s.applicable[3] = false;
+      s.values[2] = -1;
+    } else if (f.removed) {
+      s.applicable[1] = s.applicable[2] = false;
+      s.values[1] = s.values[2] = -1;
+    } else {
+      s.applicable[3] = false;
+    }
+  }
+  if (!(s.applicable[2] && s.values[2] == 2)) s.subdirectory.clear();
+  return s;
+}
+
+void CFilesPage::SetSelectionOption(int option, int value, const char* subdirectory) {
+  CPatchData* data = owner_->GetData();
+  if (value == -1 || !data) return;
+  QTreeWidget* list = FileList();
+  bool changed = false;
+  for (int r = 0; list && r < list->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* item = list->topLevelItem(r);
+    const int index = item->data(0, Qt::UserRole).toInt();
+    if (!item->isSelected() || index < 0 || static_cast<size_t>(index) >= data->files.size()) continue;
+    CFileItem& f = data->files[static_cast<size_t>(index)];
+    const CFileItem before = f;
+    f.SetOption(option, value);
+    if (subdirectory && option == 2 && value == 2) f.mediaSubdir = subdirectory;
+    changed = changed || !(f == before);
+    item->setText(1, ui::Q(f.GetOptionCode()));
+  }
+  if (changed) MarkModified();
+}
+
+void CFilesPage::ShowFilesMenu(const QPoint& globalPos) {
+  std::vector<ui::PopupItem> items = ui::LoadPopupItems(Program::Fennick, IDR_CONTEXT_MENUS, kFilesMenu);
+  QTreeWidget* list = FileList();
+  const bool any = !SelectedEntries().empty();
+  if (!any) {
+    for (ui::PopupItem& item : items) {
+      if (item.command == ID_FILES_SELECT_ALL) item.enabled = list && list->topLevelItemCount() > 0;
+      if (item.command == ID_FILES_SELECT_NONE) item.enabled = false;
+    }
+    if (items.size() > kOptionsSubmenu) items[kOptionsSubmenu].enabled = false;
+  } else {
+    const SelectionOptions s = GetSelectionOptions();
+    ForEachItem(items, [&](ui::PopupItem& item) {
+      for (const OptionGroup& g : kGroups) {
+        if (item.command < g.first || item.command >= g.first + g.count) continue;
+        item.checked = s.values[g.option] == item.command - g.first;
+        item.enabled = s.applicable[g.option];
+      }
+      if (item.command == ID_FILES_DELETE_INSTALLED) {
+        item.checked = s.values[3] == 1;
+        item.enabled = s.applicable[3];
+      }
+    });
+  }
+  if (const int command = ui::Prompts().PopupMenu(this, items, globalPos)) OnFilesCommand(command);
+}
+
+void CFilesPage::ShowOldDirsMenu(const QPoint& globalPos) {
+  std::vector<ui::PopupItem> items = ui::LoadPopupItems(Program::Fennick, IDR_CONTEXT_MENUS, kOldDirsMenu);
+  QTreeWidget* dirs = OldDirList();
+  const bool selected = dirs && !dirs->selectedItems().isEmpty();
+  for (ui::PopupItem& item : items)
+    if (item.command == ID_OLDDIRS_EDIT || item.command == ID_OLDDIRS_REMOVE) item.enabled = selected;
+  if (const int command = ui::Prompts().PopupMenu(this, items, globalPos)) OnFilesCommand(command);
+}
+
+void CFilesPage::OnFilesCommand(int id) {
+  if (!owner_->GetData()) return;
+  QTreeWidget* list = FileList();
+  for (const OptionGroup& g : kGroups) {
+    if (id >= g.first && id < g.first + g.count) {
+      SetSelectionOption(g.option, id - g.first, nullptr);
+      return;
+    }
+  }
+  switch (id) {
+    case ID_FILES_SELECT_ALL:
+      if (list) list->selectAll();
+      break;
+    case ID_FILES_SELECT_NONE:
+      if (list) list->clearSelection();
+      break;
+    case ID_FILES_DELETE_INSTALLED:
+      SetSelectionOption(3, GetSelectionOptions().values[3] == 1 ? 0 : 1, nullptr);
+      break;
+    case ID_FILES_REFRESH:
+      Rescan();
+      break;
+    case ID_OLDDIRS_ADD:
+      OnAddOldDir();
+      break;
+    case ID_OLDDIRS_EDIT:
+      OnEditOldDir();
+      break;
+    case ID_OLDDIRS_REMOVE:
+      OnRemoveOldDirs();
+      break;
+    default:
+      break;
+  }
+}
+
+void CFilesPage::OnCommand(int id, ui::Notify code) {
+  switch (id) {
+    case IDC_FILES_NEW_DIR_BROWSE:
+      if (code == ui::Notify::Clicked) OnBrowseNewDir();
+      break;
+    case IDC_FILES_NEW_DIR:
+      if (code == ui::Notify::KillFocus) OnNewDirEdited();
+      break;
+    case IDC_FILES_SUBDIRS:
+      if (code == ui::Notify::Clicked) OnSubdirsClicked();
+      break;
+    case ID_OLDDIRS_ADD:
+    case ID_OLDDIRS_REMOVE:
+      if (code == ui::Notify::Clicked) OnFilesCommand(id);
+      break;
+    case IDC_FILES_OLD_DIRS:
+      if (code == ui::Notify::SelChange) UpdateRemoveButton();
+      if (code == ui::Notify::DblClk && OldDirList() && !OldDirList()->selectedItems().isEmpty()) OnEditOldDir();
+      break;
+    default:
+      break;
+  }
+}
+
+bool CFilesPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == OldDirList() && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    OnRemoveOldDirs();
+    return true;
+  }
+  return CPlainPatchPage::eventFilter(watched, event);
+}
+
+void CFilesPage::OnBrowseNewDir() {
+  CPatchData* data = owner_->GetData();
+  if (!data) return;
+  std::string folder = data->newDir;
+  if (!ui::Prompts().BrowseFolder(this, Controls().GetText(IDC_FILES_NEW_DIR_LABEL), folder)) return;
+  if (ScanVersions(hostpath::WithSlash(folder))) MarkModified();
+}
+
+void CFilesPage::OnNewDirEdited() {
+  CPatchData* data = owner_->GetData();
+  if (!data) return;
+  const std::string text = hostpath::WithSlash(Controls().GetText(IDC_FILES_NEW_DIR));
+  if (text == data->newDir) return;
+  if (ScanVersions(text)) MarkModified();
+}
+
+void CFilesPage::OnSubdirsClicked() {
+  CPatchData* data = owner_->GetData();
+  if (!data) return;
+  const uint32_t checked = Controls().GetCheck(IDC_FILES_SUBDIRS) ? 1 : 0;
+  if (checked == data->includeSubdirs) return;
+  data->includeSubdirs = checked;
+  if (ScanVersions(data->newDir)) {
+    MarkModified();
+  } else {
+    data->includeSubdirs = checked ? 0 : 1;
+    Controls().SetCheck(IDC_FILES_SUBDIRS, static_cast<int>(data->includeSubdirs));
+  }
+}
+
+void CFilesPage::OnAddOldDir() {
+  CPatchData* data = owner_->GetData();
+  if (!data) return;
+  std::string folder;
+  if (ui::Prompts().BrowseFolder(this, Controls().GetText(IDC_FILES_OLD_DIRS_LABEL), folder)) {
+    folder = hostpath::WithSlash(folder);
+    for (const std::string& known : data->oldDirs)
+      if (EqualsNoCase(hostpath::WithSlash(known), folder)) {
+        UpdateRemoveButton();
+        return;
+      }
+    data->oldDirs.push_back(folder);
+    FillOldDirs();
+    ScanVersions(data->newDir);
+    MarkModified();
+  }
+  UpdateRemoveButton();
+}
+
+void CFilesPage::OnEditOldDir() {
+  CPatchData* data = owner_->GetData();
+  QTreeWidget* dirs = OldDirList();
+  if (!data || !dirs || dirs->selectedItems().isEmpty()) return;
+  QTreeWidgetItem* row = dirs->selectedItems().first();
+  const int index = row->data(0, Qt::UserRole).toInt();
+  if (index < 0 || static_cast<size_t>(index) >= data->oldDirs.size()) return;
+  std::string folder = data->oldDirs[static_cast<size_t>(index)];
+  if (ui::Prompts().BrowseFolder(this, Controls().GetText(IDC_FILES_OLD_DIRS_LABEL), folder)) {
+    data->oldDirs[static_cast<size_t>(index)] = hostpath::WithSlash(folder);
+    row->setText(0, ui::Q(data->oldDirs[static_cast<size_t>(index)]));
+  }
+  ScanVersions(data->newDir);
+  UpdateRemoveButton();
+  MarkModified();
+}
+
+void CFilesPage::OnRemoveOldDirs() {
+  CPatchData* data = owner_->GetData();
+  QTreeWidget* dirs = OldDirList();
+  if (!data || !dirs || dirs->selectedItems().isEmpty()) return;
+  std::vector<int> gone;
+  for (QTreeWidgetItem* row : dirs->selectedItems()) gone.push_back(row->data(0, Qt::UserRole).toInt());
+  std::sort(gone.rbegin(), gone.rend());
+  for (int index : gone)
+    if (index >= 0 && static_cast<size_t>(index) < data->oldDirs.size())
+      data->oldDirs.erase(data->oldDirs.begin() + index);
+  FillOldDirs();
+  ScanVersions(data->newDir);
+  UpdateRemoveButton();
+  MarkModified();
+}
+
+void CFilesPage::UpdateRemoveButton() {
+  QTreeWidget* dirs = OldDirList();
+  Controls().Enable(ID_OLDDIRS_REMOVE, dirs && !dirs->selectedItems().isEmpty());
 }
 
 }  // namespace kyp::fennick

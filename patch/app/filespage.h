@@ -1,9 +1,16 @@
-// The Files page as far as it is built: the new-version folder, the old-version folders and the
-// compared files with their option letters, in the colours of the preferences; refreshing it
-// compares the folders again. Editing the folders and the options comes with a later part.
+// The Files page: the new-version folder, the old-version folders and the compared files with
+// their option letters, in the colours of the preferences; the options of the selected files are
+// set through the list's context menu.
 #pragma once
 
+#include <QTimer>
+#include <array>
+#include <string>
+#include <vector>
+
 #include "patch/app/sheet.h"
+
+class QTreeWidget;
 
 namespace kyp::fennick {
 
@@ -15,10 +22,56 @@ class CFilesPage : public CPlainPatchPage {
   bool OnInitPage() override;
   void UpdateFromData() override;
   void OnPrefsChanged() override { FillFileList(); }
+  void OnCommand(int id, ui::Notify code) override;
+
   // Fills the list of compared files from the settings, sorted as the page sorts them.
   void FillFileList();
   // The order of two names in the list: root files first, then by folder and name, ignoring case.
   static bool NameLess(const std::string& a, const std::string& b);
+
+  // Compares `newDir` with the old-version folders (reporting missing folders) and shows the
+  // result. False when the comparison was given up (Esc, a failed scan): the list stays as it was.
+  bool ScanVersions(const std::string& newDir);
+
+  // The common value of each option over the selected files (-1 where they differ or it does not
+  // apply), whether each option applies to all of them, and their common media subfolder.
+  struct SelectionOptions {
+    std::array<int, 4> values{-1, -1, -1, -1};
+    std::array<bool, 4> applicable{false, false, false, false};
+    std::string subdirectory;
+  };
+  SelectionOptions GetSelectionOptions() const;
+  // Sets one option on every selected file; `subdirectory` (when not null) goes with option 2 = 2.
+  void SetSelectionOption(int option, int value, const char* subdirectory);
+
+  // The commands of the files list's context menu (select, options, refresh) and of the
+  // old-version folders (add, edit, remove).
+  void OnFilesCommand(int id);
+  // The context menus, shown at `globalPos`.
+  void ShowFilesMenu(const QPoint& globalPos);
+  void ShowOldDirsMenu(const QPoint& globalPos);
+
+  QTreeWidget* FileList() const;
+  QTreeWidget* OldDirList() const;
+  // The entry indexes of the selected rows.
+  std::vector<int> SelectedEntries() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OnBrowseNewDir();
+  void OnNewDirEdited();
+  void OnSubdirsClicked();
+  void OnAddOldDir();
+  void OnEditOldDir();
+  void OnRemoveOldDirs();
+  void FillOldDirs();
+  void UpdateRemoveButton();
+  void Rescan();
+  void OnBuildTimer();
+
+  QTimer buildTimer_;
 };
 
 }  // namespace kyp::fennick

@@ -6,16 +6,20 @@
 
 namespace kyp::fennick {
 
-void CompareVersions(CPatchData& settings, const std::string& newDir) {
+bool CompareVersions(CPatchData& settings, const std::string& newDir) {
   WaitCursor wait;
   const bool recursive = settings.includeSubdirs != 0;
 
+  // A new side cut short would read every file as removed, and a patch from that list deletes
+  // the product: the comparison is given up and the earlier list kept.
   CFileItemArray newList;
   if (!newDir.empty()) {
     const std::string root = hostpath::WithSlash(newDir);
     try {
       newList.ScanDirectory(root, root, recursive);
     } catch (const CException&) {
+      Host().SetStatusText({});
+      return false;
     }
   }
   CFileItemArray oldList;
@@ -24,6 +28,9 @@ void CompareVersions(CPatchData& settings, const std::string& newDir) {
       const std::string root = hostpath::WithSlash(dir);
       oldList.ScanDirectory(root, root, recursive);
     }
+  } catch (const CUserException&) {
+    Host().SetStatusText({});
+    return false;
   } catch (const CException&) {
   }
 
@@ -47,6 +54,7 @@ void CompareVersions(CPatchData& settings, const std::string& newDir) {
   settings.files.Copy(newList);
   Host().SetStatusText({});
   settings.newDir = newDir;
+  return true;
 }
 
 }  // namespace kyp::fennick

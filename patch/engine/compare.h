@@ -12,7 +12,8 @@ namespace kyp::fennick {
 // Scans `newDir` and every old-version folder of the settings (subfolders when the settings
 // include them) and replaces the settings' file list; `newDir` becomes the settings' new-version
 // folder. Removed entries come first (the last one found first), then the new version's files in
-// scan order. A scan that fails (or is cancelled with Esc) leaves that side with what it found.
-void CompareVersions(CPatchData& settings, const std::string& newDir);
+// scan order. False, with the settings untouched, when a scan is cancelled with Esc or the new
+// side's scan fails; a failing old side keeps what it found. A missing folder counts as empty.
+bool CompareVersions(CPatchData& settings, const std::string& newDir);
 
 }  // namespace kyp::fennick

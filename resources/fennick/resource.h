@@ -171,5 +171,8 @@
 #define IDS_SETTINGS_TYPE               2104
 #define IDS_USAGE                       2105
 
+// The Files page and the build: a new-version folder without files
+#define IDS_NEW_DIR_EMPTY               2110
+
 // An icon file that cannot be used by a build (the same ids in both programs' tables: shared code
 // shows them)

@@ -11,11 +11,13 @@
 #include <filesystem>
 
 #include "fennick_testutil.h"
+#include "headlessscope.h"
 #include "patch/app/aboutdlg.h"
 #include "patch/app/app.h"
 #include "patch/app/buildpage.h"
 #include "patch/app/document.h"
 #include "patch/app/dropdowngrid.h"
+#include "patch/app/filespage.h"
 #include "patch/app/mainframe.h"
 #include "patch/app/prefsdlg.h"
 #include "patch/app/sheet.h"
@@ -458,6 +460,132 @@ TEST_F(FennickWindow, WindowMenusAndPagesOnScreen) {
   std::vector<uint32_t> contexts;
   for (CPatchPage* p : sheet->Pages()) contexts.push_back(p->HelpContext());
   EXPECT_EQ(contexts, (std::vector<uint32_t>{0x200A0, 0x20084, 0x20083, 0x20088}));
+  app.ExitInstance(0);
+}
+
+
+TEST_F(FennickWindow, FilesPageOptionsRescansAndFolders) {
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({root + "s.fns"}));
+  app.Frame()->resize(900, 600);
+  app.Frame()->show();
+  QApplication::processEvents();
+  // Comparing again on open marks nothing modified.
+  EXPECT_FALSE(app.Doc()->IsModified());
+  auto* page = static_cast<CFilesPage*>(app.View()->Sheet()->Page(IDD_FILES_PAGE));
+  QTreeWidget* list = page->FileList();
+  CPatchData* data = app.Doc()->Data();
+  auto row = [&](const QString& name) {
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+      if (list->topLevelItem(r)->text(0) == name) return list->topLevelItem(r);
+    ADD_FAILURE() << name.toStdString();
+    return list->topLevelItem(0);
+  };
+  auto select = [&](std::initializer_list<const char*> names) {
+    list->clearSelection();
+    for (const char* n : names) row(n)->setSelected(true);
+  };
+
+  // What the selection has in common, per kind of entry: {values}, {applicable}.
+  struct Case {
+    std::initializer_list<const char*> rows;
+    std::array<int, 4> values;
+    std::array<bool, 4> applicable;
+  };
+  const Case cases[] = {
+      {{"a.txt"}, {0, 0, 0, 0}, {true, true, true, false}},
+      {{"sub\\c.txt"}, {0, 1, -1, 0}, {true, false, false, false}},
+      {{"b.txt"}, {0, -1, -1, 1}, {true, false, false, true}},
+      {{"a.txt", "sub\\c.txt"}, {0, -1, -1, 0}, {true, false, false, false}},
+      {{}, {-1, -1, -1, -1}, {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    select(c.rows);
+    const CFilesPage::SelectionOptions s = page->GetSelectionOptions();
+    EXPECT_EQ(s.values, c.values) << c.rows.size();
+    EXPECT_EQ(s.applicable, c.applicable) << c.rows.size();
+  }
+
+  // The context menu sets an option on the selection and marks the document modified.
+  select({"a.txt", "same.txt"});
+  prompts.popupCommands.push_back(ID_FILES_UNKNOWN_INSTALL);
+  emit list->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_EQ(data->files.FindByName("a.txt")->GetOption(2), 3);
+  EXPECT_EQ(data->files.FindByName("same.txt")->GetOption(2), 3);
+  EXPECT_EQ(row("a.txt")->text(1).toStdString(), data->files.FindByName("a.txt")->GetOptionCode());
+  EXPECT_TRUE(app.Doc()->IsModified());
+  app.Doc()->SetModifiedFlag(false);
+  // Deleting when installed is offered for removed files and toggles.
+  select({"b.txt"});
+  prompts.popupCommands.push_back(ID_FILES_DELETE_INSTALLED);
+  emit list->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_EQ(data->files.FindByName("b.txt")->GetOption(3), 0);
+  page->OnFilesCommand(ID_FILES_SELECT_ALL);
+  EXPECT_EQ(list->selectedItems().size(), list->topLevelItemCount());
+  app.Doc()->SetModifiedFlag(false);
+
+  // A re-scan keeps the options and marks the document modified.
+  page->OnFilesCommand(ID_FILES_REFRESH);
+  EXPECT_TRUE(app.Doc()->IsModified());
+  EXPECT_EQ(data->files.FindByName("a.txt")->GetOption(2), 3);
+  EXPECT_EQ(data->files.FindByName("b.txt")->GetOption(3), 0);
+  app.Doc()->SetModifiedFlag(false);
+
+  // Esc during the scan: the list stays as it was, nothing is marked modified.
+  {
+    kyptest::HeadlessScope headless;
+    const CFileItemArray before = data->files;
+    headless.host.escapeAtPump = 0;
+    headless.host.PumpMessages();
+    page->OnFilesCommand(ID_FILES_REFRESH);
+    EXPECT_TRUE(data->files == before);
+    EXPECT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_FALSE(app.Doc()->IsModified());
+  }
+
+  // An old folder already listed in another case changes nothing; a new one is compared in.
+  fs::create_directories(root + "old3");
+  kyptest::WriteFile(root + "old3/only3.txt", "x");
+  prompts.paths.push_back(root + "OLD1");
+  page->Click(ID_OLDDIRS_ADD);
+  EXPECT_EQ(data->oldDirs.size(), 2u);
+  prompts.paths.push_back(root + "old3");
+  page->Click(ID_OLDDIRS_ADD);
+  ASSERT_EQ(data->oldDirs.size(), 3u);
+  EXPECT_EQ(data->oldDirs[2], root + "old3/");
+  EXPECT_TRUE(data->files.FindByName("only3.txt") && data->files.FindByName("only3.txt")->removed);
+  EXPECT_EQ(page->OldDirList()->topLevelItemCount(), 3);
+  // Removing it (the Delete key on the list) compares it out again.
+  page->OldDirList()->topLevelItem(2)->setSelected(true);
+  QTest::keyClick(page->OldDirList(), Qt::Key_Delete);
+  EXPECT_EQ(data->oldDirs.size(), 2u);
+  EXPECT_EQ(data->files.FindByName("only3.txt"), nullptr);
+  EXPECT_FALSE(page->Controls().Item(ID_OLDDIRS_REMOVE)->isEnabled());
+
+  // Without subfolders the added sub\c.txt leaves the list.
+  page->Controls().SetCheck(IDC_FILES_SUBDIRS, 0);
+  page->OnCommand(IDC_FILES_SUBDIRS, ui::Notify::Clicked);
+  EXPECT_EQ(data->includeSubdirs, 0u);
+  EXPECT_EQ(data->files.FindByName("sub\\c.txt"), nullptr);
+  page->Controls().SetCheck(IDC_FILES_SUBDIRS, 1);
+  page->OnCommand(IDC_FILES_SUBDIRS, ui::Notify::Clicked);
+  select({"a.txt"});
+  QApplication::processEvents();
+  test::SaveScreen(*app.Frame(), "files-page");
+
+  // A new-version folder without files would make a patch that deletes the product: refused.
+  fs::create_directories(root + "emptynew");
+  page->Controls().SetText(IDC_FILES_NEW_DIR, root + "emptynew");
+  page->OnCommand(IDC_FILES_NEW_DIR, ui::Notify::KillFocus);
+  EXPECT_EQ(data->newDir, root + "emptynew/");
+  for (const CFileItem& f : data->files) EXPECT_TRUE(f.removed) << f.name;
+  data->batch = 1;
+  app.View()->Sheet()->BuildPage()->OnBuild();
+  EXPECT_FALSE(app.View()->Sheet()->BuildPage()->LastBuildSucceeded());
+  EXPECT_FALSE(fs::exists(root + "out.exe"));
+  ASSERT_FALSE(prompts.calls.empty());
+  EXPECT_NE(prompts.calls.back().text.find("没有文件"), std::string::npos);
+  app.Doc()->SetModifiedFlag(false);
   app.ExitInstance(0);
 }
 

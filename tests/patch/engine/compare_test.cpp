@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "fennick_strings.h"
+#include "headlessscope.h"
 #include "testutil.h"
 
 namespace kyp::fennick {
@@ -76,6 +77,25 @@ TEST_F(CompareTest, EmptyOrMissingSides) {
   settings.oldDirs.clear();
   CompareVersions(settings, "");
   EXPECT_TRUE(settings.files.empty());
+}
+
+
+TEST_F(CompareTest, CancelledOrFailedScanKeepsTheList) {
+  ASSERT_TRUE(CompareVersions(settings, dir / "new"));
+  settings.files[0].SetOption(3, 0);
+  const CFileItemArray before = settings.files;
+  const std::string newDir = settings.newDir;
+  // Esc on either side: nothing of the earlier list changes, the folder stays.
+  for (bool newSide : {true, false}) {
+    kyptest::HeadlessScope headless;
+    headless.host.escapeAtPump = 0;
+    headless.host.PumpMessages();
+    EXPECT_FALSE(CompareVersions(settings, newSide ? dir / "old2" : std::string()));
+    EXPECT_EQ(settings.newDir, newDir);
+    ASSERT_EQ(settings.files.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(settings.files[i] == before[i]) << before[i].name;
+    EXPECT_TRUE(headless.host.status.empty());
+  }
 }
 
 }  // namespace
