@@ -19,7 +19,6 @@
 namespace kyp::fennick {
 
 namespace {
-constexpr uint32_t kIdsNoFolder = 2013;
 constexpr size_t kFilesMenu = 0, kOldDirsMenu = 1;  // popups of menu 140
 constexpr size_t kOptionsSubmenu = 3;               // "选项(&O)" in the files popup
 
@@ -144,7 +143,7 @@ bool CFilesPage::ScanVersions(const std::string& newDir) {
   folders.insert(folders.end(), data->oldDirs.begin(), data->oldDirs.end());
   for (const std::string& folder : folders)
     if (!IsFolder(folder))
-      Host().MessageBox(ReplaceFirstPercentS(ResString(kIdsNoFolder), hostpath::WithSlash(folder)),
+      Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_NO_FOLDER), hostpath::WithSlash(folder)),
                         mb::OK | mb::ICONINFORMATION);
   const bool compared = CompareVersions(*data, newDir);
   Controls().SetText(IDC_FILES_NEW_DIR, data->newDir);
