@@ -130,6 +130,7 @@ bool CFilesPage::OnInitPage() {
     folderBox_ = new ui::EditListBox(caption, ui::EditListBox::kNew | ui::EditListBox::kDelete,
                                      {ResString(IDS_EDITLIST_NEW), ResString(IDS_EDITLIST_DELETE), {}, {}}, holder);
     folderBox_->setGeometry(holder->rect());
+    folderBox_->show();  // made while the page is being shown
     ui::EditList& e = folderBox_->Edit();
     e.movable = false;
     e.onAdd = [this](int row, const std::string& text) { OnFolderAdded(row, text); };
@@ -238,6 +239,7 @@ void CFilesPage::Rescan(std::vector<std::string> folders, CFileGroupArray previo
     }
     if (list) list->AddItem(folder);
   }
+  Host().SetStatusText({});
   if (report && !TheApp().batch && (!added.empty() || !removed.empty())) {
     CFileChangesDlg dlg(added, removed, window());
     RunModal(dlg);
