@@ -1,7 +1,7 @@
-// The real program in an unattended build that is stopped part-way: SIGTERM and SIGINT stop it
+// The real programs in an unattended build that is stopped part-way: SIGTERM and SIGINT stop it
 // through the build's cancel path (a failing exit status, no private temporary folder, nothing
-// unfinished beside the output); SIGKILL cannot be caught, yet the earlier installer survives it
-// byte for byte as well.
+// unfinished beside the output); SIGKILL cannot be caught, yet the earlier installer or patch
+// survives it byte for byte as well.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -56,10 +57,19 @@ class BatchStop : public ::testing::Test {
     fs::create_directories(dir / "out");
     fs::create_directories(dir / "tmp");
     ASSERT_TRUE(doc.OnSaveDocument(project));
+    // The same files as the new version of a patch whose old version has none of them.
+    fs::create_directories(dir / "old");
+    const std::string make = std::string(KYP_BINARY_DIR) + "/tools/kyp_fnsmake";
+    ASSERT_EQ(std::system((kyptest::ShellQuote(make) + " " + kyptest::ShellQuote(settings) + " --new " +
+                           kyptest::ShellQuote(dir / "src") + " --old " + kyptest::ShellQuote(dir / "old") +
+                           " --output " + kyptest::ShellQuote(dir / "out/patch.exe") + " --title Demo")
+                              .c_str()),
+              0);
   }
 
-  // Starts the program on the project; the run's standard output and error go to run.log.
-  pid_t Start() {
+  // Starts the program on its project or settings with "/B"; the run's standard output and error
+  // go to run.log.
+  pid_t Start(const std::string& program, const std::string& file) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string v = *e;
@@ -69,7 +79,7 @@ class BatchStop : public ::testing::Test {
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_CONFIG_HOME=" + dir / "cfg");
     env.push_back("XDG_DATA_HOME=" + dir / "xdg");
-    const std::vector<std::string> args = {std::string(KYP_BINARY_DIR) + "/bin/kyp", project, "/B"};
+    const std::vector<std::string> args = {std::string(KYP_BINARY_DIR) + "/bin/" + program, file, "/B"};
     std::vector<char*> argv, envp;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -102,38 +112,45 @@ class BatchStop : public ::testing::Test {
 
   kyptest::ScratchDir dir;
   const std::string project = dir / "big.kpj";
+  const std::string settings = dir / "big.fns";
   dialogtest::AppReady app;
 };
 
-TEST_F(BatchStop, SignalsLeaveTheEarlierInstallerAndNothingElse) {
-  const std::string earlier = "an earlier installer";
+TEST_F(BatchStop, SignalsLeaveTheEarlierOutputAndNothingElse) {
+  const std::string earlier = "an earlier output";
+  const struct {
+    const char* program;
+    std::string file, output;
+  } programs[] = {{"kyp", project, "out/setup.exe"}, {"Fennick", settings, "out/patch.exe"}};
   const struct {
     const char* what;
     int signal;
     bool caught;
   } cases[] = {{"SIGTERM", SIGTERM, true}, {"SIGINT", SIGINT, true}, {"SIGKILL", SIGKILL, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(dir / "out");
-    fs::remove_all(dir / "tmp");
-    fs::create_directories(dir / "tmp");
-    kyptest::WriteFile(dir / "out/setup.exe", earlier);
-    const pid_t pid = Start();
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitForTheBuild(pid)) << kyptest::ReadFile(dir / "run.log");
-    ASSERT_EQ(::kill(pid, c.signal), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_EQ(kyptest::ReadFile(dir / "out/setup.exe"), earlier);
-    if (!c.caught) {
-      EXPECT_TRUE(WIFSIGNALED(status));
-      continue;
+  for (const auto& p : programs) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(p.program) + ", " + c.what);
+      fs::remove_all(dir / "out");
+      fs::remove_all(dir / "tmp");
+      fs::create_directories(dir / "tmp");
+      kyptest::WriteFile(dir / p.output, earlier);
+      const pid_t pid = Start(p.program, p.file);
+      ASSERT_GT(pid, 0);
+      ASSERT_TRUE(WaitForTheBuild(pid)) << kyptest::ReadFile(dir / "run.log");
+      ASSERT_EQ(::kill(pid, c.signal), 0);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_EQ(kyptest::ReadFile(dir / p.output), earlier);
+      if (!c.caught) {
+        EXPECT_TRUE(WIFSIGNALED(status));
+        continue;
+      }
+      ASSERT_TRUE(WIFEXITED(status)) << kyptest::ReadFile(dir / "run.log");
+      EXPECT_NE(WEXITSTATUS(status), 0);
+      for (const auto& e : fs::directory_iterator(dir / "tmp"))  // (Qt may keep its runtime folder here)
+        EXPECT_NE(e.path().filename().string().rfind("kyp-", 0), 0u) << e.path() << " stays";
+      EXPECT_EQ(FilesBelow(dir / "out").size(), 1u);
     }
-    ASSERT_TRUE(WIFEXITED(status)) << kyptest::ReadFile(dir / "run.log");
-    EXPECT_NE(WEXITSTATUS(status), 0);
-    for (const auto& e : fs::directory_iterator(dir / "tmp"))  // (Qt may keep its runtime folder here)
-      EXPECT_NE(e.path().filename().string().rfind("kyp-", 0), 0u) << e.path() << " stays";
-    EXPECT_EQ(FilesBelow(dir / "out").size(), 1u);
   }
 }
 
