@@ -10,12 +10,14 @@
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/text.h"
+#include "platform/resources.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
 void WritePayloadBlock(CBlockWriter& writer, uint16_t id, std::vector<uint8_t>& payload) {
   if (payload.size() > std::numeric_limits<uint32_t>::max())
-    throw cCustomException(std::string("安装数据太大。"));
+    throw cCustomException(ResString(IDS_SETUP_DATA_TOO_LARGE));
   writer.WriteBlock(id, payload.data(), static_cast<uint32_t>(payload.size()));
 }
 

@@ -84,16 +84,16 @@ bool UnpackStub(const uint8_t* stored, size_t size, std::vector<uint8_t>& progra
 
 std::vector<uint8_t> LoadCarriedProgram(uint32_t resourceId) {
   const std::vector<uint8_t>* bytes = ResourceRegistry::Instance().Find(Program::Kyp, rt::RcData, resourceId);
-  if (!bytes || bytes->empty()) throw cCustomException(Format("找不到程序资源 %u。", resourceId));
+  if (!bytes || bytes->empty()) throw cCustomException(Format(ResString(IDS_NO_PROGRAM_RESOURCE).c_str(), resourceId));
   return *bytes;
 }
 
 std::vector<uint8_t> LoadSetupStub(uint32_t resourceId) {
   const std::vector<uint8_t>* stored = ResourceRegistry::Instance().Find(Program::Kyp, rt::RcData, resourceId);
-  if (!stored) throw cCustomException(Format("找不到安装程序存根 (资源 %u)。", resourceId));
+  if (!stored) throw cCustomException(Format(ResString(IDS_NO_SETUP_STUB).c_str(), resourceId));
   std::vector<uint8_t> program;
   if (!UnpackStub(stored->data(), stored->size(), program))
-    throw cCustomException(Format("安装程序存根 (资源 %u) 已损坏，无法还原。", resourceId));
+    throw cCustomException(Format(ResString(IDS_SETUP_STUB_DAMAGED).c_str(), resourceId));
   return program;
 }
 

@@ -25,7 +25,7 @@ bool OwnsUninstaller(const CData& v) {
 }
 
 uint32_t ToU32(uint64_t v) {
-  if (v > 0xFFFFFFFFu) throw cCustomException(std::string("安装程序数据超过 4 GB。"));
+  if (v > 0xFFFFFFFFu) throw cCustomException(ResString(IDS_SETUP_DATA_OVER_4GB));
   return static_cast<uint32_t>(v);
 }
 
@@ -46,7 +46,7 @@ std::vector<uint8_t> PrepareUninstaller(const CDataArray& project) {
   const uint8_t* marker = FindTaggedMarker(program.data(), program.size(), kInstallerMarkerTag);
   const size_t at = marker ? static_cast<size_t>(marker - program.data()) + kTaggedMarkerSize : 0;
   if (!marker || program.size() - at < 4)
-    throw cCustomException(Format("卸载程序 (资源 %u) 中没有数据标记。", kUninstallerResource));
+    throw cCustomException(Format(ResString(IDS_UNINSTALLER_NO_MARKER).c_str(), kUninstallerResource));
   PutU32(program.data() + at, ToU32(program.size()));
   UpdateImageChecksum(program);
   return program;
@@ -59,13 +59,13 @@ void WriteUninstallerTexts(CFile& out, const CData& version) {
   const auto& texts = version.texts.size() > static_cast<size_t>(wiztext::kUninstaller)
                           ? version.texts[wiztext::kUninstaller]
                           : none;
-  if (texts.size() > 0xFFFF) throw cCustomException(std::string("卸载程序文字过多。"));
+  if (texts.size() > 0xFFFF) throw cCustomException(ResString(IDS_UNINSTALLER_TOO_MANY_TEXTS));
   body.U16(static_cast<uint16_t>(texts.size()));
   for (const auto& text : texts) {
     std::string t = text;
     ExpandTitleMacro(t, version.productTitle);
     const std::string bytes = ToCp936(t, "卸载程序文字");
-    if (bytes.size() > 0xFFFF) throw cCustomException(std::string("卸载程序文字过长。"));
+    if (bytes.size() > 0xFFFF) throw cCustomException(ResString(IDS_UNINSTALLER_TEXT_TOO_LONG));
     body.U16(static_cast<uint16_t>(bytes.size()));
     body.Bytes(bytes);
   }

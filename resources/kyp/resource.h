@@ -217,6 +217,14 @@
 #define IDS_ENTRY_TOO_LONG       4001
 #define IDS_TOO_MANY_ENTRIES     4002
 #define IDS_NO_TEMP_FILE         4003
+#define IDS_SETUP_DATA_TOO_LARGE 4004
+#define IDS_NO_PROGRAM_RESOURCE  4005
+#define IDS_NO_SETUP_STUB        4006
+#define IDS_SETUP_STUB_DAMAGED   4007
+#define IDS_SETUP_DATA_OVER_4GB  4008
+#define IDS_UNINSTALLER_NO_MARKER 4009
+#define IDS_UNINSTALLER_TOO_MANY_TEXTS 4010
+#define IDS_UNINSTALLER_TEXT_TOO_LONG 4011
 
 // Start-up and the re-scan report when a project opens
 #define IDS_USAGE                       9101
