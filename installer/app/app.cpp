@@ -35,7 +35,7 @@ namespace kyp {
 bool RegisterFileType(const std::string& programPath) {
   return ui::RegisterFileType(programPath, {"application/x-kestrany-project", "Kestrany Pro Project", "方案文件",
                                             "*.kpj", "kestrany-pro", "kestrany-pro", "Marbelund Kestrany Pro",
-                                            "Installer builder"});
+                                            "Installer builder", ProgramIcon()});
 }
 
 CKSBApp::CKSBApp() = default;
@@ -84,7 +84,8 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
     return false;
   }
   TheApp().testFile = testFile;
-  RegisterFileType(ProgramPath());
+  // The desktop learns the project type from the window only, not from unattended builds.
+  if (!batchPrompts_) RegisterFileType(ProgramPath());
 
   doc_ = std::make_unique<CKSBDoc>();
   doc_->SetDefaultTitle("Install");

@@ -6,6 +6,7 @@
 #include "installer/app/mainframe.h"
 #include "platform/resources.h"
 #include "platform/system.h"
+#include "platform/ui/qtsetup.h"
 #include "platform/ui/startup.h"
 #include "resources/kyp/resource.h"
 #include "resources/registration.h"
@@ -24,10 +25,15 @@ int main(int argc, char** argv) {
   const int startup = kyp::ui::CheckStartup(args, cmd.IsUnattendedBuild(), kyp::ResString(IDS_USAGE));
   if (startup >= 0) return startup;
   // SIGINT and SIGTERM stop an unattended build through its cancel path: nothing unfinished stays.
-  if (cmd.IsUnattendedBuild()) kyp::CatchTerminationSignals();
+  // Standard error carries only our own messages, not Qt's notices.
+  if (cmd.IsUnattendedBuild()) {
+    kyp::CatchTerminationSignals();
+    kyp::ui::QuietQtMessages();
+  }
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kestrany Pro");
+  kyp::ui::LoadQtTranslations();
 
   int rc = 0;
   {

@@ -150,7 +150,10 @@ void CMainFrame::CreateBars() {
   commands_.SetHandler(ID_APP_EXIT, [this] { close(); });
 
   statusBar()->showMessage(QString::fromUtf8("就绪"));
-  if (host_) host_->Attach(statusBar(), this);
+  if (host_) {
+    host_->SetIdleText("就绪");
+    host_->Attach(statusBar(), this);
+  }
 
   // Idle update of the commands' states (menus also update when they open).
   auto* idle = new QTimer(this);
@@ -162,7 +165,13 @@ void CMainFrame::CreateBars() {
 std::vector<int> CMainFrame::DefaultButtons() { return {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_TEST_WIZARD, ID_BUILD, 0, ID_HELP}; }
 
 void CMainFrame::SetButtons(std::vector<int> buttons) {
-  buttons_ = std::move(buttons);
+  // A separator separates buttons: none at either end, none doubled (a removed button leaves one).
+  buttons_.clear();
+  for (int id : buttons) {
+    if (id == 0 && (buttons_.empty() || buttons_.back() == 0)) continue;
+    buttons_.push_back(id);
+  }
+  while (!buttons_.empty() && buttons_.back() == 0) buttons_.pop_back();
   toolbar_->clear();
   for (int id : buttons_) {
     if (!id) {
@@ -177,6 +186,7 @@ void CMainFrame::SetButtons(std::vector<int> buttons) {
     text.remove('&');
     if (text.endsWith("...")) text.chop(3);
     a->setIconText(text);
+    a->setToolTip(text);  // Qt's default would keep the "(N)" of the menu text
     toolbar_->addAction(a);
   }
 }

@@ -73,7 +73,7 @@ bool CFennickApp::InitInstance(const std::vector<std::string>& args) {
   if (!batch) {
     ui::RegisterFileType(ProgramPath(), {"application/x-fennick-settings", "Marbelund Fennick Settings",
                                          ResString(IDS_SETTINGS_TYPE), "*.fns", "fennick-settings", "fennick",
-                                         "Marbelund Fennick", "Patch builder"});
+                                         "Marbelund Fennick", "Patch builder", FennickIcon()});
   }
 
   doc_ = std::make_unique<CFennickDoc>();

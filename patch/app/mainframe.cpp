@@ -145,6 +145,7 @@ CToolBarEx::CToolBarEx(ui::CommandTable& commands, QWidget* parent) : QToolBar(p
     const std::string text = ButtonText(id);
     if (!text.empty()) {
       a->setIconText(Q(text));
+      a->setToolTip(Q(text));  // Qt's default would keep the "(N)" of the menu text
       std::string tip;
       if (LoadResString(static_cast<uint32_t>(id), tip)) {
         const size_t nl = tip.find('\n');
@@ -199,7 +200,10 @@ void CMainFrame::CreateBars() {
   commands_.SetHandler(ID_APP_EXIT, [this] { close(); });
 
   statusBar()->showMessage(Q(ResString(IDS_READY)));
-  if (host_) host_->Attach(statusBar(), this);
+  if (host_) {
+    host_->SetIdleText(ResString(IDS_READY));
+    host_->Attach(statusBar(), this);
+  }
 
   auto* idle = new QTimer(this);
   connect(idle, &QTimer::timeout, this, [this] { commands_.UpdateAll(); });

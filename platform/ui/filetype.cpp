@@ -1,5 +1,8 @@
 #include "platform/ui/filetype.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPixmap>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,12 +70,25 @@ bool RegisterFileType(const std::string& programPath, const FileTypeInfo& info) 
       "Comment=" + info.programComment + "\n"
       "Exec=" + quoted + " %f\n"
       "MimeType=" + info.mimeType + ";\n"
+      + (info.icon.isNull() ? std::string() : "Icon=" + info.desktopName + "\n") +
       "Terminal=false\n"
       "Categories=Development;\n";
   const std::filesystem::path mimeFile = base / "mime/packages" / (info.baseName + ".xml");
   const bool mimeChanged = ReadAll(mimeFile) != mime;
   bool ok = WriteIfChanged(mimeFile, mime);
   ok = WriteIfChanged(base / "applications" / (info.desktopName + ".desktop"), desktop) && ok;
+  if (!info.icon.isNull()) {
+    for (int size : {16, 32, 48}) {
+      const QPixmap pixmap = info.icon.pixmap(size, size);
+      if (pixmap.isNull()) continue;
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      pixmap.toImage().scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(&buffer, "PNG");
+      const std::string dir = std::to_string(size) + "x" + std::to_string(size);
+      ok = WriteIfChanged(base / "icons/hicolor" / dir / "apps" / (info.desktopName + ".png"), png.toStdString()) && ok;
+    }
+  }
   if (ok && mimeChanged) {
     const std::string tool = FindOnPath("update-mime-database");
     if (!tool.empty()) StartProgram({tool, (base / "mime").string()});

@@ -1,7 +1,8 @@
 // Shell integration on XDG desktops: a program's document type (shared-mime-info) and its
-// desktop entry, both under $XDG_DATA_HOME (default ~/.local/share).
+// desktop entry with the program's icon, all under $XDG_DATA_HOME (default ~/.local/share).
 #pragma once
 
+#include <QIcon>
 #include <string>
 
 namespace kyp::ui {
@@ -15,6 +16,7 @@ struct FileTypeInfo {
   std::string desktopName;
   std::string programName;   // the desktop entry's Name
   std::string programComment;
+  QIcon icon;                // icons/hicolor/<size>/apps/<desktop>.png, when not null
 };
 
 // Writes both files when their contents differ (then updates the MIME database when its tool is

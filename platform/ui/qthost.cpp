@@ -46,7 +46,17 @@ void QtHost::Attach(QStatusBar* statusBar, QWidget* window) {
     statusBar_->addWidget(percent_);
     progress_->hide();
     percent_->hide();
+    // A menu's prompt or a finished operation clears the message: the idle text comes back.
+    connect(statusBar_, &QStatusBar::messageChanged, this, [this](const QString& message) {
+      if (message.isEmpty() && !idleText_.isEmpty() && statusBar_) statusBar_->showMessage(idleText_);
+    });
   }
+  if (statusBar_ && statusBar_->currentMessage().isEmpty() && !idleText_.isEmpty()) statusBar_->showMessage(idleText_);
+}
+
+void QtHost::SetIdleText(const std::string& text) {
+  idleText_ = Q(text);
+  if (statusBar_ && statusBar_->currentMessage().isEmpty()) statusBar_->showMessage(idleText_);
 }
 
 bool QtHost::eventFilter(QObject* watched, QEvent* event) {

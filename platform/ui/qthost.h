@@ -24,6 +24,8 @@ class QtHost : public QObject, public IHost {
 
   // The status bar that shows texts and progress, and the window message boxes belong to.
   void Attach(QStatusBar* statusBar, QWidget* window);
+  // The text the status bar shows whenever no other message is shown ("ready").
+  void SetIdleText(const std::string& text);
 
   bool PumpMessages() override;
   bool IsEscapeDown() override { return escapeDown_; }
@@ -55,6 +57,7 @@ class QtHost : public QObject, public IHost {
 
   QPointer<QStatusBar> statusBar_;
   QPointer<QWidget> window_;
+  QString idleText_;
   QProgressBar* progress_ = nullptr;
   QLabel* percent_ = nullptr;
   bool escapeDown_ = false;

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -333,10 +334,21 @@ TEST_F(AppTest, CommandLineBuildWritesToTheOutputAndExits) {
     EXPECT_TRUE(shared.automaticSeen);
     EXPECT_EQ(app.ExitInstance(0), 0);
     EXPECT_FALSE(std::filesystem::exists(testFile));
-    // The file type is registered under XDG_DATA_HOME.
+    // An unattended build leaves the desktop's file types alone.
+    EXPECT_FALSE(std::filesystem::exists(dir / "xdg/mime/packages/kestrany-pro.xml"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "xdg/applications/kestrany-pro.desktop"));
+  }
+  {
+    // The window registers the project type under XDG_DATA_HOME, with the program's icon.
+    CKSBApp app;
+    ASSERT_TRUE(app.InitInstance({}));
     EXPECT_TRUE(std::filesystem::exists(dir / "xdg/mime/packages/kestrany-pro.xml"));
-    EXPECT_NE(kyptest::ReadFile(dir / "xdg/applications/kestrany-pro.desktop").find("application/x-kestrany-project"),
-              std::string::npos);
+    const std::string entry = kyptest::ReadFile(dir / "xdg/applications/kestrany-pro.desktop");
+    EXPECT_NE(entry.find("MimeType=application/x-kestrany-project;"), std::string::npos);
+    EXPECT_NE(entry.find("Icon=kestrany-pro\n"), std::string::npos);
+    QImage icon(QString::fromStdString(dir / "xdg/icons/hicolor/48x48/apps/kestrany-pro.png"));
+    EXPECT_EQ(icon.size(), QSize(48, 48));
+    app.ExitInstance(0);
   }
   shared.succeed = false;
   {
