@@ -121,11 +121,12 @@ class StayingRunner {
   }
   ~StayingRunner() { Stop(); }
   const std::string& command() const { return script_; }
-  // The programs given so far, as noted, once `count` have been noted (waits up to 5 s for them).
+  // The programs given so far, as noted, once `count` have been noted (waits up to 30 s for them:
+  // a loaded machine can take seconds to start a shell).
   // Runners that run at the same time note theirs in either order.
   std::vector<std::string> Programs(size_t count) const {
     std::vector<std::string> programs;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       programs.clear();
       std::ifstream in(log_);
       for (std::string line; std::getline(in, line);) programs.push_back(line.substr(line.find(' ') + 1));

@@ -213,7 +213,7 @@ TEST_F(TestInstaller, SecondRunWhileTheFirstRunsGetsItsOwnFile) {
   EXPECT_NE(kyptest::ReadFile(programs[1]), first);  // starts at page 2
 
   runner.Stop();
-  for (int i = 0; i < 500 && Launcher::Instance().IsRunning(path); ++i) ::usleep(10000);
+  for (int i = 0; i < 3000 && Launcher::Instance().IsRunning(path); ++i) ::usleep(10000);
   builder.TestWizard(project, path, 2);
   programs = runner.Programs(3);
   ASSERT_EQ(programs.size(), 3u);
