@@ -23,9 +23,9 @@ std::unique_ptr<IBuildEngine> CreateBuildEngine() {
   return std::make_unique<SetupBuilderEngine>();
 }
 
-void RunTestWizard(CDataArray& project, const std::string& path) {
+void RunTestWizard(CDataArray& project, const std::string& path, int startPage) {
   CSetupBuilder builder;
-  builder.TestWizard(project, path, -1);
+  builder.TestWizard(project, path, startPage);
 }
 
 }  // namespace kyp

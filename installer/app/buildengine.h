@@ -17,7 +17,8 @@ using ScopedBuildEngine = ScopedBuildEngineOf<CDataArray>;
 // The engine of the next build: a test's factory when one is set, else the installer builder.
 std::unique_ptr<IBuildEngine> CreateBuildEngine();
 
-// Writes the test installer of the whole wizard to `path` and starts it.
-void RunTestWizard(CDataArray& project, const std::string& path);
+// Writes the test installer of the wizard to `path` and starts it at the page of kind
+// `startPage` (-1: the first page).
+void RunTestWizard(CDataArray& project, const std::string& path, int startPage = -1);
 
 }  // namespace kyp

@@ -17,7 +17,6 @@
 #include "installer/model/project.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
-#include "platform/menutemplate.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/ui/editlist.h"
@@ -415,19 +414,11 @@ void CFilesPage::OnCommand(int id, ui::Notify code) {
 void CFilesPage::OnContextMenu(const QPoint& pos) {
   QTreeWidget* list = FileList();
   if (!list || !Data()) return;
-  MenuTemplate menu;
-  if (!LoadMenuTemplate(Program::Kyp, IDR_PAGE_MENUS, menu) || menu.items.empty()) return;
-  std::vector<ui::PopupItem> items;
-  const bool selected = !list->selectedItems().isEmpty();
-  const bool empty = list->topLevelItemCount() == 0;
-  for (const MenuItem& m : menu.items[0].children) {
-    ui::PopupItem p;
-    p.command = int(m.id);
-    p.text = m.separator ? std::string() : m.text;
-    if (m.id == ID_FILES_DESELECT_ALL) p.enabled = selected;
-    if (m.id == ID_FILES_SELECT_ALL) p.enabled = !empty;
-    items.push_back(p);
-  }
+  std::vector<int> grayed;
+  if (list->selectedItems().isEmpty()) grayed.push_back(ID_FILES_DESELECT_ALL);
+  if (list->topLevelItemCount() == 0) grayed.push_back(ID_FILES_SELECT_ALL);
+  const std::vector<ui::PopupItem> items = PagePopup(0, grayed);
+  if (items.empty()) return;
   const int command = ui::Prompts().PopupMenu(this, items, list->viewport()->mapToGlobal(pos));
   if (command) OnCommand(command, ui::Notify::Clicked);
 }

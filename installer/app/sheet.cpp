@@ -6,10 +6,16 @@
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "installer/app/buildpage.h"
 #include "installer/app/document.h"
 #include "installer/app/filespage.h"
+#include "installer/app/instinfopage.h"
+#include "installer/app/optionspage.h"
+#include "installer/app/uninstpage.h"
+#include "platform/menutemplate.h"
+#include "platform/ui/prompts.h"
 #include "platform/resources.h"
 #include "platform/ui/help.h"
 #include "resources/kyp/resource.h"
@@ -33,14 +39,6 @@ CPlainPage::CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation) : 
       break;
     case IDD_PAGE_WINDOW:  // window options
       table_ = {{1076, 0x30}};
-      break;
-    case IDD_PAGE_INSTALL_INFO:  // three lists and their buttons
-      table_ = {{1036, 0x10}, {1037, 0x10}, {1038, 0x10}, {1132, 0x1}, {1133, 0x1}, {1134, 0x1}, {1135, 0x1},
-                {1138, 0x1}, {1136, 0x1}, {1137, 0x1}, {1105, 0x1}, {1106, 0x1}, {1067, 0x1}};
-      columns_ = {{1036, {1067, 1068, 1118, 1119}}, {1037, {1210, 1211, 1119}}, {1038, {1067, 1212, 1119}}};
-      break;
-    case IDD_PAGE_UNINSTALL:  // uninstaller options
-      table_ = {{1070, 0x30}};
       break;
     default:
       break;
@@ -76,6 +74,12 @@ void CKSBSheet::CreatePages(CKSBDoc* doc) {
     } else if (idd == IDD_PAGE_FILES) {
       filesPage_ = new CFilesPage(this);
       page = filesPage_;
+    } else if (idd == CInstDirPage::IDD) {
+      page = new CInstDirPage(this);
+    } else if (idd == CWriteInfoPage::IDD) {
+      page = new CWriteInfoPage(this);
+    } else if (idd == CUninstPage::IDD) {
+      page = new CUninstPage(this);
     } else {
       // The Wizard texts page fills itself only on its own refreshes.
       page = new CPlainPage(this, idd, idd != IDD_PAGE_TEXTS);
@@ -127,6 +131,26 @@ QSize CKSBSheet::DesignedSize() const {
 void RemoveAllItems(QListWidget* list) {
   if (!list) return;
   for (int i = list->count() - 1; i >= 0; --i) delete list->takeItem(i);
+}
+
+namespace {
+ui::PopupItem ToPopupItem(const MenuItem& m, const std::vector<int>& grayed) {
+  ui::PopupItem item;
+  item.command = m.separator || m.popup ? 0 : int(m.id);
+  item.text = m.separator ? std::string() : m.text;
+  item.enabled = !m.grayed() && std::find(grayed.begin(), grayed.end(), item.command) == grayed.end();
+  item.checked = m.checked();
+  for (const MenuItem& child : m.children) item.children.push_back(ToPopupItem(child, grayed));
+  return item;
+}
+}  // namespace
+
+std::vector<ui::PopupItem> PagePopup(int index, const std::vector<int>& grayed) {
+  MenuTemplate menu;
+  if (!LoadMenuTemplate(Program::Kyp, IDR_PAGE_MENUS, menu) || index < 0 || size_t(index) >= menu.items.size()) return {};
+  std::vector<ui::PopupItem> items;
+  for (const MenuItem& m : menu.items[size_t(index)].children) items.push_back(ToPopupItem(m, grayed));
+  return items;
 }
 
 }  // namespace kyp

@@ -11,6 +11,7 @@
 #include "common/ui/layoutpage.h"
 #include "platform/ui/dialogmanager.h"
 #include "resources/kyp/resource.h"
+#include "platform/ui/prompts.h"
 
 class QListWidget;
 
@@ -87,5 +88,8 @@ class CKSBSheet : public QTabWidget {
 
 // Empties an edit list (a list widget) from the last item to the first.
 void RemoveAllItems(QListWidget* list);
+
+// The items of popup `index` of the pages' context menu, with the commands in `grayed` greyed.
+std::vector<ui::PopupItem> PagePopup(int index, const std::vector<int>& grayed = {});
 
 }  // namespace kyp

@@ -135,6 +135,18 @@ int32_t ParseNumber(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+bool IsNumberText(std::string_view text) {
+  const std::string t = ToUpperAscii(Trim(text));
+  if (t.empty()) return false;
+  size_t i = 0;
+  const bool hex = t.size() >= 2 && t[0] == '0' && t[1] == 'X';
+  if (hex) i = 2;
+  if (i == t.size()) return false;
+  for (; i < t.size(); ++i)
+    if (hex ? !IsHexDigit(t[i]) : (t[i] < '0' || t[i] > '9')) return false;
+  return true;
+}
+
 size_t ParseByteList(std::string_view text, uint8_t* buffer, size_t capacity) {
   size_t total = 0;
   std::string_view rest = text;

@@ -101,6 +101,9 @@ class CRegInfoArray : public std::vector<CRegInfo> {
 // Position-text parsers. ParseNumber: decimal or "0X" hex, blanks around ignored, 0 on any
 // other character, wraps modulo 2^32.
 int32_t ParseNumber(std::string_view text);
+// Whether ParseNumber reads the text as a number: blanks around, then "0X" (any case) and at least
+// one hexadecimal digit, or decimal digits only. An empty text is not a number.
+bool IsNumberText(std::string_view text);
 // Comma-separated list of quoted texts ("..." or '...'), "0X" hex bytes and decimal bytes.
 // Returns the byte count, 0 on any error. With a buffer the bytes are stored; exceeding the
 // capacity is an error. Quoted texts are taken in code page 936.

@@ -367,3 +367,19 @@
 #define IDS_FOPT_NOT_IN_SOURCES  1215
 #define IDS_FOPT_NOT_REGISTERABLE 1316
 #define IDS_FOPT_CONDITION_FIRST 9410    // 9410..9417: run conditions 0..7
+
+// Options, install information, write-operation editors, file association, uninstaller pages.
+#define IDD_REG_SOURCE              415
+#define IDD_INI_SOURCE              422
+#define IDD_INI_INFO                453
+#define IDD_REG_INFO                454
+#define IDD_FILE_INFO               455
+#define IDD_UNOPT_TEXTS             461
+#define IDD_UNOPT_KEYS              20022
+#define IDD_UNOPT_OPTIONS           20023
+#define IDD_FILE_ASSOC              20037
+#define IDD_REG_LIST                20038
+#define ID_TEXTS_EDIT               32791
+#define ID_TEXTS_DEFAULT            32900
+#define ID_TEXTS_LANGUAGE_FIRST     32901
+#define ID_TEXTS_LANGUAGE_LAST      33099

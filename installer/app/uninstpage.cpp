@@ -1,0 +1,618 @@
+#include "installer/app/uninstpage.h"
+
+#include <QAbstractItemDelegate>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "common/fileutil.h"
+#include "common/ui/creditsctrl.h"
+#include "installer/app/filespage.h"
+#include "installer/app/writeopdlgs.h"
+#include "installer/model/project.h"
+#include "platform/host.h"
+#include "platform/text.h"
+#include "platform/ui/prompts.h"
+
+namespace kyp {
+
+namespace {
+constexpr int kDataRole = Qt::UserRole;
+const char* const kEmptyText = "<空>";
+
+bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+std::string Trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
+// Whether the version has an uninstaller, and whether it brings its own (not only adding to
+// an existing one).
+bool HasUninstaller(const CData* v) { return v && !v->uninstallFile.empty(); }
+bool OwnUninstaller(const CData* v) {
+  return HasUninstaller(v) && !(v->installOptions & installopt::kAddToExistingUninstaller);
+}
+
+void SetBit(uint32_t& flags, uint32_t bit, bool on) {
+  if (on) flags |= bit;
+  else flags &= ~bit;
+}
+
+std::vector<QTreeWidgetItem*> SelectedRows(QTreeWidget* list) {
+  std::vector<QTreeWidgetItem*> rows;
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    if (list->topLevelItem(i)->isSelected()) rows.push_back(list->topLevelItem(i));
+  return rows;
+}
+
+void StartLabelEdit(QTreeWidget* list, int row) {
+  QTreeWidgetItem* item = list->topLevelItem(row);
+  if (!item) return;
+  list->setFocus();
+  list->setCurrentItem(item);
+  list->scrollToItem(item);
+  list->editItem(item, 0);
+}
+
+void OneColumn(QTreeWidget* list, uint32_t titleId, int width) {
+  list->setColumnCount(1);
+  list->setHeaderLabels({ui::Q(ResString(titleId))});
+  list->setRootIsDecorated(false);
+  list->header()->setStretchLastSection(false);
+  list->setColumnWidth(0, width);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+QTreeWidgetItem* EditableRow(const std::string& text) {
+  auto* row = new QTreeWidgetItem(QStringList{ui::Q(text)});
+  row->setFlags(row->flags() | Qt::ItemIsEditable);
+  return row;
+}
+}  // namespace
+
+void WatchLabelEdits(QTreeWidget* list, std::function<void(int, std::optional<std::string>)> done) {
+  auto committed = std::make_shared<bool>(false);
+  QAbstractItemDelegate* d = list->itemDelegate();
+  QObject::connect(d, &QAbstractItemDelegate::commitData, list, [committed](QWidget*) { *committed = true; });
+  QObject::connect(d, &QAbstractItemDelegate::closeEditor, list, [list, committed, done](QWidget*) {
+    const bool took = *committed;
+    *committed = false;
+    QTreeWidgetItem* item = list->currentItem();
+    const int row = item ? list->indexOfTopLevelItem(item) : -1;
+    if (row < 0) return;
+    std::optional<std::string> text;
+    if (took) text = ui::S(item->text(0));
+    // After the view has let go of its editor.
+    QTimer::singleShot(0, list, [done, row, text] { done(row, text); });
+  });
+}
+
+// ---- the sheet ----
+
+CUnOptSheet::CUnOptSheet(CUninstPage* owner) : QTabWidget(owner), owner_(owner) {
+  connect(this, &QTabWidget::currentChanged, this, [this](int i) {
+    if (auto* page = qobject_cast<CUnOptPage*>(widget(i))) page->OnSetActive();
+  });
+}
+
+void CUnOptSheet::AddPages(CKSBSheet* mainSheet) {
+  main_ = mainSheet;
+  pages_ = {new CUnOptOptions(this), new CUnOptTexts(this), new CUnOptKeys(this)};
+  const QSignalBlocker quiet(this);  // the first page is activated when the sheet is shown
+  for (CUnOptPage* p : pages_) addTab(p, p->Caption());
+}
+
+CData* CUnOptSheet::GetCurrentData() const { return main_ ? main_->GetCurrentData() : nullptr; }
+
+CUnOptPage* CUnOptSheet::ActivePage() const { return qobject_cast<CUnOptPage*>(currentWidget()); }
+
+void CUnOptSheet::UpdateActivePage() {
+  if (CUnOptPage* p = ActivePage()) {
+    p->EnsureCreated();
+    p->UpdateFromData();
+  }
+}
+
+void CUnOptSheet::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F1 && ActivePage()) {
+    ActivePage()->OnHelpInfo();
+    return;
+  }
+  QTabWidget::keyPressEvent(e);
+}
+
+CUnOptPage::CUnOptPage(CUnOptSheet* sheet, uint32_t idd) : ui::CLayoutPage(Program::Kyp, idd, sheet), sheet_(sheet) {}
+
+void CUnOptPage::MarkModified() {
+  if (sheet_->Owner()) sheet_->Owner()->MarkModified();
+}
+
+// ---- options ----
+
+namespace {
+enum : int { kStartFolder = 1115, kShortcut = 1116, kAllUsers = 1075, kControlPanel = 1121, kAddToExisting = 1074,
+             kRunBefore = 1152, kBrowseRun = 1099, kWait = 1122, kUrlAfter = 1153, kOtherFiles = 1151,
+             kOtherFilesVar = 1147 };
+}  // namespace
+
+CUnOptOptions::CUnOptOptions(CUnOptSheet* sheet) : CUnOptPage(sheet, IDD_UNOPT_OPTIONS) {
+  vars_.Add(kOtherFilesVar, kOtherFiles, kPopupFolders);
+}
+
+bool CUnOptOptions::OnInitPage() {
+  UpdateFromData();
+  return true;
+}
+
+void CUnOptOptions::UpdateFromData() {
+  CData* v = Data();
+  if (!v) return;
+  ui::ControlMap& c = Controls();
+  c.SetText(kStartFolder, v->uninstallStartMenu);
+  c.SetText(kShortcut, v->uninstallShortcut);
+  c.SetText(kOtherFiles, v->uninstallOtherFiles);
+  c.SetText(kRunBefore, v->runBeforeUninstall);
+  c.SetText(kUrlAfter, v->urlAfterUninstall);
+  c.SetCheck(kAllUsers, (v->installOptions & installopt::kUninstallMenuAllUsers) ? 1 : 0);
+  c.SetCheck(kAddToExisting, (v->installOptions & installopt::kAddToExistingUninstaller) ? 1 : 0);
+  c.SetCheck(kControlPanel, (v->installOptions & installopt::kControlPanelEntry) ? 1 : 0);
+  c.SetCheck(kWait, (v->uninstallFlags & 1) ? 1 : 0);
+  UpdateEnables();
+}
+
+void CUnOptOptions::UpdateEnables() {
+  const CData* v = Data();
+  ui::ControlMap& c = Controls();
+  for (int id : {kStartFolder, kShortcut, kControlPanel}) c.Enable(id, OwnUninstaller(v));
+  for (int id : {kOtherFiles, kAddToExisting}) c.Enable(id, HasUninstaller(v));
+}
+
+void CUnOptOptions::OnCommand(int id, ui::Notify code) {
+  CData* v = Data();
+  if (!v || !HasWindow()) return;
+  ui::ControlMap& c = Controls();
+  if (code == ui::Notify::Changed) {
+    std::string* field = id == kStartFolder ? &v->uninstallStartMenu
+                         : id == kShortcut  ? &v->uninstallShortcut
+                         : id == kOtherFiles ? &v->uninstallOtherFiles
+                         : id == kRunBefore  ? &v->runBeforeUninstall
+                         : id == kUrlAfter   ? &v->urlAfterUninstall
+                                             : nullptr;
+    if (!field) return;
+    const std::string text = c.GetText(id);
+    if (text == *field) return;
+    *field = text;
+    MarkModified();
+    return;
+  }
+  if (code != ui::Notify::Clicked) return;
+  const bool on = c.GetCheck(id) == 1;
+  switch (id) {
+    case kWait: SetBit(v->uninstallFlags, 1, on); break;
+    case kControlPanel: SetBit(v->installOptions, installopt::kControlPanelEntry, on); break;
+    case kAddToExisting:
+    case kAllUsers:
+      SetBit(v->installOptions,
+             id == kAddToExisting ? installopt::kAddToExistingUninstaller : installopt::kUninstallMenuAllUsers, on);
+      UpdateEnables();
+      sheet_->Owner()->UpdateFromData();  // its icon controls depend on these
+      break;
+    case kOtherFilesVar:
+      vars_.OnButton(this, c, id);  // the field's change handler stores the text
+      break;
+    case kBrowseRun: OnBrowseProgram(); return;
+    default: return;
+  }
+  MarkModified();
+}
+
+void CUnOptOptions::OnBrowseProgram() {
+  CData* v = Data();
+  ui::FileDialogOptions o;
+  o.filter = ResString(1028);
+  o.defaultExtension = "exe";
+  o.mustExist = true;
+  const std::string current = Controls().GetText(kRunBefore);
+  if (!current.empty() && !v->sourceFolders.empty()) {
+    const std::string full = PathInSourceFolder(current, v->sourceFolders.front());
+    o.initialFolder = hostpath::Folder(full);
+    o.initialName = hostpath::FileName(full);
+  } else if (!v->sourceFolders.empty()) {
+    o.initialFolder = v->sourceFolders.front();
+  }
+  std::string path;
+  if (!ui::Prompts().OpenFile(this, o, path)) return;
+  const std::optional<std::string> name = NameInSourceFolders(v->sourceFolders, path);
+  if (!name) {
+    ui::Prompts().MessageBox(this, ResString(1215), mb::OK);
+    return;
+  }
+  v->runBeforeUninstall = *name;
+  Controls().SetText(kRunBefore, *name);
+  MarkModified();
+}
+
+// ---- texts ----
+
+namespace {
+enum : int { kTextList = 1014, kTextUsage = 1041, kTextEdit = ID_TEXTS_EDIT, kTextDefault = ID_TEXTS_DEFAULT,
+             kTextLanguageFirst = ID_TEXTS_LANGUAGE_FIRST, kTextLanguageLast = ID_TEXTS_LANGUAGE_LAST };
+
+std::string Shown(const std::string& text) { return IsBlank(text) ? kEmptyText : text; }
+}  // namespace
+
+CUnOptTexts::CUnOptTexts(CUnOptSheet* sheet) : CUnOptPage(sheet, IDD_UNOPT_TEXTS) {}
+
+QTreeWidget* CUnOptTexts::List() { return Controls().ItemAs<QTreeWidget>(kTextList); }
+
+bool CUnOptTexts::OnInitPage() {
+  if (QTreeWidget* list = List()) {
+    OneColumn(list, 1069, 2 * list->contentsRect().width());
+    WatchLabelEdits(list, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); });
+    list->viewport()->installEventFilter(this);
+  }
+  UpdateFromData();
+  return true;
+}
+
+void CUnOptTexts::UpdateFromData() {
+  CData* v = Data();
+  QTreeWidget* list = List();
+  if (!v || !list) return;
+  list->clear();
+  if (size_t(wiztext::kUninstaller) < v->texts.size())
+    for (const std::string& t : v->texts[wiztext::kUninstaller]) list->addTopLevelItem(EditableRow(Shown(EscapeNewlines(t))));
+  Controls().Enable(kTextList, OwnUninstaller(v));
+  Controls().Enable(kTextUsage, OwnUninstaller(v));
+}
+
+void CUnOptTexts::OnCommand(int id, ui::Notify code) {
+  CData* v = Data();
+  QTreeWidget* list = List();
+  if (!v || !list) return;
+  if (id == kTextList && code == ui::Notify::SelChange) {
+    std::vector<QTreeWidgetItem*> rows = SelectedRows(list);
+    const int row = rows.empty() ? -1 : list->indexOfTopLevelItem(rows.front());
+    Controls().SetText(kTextUsage, row < 0 ? "" : v->descriptions.Text(wiztext::kUninstaller, row));
+  } else if ((id == kTextList && code == ui::Notify::DblClk) || (id == kTextEdit && code == ui::Notify::Clicked)) {
+    std::vector<QTreeWidgetItem*> rows = SelectedRows(list);
+    if (!rows.empty()) StartLabelEdit(list, list->indexOfTopLevelItem(rows.front()));
+  } else if (id >= kTextDefault && id <= kTextLanguageLast && code == ui::Notify::Clicked) {
+    OnDefaultLanguage(id);
+  }
+}
+
+void CUnOptTexts::OnEndLabelEdit(int row, const std::optional<std::string>& text) {
+  CData* v = Data();
+  QTreeWidget* list = List();
+  if (!v || !list || !text || row < 0 || row >= list->topLevelItemCount()) return;
+  const std::string shown = Shown(*text);
+  list->topLevelItem(row)->setText(0, ui::Q(shown));
+  std::vector<std::string>& group = v->texts[wiztext::kUninstaller];
+  if (size_t(row) >= group.size()) group.resize(size_t(row) + 1);
+  group[size_t(row)] = EqualsNoCase(shown, kEmptyText) ? std::string() : UnescapeNewlines(shown);
+  MarkModified();
+}
+
+void CUnOptTexts::ContextMenu(QPoint globalPos) {
+  QTreeWidget* list = List();
+  if (!Data() || !list) return;
+  const bool selected = !SelectedRows(list).empty();
+  languages_.clear();
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(GetTemplatesDir(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (e.is_directory(ec) || !EqualsNoCase(hostpath::Extension(name), ".txt")) continue;
+    files.push_back(hostpath::StripExtension(name));
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::string& title : files)
+    if (title != ResString(1107)) languages_.push_back(title);
+  std::vector<ui::PopupItem> items = PagePopup(3);
+  for (ui::PopupItem& item : items) {
+    if (item.children.empty()) continue;
+    item.children.push_back(ui::PopupItem());
+    for (size_t i = 0; i < languages_.size() && kTextLanguageFirst + int(i) <= kTextLanguageLast; ++i)
+    {
+      ui::PopupItem language;
+      language.command = kTextLanguageFirst + int(i);
+      language.text = languages_[i];
+      item.children.push_back(language);
+    }
+  }
+  if (!selected)
+    for (ui::PopupItem& item : items) {
+      if (item.command == kTextEdit) item.enabled = false;
+      for (ui::PopupItem& child : item.children)
+        if (child.command) child.enabled = false;
+    }
+  if (const int command = ui::Prompts().PopupMenu(this, items, globalPos)) OnCommand(command, ui::Notify::Clicked);
+}
+
+void CUnOptTexts::OnDefaultLanguage(int command) {
+  CData* v = Data();
+  QTreeWidget* list = List();
+  if (!v || !list) return;
+  CData scratch;
+  const int position = command - kTextLanguageFirst;
+  if (command != kTextDefault && position >= 0 && size_t(position) < languages_.size())
+    ImportTexts(scratch.texts, hostpath::Join(GetTemplatesDir(), languages_[size_t(position)] + ".txt"));
+  std::vector<std::string>& group = v->texts[wiztext::kUninstaller];
+  for (QTreeWidgetItem* row : SelectedRows(list)) {
+    const int i = list->indexOfTopLevelItem(row);
+    if (size_t(i) >= group.size()) group.resize(size_t(i) + 1);
+    group[size_t(i)] = scratch.texts.Text(wiztext::kUninstaller, i);
+    row->setText(0, ui::Q(Shown(group[size_t(i)])));
+  }
+  MarkModified();
+}
+
+bool CUnOptTexts::eventFilter(QObject* watched, QEvent* e) {
+  if (List() && watched == List()->viewport() && e->type() == QEvent::ContextMenu) {
+    ContextMenu(static_cast<QContextMenuEvent*>(e)->globalPos());
+    return true;
+  }
+  return CUnOptPage::eventFilter(watched, e);
+}
+
+// ---- registry keys ----
+
+namespace {
+enum : int { kKeyList = 1015, kKeyAdd = 1099, kKeyEdit = 1100, kKeyRemove = 1101 };
+size_t RowIndex(QTreeWidgetItem* row) { return row->data(0, kDataRole).toULongLong(); }
+}  // namespace
+
+CUnOptKeys::CUnOptKeys(CUnOptSheet* sheet) : CUnOptPage(sheet, IDD_UNOPT_KEYS) {}
+
+QTreeWidget* CUnOptKeys::List() { return Controls().ItemAs<QTreeWidget>(kKeyList); }
+
+bool CUnOptKeys::OnInitPage() {
+  if (QTreeWidget* list = List()) {
+    const int bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    OneColumn(list, 1075, list->contentsRect().width() - bar);
+    listWidth_ = list->contentsRect().width();
+    WatchLabelEdits(list, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); });
+    list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
+  }
+  UpdateFromData();
+  return true;
+}
+
+void CUnOptKeys::UpdateFromData() {
+  CData* v = Data();
+  QTreeWidget* list = List();
+  if (!v || !list) return;
+  list->clear();
+  for (size_t i = 0; i < v->registryKeysToDelete.size(); ++i) {
+    QTreeWidgetItem* row = EditableRow(v->registryKeysToDelete[i]);
+    row->setData(0, kDataRole, qulonglong(i));
+    list->addTopLevelItem(row);
+  }
+  UpdateEnables();
+}
+
+void CUnOptKeys::UpdateEnables() {
+  const CData* v = Data();
+  QTreeWidget* list = List();
+  ui::ControlMap& c = Controls();
+  for (int id : {kKeyList, kKeyAdd, kKeyEdit}) c.Enable(id, HasUninstaller(v));
+  c.Enable(kKeyRemove, HasUninstaller(v) && list && !SelectedRows(list).empty());
+}
+
+void CUnOptKeys::OnCommand(int id, ui::Notify code) {
+  if (!Data() || !List()) return;
+  if (code == ui::Notify::SelChange && id == kKeyList) UpdateEnables();
+  else if (code == ui::Notify::DblClk && id == kKeyList) EditSelected();
+  else if (code != ui::Notify::Clicked) return;
+  else if (id == kKeyAdd) Add();
+  else if (id == kKeyEdit) EditSelected();
+  else if (id == kKeyRemove) RemoveSelected();
+}
+
+void CUnOptKeys::Add() {
+  CData* v = Data();
+  QTreeWidget* list = List();
+  if (!v || !list) return;
+  v->registryKeysToDelete.emplace_back();
+  QTreeWidgetItem* row = EditableRow("");
+  row->setData(0, kDataRole, qulonglong(v->registryKeysToDelete.size() - 1));
+  list->addTopLevelItem(row);
+  StartLabelEdit(list, list->topLevelItemCount() - 1);
+}
+
+void CUnOptKeys::EditSelected() {
+  QTreeWidget* list = List();
+  std::vector<QTreeWidgetItem*> rows = SelectedRows(list);
+  if (!rows.empty()) StartLabelEdit(list, list->indexOfTopLevelItem(rows.front()));
+}
+
+void CUnOptKeys::RemoveSelected() {
+  CData* v = Data();
+  QTreeWidget* list = List();
+  if (!v || !list) return;
+  bool removed = false;
+  for (QTreeWidgetItem* row : SelectedRows(list)) {
+    const size_t index = RowIndex(row);
+    if (index < v->registryKeysToDelete.size())
+      v->registryKeysToDelete.erase(v->registryKeysToDelete.begin() + ptrdiff_t(index));
+    delete row;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* other = list->topLevelItem(i);
+      if (RowIndex(other) > index) other->setData(0, kDataRole, qulonglong(RowIndex(other) - 1));
+    }
+    removed = true;
+  }
+  UpdateEnables();
+  if (removed) MarkModified();
+}
+
+void CUnOptKeys::OnEndLabelEdit(int row, const std::optional<std::string>& text) {
+  CData* v = Data();
+  QTreeWidget* list = List();
+  if (!v || !list || row < 0 || row >= list->topLevelItemCount()) return;
+  QTreeWidgetItem* item = list->topLevelItem(row);
+  const size_t index = RowIndex(item);
+  std::vector<std::string>& keys = v->registryKeysToDelete;
+  if (!text) {
+    // A key just added and left empty goes again.
+    if (index + 1 == keys.size() && keys.back().empty()) {
+      keys.pop_back();
+      delete item;
+      UpdateEnables();
+    }
+    return;
+  }
+  const std::string key = Trimmed(*text);
+  item->setText(0, ui::Q(key));
+  if (index < keys.size()) {
+    if (key.empty()) keys.erase(keys.begin() + ptrdiff_t(index));
+    else keys[index] = key;
+  }
+  UpdateFromData();
+  MarkModified();
+}
+
+void CUnOptKeys::ContextMenu(QPoint globalPos) {
+  QTreeWidget* list = List();
+  if (!Data() || !list) return;
+  std::vector<int> grayed;
+  if (SelectedRows(list).empty()) grayed = {kKeyEdit, kKeyRemove};
+  if (const int command = ui::Prompts().PopupMenu(this, PagePopup(1, grayed), globalPos))
+    OnCommand(command, ui::Notify::Clicked);
+}
+
+bool CUnOptKeys::eventFilter(QObject* watched, QEvent* e) {
+  QTreeWidget* list = List();
+  if (list && watched == list && e->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
+    if (Data()) RemoveSelected();
+    return true;
+  }
+  if (list && watched == list->viewport() && e->type() == QEvent::ContextMenu) {
+    ContextMenu(static_cast<QContextMenuEvent*>(e)->globalPos());
+    return true;
+  }
+  return CUnOptPage::eventFilter(watched, e);
+}
+
+void CUnOptKeys::resizeEvent(QResizeEvent* e) {
+  CUnOptPage::resizeEvent(e);
+  QTreeWidget* list = List();
+  if (!HasWindow() || !list || e->size().isEmpty()) return;
+  const int width = list->contentsRect().width();
+  list->setColumnWidth(0, std::max(0, list->columnWidth(0) + width - listWidth_));
+  listWidth_ = width;
+}
+
+// ---- the page ----
+
+namespace {
+enum : int { kFile = 1114, kIcon = 1064, kIconBrowse = 1105, kPreview = 1065, kPlaceholder = 1070 };
+}  // namespace
+
+CUninstPage::CUninstPage(CKSBSheet* sheet) : CBasePage(sheet, IDD) {}
+
+bool CUninstPage::OnInitPage() {
+  options_ = new CUnOptSheet(this);
+  options_->AddPages(owner_);
+  PlaceSheet();
+  options_->show();
+  options_->UpdateActivePage();
+  UpdateFromData();
+  return true;
+}
+
+void CUninstPage::PlaceSheet() {
+  QWidget* placeholder = Controls().Item(kPlaceholder);
+  if (!options_ || !placeholder) return;
+  options_->setGeometry(placeholder->geometry());
+  options_->raise();
+}
+
+void CUninstPage::resizeEvent(QResizeEvent* e) {
+  CBasePage::resizeEvent(e);
+  PlaceSheet();
+}
+
+void CUninstPage::UpdateFromData() {
+  CData* v = owner_->GetCurrentData();
+  if (!v) return;
+  Controls().SetText(kFile, v->uninstallFile);
+  UpdateIcon(true);
+  if (options_) options_->UpdateActivePage();
+  UpdateEnables();
+}
+
+void CUninstPage::UpdateEnables() {
+  const bool own = OwnUninstaller(owner_->GetCurrentData());
+  Controls().Enable(kIcon, own);
+  Controls().Enable(kIconBrowse, own);
+}
+
+void CUninstPage::UpdateIcon(bool showText) {
+  CDataArray* p = owner_->GetDataArray();
+  if (!p) return;
+  QPixmap pixmap;
+  if (p->uninstallerIcon.empty()) {
+    QIcon icon = ui::ProgramIcon(Program::Kyp, 801);
+    if (icon.isNull()) icon = ui::ProgramIcon(Program::Kyp, 128);
+    pixmap = icon.pixmap(32, 32);
+  } else {
+    pixmap = QPixmap(ui::Q(p->uninstallerIcon));
+    if (!pixmap.isNull()) pixmap = pixmap.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  hasIcon_ = !pixmap.isNull();
+  if (auto* label = Controls().ItemAs<QLabel>(kPreview)) {
+    if (hasIcon_) label->setPixmap(pixmap);
+    else label->clear();
+  }
+  if (showText) Controls().SetText(kIcon, p->uninstallerIcon);
+}
+
+void CUninstPage::OnCommand(int id, ui::Notify code) {
+  CData* v = owner_->GetCurrentData();
+  CDataArray* p = owner_->GetDataArray();
+  if (!v || !p || !HasWindow()) return;
+  if (id == kFile && code == ui::Notify::Changed) {
+    const std::string text = Controls().GetText(kFile);
+    if (text == v->uninstallFile) return;
+    v->uninstallFile = text;
+    if (options_) options_->UpdateActivePage();
+    UpdateEnables();
+    MarkModified();
+  } else if (id == kIcon && code == ui::Notify::Changed) {
+    // A host path: compared exactly, so a case-only change is kept.
+    const std::string text = Controls().GetText(kIcon);
+    if (text == p->uninstallerIcon) return;
+    p->uninstallerIcon = text;
+    UpdateIcon(false);
+    MarkModified();
+  } else if (id == kIconBrowse && code == ui::Notify::Clicked) {
+    ui::FileDialogOptions o;
+    o.filter = ResString(1266);
+    o.defaultExtension = "ico";
+    o.mustExist = true;
+    o.initialFolder = hostpath::Folder(p->uninstallerIcon);
+    o.initialName = hostpath::FileName(p->uninstallerIcon);
+    std::string path;
+    if (!ui::Prompts().OpenFile(this, o, path)) return;
+    p->uninstallerIcon = path;
+    UpdateIcon(true);
+    MarkModified();
+  }
+}
+
+}  // namespace kyp

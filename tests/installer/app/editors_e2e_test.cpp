@@ -1,0 +1,158 @@
+// A new project edited through the Options, Install information and Uninstaller pages, saved,
+// reopened and built: the independent reader finds in the installer exactly what was entered.
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "answers_testutil.h"
+#include "dialogs_testutil.h"
+#include "installer/app/buildengine.h"
+#include "installer/app/document.h"
+#include "installer/app/instinfopage.h"
+#include "installer/app/optionspage.h"
+#include "installer/app/uninstpage.h"
+#include "installer/model/project.h"
+#include "platform/host.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/prompts.h"
+
+namespace kyp {
+namespace {
+
+int Fill(ui::TemplateDialog& d, std::vector<std::pair<int, std::string>> texts, std::vector<int> clicks = {}) {
+  for (int id : clicks) d.Click(id);
+  for (auto& [id, text] : texts) d.Controls().SetText(id, text);
+  d.Click(1);
+  return d.result();
+}
+
+// The JSON line of one block in the reader's listing ("" when missing).
+std::string BlockLine(const std::string& listing, int id) {
+  const std::string key = "\"id\": " + std::to_string(id) + ",";
+  size_t at = listing.find(key);
+  if (at == std::string::npos) return {};
+  const size_t start = listing.rfind('\n', at) + 1;
+  return listing.substr(start, listing.find('\n', at) - start);
+}
+
+TEST(EditorsEndToEnd, EnteredOperationsReachTheInstaller) {
+  dialogtest::AppReady ready;
+  kyptest::ScratchDir dir;
+  kyptest::WriteFile(dir / "src/readme.txt", "line one\r\n[dir]\r\n");
+  kyptest::WriteFile(dir / "src/app.exe", "MZ program");
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts usePrompts{&prompts};
+  dialogtest::DialogAnswers answers;
+  const std::string path = dir / "p.kpj";
+  {
+    CKSBDoc doc;
+    doc.OnNewDocument();
+    CData& v = doc.project.versions[0];
+    v.RescanFolders({dir.str() + "src/"}, {});
+    doc.project.outputPath = dir / "setup.exe";
+    CKSBSheet sheet;
+    sheet.CreatePages(&doc);
+
+    auto* options = dynamic_cast<CInstDirPage*>(sheet.Page(458));
+    options->EnsureCreated();
+    ui::ControlMap& o = options->Controls();
+    o.SetText(1019, "#Program Files#\\Kestrel");
+    o.SetText(1044, "Software\\Kestrel");
+    o.SetText(1048, "InstallDir");
+    o.SetText(1045, "kestrel");
+    o.SetText(1046, "Setup");
+    o.SetText(1047, "Dir");
+
+    auto* info = dynamic_cast<CWriteInfoPage*>(sheet.Page(447));
+    info->EnsureCreated();
+    answers.Add([](ui::TemplateDialog& d) {
+      return Fill(d, {{1045, "#InstallDir#\\kestrel.ini"}, {1046, "Main"}, {1047, "Path"}, {1048, "#InstallDir#"}});
+    });
+    info->Click(1132);
+    answers.Add([](ui::TemplateDialog& d) {
+      return Fill(d, {{1044, "Software\\Kestrel"}, {1048, "Version"}, {1130, "1.0"}});
+    });
+    info->Click(1135);
+    prompts.paths.push_back(dir.str() + "src/readme.txt");
+    answers.Add([](ui::TemplateDialog& d) {
+      d.Click(1099);  // browse: the file inside the source folder
+      return Fill(d, {{1051, "\"[dir]\""}, {1131, "#InstallDir#"}}, {1049});
+    });
+    info->Click(1105);
+    answers.Add([](ui::TemplateDialog& d) {
+      return Fill(d, {{1088, ".kst"}, {1089, "KestrelFile"}, {1049, "#InstallDir#\\app.exe"}});
+    });
+    answers.Add([](ui::TemplateDialog& d) { return Fill(d, {}); });
+    info->Click(1138);
+    EXPECT_TRUE(answers.Empty());
+
+    auto* uninst = dynamic_cast<CUninstPage*>(sheet.Page(431));
+    uninst->EnsureCreated();
+    uninst->OptionSheet()->setCurrentIndex(0);
+    auto* uo = dynamic_cast<CUnOptOptions*>(uninst->OptionSheet()->widget(0));
+    uo->EnsureCreated();
+    uo->Controls().SetText(1153, "http://example.invalid/bye");
+    uo->Controls().SetText(1151, "#InstallDir#\\log.txt");
+    uo->Controls().SetText(1152, "app.exe");
+    uninst->OptionSheet()->setCurrentIndex(1);
+    auto* ut = dynamic_cast<CUnOptTexts*>(uninst->OptionSheet()->widget(1));
+    ut->EnsureCreated();
+    ut->OnEndLabelEdit(0, "卸载 Kestrel");
+    uninst->OptionSheet()->setCurrentIndex(2);
+    auto* uk = dynamic_cast<CUnOptKeys*>(uninst->OptionSheet()->widget(2));
+    uk->EnsureCreated();
+    uk->Click(1099);
+    uk->OnEndLabelEdit(uk->List()->topLevelItemCount() - 1, "HKEY_CURRENT_USER\\Software\\Kestrel");
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+  }
+
+  CKSBDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path));
+  const CData& v = doc.project.versions[0];
+  EXPECT_EQ(v.installDir, "#Program Files#\\Kestrel");
+  EXPECT_EQ(v.dirSourceIniFile, "kestrel.ini");
+  ASSERT_EQ(v.fileOps.size(), 1u);
+  EXPECT_EQ(v.fileOps[0].file, "readme.txt");
+  EXPECT_EQ(v.texts.Text(wiztext::kUninstaller, 0), "卸载 Kestrel");
+
+  HeadlessHost host;
+  ScopedHost useHost{&host};
+  auto engine = CreateBuildEngine();
+  engine->Build(doc.project, nullptr);
+  ASSERT_TRUE(engine->Succeeded());
+  std::string listing;
+  ASSERT_EQ(kyptest::RunReader("installer.py", {"--quiet", dir / "setup.exe", "--source", "0=" + dir.str() + "src"},
+                               &listing),
+            0)
+      << listing;
+  ASSERT_EQ(kyptest::RunReader("installer_blocks.py", {dir / "setup.exe"}, &listing), 0) << listing;
+  // Expected texts as the reader prints them (JSON, texts in UTF-8).
+  const std::string ini = BlockLine(listing, 0x1440);
+  EXPECT_NE(ini.find(R"("items": [{"flags": 0, "file": "#InstallDir#\\kestrel.ini", "section": "Main", "entry": "Path", "value": "#InstallDir#"}])"),
+            std::string::npos)
+      << ini;
+  const std::string reg = BlockLine(listing, 0x1441);
+  for (const char* want :
+       {R"({"root": 0, "flags": 0, "key": "Software\\Kestrel", "name": "Version", "data": "1.0"})",
+        R"({"root": 0, "flags": 0, "key": ".kst", "name": "", "data": "KestrelFile"})",
+        R"("key": "KestrelFile\\shell\\open\\command", "name": "", "data": "\"#InstallDir#\\app.exe\" \"%1\""})",
+        R"("key": "KestrelFile\\Defaulticon", "name": "", "data": "\"#InstallDir#\\app.exe\",0"})"})
+    EXPECT_NE(reg.find(want), std::string::npos) << want << "\n" << reg;
+  const std::string file = BlockLine(listing, 0x1442);
+  EXPECT_NE(file.find(R"("offset": 4294967295, "extra": 512, "flags": 0, "file": "readme.txt", "text": "#InstallDir#", "pattern": "5b6469725d")"),
+            std::string::npos)
+      << file;
+  const std::string un = BlockLine(listing, 0x1445);
+  for (const char* want : {R"("run_before": "app.exe")", R"("url_after": "http://example.invalid/bye")",
+                           R"("other_files": ["#InstallDir#\\log.txt"])", R"([2147483648, ".kst"])",
+                           R"([2147483648, "KestrelFile"])", R"([2147483649, "Software\\Kestrel"])"})
+    EXPECT_NE(un.find(want), std::string::npos) << want << "\n" << un;
+  const std::string header = BlockLine(listing, 0x143E);
+  for (const char* want : {R"("install_dir": "#Program Files#\\Kestrel")", R"("dir_source_key": "Software\\Kestrel")",
+                           R"("dir_source_value": "InstallDir")", R"("dir_source_ini_file": "kestrel.ini")",
+                           R"("dir_source_ini_section": "Setup")", R"("dir_source_ini_entry": "Dir")"})
+    EXPECT_NE(header.find(want), std::string::npos) << want << "\n" << header;
+}
+
+}  // namespace
+}  // namespace kyp

@@ -1,0 +1,195 @@
+#include "installer/app/uninstpage.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "common/fileutil.h"
+#include "dialogs_testutil.h"
+#include "installer/app/document.h"
+#include "installer/model/project.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/prompts.h"
+
+namespace kyp {
+namespace {
+
+class UninstallerPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc.OnNewDocument();
+    sheet.CreatePages(&doc);
+    sheet.resize(sheet.DesignedSize());
+    page = dynamic_cast<CUninstPage*>(sheet.Page(431));
+    ASSERT_NE(page, nullptr);
+    sheet.setCurrentWidget(page);
+    page->OnSetActive();
+    doc.SetModifiedFlag(false);
+  }
+  CData& V() { return doc.project.versions[0]; }
+  template <class T>
+  T* Child(int tab) {
+    page->OptionSheet()->setCurrentIndex(tab);
+    auto* p = dynamic_cast<T*>(page->OptionSheet()->widget(tab));
+    p->EnsureCreated();
+    return p;
+  }
+  std::vector<std::string> Rows(QTreeWidget* list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) out.push_back(ui::S(list->topLevelItem(i)->text(0)));
+    return out;
+  }
+
+  dialogtest::AppReady ready;
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts usePrompts{&prompts};
+  CKSBDoc doc;
+  CKSBSheet sheet;
+  CUninstPage* page = nullptr;
+};
+
+TEST_F(UninstallerPage, EmptyFileOrAddingToAnExistingOneDisablesControls) {
+  auto* options = Child<CUnOptOptions>(0);
+  auto* texts = Child<CUnOptTexts>(1);
+  auto* keys = Child<CUnOptKeys>(2);
+  EXPECT_EQ(page->Controls().GetText(1114), "Uninstal.exe");
+  struct State {
+    const char* name;
+    std::string file;
+    bool addToExisting;
+    bool icon, startMenu, texts, keys;
+  } states[] = {
+      {"own uninstaller", "Uninstal.exe", false, true, true, true, true},
+      {"no uninstaller", "", false, false, false, false, false},
+      {"added to an existing one", "Uninstal.exe", true, false, false, false, true},
+  };
+  for (const State& s : states) {
+    SCOPED_TRACE(s.name);
+    page->Controls().SetText(1114, s.file);
+    page->OptionSheet()->setCurrentIndex(0);
+    if (options->Controls().GetCheck(1074) != int(s.addToExisting)) options->Click(1074);
+    EXPECT_EQ(V().uninstallFile, s.file);
+    page->OptionSheet()->setCurrentIndex(0);
+    EXPECT_EQ(page->Controls().Item(1064)->isEnabled(), s.icon);
+    EXPECT_EQ(page->Controls().Item(1105)->isEnabled(), s.icon);
+    EXPECT_EQ(options->Controls().Item(1115)->isEnabled(), s.startMenu);
+    EXPECT_EQ(options->Controls().Item(1121)->isEnabled(), s.startMenu);
+    page->OptionSheet()->setCurrentIndex(1);
+    EXPECT_EQ(texts->List()->isEnabled(), s.texts);
+    page->OptionSheet()->setCurrentIndex(2);
+    EXPECT_EQ(keys->List()->isEnabled(), s.keys);
+    EXPECT_EQ(keys->Controls().Item(1099)->isEnabled(), s.keys);
+  }
+  EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(UninstallerPage, OptionsStoreExactly) {
+  auto* options = Child<CUnOptOptions>(0);
+  ui::ControlMap& c = options->Controls();
+  c.SetText(1115, "Kestrel");
+  c.SetText(1116, "卸载 Kestrel");
+  c.SetText(1153, "http://example.invalid/Bye");
+  EXPECT_EQ(V().uninstallStartMenu, "Kestrel");
+  EXPECT_EQ(V().uninstallShortcut, "卸载 Kestrel");
+  EXPECT_EQ(V().urlAfterUninstall, "http://example.invalid/Bye");
+  doc.SetModifiedFlag(false);
+  c.SetText(1115, "kestrel");
+  EXPECT_TRUE(doc.IsModified());
+  prompts.popupCommands = {5000};
+  options->Click(1147);
+  EXPECT_EQ(V().uninstallOtherFiles, "#Windows#");
+  options->Click(1122);
+  EXPECT_EQ(V().uninstallFlags & 1, 1u);
+  EXPECT_EQ(c.GetCheck(1075), 1);
+  options->Click(1075);
+  EXPECT_EQ(V().installOptions & installopt::kUninstallMenuAllUsers, 0u);
+
+  // The program run first is named inside the source folders.
+  kyptest::ScratchDir dir;
+  V().sourceFolders = {dir.str() + "Src/", dir.str() + "Src2/"};
+  prompts.paths.push_back(dir.str() + "Src2/bin/clean.exe");
+  options->Click(1099);
+  EXPECT_EQ(V().runBeforeUninstall, "bin\\clean.exe");
+  prompts.paths.push_back(dir.str() + "Other/clean.exe");
+  options->Click(1099);
+  EXPECT_EQ(prompts.calls.back().text, "此文件必须在源目录中!");
+  EXPECT_EQ(V().runBeforeUninstall, "bin\\clean.exe");
+}
+
+TEST_F(UninstallerPage, TextsShowEmptyAndStoreBack) {
+  auto* texts = Child<CUnOptTexts>(1);
+  QTreeWidget* list = texts->List();
+  ASSERT_GT(list->topLevelItemCount(), 2);
+  V().texts[wiztext::kUninstaller][0] = "   ";
+  V().texts[wiztext::kUninstaller][1] = "a\nb";
+  texts->UpdateFromData();
+  EXPECT_EQ(ui::S(list->topLevelItem(0)->text(0)), "<空>");
+  EXPECT_EQ(ui::S(list->topLevelItem(1)->text(0)), "a\\nb");
+  texts->OnEndLabelEdit(1, "x\\ny");
+  EXPECT_EQ(V().texts[wiztext::kUninstaller][1], "x\ny");
+  texts->OnEndLabelEdit(1, "<空>");
+  EXPECT_EQ(V().texts[wiztext::kUninstaller][1], "");
+  texts->OnEndLabelEdit(0, "  ");
+  EXPECT_EQ(ui::S(list->topLevelItem(0)->text(0)), "<空>");
+  EXPECT_EQ(V().texts[wiztext::kUninstaller][0], "");
+  texts->OnEndLabelEdit(0, std::nullopt);
+  EXPECT_EQ(V().texts[wiztext::kUninstaller][0], "");
+  // Reset to the defaults.
+  list->topLevelItem(0)->setSelected(true);
+  texts->OnDefaultLanguage(ID_TEXTS_DEFAULT);
+  EXPECT_EQ(V().texts[wiztext::kUninstaller][0], CData().texts[wiztext::kUninstaller][0]);
+  EXPECT_EQ(V().texts[wiztext::kUninstaller][1], "");
+  // The description of the selected text.
+  texts->OnCommand(1014, ui::Notify::SelChange);
+  EXPECT_EQ(texts->Controls().GetText(1041), V().descriptions.Text(wiztext::kUninstaller, 0));
+}
+
+TEST_F(UninstallerPage, RegistryKeys) {
+  auto* keys = Child<CUnOptKeys>(2);
+  QTreeWidget* list = keys->List();
+  // Added and left with Escape: no empty key.
+  keys->Click(1099);
+  EXPECT_EQ(V().registryKeysToDelete.size(), 1u);
+  keys->OnEndLabelEdit(0, std::nullopt);
+  EXPECT_TRUE(V().registryKeysToDelete.empty());
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  for (const char* k : {"  HKEY_CLASSES_ROOT\\.a ", "K2", "K3", "K4"}) {
+    keys->Click(1099);
+    keys->OnEndLabelEdit(list->topLevelItemCount() - 1, k);
+  }
+  EXPECT_EQ(V().registryKeysToDelete, (std::vector<std::string>{"HKEY_CLASSES_ROOT\\.a", "K2", "K3", "K4"}));
+  // Blanks only remove the key.
+  keys->OnEndLabelEdit(3, "   ");
+  EXPECT_EQ(Rows(list), (std::vector<std::string>{"HKEY_CLASSES_ROOT\\.a", "K2", "K3"}));
+  // Three adjacent keys selected and deleted.
+  keys->Click(1099);
+  keys->OnEndLabelEdit(3, "K5");
+  for (int i : {0, 1, 2}) list->topLevelItem(i)->setSelected(true);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(list, &del);
+  EXPECT_EQ(V().registryKeysToDelete, std::vector<std::string>{"K5"});
+  EXPECT_EQ(list->topLevelItem(0)->data(0, Qt::UserRole).toInt(), 0);
+  EXPECT_FALSE(keys->Controls().Item(1101)->isEnabled());
+  // The context menu without a selection greys Edit and Remove.
+  prompts.popupCommands = {0};
+  keys->ContextMenu({});
+  EXPECT_EQ(prompts.calls.back().kind, "popup");
+}
+
+TEST_F(UninstallerPage, IconAndScreens) {
+  EXPECT_TRUE(page->HasIcon()) << "the program's own icon";
+  page->Controls().SetText(1064, "/nonexistent/u.ico");
+  EXPECT_EQ(doc.project.uninstallerIcon, "/nonexistent/u.ico");
+  EXPECT_FALSE(page->HasIcon());
+  page->Controls().SetText(1064, "");
+  sheet.show();
+  for (int tab = 0; tab < 3; ++tab) {
+    page->OptionSheet()->setCurrentIndex(tab);
+    QApplication::processEvents();
+    dialogtest::SaveScreen(sheet, QString("page_431_tab%1").arg(tab));
+  }
+}
+
+}  // namespace
+}  // namespace kyp
