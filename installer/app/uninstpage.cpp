@@ -21,6 +21,7 @@
 #include "installer/model/project.h"
 #include "platform/host.h"
 #include "platform/text.h"
+#include "platform/ui/help.h"
 #include "platform/ui/prompts.h"
 
 namespace kyp {
@@ -126,7 +127,7 @@ void CUnOptSheet::UpdateActivePage() {
 
 void CUnOptSheet::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_F1 && ActivePage()) {
-    ActivePage()->OnHelpInfo();
+    ui::ShowHelp(ActivePage()->HelpContext());
     return;
   }
   QTabWidget::keyPressEvent(e);
