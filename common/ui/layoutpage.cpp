@@ -42,4 +42,12 @@ void CLayoutPage::OnSetActive() {
   if (sharedActivation_) UpdateFromData();
 }
 
+void SetColumnTitles(QTreeWidget* list, const std::vector<uint32_t>& titleIds) {
+  QStringList headers;
+  for (uint32_t t : titleIds) headers << QString::fromStdString(ResString(t));
+  list->setColumnCount(static_cast<int>(headers.size()));
+  list->setHeaderLabels(headers);
+  list->setRootIsDecorated(false);
+}
+
 }  // namespace kyp::ui

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QRect>
+#include <QTreeWidget>
 #include <cstdint>
 #include <vector>
 
@@ -46,5 +47,8 @@ class CLayoutPage : public TemplatePage {
   uint32_t idd_;
   bool created_ = false;
 };
+
+// Gives a list its columns, titled by string ids of the current program, without a root branch.
+void SetColumnTitles(QTreeWidget* list, const std::vector<uint32_t>& titleIds);
 
 }  // namespace kyp::ui

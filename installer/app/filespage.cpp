@@ -142,9 +142,7 @@ bool CFilesPage::OnInitPage() {
     };
   }
   if (QTreeWidget* list = FileList()) {
-    list->setColumnCount(2);
-    list->setHeaderLabels({ui::Q(ResString(1065)), ui::Q(ResString(1066))});
-    list->setRootIsDecorated(false);
+    ui::SetColumnTitles(list, {1065, 1066});
     list->setUniformRowHeights(true);
     list->setTextElideMode(Qt::ElideRight);
     list->header()->setStretchLastSection(false);

@@ -41,11 +41,7 @@ bool CWriteInfoPage::OnInitPage() {
   for (int k = 0; k < 3; ++k) {
     QTreeWidget* list = List(Kind(k));
     if (!list) continue;
-    QStringList headers;
-    for (uint32_t t : titles[k]) headers << ui::Q(ResString(t));
-    list->setColumnCount(int(headers.size()));
-    list->setHeaderLabels(headers);
-    list->setRootIsDecorated(false);
+    ui::SetColumnTitles(list, titles[k]);
     list->header()->setStretchLastSection(false);
     const int w = list->contentsRect().width();
     for (size_t c = 0; c < parts[k].size(); ++c) list->setColumnWidth(int(c), w / parts[k][c]);

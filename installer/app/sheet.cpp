@@ -48,12 +48,7 @@ CPlainPage::CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation) : 
 bool CPlainPage::OnInitPage() {
   for (const auto& [id, titles] : columns_) {
     auto* list = Controls().ItemAs<QTreeWidget>(id);
-    if (!list) continue;
-    QStringList headers;
-    for (uint32_t t : titles) headers << QString::fromStdString(ResString(t));
-    list->setColumnCount(static_cast<int>(headers.size()));
-    list->setHeaderLabels(headers);
-    list->setRootIsDecorated(false);
+    if (list) ui::SetColumnTitles(list, titles);
   }
   return true;
 }

@@ -67,9 +67,7 @@ void StartLabelEdit(QTreeWidget* list, int row) {
 }
 
 void OneColumn(QTreeWidget* list, uint32_t titleId, int width) {
-  list->setColumnCount(1);
-  list->setHeaderLabels({ui::Q(ResString(titleId))});
-  list->setRootIsDecorated(false);
+  ui::SetColumnTitles(list, {titleId});
   list->header()->setStretchLastSection(false);
   list->setColumnWidth(0, width);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
