@@ -194,12 +194,14 @@ def quantize(img):
 
 
 def bmp(palette, rows):
-    stride = (WIDTH + 3) // 4 * 4
-    bits = b"".join(bytes(row) + b"\0" * (stride - WIDTH) for row in reversed(rows))
+    """The 8-bit .bmp file of the rows of palette indexes (top row first)."""
+    width, height = len(rows[0]), len(rows)
+    stride = (width + 3) // 4 * 4
+    bits = b"".join(bytes(row) + b"\0" * (stride - width) for row in reversed(rows))
     table = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
     offset = 14 + 40 + len(table)
     header = struct.pack("<2sIHHI", b"BM", offset + len(bits), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 8, 0, len(bits), 2835, 2835, 256, 0)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(bits), 2835, 2835, 256, 0)
     return header + info + table + bits
 
 

@@ -383,3 +383,83 @@
 #define ID_TEXTS_DEFAULT            32900
 #define ID_TEXTS_LANGUAGE_FIRST     32901
 #define ID_TEXTS_LANGUAGE_LAST      33099
+
+// ---- New-project wizard ------------------------------------------------------------------------------
+// Its fifteen pages in wizard order; every page paints the side picture in static 1011.
+#define IDD_NEWWIZ_WELCOME          410
+#define IDD_NEWWIZ_SOURCE           411
+#define IDD_NEWWIZ_TITLE            412
+#define IDD_NEWWIZ_VERSION_NAME     20028
+#define IDD_NEWWIZ_WINDOW           413
+#define IDD_NEWWIZ_BITMAP           414
+#define IDD_NEWWIZ_TEMPLATE         419
+#define IDD_NEWWIZ_INFO             429
+#define IDD_NEWWIZ_LICENCE          20030
+#define IDD_NEWWIZ_INSTALL_DIR      418
+#define IDD_NEWWIZ_ICONS            441
+#define IDD_NEWWIZ_END_OPTIONS      444
+#define IDD_NEWWIZ_UNINSTALL        440
+#define IDD_NEWWIZ_NEXT_VERSION     20029
+#define IDD_NEWWIZ_END              420
+#define IDB_NEWWIZ_HEADER           156     // 8-bit, 96 x 240
+#define IDB_NEWWIZ_WINDOW           155     // the small window of the Window page's sketch
+#define IDC_NEWWIZ_HEADER           1011
+#define IDC_NEWWIZ_PREVIEW          1109
+// Welcome, source folder, title and language, version name.
+#define IDC_NEWWIZ_STOP             1074    // stop using this wizard
+#define IDC_NEWWIZ_SOURCE           1018
+#define IDC_NEWWIZ_SOURCE_BROWSE    1019
+#define IDC_NEWWIZ_SUBFOLDERS       1040
+#define IDC_NEWWIZ_LANGUAGE         1037
+#define IDC_NEWWIZ_TITLE            1042
+#define IDC_NEWWIZ_VERSION_NAME     1184
+// Window, background picture, wizard template.
+#define IDC_NEWWIZ_KIND_SMALL       1071    // 1071 + window kind
+#define IDC_NEWWIZ_KIND_FULL        1072
+#define IDC_NEWWIZ_KIND_NONE        1073
+#define IDC_NEWWIZ_SKETCH           1088
+#define IDC_NEWWIZ_COLOR1           1100
+#define IDC_NEWWIZ_COLOR2           1101
+#define IDC_NEWWIZ_COLOR_TO         1172
+#define IDC_NEWWIZ_GRADIENT         1121
+#define IDC_NEWWIZ_BKGND_TEXT       1022
+#define IDC_NEWWIZ_PICTURE          1020
+#define IDC_NEWWIZ_PICTURE_BROWSE   1016
+#define IDC_NEWWIZ_STRETCH          1124
+#define IDC_NEWWIZ_TILE             1180
+#define IDC_NEWWIZ_HALIGN           1037
+#define IDC_NEWWIZ_VALIGN           1055
+#define IDC_NEWWIZ_TEMPLATES        1081
+#define IDC_NEWWIZ_LEFT_BMP         1067
+#define IDC_NEWWIZ_LEFT_BROWSE      1106
+#define IDC_NEWWIZ_LEFT_PREVIEW     1095
+#define IDC_NEWWIZ_TOP_BMP          1185
+#define IDC_NEWWIZ_TOP_BROWSE       1107
+#define IDC_NEWWIZ_TOP_PREVIEW      1110
+// Information, licence, install directory, icons, end-page actions, uninstaller, next version, end.
+#define IDC_NEWWIZ_TEXT             1043
+#define IDC_NEWWIZ_INSTALL_DIR      1019
+#define IDC_NEWWIZ_DIR_VARS         1147
+#define IDC_NEWWIZ_DIR_REGISTRY     1076
+#define IDC_NEWWIZ_DIR_INI          1077
+#define IDC_NEWWIZ_ICON_FILE        1118
+#define IDC_NEWWIZ_ICON_BROWSE      1099
+#define IDC_NEWWIZ_ICON_NAME        1116
+#define IDC_NEWWIZ_DESKTOP          1074
+#define IDC_NEWWIZ_DESKTOP_ICON     1119
+#define IDC_NEWWIZ_DESKTOP_BROWSE   1080
+#define IDC_NEWWIZ_VIEW_DOC         1122
+#define IDC_NEWWIZ_VIEW_BROWSE      1099
+#define IDC_NEWWIZ_RUN_PROGRAM      1119
+#define IDC_NEWWIZ_RUN_BROWSE       1100
+#define IDC_NEWWIZ_UNINSTALLER      1074
+#define IDC_NEWWIZ_OTHER_VERSION    1099
+#define IDC_NEWWIZ_NO_BUILD         1074
+// Strings.
+#define IDS_DEFAULT_LANGUAGE        1107    // "简体中文"
+#define IDS_VERSION_NUMBER          1188    // "版本 %d"
+#define IDS_NEWWIZ_BACK             9600
+#define IDS_NEWWIZ_NEXT             9601
+#define IDS_NEWWIZ_FINISH           9602
+#define IDS_NEWWIZ_CANCEL           9603
+#define IDS_NEWWIZ_HELP             9604

@@ -1,0 +1,19 @@
+// The one place that knows the class of each page of the new-project wizard. A page not built yet
+// is a plain page: its dialog, its place in the skipping rules and its buttons.
+#include "installer/app/newwizard/startpages.h"
+#include "installer/app/newwizard/wizpage.h"
+#include "installer/app/newwizard/wizsheet.h"
+
+namespace kyp {
+
+CWizPage* CreateWizPage(CWizSheet* sheet, int index) {
+  switch (index) {
+    case wizpage::kWelcome: return new CWizWelcomePage(sheet);
+    case wizpage::kSourceDir: return new CWizSourceDirPage(sheet);
+    case wizpage::kTitle: return new CWizTitlePage(sheet);
+    case wizpage::kVersionName: return new CWizVersionNamePage(sheet);
+    default: return new CWizPlainPage(sheet, index);
+  }
+}
+
+}  // namespace kyp

@@ -1,0 +1,133 @@
+// The new-project wizard: fifteen pages on a page stack of our own (the wizard loops back from its
+// next-version page to the source-folder page, which a QWizard cannot), over a project of its own
+// that the document takes over on Finish.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPushButton;
+class QStackedWidget;
+
+namespace kyp {
+
+class CDataArray;
+class CData;
+class CWizPage;
+
+// The wizard buttons a page posts: Back, Next, Finish (Finish takes Next's place).
+namespace wizbtn {
+constexpr int kBack = 1, kNext = 2, kFinish = 4;
+}  // namespace wizbtn
+
+// DoModal's result when the user finished the wizard.
+constexpr int ID_WIZFINISH = 12325;
+
+// The pages' places in the wizard.
+namespace wizpage {
+constexpr int kWelcome = 0, kSourceDir = 1, kTitle = 2, kVersionName = 3, kWindow = 4, kBitmap = 5,
+              kTemplate = 6, kInfo = 7, kLicence = 8, kInstallDir = 9, kIcons = 10, kEndOptions = 11,
+              kUninstall = 12, kNextVersion = 13, kEnd = 14;
+constexpr int kCount = 15;
+// The dialog of each page, in wizard order.
+extern const uint32_t kDialogs[kCount];
+}  // namespace wizpage
+
+// Whether the page at `index` applies to the project as it is now: the look pages only while
+// the first version is defined, the picture page only for the full-screen window, and no
+// template, text or next-version page for a silent installation.
+bool WizPageShownFor(int index, const CDataArray& project);
+
+// What the title synchronisation changed.
+struct TitleSync {
+  bool backgroundText = false;
+  bool installDir = false;
+};
+// After the current version's title changed from `oldTitle` to version.productTitle: the
+// background text follows when it equals the old title, and the install directory when it ends
+// with it (case-insensitive). An empty old title leaves the install directory alone.
+TitleSync SyncTitle(CDataArray& project, CData& version, const std::string& oldTitle);
+
+// Creates the page at `index` (newwizard/wizpagefactory.cpp: the one place that knows each
+// page's class).
+CWizPage* CreateWizPage(class CWizSheet* sheet, int index);
+
+class CWizSheet : public QDialog {
+  Q_OBJECT
+ public:
+  // An empty caption shows the active page's caption in the title bar.
+  CWizSheet(const std::string& caption, QWidget* parent, int startPage = 0);
+  ~CWizSheet() override;
+
+  // Creates the wizard project (one default version) and the fifteen pages. Called once.
+  void CreatePages();
+  // Runs the wizard: ID_WIZFINISH when it was finished, IDCANCEL (2) otherwise.
+  int DoModal();
+
+  CDataArray* GetWizardProject() const { return project_.get(); }
+  // The current version of the wizard project, null when the index is outside the versions.
+  CData* CurrentVersion() const;
+  // False while the Welcome page's "stop using this wizard" box is ticked: nothing is applied.
+  bool applyAnswers = true;
+
+  // The pages.
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  CWizPage* Page(int index) const;
+  int IndexOf(const CWizPage* page) const;
+  int IndexOfDialog(uint32_t idd) const;
+  int ActiveIndex() const { return active_; }
+  CWizPage* ActivePage() const { return Page(active_); }
+  // Shows the page at `index` and activates it; false (the previous page stays) when the page
+  // refused its activation.
+  bool SetActivePage(int index);
+
+  // Buttons: what a page posts (wizbtn bits), and what the buttons do.
+  void SetWizardButtons(int mask);
+  int WizardButtons() const { return buttons_; }
+  void PressBack();
+  void PressNext();
+  void PressFinish();
+  void PressCancel();
+  void PressHelp();
+  QPushButton* Button(int which) const;  // wizbtn::kBack, kNext or kFinish
+
+  // The version loop. Another version, copied from the current one and named "版本 n", becomes
+  // current and the source-folder page is shown; with 16 versions the user is told and nothing
+  // changes (false).
+  bool DefineAnotherVersion();
+  // The current version (index 1 or more) is removed and the one before becomes current.
+  void RemoveCurrentVersion();
+
+  // Called by the Title page after it stored a new title into the current version; pages whose
+  // window exists show what followed the title.
+  void OnTitleChanged(const std::string& oldTitle);
+
+  // Writes a file-less test installer of the wizard project and starts it at the page of kind
+  // `startPageKind`.
+  void Preview(int startPageKind);
+
+ protected:
+  void reject() override;
+
+ private:
+  void UpdateTitle();
+
+  std::string caption_;
+  int startPage_ = 0;
+  std::unique_ptr<CDataArray> project_;
+  std::vector<CWizPage*> pages_;
+  QStackedWidget* stack_ = nullptr;
+  QPushButton* back_ = nullptr;
+  QPushButton* next_ = nullptr;
+  QPushButton* finish_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QPushButton* help_ = nullptr;
+  int active_ = -1;
+  int buttons_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace kyp
