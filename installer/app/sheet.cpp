@@ -14,6 +14,7 @@
 #include "installer/app/instinfopage.h"
 #include "installer/app/optionspage.h"
 #include "installer/app/uninstpage.h"
+#include "installer/app/windowpage.h"
 #include "platform/menutemplate.h"
 #include "platform/ui/prompts.h"
 #include "platform/resources.h"
@@ -36,9 +37,6 @@ CPlainPage::CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation) : 
     case IDD_PAGE_TEXTS:  // texts list, usage
       table_ = {{1014, 0x30}, {1062, 0x12}, {1041, 0x12}};
       columns_ = {{1014, {1069}}};
-      break;
-    case IDD_PAGE_WINDOW:  // window options
-      table_ = {{1076, 0x30}};
       break;
     default:
       break;
@@ -75,6 +73,8 @@ void CKSBSheet::CreatePages(CKSBDoc* doc) {
       page = new CWriteInfoPage(this);
     } else if (idd == CUninstPage::IDD) {
       page = new CUninstPage(this);
+    } else if (idd == CWinPage::IDD) {
+      page = new CWinPage(this);
     } else {
       // The Wizard texts page fills itself only on its own refreshes.
       page = new CPlainPage(this, idd, idd != IDD_PAGE_TEXTS);

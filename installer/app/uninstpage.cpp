@@ -15,13 +15,11 @@
 #include <memory>
 
 #include "common/fileutil.h"
-#include "common/ui/creditsctrl.h"
 #include "installer/app/filespage.h"
 #include "installer/app/writeopdlgs.h"
 #include "installer/model/project.h"
 #include "platform/host.h"
 #include "platform/text.h"
-#include "platform/ui/help.h"
 #include "platform/ui/prompts.h"
 
 namespace kyp {
@@ -99,43 +97,14 @@ void WatchLabelEdits(QTreeWidget* list, std::function<void(int, std::optional<st
 
 // ---- the sheet ----
 
-CUnOptSheet::CUnOptSheet(CUninstPage* owner) : QTabWidget(owner), owner_(owner) {
-  connect(this, &QTabWidget::currentChanged, this, [this](int i) {
-    if (auto* page = qobject_cast<CUnOptPage*>(widget(i))) page->OnSetActive();
-  });
-}
+CUnOptSheet::CUnOptSheet(CUninstPage* owner) : CChildSheet(owner), owner_(owner) {}
 
 void CUnOptSheet::AddPages(CKSBSheet* mainSheet) {
-  main_ = mainSheet;
   pages_ = {new CUnOptOptions(this), new CUnOptTexts(this), new CUnOptKeys(this)};
-  const QSignalBlocker quiet(this);  // the first page is activated when the sheet is shown
-  for (CUnOptPage* p : pages_) addTab(p, p->Caption());
+  AddTabs(mainSheet, {pages_.begin(), pages_.end()});
 }
 
-CData* CUnOptSheet::GetCurrentData() const { return main_ ? main_->GetCurrentData() : nullptr; }
-
-CUnOptPage* CUnOptSheet::ActivePage() const { return qobject_cast<CUnOptPage*>(currentWidget()); }
-
-void CUnOptSheet::UpdateActivePage() {
-  if (CUnOptPage* p = ActivePage()) {
-    p->EnsureCreated();
-    p->UpdateFromData();
-  }
-}
-
-void CUnOptSheet::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_F1 && ActivePage()) {
-    ui::ShowHelp(ActivePage()->HelpContext());
-    return;
-  }
-  QTabWidget::keyPressEvent(e);
-}
-
-CUnOptPage::CUnOptPage(CUnOptSheet* sheet, uint32_t idd) : ui::CLayoutPage(Program::Kyp, idd, sheet), sheet_(sheet) {}
-
-void CUnOptPage::MarkModified() {
-  if (sheet_->Owner()) sheet_->Owner()->MarkModified();
-}
+CUnOptPage::CUnOptPage(CUnOptSheet* sheet, uint32_t idd) : CChildSheetPage(sheet, idd), sheet_(sheet) {}
 
 // ---- options ----
 
@@ -527,23 +496,16 @@ CUninstPage::CUninstPage(CKSBSheet* sheet) : CBasePage(sheet, IDD) {}
 bool CUninstPage::OnInitPage() {
   options_ = new CUnOptSheet(this);
   options_->AddPages(owner_);
-  PlaceSheet();
+  options_->PlaceOver(kPlaceholder);
   options_->show();
   options_->UpdateActivePage();
   UpdateFromData();
   return true;
 }
 
-void CUninstPage::PlaceSheet() {
-  QWidget* placeholder = Controls().Item(kPlaceholder);
-  if (!options_ || !placeholder) return;
-  options_->setGeometry(placeholder->geometry());
-  options_->raise();
-}
-
 void CUninstPage::resizeEvent(QResizeEvent* e) {
   CBasePage::resizeEvent(e);
-  PlaceSheet();
+  if (options_) options_->PlaceOver(kPlaceholder);
 }
 
 void CUninstPage::UpdateFromData() {
@@ -564,20 +526,7 @@ void CUninstPage::UpdateEnables() {
 void CUninstPage::UpdateIcon(bool showText) {
   CDataArray* p = owner_->GetDataArray();
   if (!p) return;
-  QPixmap pixmap;
-  if (p->uninstallerIcon.empty()) {
-    QIcon icon = ui::ProgramIcon(Program::Kyp, 801);
-    if (icon.isNull()) icon = ui::ProgramIcon(Program::Kyp, 128);
-    pixmap = icon.pixmap(32, 32);
-  } else {
-    pixmap = QPixmap(ui::Q(p->uninstallerIcon));
-    if (!pixmap.isNull()) pixmap = pixmap.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
-  hasIcon_ = !pixmap.isNull();
-  if (auto* label = Controls().ItemAs<QLabel>(kPreview)) {
-    if (hasIcon_) label->setPixmap(pixmap);
-    else label->clear();
-  }
+  hasIcon_ = ShowIconPreview(Controls().ItemAs<QLabel>(kPreview), p->uninstallerIcon, 801);
   if (showText) Controls().SetText(kIcon, p->uninstallerIcon);
 }
 
@@ -600,14 +549,8 @@ void CUninstPage::OnCommand(int id, ui::Notify code) {
     UpdateIcon(false);
     MarkModified();
   } else if (id == kIconBrowse && code == ui::Notify::Clicked) {
-    ui::FileDialogOptions o;
-    o.filter = ResString(1266);
-    o.defaultExtension = "ico";
-    o.mustExist = true;
-    o.initialFolder = hostpath::Folder(p->uninstallerIcon);
-    o.initialName = hostpath::FileName(p->uninstallerIcon);
-    std::string path;
-    if (!ui::Prompts().OpenFile(this, o, path)) return;
+    std::string path = p->uninstallerIcon;
+    if (!ChooseFile(this, IDS_FOPT_ICON_FILTER, "ico", true, path)) return;
     p->uninstallerIcon = path;
     UpdateIcon(true);
     MarkModified();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ui/layoutpage.h"
+#include "installer/app/childsheet.h"
 #include "installer/app/pathvarmenu.h"
 #include "installer/app/sheet.h"
 #include "resources/kyp/resource.h"
@@ -20,34 +21,24 @@ namespace kyp {
 class CUninstPage;
 class CUnOptPage;
 
-class CUnOptSheet : public QTabWidget {
+class CUnOptSheet : public CChildSheet {
   Q_OBJECT
  public:
   explicit CUnOptSheet(CUninstPage* owner);
 
   void AddPages(CKSBSheet* mainSheet);
-  CKSBSheet* GetMainSheet() const { return main_; }
-  CData* GetCurrentData() const;
   CUninstPage* Owner() const { return owner_; }
   const std::vector<CUnOptPage*>& Pages() const { return pages_; }
-  CUnOptPage* ActivePage() const;
-  // Refills the active page from the current version.
-  void UpdateActivePage();
-
- protected:
-  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   CUninstPage* owner_;
-  CKSBSheet* main_ = nullptr;
   std::vector<CUnOptPage*> pages_;
 };
 
-class CUnOptPage : public ui::CLayoutPage {
+class CUnOptPage : public CChildSheetPage {
   Q_OBJECT
  public:
   CUnOptPage(CUnOptSheet* sheet, uint32_t idd);
-  void MarkModified() override;
 
  protected:
   CData* Data() const { return sheet_->GetCurrentData(); }
@@ -142,7 +133,6 @@ class CUninstPage : public CBasePage {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  void PlaceSheet();
   std::vector<ui::LAYOUTITEM> table_{{1070, 0x30}};
   CUnOptSheet* options_ = nullptr;
   bool hasIcon_ = false;

@@ -463,3 +463,16 @@
 #define IDS_NEWWIZ_FINISH           9602
 #define IDS_NEWWIZ_CANCEL           9603
 #define IDS_NEWWIZ_HELP             9604
+
+// ---- Window page, window option sheet, screen resolution --------------------------------------------
+#define IDD_WINOPT_COLOR            20024
+#define IDD_WINOPT_BITMAP           20026
+#define IDD_RESOLUTION              436
+#define IDI_SETUP                   800     // the installer's own icon, shown when the project has none
+#define IDS_COL_RESOLUTION          1252
+#define IDS_COL_BITMAP              1253
+#define IDS_BAD_PICTURE_FILE        1254
+#define IDS_RESOLUTION_CUSTOM       1255
+#define IDS_ALIGN_TOP               9504
+#define IDS_ALIGN_BOTTOM            9505
+#define IDS_RESOLUTION_NOT_NUMBER   9506

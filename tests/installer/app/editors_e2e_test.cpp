@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "answers_testutil.h"
+#include "blocklisting_testutil.h"
 #include "dialogs_testutil.h"
 #include "installer/app/buildengine.h"
 #include "installer/app/document.h"
@@ -18,20 +19,13 @@
 namespace kyp {
 namespace {
 
+using dialogtest::BlockLine;
+
 int Fill(ui::TemplateDialog& d, std::vector<std::pair<int, std::string>> texts, std::vector<int> clicks = {}) {
   for (int id : clicks) d.Click(id);
   for (auto& [id, text] : texts) d.Controls().SetText(id, text);
   d.Click(1);
   return d.result();
-}
-
-// The JSON line of one block in the reader's listing ("" when missing).
-std::string BlockLine(const std::string& listing, int id) {
-  const std::string key = "\"id\": " + std::to_string(id) + ",";
-  size_t at = listing.find(key);
-  if (at == std::string::npos) return {};
-  const size_t start = listing.rfind('\n', at) + 1;
-  return listing.substr(start, listing.find('\n', at) - start);
 }
 
 TEST(EditorsEndToEnd, EnteredOperationsReachTheInstaller) {

@@ -1,0 +1,197 @@
+#include "installer/app/windowpage.h"
+
+#include <QLabel>
+#include <QResizeEvent>
+
+#include "installer/app/buildengine.h"
+#include "installer/app/childsheet.h"
+#include "installer/app/document.h"
+#include "installer/app/windowopts.h"
+#include "installer/designer/pageoptdlg.h"
+#include "installer/model/project.h"
+#include "platform/text.h"
+#include "platform/ui/prompts.h"
+
+namespace kyp {
+
+namespace {
+int32_t AreaSize(const CPageLayout& page, bool top) { return top ? page.topHeight : page.leftWidth; }
+std::string& BitmapOf(CPageLayout& page, bool top) { return top ? page.topBitmap : page.leftBitmap; }
+const std::string& BitmapOf(const CPageLayout& page, bool top) { return top ? page.topBitmap : page.leftBitmap; }
+}  // namespace
+
+CommonBitmap GetCommonBitmap(const CPageLayoutArray& pages, bool top) {
+  CommonBitmap common;
+  for (const CPageLayout& page : pages) {
+    if (AreaSize(page, top) == 0) continue;
+    common.anyArea = true;
+    const std::string& bitmap = BitmapOf(page, top);
+    if (bitmap.empty()) continue;
+    if (common.bitmap.empty()) common.bitmap = bitmap;
+    else if (!EqualsNoCase(bitmap, common.bitmap)) common.disagree = true;
+  }
+  if (common.disagree) common.bitmap.clear();
+  return common;
+}
+
+void SetCommonBitmap(CPageLayoutArray& pages, bool top, const std::string& oldBitmap, const std::string& newBitmap) {
+  for (CPageLayout& page : pages) {
+    std::string& bitmap = BitmapOf(page, top);
+    if ((bitmap.empty() && AreaSize(page, top) == 0) || !EqualsNoCase(bitmap, oldBitmap)) continue;
+    bitmap = newBitmap;
+  }
+}
+
+namespace {
+enum : int { kSmall = 1071, kFullScreen = 1072, kNone = 1073, kMaximised = 1074, kCaption = 1075, kRestart = 1077,
+             kIcon = 1064, kIconBrowse = 1105, kIconPreview = 1065, kLeftBitmap = 1067, kLeftBrowse = 1106,
+             kTopBitmap = 1185, kTopBrowse = 1107, kDesigner = 1104, kPreview = 1109, kPlaceholder = 1076 };
+}  // namespace
+
+CWinPage::CWinPage(CKSBSheet* sheet) : CBasePage(sheet, IDD) {}
+
+bool CWinPage::OnInitPage() {
+  options_ = new CWinOptSheet(this);
+  options_->AddPages(owner_);
+  options_->PlaceOver(kPlaceholder);
+  options_->show();
+  UpdateFromData();
+  return true;
+}
+
+void CWinPage::resizeEvent(QResizeEvent* e) {
+  CBasePage::resizeEvent(e);
+  if (options_) options_->PlaceOver(kPlaceholder);
+}
+
+void CWinPage::UpdateFromData() {
+  CDataArray* p = owner_->GetDataArray();
+  if (!p || !owner_->GetCurrentData()) return;
+  ui::ControlMap& c = Controls();
+  filling_ = true;
+  for (int id : {kSmall, kFullScreen, kNone}) c.SetCheck(id, p->windowKind == id - kSmall ? 1 : 0);
+  c.SetCheck(kMaximised, (p->windowFlags & winflag::kMaximised) ? 1 : 0);
+  c.SetCheck(kCaption, (p->windowFlags & winflag::kCaption) ? 1 : 0);
+  c.SetCheck(kRestart, (p->windowFlags & winflag::kRestartDialog) ? 1 : 0);
+  UpdateIcon(true);
+  c.SetText(kLeftBitmap, GetCommonBitmap(p->wizTemplate.pages, false).bitmap);
+  c.SetText(kTopBitmap, GetCommonBitmap(p->wizTemplate.pages, true).bitmap);
+  filling_ = false;
+  UpdateEnables();
+  if (options_) options_->UpdateActivePage();
+}
+
+void CWinPage::UpdateEnables() {
+  const CDataArray* p = owner_->GetDataArray();
+  if (!p) return;
+  ui::ControlMap& c = Controls();
+  c.Enable(kMaximised, p->windowKind == windowkind::kFullScreen);
+  c.Enable(kCaption, p->windowKind == windowkind::kFullScreen);
+  c.Enable(kRestart, p->windowKind == windowkind::kNone);
+  const bool left = GetCommonBitmap(p->wizTemplate.pages, false).Editable();
+  const bool top = GetCommonBitmap(p->wizTemplate.pages, true).Editable();
+  c.Enable(kLeftBitmap, left);
+  c.Enable(kLeftBrowse, left);
+  c.Enable(kTopBitmap, top);
+  c.Enable(kTopBrowse, top);
+}
+
+void CWinPage::UpdateIcon(bool showPath) {
+  CDataArray* p = owner_->GetDataArray();
+  if (!p) return;
+  hasIcon_ = ShowIconPreview(Controls().ItemAs<QLabel>(kIconPreview), p->installerIcon, IDI_SETUP);
+  if (!showPath) return;
+  const bool filling = filling_;
+  filling_ = true;
+  Controls().SetText(kIcon, p->installerIcon);
+  filling_ = filling;
+}
+
+void CWinPage::OnCommand(int id, ui::Notify code) {
+  CDataArray* p = owner_->GetDataArray();
+  if (!p || !HasWindow() || filling_) return;
+  // The icon belongs to the project alone and is edited without a current version too.
+  if (id == kIcon && code == ui::Notify::Changed) {
+    // A host path: compared exactly, so a change of letter case is kept.
+    const std::string text = Controls().GetText(kIcon);
+    if (text == p->installerIcon) return;
+    p->installerIcon = text;
+    UpdateIcon(false);
+    MarkModified();
+    return;
+  }
+  if (id == kIconBrowse && code == ui::Notify::Clicked) {
+    OnBrowseIcon();
+    return;
+  }
+  CData* v = owner_->GetCurrentData();
+  if (!v) return;
+  if ((id == kLeftBitmap || id == kTopBitmap) && code == ui::Notify::Changed) {
+    OnBitmapEdited(id == kTopBitmap);
+    return;
+  }
+  if (code != ui::Notify::Clicked) return;
+  const bool on = Controls().GetCheck(id) == 1;
+  switch (id) {
+    case kSmall:
+    case kFullScreen:
+    case kNone:
+      if (p->windowKind == id - kSmall) return;
+      p->windowKind = id - kSmall;
+      UpdateFromData();
+      MarkModified();
+      break;
+    case kMaximised:
+    case kCaption:
+    case kRestart: {
+      const uint32_t bit = id == kMaximised ? winflag::kMaximised
+                           : id == kCaption ? winflag::kCaption
+                                            : winflag::kRestartDialog;
+      p->windowFlags = on ? p->windowFlags | bit : p->windowFlags & ~bit;
+      MarkModified();
+      break;
+    }
+    case kLeftBrowse: OnBrowseBitmap(false); break;
+    case kTopBrowse: OnBrowseBitmap(true); break;
+    case kDesigner:
+      if (!designer::RunPageOptions(*p, v, 0, this)) return;
+      MarkModified();
+      UpdateFromData();
+      break;
+    case kPreview: RunTestWizard(*p, TheApp().testFile, pagekind::kWelcome); break;
+    default: break;
+  }
+}
+
+void CWinPage::OnBrowseIcon() {
+  CDataArray* p = owner_->GetDataArray();
+  std::string path = p->installerIcon;
+  if (!ChooseFile(this, IDS_FOPT_ICON_FILTER, "ico", true, path)) return;
+  p->installerIcon = path;
+  UpdateIcon(true);
+  MarkModified();
+}
+
+void CWinPage::OnBrowseBitmap(bool top) {
+  CDataArray* p = owner_->GetDataArray();
+  const std::string common = GetCommonBitmap(p->wizTemplate.pages, top).bitmap;
+  std::string path = common;
+  if (!ChooseFile(this, IDS_BITMAP_FILTER, "bmp", false, path)) return;
+  filling_ = true;
+  Controls().SetText(top ? kTopBitmap : kLeftBitmap, path);
+  filling_ = false;
+  SetCommonBitmap(p->wizTemplate.pages, top, common, path);
+  UpdateEnables();
+  MarkModified();
+}
+
+void CWinPage::OnBitmapEdited(bool top) {
+  CDataArray* p = owner_->GetDataArray();
+  const std::string text = Controls().GetText(top ? kTopBitmap : kLeftBitmap);
+  const std::string common = GetCommonBitmap(p->wizTemplate.pages, top).bitmap;
+  if (EqualsNoCase(text, common)) return;
+  SetCommonBitmap(p->wizTemplate.pages, top, common, text);
+  MarkModified();
+}
+
+}  // namespace kyp

@@ -1,0 +1,499 @@
+#include "installer/app/windowpage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "answers_testutil.h"
+#include "bitmap_testutil.h"
+#include "dialogs_testutil.h"
+#include "installer/app/document.h"
+#include "installer/app/windowopts.h"
+#include "installer/model/project.h"
+#include "platform/exceptions.h"
+#include "platform/host.h"
+#include "platform/ui/prompts.h"
+
+namespace kyp {
+namespace {
+
+using dialogtest::BmpFile;
+
+// ---- the bitmaps the page layouts share ----
+
+struct Area {
+  int32_t size;
+  std::string bitmap;
+};
+
+CPageLayoutArray Layouts(const std::vector<Area>& areas, bool top) {
+  CPageLayoutArray pages;
+  pages.SetDefaults();
+  for (CPageLayout& p : pages) {
+    p.leftWidth = p.topHeight = 0;
+    p.leftBitmap.clear();
+    p.topBitmap.clear();
+  }
+  for (size_t i = 0; i < areas.size(); ++i) {
+    (top ? pages[i].topHeight : pages[i].leftWidth) = areas[i].size;
+    (top ? pages[i].topBitmap : pages[i].leftBitmap) = areas[i].bitmap;
+  }
+  return pages;
+}
+
+TEST(CommonBitmap, SharedBitmapOverTheLayouts) {
+  const struct {
+    const char* name;
+    std::vector<Area> areas;
+    std::string common;
+    bool editable;
+  } cases[] = {
+      {"one bitmap shared", {{164, "a.bmp"}, {164, "a.bmp"}, {0, ""}}, "a.bmp", true},
+      {"two bitmaps", {{164, "a.bmp"}, {164, "b.bmp"}}, "", false},
+      {"no left column", {{0, ""}, {0, ""}}, "", false},
+      {"a width-0 layout with a stale bitmap", {{164, "a.bmp"}, {0, "old.bmp"}}, "a.bmp", true},
+      {"only a stale bitmap", {{0, "old.bmp"}, {164, ""}}, "", true},
+      {"a case-only difference", {{164, "a.bmp"}, {164, "A.BMP"}}, "a.bmp", true},
+      {"a column without a bitmap beside one with", {{164, ""}, {164, "a.bmp"}}, "a.bmp", true},
+  };
+  for (bool top : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (top ? " (top row)" : " (left column)"));
+      const CommonBitmap common = GetCommonBitmap(Layouts(c.areas, top), top);
+      EXPECT_EQ(common.bitmap, c.common);
+      EXPECT_EQ(common.Editable(), c.editable);
+    }
+  }
+}
+
+TEST(CommonBitmap, ReplacingTheSharedBitmap) {
+  // a.bmp on a column, a stale A.bmp without one, b.bmp, a column without a bitmap, nothing.
+  const std::vector<Area> areas = {{164, "a.bmp"}, {0, "A.bmp"}, {164, "b.bmp"}, {164, ""}, {0, ""}};
+  const struct {
+    std::string from, to;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"a.bmp", "n.bmp", {"n.bmp", "n.bmp", "b.bmp", "", ""}},
+      {"", "n.bmp", {"a.bmp", "A.bmp", "b.bmp", "n.bmp", ""}},
+      {"B.BMP", "", {"a.bmp", "A.bmp", "", "", ""}},
+  };
+  for (bool top : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.from + " -> " + c.to + (top ? " (top row)" : " (left column)"));
+      CPageLayoutArray pages = Layouts(areas, top);
+      SetCommonBitmap(pages, top, c.from, c.to);
+      for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(top ? pages[i].topBitmap : pages[i].leftBitmap, c.after[i]) << i;
+      for (size_t i = c.after.size(); i < pages.size(); ++i) EXPECT_EQ(top ? pages[i].topBitmap : pages[i].leftBitmap, "");
+    }
+  }
+}
+
+// ---- pictures ----
+
+TEST(PictureFile, TheWholeHeaderIsRequired) {
+  dialogtest::AppReady ready;
+  kyptest::ScratchDir dir;
+  const std::string good = BmpFile(3, 2);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool usable;
+  } cases[] = {
+      {"40 bytes", good.substr(0, 40), false},
+      {"41 bytes", good.substr(0, 41), false},
+      {"53 bytes (one short of the header)", good.substr(0, 53), false},
+      {"54 bytes (the headers alone)", good.substr(0, 54), true},
+      {"a whole picture", good, true},
+      {"an old core header", BmpFile(3, 2, 12), false},
+      {"a top-down picture (negative height)", BmpFile(3, -2), false},
+      {"zero width", BmpFile(0, 2), false},
+      {"not a picture", std::string(100, 'x'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kyptest::WriteFile(dir / "p.bmp", c.bytes);
+    const std::optional<PictureSize> size = ReadPictureSize(dir / "p.bmp");
+    ASSERT_EQ(size.has_value(), c.usable);
+    if (size) {
+      EXPECT_EQ(size->width, 3);
+      EXPECT_EQ(size->height, 2);
+    }
+  }
+  EXPECT_THROW(ReadPictureSize(dir / "missing.bmp"), CFileException);
+}
+
+TEST(PictureFile, ResolutionProposedFromTheWidth) {
+  const struct {
+    int32_t width;
+    int32_t w, h;
+  } cases[] = {{1, 640, 480},      {640, 640, 480},     {641, 800, 600},     {1024, 1024, 768},
+               {1100, 1152, 864},  {1152, 1152, 864},   {1280, 1280, 1024},  {1400, 1400, 1050},
+               {1401, 1600, 1200}, {5000, 1600, 1200}};
+  for (const auto& c : cases) {
+    const PictureSize s = ResolutionForWidth(c.width);
+    EXPECT_EQ(s.width, c.w) << c.width;
+    EXPECT_EQ(s.height, c.h) << c.width;
+  }
+}
+
+TEST(ResolutionDialog, PresetsCustomAndIntegers) {
+  dialogtest::AppReady ready;
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts usePrompts{&prompts};
+  CResolutionDlg dlg;
+  dlg.width = 1152;
+  dlg.height = 864;
+  dlg.Initialize();
+  auto* list = dlg.Controls().ItemAs<QComboBox>(1182);
+  ASSERT_EQ(list->count(), 8);
+  EXPECT_EQ(ui::S(list->itemText(0)), "640 x 480");
+  EXPECT_EQ(ui::S(list->itemText(7)), "自定义");
+  EXPECT_EQ(list->currentIndex(), 3);
+  EXPECT_EQ(dlg.Controls().GetText(1183), "1152");
+
+  list->setCurrentIndex(7);
+  emit list->activated(7);
+  EXPECT_EQ(dlg.width, 0);
+  EXPECT_EQ(dlg.height, 0);
+  EXPECT_EQ(dlg.Controls().GetText(1184), "0");
+
+  dlg.Controls().SetText(1183, "800");
+  EXPECT_EQ(list->currentIndex(), 7);
+  dlg.Controls().SetText(1184, "600");
+  EXPECT_EQ(list->currentIndex(), 1);
+  EXPECT_EQ(dlg.width, 800);
+
+  // Text that is not an integer keeps the last values and OK is refused.
+  dlg.Controls().SetText(1184, "");
+  EXPECT_EQ(dlg.height, 600);
+  dlg.Click(1);
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+  ASSERT_EQ(prompts.calls.size(), 1u);
+  EXPECT_EQ(prompts.calls[0].text, ResString(IDS_RESOLUTION_NOT_NUMBER));
+  dlg.Controls().SetText(1184, "720");
+  dlg.Click(1);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.height, 720);
+}
+
+// ---- the page and its option sheet ----
+
+class WindowPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc.OnNewDocument();
+    sheet.CreatePages(&doc);
+    sheet.resize(sheet.DesignedSize());
+    page = dynamic_cast<CWinPage*>(sheet.Page(404));
+    ASSERT_NE(page, nullptr);
+    sheet.setCurrentWidget(page);
+    page->OnSetActive();
+    doc.SetModifiedFlag(false);
+  }
+  CDataArray& P() { return doc.project; }
+  CWinOptColor* Colors() {
+    page->OptionSheet()->setCurrentIndex(0);
+    CWinOptColor* p = page->OptionSheet()->ColorPage();
+    p->EnsureCreated();
+    return p;
+  }
+  CWinOptBitmap* Pictures() {
+    page->OptionSheet()->setCurrentIndex(1);
+    CWinOptBitmap* p = page->OptionSheet()->BitmapPage();
+    p->EnsureCreated();
+    return p;
+  }
+  void SetKind(int kind) {
+    page->Click(1071 + kind);
+    ASSERT_EQ(P().windowKind, kind);
+  }
+  std::vector<std::string> Rows(QTreeWidget* list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      out.push_back(ui::S(list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(1)));
+    return out;
+  }
+
+  dialogtest::AppReady ready;
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts usePrompts{&prompts};
+  kyptest::ScratchDir dir;
+  CKSBDoc doc;
+  CKSBSheet sheet;
+  CWinPage* page = nullptr;
+};
+
+TEST_F(WindowPage, EnableStatesFollowTheWindowKind) {
+  P().windowFlags |= winflag::kMaximised | winflag::kRestartDialog;
+  page->UpdateFromData();
+  CWinOptColor* colors = Colors();
+  CWinOptBitmap* pictures = Pictures();
+  const struct {
+    int kind;
+    bool fullScreen, silent;
+  } kinds[] = {{windowkind::kFullScreen, true, false}, {windowkind::kSmall, false, false}, {windowkind::kNone, false, true}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    SetKind(k.kind);
+    EXPECT_EQ(page->Controls().GetCheck(1071 + k.kind), 1);
+    EXPECT_EQ(page->Controls().Item(1074)->isEnabled(), k.fullScreen);
+    EXPECT_EQ(page->Controls().Item(1075)->isEnabled(), k.fullScreen);
+    EXPECT_EQ(page->Controls().Item(1077)->isEnabled(), k.silent);
+    // The stored options stay whatever the kind.
+    EXPECT_EQ(page->Controls().GetCheck(1074), 1);
+    EXPECT_EQ(page->Controls().GetCheck(1077), 1);
+    Colors();
+    for (int id : {1100, 1121, 1022, 1023, 1024, 1122, 1102, 1103})
+      EXPECT_EQ(colors->Controls().Item(id)->isEnabled(), k.fullScreen) << id;
+    EXPECT_EQ(colors->Controls().Item(1101)->isEnabled(), k.fullScreen) << "gradient is on by default";
+    Pictures();
+    for (int id : {1173, 1099, 1124, 1180, 1037, 1055})
+      EXPECT_EQ(pictures->Controls().Item(id)->isEnabled(), k.fullScreen) << id;
+    for (int id : {1102, 1103}) EXPECT_FALSE(pictures->Controls().Item(id)->isEnabled()) << "no row selected";
+  }
+  EXPECT_EQ(P().windowFlags & (winflag::kMaximised | winflag::kRestartDialog),
+            winflag::kMaximised | winflag::kRestartDialog);
+  EXPECT_TRUE(doc.IsModified());
+
+  SetKind(windowkind::kFullScreen);
+  Colors()->Click(1121);
+  EXPECT_EQ(P().windowFlags & winflag::kGradient, 0u);
+  EXPECT_FALSE(colors->Controls().Item(1101)->isEnabled());
+  page->Click(1075);
+  EXPECT_EQ(P().windowFlags & winflag::kCaption, winflag::kCaption);
+}
+
+TEST_F(WindowPage, NothingActsWithoutAVersion) {
+  P().currentVersion = 5;
+  const CDataArray before = P();
+  page->Click(1072);
+  page->Click(1074);
+  page->Controls().SetText(1067, "x.bmp");
+  Colors()->Click(1121);
+  Pictures()->Click(1124);
+  EXPECT_EQ(P(), before);
+  EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(WindowPage, BackgroundTextKeepsCaseAndLineBreaks) {
+  SetKind(windowkind::kFullScreen);
+  doc.SetModifiedFlag(false);
+  CWinOptColor* colors = Colors();
+  colors->Controls().SetText(1022, "Kestrel\\nSetup");
+  EXPECT_EQ(P().backgroundText, "Kestrel\nSetup");
+  EXPECT_TRUE(doc.IsModified());
+  doc.SetModifiedFlag(false);
+  colors->Controls().SetText(1022, "KESTREL\\nSetup");
+  EXPECT_EQ(P().backgroundText, "KESTREL\nSetup") << "a case-only edit is an edit";
+  EXPECT_TRUE(doc.IsModified());
+  doc.SetModifiedFlag(false);
+  P().backgroundText = "one\r\ntwo";
+  colors->UpdateFromData();
+  EXPECT_EQ(colors->Controls().GetText(1022), "one\\ntwo");
+  EXPECT_EQ(P().backgroundText, "one\r\ntwo") << "a refill stores nothing";
+  EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(WindowPage, ColoursAndFont) {
+  SetKind(windowkind::kFullScreen);
+  CWinOptColor* colors = Colors();
+  prompts.colors = {0x112233, std::nullopt, 0x445566, 0x778899, 0x0000FF};
+  colors->Click(1100);
+  colors->Click(1101);  // cancelled
+  colors->Click(1102);
+  colors->Click(1103);
+  colors->Click(1101);
+  EXPECT_EQ(P().backgroundColor, 0x112233u);
+  EXPECT_EQ(P().backgroundColor2, 0x0000FFu);
+  EXPECT_EQ(P().textColor, 0x445566u);
+  EXPECT_EQ(P().shadowColor, 0x778899u);
+  LOGFONT font = P().backgroundFont;
+  font.SetFaceName("Tahoma");
+  font.lfHeight = -40;
+  prompts.fonts = {font};
+  colors->Click(1024);
+  EXPECT_EQ(P().backgroundFont, font);
+  EXPECT_EQ(colors->Controls().GetText(1023), "Tahoma");
+  colors->Click(1122);
+  EXPECT_EQ(P().windowFlags & winflag::kTextRight, winflag::kTextRight);
+}
+
+TEST_F(WindowPage, PicturesAddChangeAndDelete) {
+  SetKind(windowkind::kFullScreen);
+  CWinOptBitmap* pictures = Pictures();
+  QTreeWidget* list = pictures->List();
+  ASSERT_NE(list, nullptr);
+  kyptest::WriteFile(dir / "wide.bmp", BmpFile(1100, 2));
+  kyptest::WriteFile(dir / "short.bmp", BmpFile(1100, 2).substr(0, 50));
+  dialogtest::DialogAnswers answers;
+  int proposedWidth = 0, proposedHeight = 0;
+  answers.Add([&](ui::TemplateDialog& d) {
+    auto& r = dynamic_cast<CResolutionDlg&>(d);
+    proposedWidth = r.width;
+    proposedHeight = r.height;
+    d.Click(1);
+    return d.result();
+  });
+  prompts.paths = {dir / "wide.bmp"};
+  pictures->Click(1099);
+  EXPECT_EQ(proposedWidth, 1152);
+  EXPECT_EQ(proposedHeight, 864);
+  ASSERT_EQ(P().pictures.size(), 1u);
+  EXPECT_EQ(P().pictures[0], CBkdBitmap(dir / "wide.bmp", 1152, 864));
+  EXPECT_EQ(Rows(list), std::vector<std::string>{"1152 x 864|" + dir / "wide.bmp"});
+
+  // A file one short of the header is refused with the message, nothing added.
+  doc.SetModifiedFlag(false);
+  prompts.paths = {dir / "short.bmp"};
+  pictures->Click(1099);
+  ASSERT_FALSE(prompts.calls.empty());
+  EXPECT_EQ(prompts.calls.back().kind, "message");
+  EXPECT_EQ(prompts.calls.back().text, "无效的文件或格式不支持。");
+  EXPECT_EQ(prompts.calls.back().flags & mb::ICON_MASK, mb::ICONINFORMATION);
+  EXPECT_EQ(P().pictures.size(), 1u);
+  EXPECT_FALSE(doc.IsModified());
+
+  // Change: the dialog starts at the picture's own resolution.
+  list->setCurrentItem(list->topLevelItem(0));
+  EXPECT_TRUE(pictures->Controls().Item(1102)->isEnabled());
+  answers.Add([&](ui::TemplateDialog& d) {
+    EXPECT_EQ(dynamic_cast<CResolutionDlg&>(d).width, 1152);
+    d.Controls().SetText(1183, "1280");
+    d.Controls().SetText(1184, "1024");
+    d.Click(1);
+    return d.result();
+  });
+  prompts.paths = {dir / "wide.bmp"};
+  pictures->Click(1102);
+  EXPECT_EQ(P().pictures[0], CBkdBitmap(dir / "wide.bmp", 1280, 1024));
+  EXPECT_EQ(Rows(list), std::vector<std::string>{"1280 x 1024|" + dir / "wide.bmp"});
+  EXPECT_TRUE(doc.IsModified());
+
+  pictures->Click(1103);
+  EXPECT_TRUE(P().pictures.empty());
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  EXPECT_FALSE(pictures->Controls().Item(1103)->isEnabled());
+}
+
+TEST_F(WindowPage, StretchAndTileExcludeEachOtherAndTheAlignment) {
+  SetKind(windowkind::kFullScreen);
+  CWinOptBitmap* pictures = Pictures();
+  ui::ControlMap& c = pictures->Controls();
+  P().windowFlags &= ~(winflag::kStretch | winflag::kTile);
+  pictures->UpdateFromData();
+  pictures->Click(1180);
+  pictures->Click(1124);
+  EXPECT_EQ(P().windowFlags & (winflag::kStretch | winflag::kTile), winflag::kStretch);
+  EXPECT_EQ(c.GetCheck(1180), 0);
+  EXPECT_FALSE(c.Item(1037)->isEnabled());
+  EXPECT_FALSE(c.Item(1055)->isEnabled());
+  pictures->Click(1124);
+  EXPECT_TRUE(c.Item(1037)->isEnabled());
+  auto* h = c.ItemAs<QComboBox>(1037);
+  auto* v = c.ItemAs<QComboBox>(1055);
+  EXPECT_EQ(ui::S(h->itemText(2)), "右边");
+  EXPECT_EQ(ui::S(v->itemText(0)), "顶部");
+  h->setCurrentIndex(2);
+  emit h->activated(2);
+  v->setCurrentIndex(1);
+  emit v->activated(1);
+  EXPECT_EQ((P().windowFlags & winflag::kHAlignMask) >> winflag::kHAlignShift, 2u);
+  EXPECT_EQ((P().windowFlags & winflag::kVAlignMask) >> winflag::kVAlignShift, 1u);
+}
+
+TEST_F(WindowPage, CommonBitmapEdits) {
+  auto set = [&](const std::vector<Area>& areas) {
+    P().wizTemplate.pages = Layouts(areas, false);
+    page->UpdateFromData();
+    doc.SetModifiedFlag(false);
+  };
+  ui::ControlMap& c = page->Controls();
+  set({{164, "a.bmp"}, {164, "b.bmp"}});
+  EXPECT_EQ(c.GetText(1067), "");
+  EXPECT_FALSE(c.Item(1067)->isEnabled());
+  EXPECT_FALSE(c.Item(1106)->isEnabled());
+  set({});
+  EXPECT_FALSE(c.Item(1067)->isEnabled()) << "no layout has a left column";
+  EXPECT_FALSE(c.Item(1185)->isEnabled()) << "no layout has a top row";
+
+  set({{164, "a.bmp"}, {164, "a.bmp"}, {164, ""}, {0, "a.bmp"}});
+  EXPECT_EQ(c.GetText(1067), "a.bmp");
+  EXPECT_TRUE(c.Item(1067)->isEnabled());
+  c.SetText(1067, "A.BMP");
+  EXPECT_EQ(P().wizTemplate.pages[0].leftBitmap, "a.bmp") << "a case-only difference changes nothing";
+  EXPECT_FALSE(doc.IsModified());
+  c.SetText(1067, "n.bmp");
+  EXPECT_EQ(P().wizTemplate.pages[0].leftBitmap, "n.bmp");
+  EXPECT_EQ(P().wizTemplate.pages[1].leftBitmap, "n.bmp");
+  EXPECT_EQ(P().wizTemplate.pages[2].leftBitmap, "") << "not the shared bitmap";
+  EXPECT_EQ(P().wizTemplate.pages[3].leftBitmap, "n.bmp") << "a stale copy of it goes along";
+  EXPECT_TRUE(doc.IsModified());
+
+  // With nothing shared yet, the text goes to every layout with a left column.
+  set({{164, ""}, {164, ""}, {0, ""}});
+  c.SetText(1067, "l.bmp");
+  EXPECT_EQ(P().wizTemplate.pages[0].leftBitmap, "l.bmp");
+  EXPECT_EQ(P().wizTemplate.pages[1].leftBitmap, "l.bmp");
+  EXPECT_EQ(P().wizTemplate.pages[2].leftBitmap, "");
+
+  // The browse buttons replace the shared bitmap.
+  P().wizTemplate.pages[4].topHeight = 50;
+  P().wizTemplate.pages[4].topBitmap = "t.bmp";
+  page->UpdateFromData();
+  prompts.paths = {dir / "top.bmp", dir / "left.bmp"};
+  page->Click(1107);
+  page->Click(1106);
+  EXPECT_EQ(P().wizTemplate.pages[4].topBitmap, dir / "top.bmp");
+  EXPECT_EQ(c.GetText(1185), dir / "top.bmp");
+  EXPECT_EQ(P().wizTemplate.pages[1].leftBitmap, dir / "left.bmp");
+}
+
+TEST_F(WindowPage, IconShownOrTheInstallersOwn) {
+  EXPECT_TRUE(page->HasIcon()) << "the built-in icon";
+  page->Controls().SetText(1064, "/nonexistent/setup.ico");
+  EXPECT_EQ(P().installerIcon, "/nonexistent/setup.ico");
+  EXPECT_FALSE(page->HasIcon());
+  EXPECT_TRUE(doc.IsModified());
+  prompts.paths = {std::string("/elsewhere/other.ico")};
+  page->Click(1105);
+  EXPECT_EQ(P().installerIcon, "/elsewhere/other.ico");
+  EXPECT_EQ(page->Controls().GetText(1064), "/elsewhere/other.ico");
+  page->Controls().SetText(1064, "");
+  EXPECT_TRUE(page->HasIcon());
+}
+
+TEST_F(WindowPage, Screens) {
+  SetKind(windowkind::kFullScreen);
+  P().backgroundText = "Kestrel 安装程序";
+  P().pictures = {CBkdBitmap("/pictures/background-1024.bmp", 1024, 768), CBkdBitmap("/pictures/bg.bmp", 1600, 1200)};
+  page->UpdateFromData();
+  sheet.show();
+  Colors();
+  QApplication::processEvents();
+  dialogtest::SaveScreen(sheet, "page_404_full_tab0");
+  Pictures()->List()->setCurrentItem(Pictures()->List()->topLevelItem(0));
+  QApplication::processEvents();
+  dialogtest::SaveScreen(sheet, "page_404_full_tab1");
+  SetKind(windowkind::kSmall);
+  QApplication::processEvents();
+  dialogtest::SaveScreen(sheet, "page_404_small_tab1");
+  Colors();
+  QApplication::processEvents();
+  dialogtest::SaveScreen(sheet, "page_404_small_tab0");
+  sheet.resize(sheet.size() + QSize(200, 120));
+  SetKind(windowkind::kFullScreen);
+  Pictures();
+  QApplication::processEvents();
+  dialogtest::SaveScreen(sheet, "page_404_wide_tab1");
+  CResolutionDlg dlg;
+  dlg.width = 1152;
+  dlg.height = 864;
+  dlg.Initialize();
+  dlg.show();
+  QApplication::processEvents();
+  dialogtest::SaveScreen(dlg, "dialog_436");
+}
+
+}  // namespace
+}  // namespace kyp
