@@ -7,12 +7,15 @@
 
 #include "answers_testutil.h"
 #include "bitmap_testutil.h"
+#include "blocklisting_testutil.h"
 #include "dialogs_testutil.h"
 #include "installer/app/document.h"
 #include "installer/app/windowopts.h"
+#include "installer/build/testinstaller.h"
 #include "installer/model/project.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 
 namespace kyp {
@@ -461,6 +464,35 @@ TEST_F(WindowPage, IconShownOrTheInstallersOwn) {
   EXPECT_EQ(page->Controls().GetText(1064), "/elsewhere/other.ico");
   page->Controls().SetText(1064, "");
   EXPECT_TRUE(page->HasIcon());
+}
+
+TEST_F(WindowPage, DesignerAndTestRun) {
+  std::vector<std::string> seen;
+  int answer = QDialog::Rejected;
+  ScopedModalRunner modal{[&](QDialog& d) {
+    seen.push_back(d.metaObject()->className());
+    return answer;
+  }};
+  page->Click(1104);
+  EXPECT_EQ(seen, std::vector<std::string>{"kyp::designer::CPageOptDlg"});
+  EXPECT_FALSE(doc.IsModified()) << "cancelled";
+  answer = QDialog::Accepted;
+  page->Click(1104);
+  EXPECT_TRUE(doc.IsModified());
+
+  // The test run starts at the first page.
+  TheApp().testFile = dir / "test.exe";
+  std::vector<std::string> started;
+  ScopedTestRunStarter starter([&](const std::string& path, std::string*) {
+    started.push_back(path);
+    return true;
+  });
+  page->Click(1109);
+  TheApp() = AppFlags{};
+  ASSERT_EQ(started, std::vector<std::string>{dir / "test.exe"});
+  std::string listing;
+  ASSERT_EQ(kyptest::RunReader("installer_blocks.py", {dir / "test.exe"}, &listing), 0) << listing;
+  EXPECT_NE(dialogtest::BlockLine(listing, 0x143B).find(R"("start_page": 0)"), std::string::npos) << listing;
 }
 
 TEST_F(WindowPage, Screens) {
