@@ -7,6 +7,7 @@
 
 #include "installer/app/smalldlgs.h"
 #include "installer/app/view.h"
+#include "installer/model/wizanswers.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/host.h"
@@ -76,6 +77,17 @@ bool CKSBDoc::OnNewDocument() {
     view_->VersionBar().FillVersions(view_);
   }
   return true;
+}
+
+void CKSBDoc::ApplyWizard(const CDataArray& wizardProject) {
+  project = wizardProject;
+  const std::vector<CUnappliedAnswer> unapplied = ApplyWizardAnswers(project);
+  if (!unapplied.empty()) {
+    std::string text = ResString(IDS_WIZ_UNAPPLIED);
+    for (const std::string& line : UnappliedAnswersReport(project, unapplied)) text += "\n" + line;
+    Host().MessageBox(text, mb::OK | mb::ICONWARNING);
+  }
+  SetModifiedFlag(true);
 }
 
 bool CKSBDoc::OnOpenDocument(const std::string& path) {

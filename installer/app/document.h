@@ -29,6 +29,10 @@ class CKSBDoc : public ui::CDocument {
   ~CKSBDoc() override;
 
   bool OnNewDocument() override;
+  // Finish of the new-project wizard: the project becomes a copy of the wizard's project with
+  // its answers applied (folders scanned, icons, finish-page actions, uninstaller); answers that
+  // could not be applied are shown in one message. Marks the document modified.
+  void ApplyWizard(const CDataArray& wizardProject);
   bool OnOpenDocument(const std::string& path) override;
   bool OnSaveDocument(const std::string& path) override;
   void DeleteContents() override { project.Reset(); }

@@ -15,6 +15,7 @@
 #include "platform/ui/modal.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/model/project.h"
+#include "installer/model/wizanswers.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
@@ -92,12 +93,8 @@ bool FileRowLess(const std::string& a, const std::string& b) {
 }
 
 std::optional<std::string> NameInSourceFolders(const std::vector<std::string>& folders, const std::string& hostPath) {
-  for (const std::string& folder : folders) {
-    std::optional<std::string> name = hostpath::RelativeInside(hostPath, folder);
-    if (!name) continue;
-    std::replace(name->begin(), name->end(), '/', '\\');
-    return name;
-  }
+  for (const std::string& folder : folders)
+    if (std::optional<std::string> name = ScannedItemName(hostPath, folder, true)) return name;
   return std::nullopt;
 }
 

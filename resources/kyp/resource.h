@@ -476,3 +476,18 @@
 #define IDS_ALIGN_TOP               9504
 #define IDS_ALIGN_BOTTOM            9505
 #define IDS_RESOLUTION_NOT_NUMBER   9506
+
+// ---- New-project wizard: applying the answers, the setup pages (9650-9699 of our own) ----------
+#define IDS_WIZ_UNINSTALL_SHORTCUT  1150    // "卸载 %s"
+#define IDS_WIZ_VIEW_CAPTION        1166    // finish page: view button caption
+#define IDS_WIZ_RUN_CAPTION         1167    // finish page: run box caption
+#define IDS_WIZ_ALL_FILES_FILTER    1168    // "所有文件 (*.*)|*.*||"
+#define IDS_WIZ_UNAPPLIED           9650
+#define IDS_WIZ_UNAPPLIED_ICON      9651
+#define IDS_WIZ_UNAPPLIED_DESKTOP_ICON 9652
+#define IDS_WIZ_UNAPPLIED_VIEW      9653
+#define IDS_WIZ_UNAPPLIED_RUN       9654
+#define IDS_WIZ_FOLDER_NOT_READ     9655
+#define IDS_WIZ_SCAN_CANCELLED      9656
+#define IDS_WIZ_UNAPPLIED_VERSION   9657
+#define IDS_WIZ_NOT_SCANNED         9658
