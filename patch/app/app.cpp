@@ -109,6 +109,9 @@ bool CFennickApp::InitInstance(const std::vector<std::string>& args) {
       return false;
     }
   }
+  // From here on the main window exists: a new document asks the wizard.
+  doc_->mainWindow = frame_.get();
+  wizardPending_ = cmd_.settingsFile.empty() && !batch && GeneralSettings().GetInt(kPrefWizard) != 0;
   frame_->Commands().UpdateAll();
   return true;
 }

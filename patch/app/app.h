@@ -42,6 +42,9 @@ class CFennickApp {
 
   // A "/B" run with a settings file that opened: the build runs after start-up, then the end.
   bool BatchBuildPending() const { return buildPending_; }
+  // Started without a settings file while the wizard preference is on: once the window shows,
+  // File > New runs again, now with the new-settings wizard.
+  bool NewWizardPending() const { return wizardPending_; }
   // Runs the pending build; returns the exit status.
   int RunCommandLineBuild();
 
@@ -74,6 +77,7 @@ class CFennickApp {
   std::unique_ptr<ui::CSingleDocManager> docManager_;
   std::string testFile_;
   bool buildPending_ = false;
+  bool wizardPending_ = false;
 };
 
 }  // namespace fennick

@@ -5,11 +5,15 @@
 #include <vector>
 
 #include "common/fileutil.h"
+#include "patch/app/newwizard.h"
+#include "patch/app/prefsdlg.h"
+#include "patch/app/sheet.h"
 #include "patch/app/view.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "resources/fennick/resource.h"
 
@@ -66,7 +70,26 @@ bool CFennickDoc::OnNewDocument() {
   if (!ui::CDocument::OnNewDocument()) return false;
   data_ = std::make_unique<CPatchData>();
   data_->batch = batch ? 1 : 0;
+  if (mainWindow && !batch && GeneralSettings().GetInt(kPrefWizard)) RunNewSettingsWizard();
   if (view_) view_->UpdateAllPages();
+  return true;
+}
+
+bool CFennickDoc::RunNewSettingsWizard() {
+  CWizSheet wizard(mainWindow);
+  if (view_) wizard.testFile = view_->testFile;
+  wizard.CreatePages();
+  if (RunModal(wizard) != QDialog::Accepted) return false;
+  if (!wizard.useWizard) {
+    GeneralSettings().SetInt(kPrefWizard, 0);
+    return true;
+  }
+  data_->Copy(*wizard.Settings());
+  data_->batch = batch ? 1 : 0;
+  data_->rescan = 1;
+  SetModifiedFlag(true);
+  // The Files page shows the comparison (and starts the build when asked).
+  if (view_) view_->Sheet()->setCurrentIndex(0);
   return true;
 }
 

@@ -8,9 +8,12 @@
 #include "patch/engine/patchdata.h"
 #include "platform/ui/docview.h"
 
+class QWidget;
+
 namespace kyp::fennick {
 
 class CFennickView;
+class CWizSheet;
 
 // Where a path that no longer exists may have moved with its settings file: the settings file's
 // folder followed by the path's last components, the longest such ending that exists first
@@ -36,6 +39,9 @@ class CFennickDoc : public ui::CDocument {
 
   // A run without a person: set before a document opens, copied into every loaded settings.
   bool batch = false;
+  // The main window, once start-up has made it: from then on a new document runs the new-settings
+  // wizard when the preference asks for it.
+  QWidget* mainWindow = nullptr;
 
   // File-menu commands 3042 and 3043.
   void OnExportTexts();
@@ -44,6 +50,10 @@ class CFennickDoc : public ui::CDocument {
   // Moves the missing paths of the settings to their place beside the settings file; true when
   // the new-version folder (and with it the others) moved.
   bool RelocatePaths(const std::string& settingsPath);
+
+  // Runs the new-settings wizard; on Finish takes its settings (or, when the author stopped using
+  // it, turns the wizard preference off). False when it was cancelled.
+  bool RunNewSettingsWizard();
 
  private:
   std::unique_ptr<CPatchData> data_;

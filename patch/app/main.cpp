@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
       rc = fennick.exitCode;
     } else {
       fennick.Frame()->show();
+      if (fennick.NewWizardPending())
+        QTimer::singleShot(0, fennick.Frame(), [&] { fennick.Frame()->Commands().Execute(ID_FILE_NEW); });
       rc = app.exec();
     }
     rc = fennick.ExitInstance(rc);

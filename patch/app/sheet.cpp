@@ -7,6 +7,7 @@
 #include "patch/app/buildpage.h"
 #include "patch/app/document.h"
 #include "patch/app/filespage.h"
+#include "patch/app/optionspage.h"
 #include "platform/resources.h"
 #include "resources/fennick/resource.h"
 
@@ -64,6 +65,8 @@ void CPatchSheet::CreatePages(CFennickDoc* doc) {
       page = buildPage_;
     } else if (idd == IDD_FILES_PAGE) {
       page = new CFilesPage(this);
+    } else if (idd == IDD_OPTIONS_PAGE) {
+      page = new COptionsPage(this);
     } else {
       page = new CPlainPatchPage(this, idd);
     }

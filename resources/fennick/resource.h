@@ -176,3 +176,45 @@
 
 // An icon file that cannot be used by a build (the same ids in both programs' tables: shared code
 // shows them)
+
+// The wizard options page and the new-settings wizard
+#define IDS_LANGUAGE_BUILTIN            1107    // the built-in language of the wizard texts
+#define IDS_BITMAP_FILTER               1142
+
+// New-settings wizard: its eight pages, the install-directory source dialogs, its pictures and
+// the frame's buttons
+#define IDD_WIZ_WELCOME                 142
+#define IDD_WIZ_DIRS                    143
+#define IDD_WIZ_TITLE                   144
+#define IDD_WIZ_WINDOW                  145
+#define IDD_WIZ_BITMAP                  146
+#define IDD_REG_SOURCE                  147
+#define IDD_WIZ_INSTALL_DIR             150
+#define IDD_WIZ_END                     152
+#define IDD_INI_SOURCE                  154
+#define IDD_WIZ_INFO                    167
+#define IDB_WIZ_STYLE                   145
+#define IDB_WIZ_BANNER                  166
+#define IDC_WIZ_BANNER                  1011
+#define IDC_WIZ_NEW_DIR                 1018
+#define IDC_WIZ_NEW_DIR_BROWSE          1019
+#define IDC_WIZ_INSTALL_DIR             1019
+#define IDC_WIZ_PATTERN_LABEL           1087
+#define IDC_WIZ_SMALL_PREVIEW           1088
+#define IDC_WIZ_FULL_PREVIEW            1089
+#define IDC_WIZ_OLD_DIR                 1069
+#define IDC_WIZ_OLD_DIR_BROWSE          1070
+#define IDC_WIZ_STOP                    1074
+#define IDC_WIZ_NO_BUILD                1074
+#define IDC_WIZ_REGISTRY                1076
+#define IDC_WIZ_INI                     1077
+#define IDC_WIZ_PRODUCT_TITLE           1042
+#define IDC_WIZ_LANGUAGE                1037
+#define IDC_WIZ_INFO_TEXT               1043
+#define IDC_WIZ_PREVIEW                 1109
+#define IDS_WIZ_BACK                    2800
+#define IDS_WIZ_NEXT                    2801
+#define IDS_WIZ_FINISH                  2802
+#define IDS_WIZ_CANCEL                  2803
+#define IDS_WIZ_OLD_DIR_TITLE           2804
+#define IDS_WIZ_NEW_DIR_TITLE           2805

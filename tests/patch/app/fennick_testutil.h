@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 #include <filesystem>
 #include <string>
@@ -18,6 +21,8 @@
 #include "platform/profile.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "platform/ui/dialogmanager.h"
+#include "platform/ui/prompts.h"
 #include "resources/registration.h"
 #include "testutil.h"
 
@@ -78,6 +83,17 @@ inline void SaveSettings(const CPatchData& settings, const std::string& path) {
   copy.Serialize(ar);
   ar.Close();
   file.Close();
+}
+
+// Types a text into an edit of a page (single- or multi-line) and moves the focus away, as a
+// user does.
+inline void TypeInto(ui::ControlMap& controls, int id, const std::string& text) {
+  QWidget* w = controls.Item(id);
+  if (!w) return;
+  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(ui::Q(text));
+  else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(ui::Q(text));
+  QFocusEvent out(QEvent::FocusOut);
+  QApplication::sendEvent(w, &out);
 }
 
 // Renders a widget into build/screens/fennick-<name>.png.

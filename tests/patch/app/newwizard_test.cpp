@@ -1,0 +1,408 @@
+// The new-settings wizard: the answers of its eight pages -> the settings, the buttons each page
+// offers (the folder validation above all), the title copied into the background title, the
+// language list, the pattern controls by window style, the document taking the settings (or
+// turning the wizard off), start-up asking for it, and the screens of the eight pages.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "common/fileutil.h"
+#include "common/ui/instdirsrc.h"
+#include "fennick_testutil.h"
+#include "patch/app/app.h"
+#include "patch/app/document.h"
+#include "patch/app/mainframe.h"
+#include "patch/app/newwizard.h"
+#include "patch/app/prefsdlg.h"
+#include "patch/app/sheet.h"
+#include "patch/app/view.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/prompts.h"
+#include "resources/fennick/resource.h"
+
+namespace kyp::fennick {
+namespace {
+
+namespace fs = std::filesystem;
+using W = CWizSheet;
+
+class NewWizardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::App();
+    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    root = dir.str();
+    for (const char* d : {"old", "new", "templ/Templ"}) fs::create_directories(root + d);
+  }
+  kyptest::ScratchDir dir;
+  std::string root;
+  test::ScratchProfile profile;
+  ScopedProgramDirForTemplates templates{dir / "templ"};
+};
+
+// The page answers -> settings table, walking the wizard as a user does.
+TEST_F(NewWizardTest, AnswersBecomeTheSettings) {
+  W wizard;
+  wizard.CreatePages();
+  ASSERT_EQ(wizard.PageCount(), 8);
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < wizard.PageCount(); ++i) ids.push_back(wizard.Page(i)->GetIDD());
+  EXPECT_EQ(ids, (std::vector<uint32_t>{142, 143, 144, 167, 145, 146, 150, 152}));
+  EXPECT_EQ(wizard.WizardButtons(), W::kNext);
+  EXPECT_FALSE(wizard.PressButton(W::kBack));
+  ASSERT_TRUE(wizard.PressButton(W::kNext));
+
+  CWizPage* dirs = wizard.ActivePage();
+  EXPECT_EQ(wizard.WizardButtons(), W::kBack);
+  test::TypeInto(dirs->Controls(), IDC_WIZ_OLD_DIR, root + "old");
+  test::TypeInto(dirs->Controls(), IDC_WIZ_NEW_DIR, root + "new");
+  dirs->Click(IDC_FILES_SUBDIRS);
+  EXPECT_EQ(wizard.WizardButtons(), W::kBack | W::kNext);
+  ASSERT_TRUE(wizard.PressButton(W::kNext));
+
+  CWizPage* title = wizard.ActivePage();
+  EXPECT_EQ(title->GetIDD(), uint32_t(IDD_WIZ_TITLE));
+  EXPECT_EQ(wizard.WizardButtons(), W::kBack | W::kNext);
+  test::TypeInto(title->Controls(), IDC_WIZ_PRODUCT_TITLE, "Fennick Demo");
+  ASSERT_TRUE(wizard.PressButton(W::kNext));
+
+  CWizPage* info = wizard.ActivePage();
+  test::TypeInto(info->Controls(), IDC_WIZ_INFO_TEXT, "First line\nSecond line");
+  ASSERT_TRUE(wizard.PressButton(W::kNext));
+
+  CWizPage* window = wizard.ActivePage();
+  // The background title followed the product title.
+  EXPECT_EQ(window->Controls().GetText(IDC_OPT_BACKGROUND_TITLE), "Fennick Demo");
+  window->Click(IDC_OPT_STYLE_SMALL);
+  ASSERT_TRUE(wizard.PressButton(W::kNext));
+
+  CWizPage* bitmaps = wizard.ActivePage();
+  test::TypeInto(bitmaps->Controls(), IDC_OPT_WIZARD_BITMAP, root + "side.bmp");
+  ASSERT_TRUE(wizard.PressButton(W::kNext));
+
+  CWizPage* install = wizard.ActivePage();
+  // Leaving the page stores its field even when the focus never left it.
+  install->Controls().ItemAs<QLineEdit>(IDC_WIZ_INSTALL_DIR)->setText("#Program Files#\\Demo");
+  {
+    ScopedModalRunner runner([](QDialog& d) {
+      if (auto* reg = dynamic_cast<ui::CRegSourceDlg*>(&d)) {
+        reg->Initialize();
+        auto* roots = reg->Controls().ItemAs<QComboBox>(1037);
+        EXPECT_EQ(roots->count(), 4);
+        EXPECT_EQ(roots->currentIndex(), 0);
+        roots->setCurrentIndex(2);
+        emit roots->activated(2);
+        reg->Controls().SetText(1044, "Software\\Demo");
+        reg->Controls().SetText(1048, "Path");
+        reg->OnOK();
+      } else if (auto* ini = dynamic_cast<ui::CIniSourceDlg*>(&d)) {
+        ini->Initialize();
+        ini->Controls().SetText(1045, "demo");
+        ini->Controls().SetText(1046, "Setup");
+        ini->Controls().SetText(1047, "Dir");
+        ini->OnOK();
+      }
+      return d.result();
+    });
+    install->Click(IDC_WIZ_REGISTRY);
+    install->Click(IDC_WIZ_INI);
+  }
+  ASSERT_TRUE(wizard.PressButton(W::kNext));
+
+  CWizPage* end = wizard.ActivePage();
+  EXPECT_EQ(end->GetIDD(), uint32_t(IDD_WIZ_END));
+  EXPECT_EQ(wizard.WizardButtons(), W::kBack | W::kFinish);
+  EXPECT_FALSE(wizard.PressButton(W::kNext));
+  ASSERT_TRUE(wizard.PressButton(W::kFinish));
+  EXPECT_EQ(wizard.result(), QDialog::Accepted);
+
+  const CPatchData& s = *wizard.Settings();
+  EXPECT_EQ(s.oldDirs, (std::vector<std::string>{root + "old/"}));
+  EXPECT_EQ(s.newDir, root + "new/");
+  EXPECT_EQ(s.includeSubdirs, 0u);
+  EXPECT_EQ(s.productTitle, "Fennick Demo");
+  EXPECT_EQ(s.backgroundTitle, "Fennick Demo");
+  EXPECT_EQ(s.texts[CPatchData::kInformation][1], "First line\nSecond line");
+  EXPECT_EQ(s.windowStyle, 0u);
+  EXPECT_EQ(s.wizardBitmap, root + "side.bmp");
+  EXPECT_EQ(s.installDir, "#Program Files#\\Demo");
+  EXPECT_EQ(s.regRoot, uint32_t(CPatchData::kLocalMachine));
+  EXPECT_EQ(s.regKey, "Software\\Demo");
+  EXPECT_EQ(s.regValue, "Path");
+  EXPECT_EQ(s.iniFile, "demo.ini");
+  EXPECT_EQ(s.iniSection, "Setup");
+  EXPECT_EQ(s.iniEntry, "Dir");
+  EXPECT_EQ(s.buildAfterOpen, 1u);
+  EXPECT_EQ(wizard.useWizard, 1);
+  // What the wizard does not ask keeps its default.
+  const CPatchData defaults;
+  EXPECT_EQ(s.titleFont, defaults.titleFont);
+  EXPECT_EQ(s.texts[CPatchData::kWelcome], defaults.texts[CPatchData::kWelcome]);
+}
+
+// Next is offered only while both folders are given and exist; folders get their trailing '/'.
+TEST_F(NewWizardTest, DirectoriesPageValidation) {
+  const std::string old = root + "old", fresh = root + "new", missing = root + "missing";
+  kyptest::WriteFile(root + "file", "a file, not a folder");
+  struct Row {
+    std::string oldDir, newDir;
+    int buttons;
+  };
+  const Row rows[] = {
+      {"", "", W::kBack},
+      {"", fresh, W::kBack},  // the new folder alone is not enough
+      {old, fresh, W::kBack | W::kNext},
+      {old + "/", fresh + "/", W::kBack | W::kNext},
+      {missing, fresh, W::kBack},
+      {old, missing, W::kBack},
+      {old, "", W::kBack},
+      {root + "file", fresh, W::kBack},
+  };
+  for (const Row& r : rows) {
+    W wizard;
+    wizard.CreatePages();
+    wizard.PressButton(W::kNext);
+    CWizPage* page = wizard.ActivePage();
+    test::TypeInto(page->Controls(), IDC_WIZ_OLD_DIR, r.oldDir);
+    test::TypeInto(page->Controls(), IDC_WIZ_NEW_DIR, r.newDir);
+    EXPECT_EQ(wizard.WizardButtons(), r.buttons) << r.oldDir << " | " << r.newDir;
+    const CPatchData& s = *wizard.Settings();
+    if (!r.newDir.empty()) {
+      EXPECT_EQ(s.newDir, hostpath::WithSlash(r.newDir));
+    }
+    if (!r.oldDir.empty()) {
+      EXPECT_EQ(s.oldDirs, std::vector<std::string>{hostpath::WithSlash(r.oldDir)});
+    } else {
+      EXPECT_TRUE(s.oldDirs.empty());
+    }
+  }
+
+  // The folder pickers fill the edits and validate the choice; coming back revalidates.
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts scoped(&prompts);
+  W wizard;
+  wizard.CreatePages();
+  wizard.PressButton(W::kNext);
+  CWizPage* page = wizard.ActivePage();
+  prompts.paths = {fresh, old};
+  page->Click(IDC_WIZ_NEW_DIR_BROWSE);
+  EXPECT_EQ(wizard.WizardButtons(), W::kBack);
+  page->Click(IDC_WIZ_OLD_DIR_BROWSE);
+  EXPECT_EQ(page->Controls().GetText(IDC_WIZ_OLD_DIR), old + "/");
+  EXPECT_EQ(wizard.WizardButtons(), W::kBack | W::kNext);
+  ASSERT_TRUE(wizard.PressButton(W::kNext));
+  ASSERT_TRUE(wizard.PressButton(W::kBack));
+  EXPECT_EQ(wizard.WizardButtons(), W::kBack | W::kNext);
+  fs::remove_all(fresh);
+  ASSERT_TRUE(wizard.PressButton(W::kBack));
+  ASSERT_TRUE(wizard.PressButton(W::kNext));
+  EXPECT_EQ(wizard.WizardButtons(), W::kBack);
+}
+
+TEST_F(NewWizardTest, WelcomeStopBoxTitleCopyPatternAndInformationPreview) {
+  W wizard;
+  wizard.CreatePages();
+  CWizPage* welcome = wizard.ActivePage();
+  welcome->Click(IDC_WIZ_STOP);
+  EXPECT_EQ(wizard.useWizard, 0);
+  EXPECT_EQ(wizard.WizardButtons(), W::kFinish);
+  welcome->Click(IDC_WIZ_STOP);
+  EXPECT_EQ(wizard.useWizard, 1);
+  EXPECT_EQ(wizard.WizardButtons(), W::kNext);
+
+  // Walk to the title page through real folders.
+  wizard.PressButton(W::kNext);
+  test::TypeInto(wizard.ActivePage()->Controls(), IDC_WIZ_OLD_DIR, root + "old");
+  test::TypeInto(wizard.ActivePage()->Controls(), IDC_WIZ_NEW_DIR, root + "new");
+  wizard.PressButton(W::kNext);
+  CWizPage* title = wizard.ActivePage();
+  test::TypeInto(title->Controls(), IDC_WIZ_PRODUCT_TITLE, "One");
+  EXPECT_EQ(wizard.Settings()->backgroundTitle, "One");
+  wizard.PressButton(W::kNext);
+  // The information page's preview needs a text that is more than white space.
+  CWizPage* info = wizard.ActivePage();
+  EXPECT_FALSE(info->Controls().Item(IDC_WIZ_PREVIEW)->isEnabled());
+  test::TypeInto(info->Controls(), IDC_WIZ_INFO_TEXT, " \n\t");
+  EXPECT_FALSE(info->Controls().Item(IDC_WIZ_PREVIEW)->isEnabled());
+  test::TypeInto(info->Controls(), IDC_WIZ_INFO_TEXT, " x ");
+  EXPECT_TRUE(info->Controls().Item(IDC_WIZ_PREVIEW)->isEnabled());
+  wizard.PressButton(W::kNext);
+  CWizPage* window = wizard.ActivePage();
+  EXPECT_EQ(window->Controls().GetText(IDC_OPT_BACKGROUND_TITLE), "One");
+  EXPECT_TRUE(window->Controls().Item(IDC_OPT_BACKGROUND_TITLE)->isEnabled());
+  // Once edited by hand, the background title no longer follows.
+  test::TypeInto(window->Controls(), IDC_OPT_BACKGROUND_TITLE, "Own background");
+  wizard.PressButton(W::kBack);
+  wizard.PressButton(W::kBack);
+  test::TypeInto(title->Controls(), IDC_WIZ_PRODUCT_TITLE, "Two");
+  EXPECT_EQ(wizard.Settings()->backgroundTitle, "Own background");
+  wizard.PressButton(W::kNext);
+  wizard.PressButton(W::kNext);
+  EXPECT_EQ(window->Controls().GetText(IDC_OPT_BACKGROUND_TITLE), "Own background");
+
+  // The pattern controls show for the full-screen style only.
+  auto patternShown = [&](CWizPage* page) {
+    bool all = true, none = true;
+    for (int id : {IDC_WIZ_PATTERN_LABEL, IDC_OPT_PATTERN, IDC_OPT_PATTERN_BROWSE}) {
+      const bool shown = !page->Controls().Item(id)->isHidden();
+      all = all && shown;
+      none = none && !shown;
+    }
+    return all ? 1 : none ? 0 : -1;
+  };
+  wizard.PressButton(W::kNext);
+  EXPECT_EQ(patternShown(wizard.ActivePage()), 1);
+  wizard.PressButton(W::kBack);
+  window->Click(IDC_OPT_STYLE_SMALL);
+  EXPECT_FALSE(window->Controls().Item(IDC_OPT_BACKGROUND_TITLE)->isEnabled());
+  wizard.PressButton(W::kNext);
+  EXPECT_EQ(patternShown(wizard.ActivePage()), 0);
+
+  // "Do not build" on the last page.
+  wizard.PressButton(W::kNext);
+  wizard.PressButton(W::kNext);
+  wizard.ActivePage()->Click(IDC_WIZ_NO_BUILD);
+  ASSERT_TRUE(wizard.PressButton(W::kFinish));
+  EXPECT_EQ(wizard.Settings()->buildAfterOpen, 0u);
+}
+
+// The language list: each text file of the templates folder once, plus the built-in language,
+// which is selected; choosing a language reads its file over the default texts.
+TEST_F(NewWizardTest, LanguagesComeFromTheTemplatesFolder) {
+  const std::string templ = GetTemplatesDir();
+  CPatchData english;
+  english.texts[CPatchData::kWelcome][1] = "Welcome to #title";
+  english.WriteWizardTextFile(templ + "English.txt");
+  CPatchData german;
+  german.texts[CPatchData::kWelcome][1] = "Willkommen";
+  german.WriteWizardTextFile(templ + "Deutsch.TXT");
+  kyptest::WriteFile(templ + "中文.txt", "");  // the built-in name is listed once
+  kyptest::WriteFile(templ + "notes.doc", "");
+  fs::create_directories(templ + "folder.txt");
+  W wizard;
+  wizard.CreatePages();
+  wizard.PressButton(W::kNext);
+  test::TypeInto(wizard.ActivePage()->Controls(), IDC_WIZ_OLD_DIR, root + "old");
+  test::TypeInto(wizard.ActivePage()->Controls(), IDC_WIZ_NEW_DIR, root + "new");
+  wizard.PressButton(W::kNext);
+  CWizPage* page = wizard.ActivePage();
+  auto* list = page->Controls().ItemAs<QComboBox>(IDC_WIZ_LANGUAGE);
+  ASSERT_NE(list, nullptr);
+  QStringList items;
+  for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+  items.sort();
+  EXPECT_EQ(items, (QStringList{"Deutsch", "English", QString::fromUtf8("中文")}));
+  EXPECT_EQ(list->currentText(), QString::fromUtf8("中文"));
+
+  const int en = list->findText("English");
+  list->setCurrentIndex(en);
+  emit list->activated(en);
+  EXPECT_EQ(wizard.Settings()->texts[CPatchData::kWelcome][1], "Welcome to #title");
+  // Back to the built-in language: the defaults again.
+  const int zh = list->findText(QString::fromUtf8("中文"));
+  list->setCurrentIndex(zh);
+  emit list->activated(zh);
+  EXPECT_EQ(wizard.Settings()->texts, CPatchData().texts);
+}
+
+class NewWizardAppTest : public NewWizardTest {
+ protected:
+  // Drives the wizard the document runs: `script` answers it (and any dialog it opens).
+  static ModalRunner Answer(std::function<void(W&)> script) {
+    return [script](QDialog& d) {
+      if (auto* w = dynamic_cast<W*>(&d)) script(*w);
+      return d.result();
+    };
+  }
+};
+
+TEST_F(NewWizardAppTest, DocumentTakesTheSettingsOrTurnsTheWizardOff) {
+  test::MakeVersions(root);
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({}));
+  // Started without a file while the preference is on: File > New comes again with the window.
+  EXPECT_TRUE(app.NewWizardPending());
+  app.Frame()->resize(900, 620);
+  app.Frame()->show();
+  QApplication::processEvents();
+  ui::CommandTable& commands = app.Frame()->Commands();
+
+  // Cancel: nothing changes.
+  {
+    ScopedModalRunner runner(Answer([](W& w) { w.reject(); }));
+    ASSERT_TRUE(commands.Execute(ID_FILE_NEW));
+  }
+  EXPECT_FALSE(app.Doc()->IsModified());
+  EXPECT_TRUE(app.Doc()->Data()->newDir.empty());
+
+  // Finish without building: the settings are the wizard's, the Files page compares them.
+  {
+    ScopedModalRunner runner(Answer([&](W& w) {
+      w.PressButton(W::kNext);
+      test::TypeInto(w.ActivePage()->Controls(), IDC_WIZ_OLD_DIR, root + "old1");
+      test::TypeInto(w.ActivePage()->Controls(), IDC_WIZ_NEW_DIR, root + "new");
+      for (int i = 0; i < 6; ++i) w.PressButton(W::kNext);
+      w.ActivePage()->Click(IDC_WIZ_NO_BUILD);
+      w.PressButton(W::kFinish);
+    }));
+    ASSERT_TRUE(commands.Execute(ID_FILE_NEW));
+  }
+  EXPECT_TRUE(app.Doc()->IsModified());
+  EXPECT_EQ(app.Doc()->Data()->newDir, root + "new/");
+  EXPECT_EQ(app.Doc()->Data()->oldDirs, std::vector<std::string>{root + "old1/"});
+  EXPECT_EQ(app.View()->Sheet()->currentIndex(), 0);
+  auto* files = app.View()->Sheet()->Page(IDD_FILES_PAGE)->Controls().ItemAs<QTreeWidget>(IDC_FILES_LIST);
+  EXPECT_EQ(files->topLevelItemCount(), 4);
+
+  // The stop box: the preference goes off, the new settings stay empty, no wizard comes again.
+  app.Doc()->SetModifiedFlag(false);
+  {
+    ScopedModalRunner runner(Answer([](W& w) {
+      w.ActivePage()->Click(IDC_WIZ_STOP);
+      w.PressButton(W::kFinish);
+    }));
+    ASSERT_TRUE(commands.Execute(ID_FILE_NEW));
+  }
+  EXPECT_EQ(GeneralSettings().GetInt(kPrefWizard), 0);
+  EXPECT_TRUE(app.Doc()->Data()->newDir.empty());
+  EXPECT_FALSE(app.Doc()->IsModified());
+  int runs = 0;
+  {
+    ScopedModalRunner runner([&](QDialog& d) {
+      ++runs;
+      return d.result();
+    });
+    ASSERT_TRUE(commands.Execute(ID_FILE_NEW));
+  }
+  EXPECT_EQ(runs, 0);
+  app.ExitInstance(0);
+}
+
+TEST_F(NewWizardTest, EightPagesOnScreen) {
+  W wizard;
+  wizard.CreatePages();
+  wizard.show();
+  for (int i = 0; i < wizard.PageCount(); ++i) {
+    if (i == 1) {
+      test::TypeInto(wizard.ActivePage()->Controls(), IDC_WIZ_OLD_DIR, root + "old");
+      test::TypeInto(wizard.ActivePage()->Controls(), IDC_WIZ_NEW_DIR, root + "new");
+    }
+    QApplication::processEvents();
+    // The banner is there on every page.
+    EXPECT_TRUE(wizard.ActivePage()->Banner().Error().empty());
+    test::SaveScreen(wizard, QString("wizard-%1").arg(i));
+    if (i + 1 < wizard.PageCount()) {
+      ASSERT_TRUE(wizard.PressButton(W::kNext)) << i;
+    }
+  }
+  wizard.reject();
+}
+
+}  // namespace
+}  // namespace kyp::fennick
