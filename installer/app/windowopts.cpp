@@ -75,6 +75,24 @@ std::optional<PictureSize> ReadPictureSize(const std::string& path) {
   return PictureSize{GetS32(head + 18), GetS32(head + 22)};
 }
 
+std::optional<PictureSize> CheckChosenPicture(QWidget* parent, const std::string& path, bool unopenableIsInvalid) {
+  std::optional<PictureSize> size;
+  CFile probe;
+  if (!unopenableIsInvalid || probe.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
+    probe.Close();
+    try {
+      size = ReadPictureSize(path);
+    } catch (const CException& e) {
+      std::string message;
+      if (!e.GetErrorMessage(message)) message = ResString(IDS_BAD_PICTURE_FILE);
+      ui::Prompts().MessageBox(parent, message, mb::OK | mb::ICONERROR);
+      return std::nullopt;
+    }
+  }
+  if (!size) ui::Prompts().MessageBox(parent, ResString(IDS_BAD_PICTURE_FILE), mb::OK | mb::ICONINFORMATION);
+  return size;
+}
+
 const std::vector<CResolutionDlg::Preset>& CResolutionDlg::Presets() {
   static const std::vector<Preset> presets = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864},
                                               {1280, 1024}, {1400, 1050}, {1600, 1200}};
@@ -89,13 +107,65 @@ PictureSize ResolutionForWidth(int32_t width) {
   return size;
 }
 
-void FillAlignmentList(QComboBox* list, bool vertical) {
-  if (!list) return;
-  list->clear();
+namespace placement {
+namespace {
+enum : int { kStretch = 1124, kTile = 1180, kHAlign = 1037, kVAlign = 1055 };
+
+void EnableLists(ui::ControlMap& c, uint32_t flags, bool enabled) {
+  const bool aligned = enabled && !(flags & (winflag::kStretch | winflag::kTile));
+  c.Enable(kHAlign, aligned);
+  c.Enable(kVAlign, aligned);
+}
+}  // namespace
+
+void Init(ui::ControlMap& c) {
   const uint32_t ids[2][3] = {{IDS_ALIGN_LEFT, IDS_ALIGN_CENTRE, IDS_ALIGN_RIGHT},
                               {IDS_ALIGN_TOP, IDS_ALIGN_CENTRE, IDS_ALIGN_BOTTOM}};
-  for (uint32_t id : ids[vertical ? 1 : 0]) list->addItem(ui::Q(ResString(id)));
+  for (int vertical = 0; vertical < 2; ++vertical) {
+    auto* list = c.ItemAs<QComboBox>(vertical ? kVAlign : kHAlign);
+    if (!list) continue;
+    list->clear();
+    for (uint32_t id : ids[vertical]) list->addItem(ui::Q(ResString(id)));
+  }
 }
+
+void Show(ui::ControlMap& c, uint32_t flags, bool enabled) {
+  c.SetCheck(kStretch, (flags & winflag::kStretch) ? 1 : 0);
+  c.SetCheck(kTile, (flags & winflag::kTile) ? 1 : 0);
+  if (auto* h = c.ItemAs<QComboBox>(kHAlign)) {
+    const int i = int((flags & winflag::kHAlignMask) >> winflag::kHAlignShift);
+    h->setCurrentIndex(i < h->count() ? i : -1);
+  }
+  if (auto* v = c.ItemAs<QComboBox>(kVAlign)) {
+    const int i = int((flags & winflag::kVAlignMask) >> winflag::kVAlignShift);
+    v->setCurrentIndex(i < v->count() ? i : -1);
+  }
+  EnableLists(c, flags, enabled);
+}
+
+bool OnCommand(ui::ControlMap& c, uint32_t& flags, int id, ui::Notify code, bool enabled) {
+  if ((id == kHAlign || id == kVAlign) && code == ui::Notify::SelChange) {
+    auto* list = c.ItemAs<QComboBox>(id);
+    const int i = list ? list->currentIndex() : -1;
+    if (i < 0) return false;
+    const uint32_t mask = id == kHAlign ? winflag::kHAlignMask : winflag::kVAlignMask;
+    const int shift = id == kHAlign ? winflag::kHAlignShift : winflag::kVAlignShift;
+    flags = (flags & ~mask) | (uint32_t(i) << shift);
+    return true;
+  }
+  if ((id != kStretch && id != kTile) || code != ui::Notify::Clicked) return false;
+  const bool on = c.GetCheck(id) == 1;
+  const uint32_t bit = id == kStretch ? winflag::kStretch : winflag::kTile;
+  flags = on ? flags | bit : flags & ~bit;
+  if (on) {  // stretch and tile exclude each other
+    flags &= ~(id == kStretch ? winflag::kTile : winflag::kStretch);
+    c.SetCheck(id == kStretch ? kTile : kStretch, 0);
+  }
+  EnableLists(c, flags, enabled);
+  return true;
+}
+
+}  // namespace placement
 
 // ---- screen resolution ----
 
@@ -322,8 +392,7 @@ int CWinOptBitmap::SelectedRow() {
 }
 
 bool CWinOptBitmap::OnInitPage() {
-  FillAlignmentList(Controls().ItemAs<QComboBox>(kHAlign), false);
-  FillAlignmentList(Controls().ItemAs<QComboBox>(kVAlign), true);
+  placement::Init(Controls());
   if (QTreeWidget* list = List()) {
     ui::SetColumnTitles(list, {IDS_COL_RESOLUTION, IDS_COL_BITMAP});
     list->headerItem()->setTextAlignment(0, Qt::AlignCenter);
@@ -344,17 +413,7 @@ void CWinOptBitmap::UpdateFromData() {
   if (!p || !list) return;
   list->clear();
   for (const CBkdBitmap& pic : p->pictures) list->addTopLevelItem(PictureRow(pic));
-  ui::ControlMap& c = Controls();
-  c.SetCheck(kStretch, (p->windowFlags & winflag::kStretch) ? 1 : 0);
-  c.SetCheck(kTile, (p->windowFlags & winflag::kTile) ? 1 : 0);
-  if (auto* h = c.ItemAs<QComboBox>(kHAlign)) {
-    const int i = int((p->windowFlags & winflag::kHAlignMask) >> winflag::kHAlignShift);
-    h->setCurrentIndex(i < h->count() ? i : -1);
-  }
-  if (auto* v = c.ItemAs<QComboBox>(kVAlign)) {
-    const int i = int((p->windowFlags & winflag::kVAlignMask) >> winflag::kVAlignShift);
-    v->setCurrentIndex(i < v->count() ? i : -1);
-  }
+  placement::Show(Controls(), p->windowFlags, FullScreen());
   UpdateEnables();
 }
 
@@ -377,47 +436,20 @@ void CWinOptBitmap::OnCommand(int id, ui::Notify code) {
   } else if (id == kPictures && code == ui::Notify::DblClk) {
     ChangeSelected();
     UpdateEnables();
-  } else if ((id == kHAlign || id == kVAlign) && code == ui::Notify::SelChange) {
-    auto* list = Controls().ItemAs<QComboBox>(id);
-    const int i = list ? list->currentIndex() : -1;
-    if (i < 0) return;
-    const uint32_t mask = id == kHAlign ? winflag::kHAlignMask : winflag::kVAlignMask;
-    const int shift = id == kHAlign ? winflag::kHAlignShift : winflag::kVAlignShift;
-    p->windowFlags = (p->windowFlags & ~mask) | (uint32_t(i) << shift);
+  } else if (placement::OnCommand(Controls(), p->windowFlags, id, code, FullScreen())) {
     MarkModified();
   } else if (code == ui::Notify::Clicked) {
     if (id == kAdd) Add();
     else if (id == kChange) ChangeSelected();
     else if (id == kDelete) DeleteSelected();
-    else if (id == kStretch || id == kTile) {
-      const bool on = Controls().GetCheck(id) == 1;
-      SetBit(p->windowFlags, id == kStretch ? winflag::kStretch : winflag::kTile, on);
-      if (on) {  // stretch and tile exclude each other
-        SetBit(p->windowFlags, id == kStretch ? winflag::kTile : winflag::kStretch, false);
-        Controls().SetCheck(id == kStretch ? kTile : kStretch, 0);
-      }
-      UpdateEnables();
-      MarkModified();
-    }
   }
 }
 
 std::optional<std::pair<std::string, PictureSize>> CWinOptBitmap::ChoosePicture(const std::string& start) {
   std::string path = start;
   if (!ChooseFile(this, IDS_BITMAP_FILTER, "bmp", true, path)) return std::nullopt;
-  std::optional<PictureSize> size;
-  try {
-    size = ReadPictureSize(path);
-  } catch (const CException& e) {
-    std::string message;
-    if (!e.GetErrorMessage(message)) message = ResString(IDS_BAD_PICTURE_FILE);
-    ui::Prompts().MessageBox(this, message, mb::OK | mb::ICONERROR);
-    return std::nullopt;
-  }
-  if (!size) {
-    ui::Prompts().MessageBox(this, ResString(IDS_BAD_PICTURE_FILE), mb::OK | mb::ICONINFORMATION);
-    return std::nullopt;
-  }
+  const std::optional<PictureSize> size = CheckChosenPicture(this, path, false);
+  if (!size) return std::nullopt;
   return std::make_pair(path, *size);
 }
 

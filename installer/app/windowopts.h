@@ -38,13 +38,25 @@ struct PictureSize {
 // positive width and height. Nothing for a file that is too short or of another format; the
 // file layer's exceptions when it cannot be opened or read.
 std::optional<PictureSize> ReadPictureSize(const std::string& path);
+// ReadPictureSize for a file the user chose: an unusable file gets message 1254 (information),
+// a file error its own message; `unopenableIsInvalid` gives a file that cannot be opened 1254 too.
+std::optional<PictureSize> CheckChosenPicture(QWidget* parent, const std::string& path, bool unopenableIsInvalid);
 
 // The screen resolution proposed for a background picture of that width (the preset whose width
 // the picture fits under, 640 x 480 at least).
 PictureSize ResolutionForWidth(int32_t width);
 
-// The horizontal or vertical alignment list: left, centre, right or top, centre, bottom.
-void FillAlignmentList(QComboBox* list, bool vertical);
+// The placement controls of a background picture: stretch 1124, tile 1180 and the alignment
+// lists 1037 (horizontal) and 1055 (vertical), over the window flags.
+namespace placement {
+// Fills both lists with their entries: left, centre, right and top, centre, bottom.
+void Init(ui::ControlMap& c);
+// Shows the flags; the lists are enabled only with `enabled` and neither stretch nor tile.
+void Show(ui::ControlMap& c, uint32_t windowFlags, bool enabled);
+// A user's action on one of the controls: true when it changed the flags (stretch and tile
+// exclude each other; the lists' enable states follow).
+bool OnCommand(ui::ControlMap& c, uint32_t& windowFlags, int id, ui::Notify code, bool enabled);
+}  // namespace placement
 
 class CResolutionDlg : public ui::TemplateDialog {
   Q_OBJECT

@@ -42,6 +42,13 @@ void SetCommonBitmap(CPageLayoutArray& pages, bool top, const std::string& oldBi
   }
 }
 
+bool EditCommonBitmap(CPageLayoutArray& pages, bool top, const std::string& text) {
+  const std::string common = GetCommonBitmap(pages, top).bitmap;
+  if (EqualsNoCase(text, common)) return false;
+  SetCommonBitmap(pages, top, common, text);
+  return true;
+}
+
 namespace {
 enum : int { kSmall = 1071, kFullScreen = 1072, kNone = 1073, kMaximised = 1074, kCaption = 1075, kRestart = 1077,
              kIcon = 1064, kIconBrowse = 1105, kIconPreview = 1065, kLeftBitmap = 1067, kLeftBrowse = 1106,
@@ -187,11 +194,7 @@ void CWinPage::OnBrowseBitmap(bool top) {
 
 void CWinPage::OnBitmapEdited(bool top) {
   CDataArray* p = owner_->GetDataArray();
-  const std::string text = Controls().GetText(top ? kTopBitmap : kLeftBitmap);
-  const std::string common = GetCommonBitmap(p->wizTemplate.pages, top).bitmap;
-  if (EqualsNoCase(text, common)) return;
-  SetCommonBitmap(p->wizTemplate.pages, top, common, text);
-  MarkModified();
+  if (EditCommonBitmap(p->wizTemplate.pages, top, Controls().GetText(top ? kTopBitmap : kLeftBitmap))) MarkModified();
 }
 
 }  // namespace kyp

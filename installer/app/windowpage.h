@@ -28,6 +28,9 @@ CommonBitmap GetCommonBitmap(const CPageLayoutArray& pages, bool top);
 // Every layout whose bitmap equals `oldBitmap` (without regard to case) and that has the column
 // (row) or a bitmap gets `newBitmap`.
 void SetCommonBitmap(CPageLayoutArray& pages, bool top, const std::string& oldBitmap, const std::string& newBitmap);
+// A text typed over the shared bitmap: when it differs (without regard to case) it replaces the
+// shared bitmap. Returns whether anything changed.
+bool EditCommonBitmap(CPageLayoutArray& pages, bool top, const std::string& text);
 
 class CWinPage : public CBasePage {
   Q_OBJECT

@@ -1,5 +1,6 @@
 // The one place that knows the class of each page of the new-project wizard. A page not built yet
 // is a plain page: its dialog, its place in the skipping rules and its buttons.
+#include "installer/app/newwizard/lookpages.h"
 #include "installer/app/newwizard/startpages.h"
 #include "installer/app/newwizard/wizpage.h"
 #include "installer/app/newwizard/wizsheet.h"
@@ -12,6 +13,9 @@ CWizPage* CreateWizPage(CWizSheet* sheet, int index) {
     case wizpage::kSourceDir: return new CWizSourceDirPage(sheet);
     case wizpage::kTitle: return new CWizTitlePage(sheet);
     case wizpage::kVersionName: return new CWizVersionNamePage(sheet);
+    case wizpage::kWindow: return new CWizWindowPage(sheet);
+    case wizpage::kBitmap: return new CWizBitmapPage(sheet);
+    case wizpage::kTemplate: return new CWizTemplatePage(sheet);
     default: return new CWizPlainPage(sheet, index);
   }
 }
