@@ -181,7 +181,7 @@ TEST(NewWizardFrame, TitlePageSynchronisesThePagesAlreadyShown) {
   w.sheet.PressNext();
   PassSourcePage(w);
   ASSERT_TRUE(w.NextUntil(wp::kInstallDir));
-  EXPECT_EQ(w.Active().Controls().GetText(IDC_NEWWIZ_INSTALL_DIR), "");  // a plain page for now
+  EXPECT_EQ(w.Active().Controls().GetText(IDC_NEWWIZ_INSTALL_DIR), "#Program Files#\\我的产品");
   ASSERT_TRUE(w.sheet.SetActivePage(wp::kTitle));
   w.Type(IDC_NEWWIZ_TITLE, "Foo");
   w.sheet.PressNext();  // leaving the page stores the title
