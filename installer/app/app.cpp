@@ -197,7 +197,7 @@ void CKSBApp::OnFileOpen() {
 void CKSBApp::StartCommandLineBuild() {
   CFilesPage* files = view_->Sheet()->FilesPage();
   if (files && files->BuildTimerActive()) {
-    view_->Sheet()->BuildPage()->echoRows = true;
+    view_->Sheet()->BuildPage()->batch = true;
     files->postExit = [this] {
       buildPending_ = false;
       exitCode = view_->Sheet()->BuildPage()->LastBuildSucceeded() ? 0 : 1;
@@ -216,7 +216,7 @@ int CKSBApp::RunCommandLineBuild() {
   // The build runs now: the Files page's automatic build must not start a second one.
   if (CFilesPage* files = view_->Sheet()->FilesPage()) files->StopBuildTimer();
   CBuildPage* page = view_->Sheet()->BuildPage();
-  page->echoRows = true;
+  page->batch = true;
   view_->Sheet()->StartBuild();
   exitCode = page->LastBuildSucceeded() ? 0 : 1;
   return exitCode;

@@ -50,6 +50,13 @@ bool CBuildPage::OnInitPage() {
     log->setUniformRowHeights(true);
     log->header()->setStretchLastSection(false);
     for (int c = 1; c < 4; ++c) log->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    rows_.Attach(log, 4, {1, 2, 3});
+    rows_.echoLine = [](const QStringList& row) {
+      std::string line = row[0].toStdString();
+      for (int c : {1, 2, 3})
+        if (!row[c].isEmpty()) line += "\t" + row[c].toStdString();
+      return line;
+    };
     log->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(log, &QTreeWidget::customContextMenuRequested, this, [this, log](const QPoint& pos) {
       std::vector<ui::PopupItem> items{{ID_BUILD_CLEAR_OUTPUT, "清除(&C)",
@@ -178,57 +185,29 @@ void CBuildPage::OnBuild() {
   std::unique_ptr<IBuildEngine> engine = CreateBuildEngine();
   running_ = engine.get();
   Lock(true);
-  if (auto* log = Log()) log->clear();
-  lastRow_ = -1;
+  rows_.Begin(batch);
   repaint();
   engine->Build(*p, this);
-  if (echoRows && lastRow_ >= 0) EchoRow(lastRow_);
+  rows_.End();
   lastSucceeded_ = engine->Succeeded();
   running_ = nullptr;
   engine.reset();
   Lock(false);
 }
 
-void CBuildPage::EchoRow(int row) {
-  QTreeWidget* log = Log();
-  if (!log || row < 0 || row >= log->topLevelItemCount()) return;
-  QTreeWidgetItem* item = log->topLevelItem(row);
-  std::string line = item->text(0).toStdString();
-  for (int c : {1, 2, 3})
-    if (!item->text(c).isEmpty()) line += "\t" + item->text(c).toStdString();
-  std::fprintf(stdout, "%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
-void CBuildPage::AddLine(const std::string& text) {
-  QTreeWidget* log = Log();
-  if (!log) {
-    lastRow_ = -1;
-    return;
-  }
-  if (echoRows && lastRow_ >= 0) EchoRow(lastRow_);
-  auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(text), {}, {}, {}});
-  for (int c = 1; c < 4; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-  log->addTopLevelItem(item);
-  lastRow_ = log->topLevelItemCount() - 1;
-  log->scrollToItem(item);
-  log->viewport()->repaint();
-}
+void CBuildPage::AddLine(const std::string& text) { rows_.AddRow(QString::fromStdString(text)); }
 
 void CBuildPage::SetLineSizes(uint32_t actionId, uint64_t uncompressed, uint64_t stored) {
-  QTreeWidget* log = Log();
-  if (!log || lastRow_ < 0 || lastRow_ >= log->topLevelItemCount()) return;
+  if (!rows_.HasLastRow()) return;
   const RowSizes r = FormatRowSizes(actionId, uncompressed, stored);
-  QTreeWidgetItem* item = log->topLevelItem(lastRow_);
-  item->setText(3, QString::fromStdString(r.ratio));
-  item->setText(1, QString::fromStdString(r.packed));
-  item->setText(2, QString::fromStdString(r.size));
+  rows_.SetLastRowText(3, QString::fromStdString(r.ratio));
+  rows_.SetLastRowText(1, QString::fromStdString(r.packed));
+  rows_.SetLastRowText(2, QString::fromStdString(r.size));
 }
 
 void CBuildPage::OnClearOutput() {
   if (!HasWindow()) return;
-  if (auto* log = Log()) log->clear();
-  lastRow_ = -1;
+  rows_.Clear();
   UpdateFromData();
 }
 

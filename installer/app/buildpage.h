@@ -6,6 +6,7 @@
 
 #include "common/buildreport.h"
 #include "common/reportrows.h"
+#include "common/ui/buildlog.h"
 #include "installer/app/buildengine.h"
 #include "installer/app/sheet.h"
 
@@ -43,8 +44,8 @@ class CBuildPage : public CBasePage, public IBuildReport {
 
   // Called when a build starts (true) and ends (false): the frame locks its commands.
   std::function<void(bool)> onLockChanged;
-  // Batch runs echo each finished row to standard output.
-  bool echoRows = false;
+  // Batch runs write each finished row to standard output instead of the log.
+  bool batch = false;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -53,10 +54,9 @@ class CBuildPage : public CBasePage, public IBuildReport {
  private:
   void Lock(bool locked);
   void ApplyColumnWidths();
-  void EchoRow(int row);
 
   std::vector<ui::LAYOUTITEM> table_{{1035, 0x1}, {1037, 0x1}, {1036, 0x10 | 0x20}};
-  int lastRow_ = -1;
+  ui::CBuildLog rows_;
   IBuildEngine* running_ = nullptr;
   bool lastSucceeded_ = false;
   bool filling_ = false;

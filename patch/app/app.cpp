@@ -159,7 +159,7 @@ void CFennickApp::OnFileOpen() {
 int CFennickApp::RunCommandLineBuild() {
   buildPending_ = false;
   CBuildPage* page = view_->Sheet()->BuildPage();
-  page->echoRows = true;
+  page->batch = true;
   // The file list is compared afresh, as the Files page does when settings are opened.
   if (CPatchData* data = doc_->Data(); data && !data->newDir.empty()) CompareVersions(*data, data->newDir);
   view_->Sheet()->StartBuild();

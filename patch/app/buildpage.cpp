@@ -57,6 +57,14 @@ bool CBuildPage::OnInitPage() {
   report->header()->setStretchLastSection(false);
   for (int c : {kColPacked, kColOriginal, kColRatio})
     report->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+  rows_.Attach(report, kColumnCount, {kColPacked, kColOriginal, kColRatio});
+  // File rows carry every column (an empty one stays empty); summary rows only their text.
+  rows_.echoLine = [](const QStringList& row) {
+    std::string line = ui::S(row[kColFile]);
+    if (!row[kColOperation].isEmpty())
+      for (int c : {kColPacked, kColOriginal, kColRatio, kColOperation}) line += "\t" + ui::S(row[c]);
+    return line;
+  };
   report->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(report, &QTreeWidget::customContextMenuRequested, this,
           [this, report](const QPoint& pos) { ShowContextMenu(report->viewport()->mapToGlobal(pos)); });
@@ -158,58 +166,29 @@ void CBuildPage::OnBuild() {
   std::unique_ptr<IPatchEngine> engine = CreatePatchEngine();
   running_ = engine.get();
   Lock(true);
-  if (QTreeWidget* report = Report()) report->clear();
-  currentRow_ = -1;
+  rows_.Begin(batch);
   repaint();
   engine->Build(*data, this);
-  if (echoRows && currentRow_ >= 0) EchoRow(currentRow_);
+  rows_.End();
   lastSucceeded_ = engine->Succeeded();
   running_ = nullptr;
   Lock(false);
 }
 
-void CBuildPage::EchoRow(int row) {
-  QTreeWidget* report = Report();
-  if (!report || row < 0 || row >= report->topLevelItemCount()) return;
-  QTreeWidgetItem* item = report->topLevelItem(row);
-  // File rows carry every column (an empty one stays empty); summary rows only their text.
-  std::string line = ui::S(item->text(kColFile));
-  if (!item->text(kColOperation).isEmpty())
-    for (int c : {kColPacked, kColOriginal, kColRatio, kColOperation}) line += "\t" + ui::S(item->text(c));
-  std::fprintf(stdout, "%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
-void CBuildPage::AddLine(const std::string& text) {
-  QTreeWidget* report = Report();
-  if (!report) {
-    currentRow_ = -1;
-    return;
-  }
-  if (echoRows && currentRow_ >= 0) EchoRow(currentRow_);
-  auto* item = new QTreeWidgetItem(QStringList{ui::Q(text), {}, {}, {}, {}});
-  for (int c : {kColPacked, kColOriginal, kColRatio}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-  report->addTopLevelItem(item);
-  currentRow_ = report->topLevelItemCount() - 1;
-  report->scrollToItem(item);
-  report->viewport()->repaint();
-}
+void CBuildPage::AddLine(const std::string& text) { rows_.AddRow(ui::Q(text)); }
 
 void CBuildPage::SetLineSizes(uint32_t operation, uint64_t original, uint64_t packed) {
-  QTreeWidget* report = Report();
-  if (!report || currentRow_ < 0 || currentRow_ >= report->topLevelItemCount()) return;
+  if (!rows_.HasLastRow()) return;
   const RowSizes r = FormatRowSizes(operation, original, packed);
-  QTreeWidgetItem* item = report->topLevelItem(currentRow_);
-  item->setText(kColOperation, ui::Q(ResString(operation)));
-  item->setText(kColRatio, ui::Q(r.ratio));
-  item->setText(kColPacked, ui::Q(r.packed));
-  item->setText(kColOriginal, ui::Q(r.size));
+  rows_.SetLastRowText(kColOperation, ui::Q(ResString(operation)));
+  rows_.SetLastRowText(kColRatio, ui::Q(r.ratio));
+  rows_.SetLastRowText(kColPacked, ui::Q(r.packed));
+  rows_.SetLastRowText(kColOriginal, ui::Q(r.size));
 }
 
 void CBuildPage::OnClearOutput() {
   if (!HasWindow()) return;
-  if (QTreeWidget* report = Report()) report->clear();
-  currentRow_ = -1;
+  rows_.Clear();
 }
 
 void CBuildPage::keyPressEvent(QKeyEvent* e) {

@@ -6,6 +6,7 @@
 
 #include "common/reportrows.h"
 #include "common/buildreport.h"
+#include "common/ui/buildlog.h"
 #include "patch/app/buildengine.h"
 #include "patch/app/sheet.h"
 
@@ -40,12 +41,12 @@ class CBuildPage : public CPatchPage, public IBuildReport {
   // Whether the last build wrote its patch.
   bool LastBuildSucceeded() const { return lastSucceeded_; }
   QTreeWidget* Report() const;
-  int CurrentRow() const { return currentRow_; }
+  int CurrentRow() const { return rows_.LastRow(); }
 
   // Called when a build starts (true) and ends (false): the frame locks every command.
   std::function<void(bool)> onLockChanged;
-  // Runs without a person: every finished row is also written to standard output.
-  bool echoRows = false;
+  // Runs without a person: every finished row goes to standard output instead of the report.
+  bool batch = false;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -54,11 +55,10 @@ class CBuildPage : public CPatchPage, public IBuildReport {
  private:
   void Lock(bool locked);
   void ApplyColumnWidths();
-  void EchoRow(int row);
   void ShowContextMenu(const QPoint& globalPos);
 
   std::vector<ui::LAYOUTITEM> table_{{1035, 0x1}, {1036, 0x30}};
-  int currentRow_ = -1;
+  ui::CBuildLog rows_;
   IPatchEngine* running_ = nullptr;
   bool lastSucceeded_ = false;
 };

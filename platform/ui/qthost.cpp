@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <utility>
 
 #include "platform/ui/prompts.h"
 
@@ -80,7 +81,14 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
+int QtHost::SetPumpInterval(int ms) {
+  sincePump_.invalidate();
+  return std::exchange(pumpInterval_, ms);
+}
+
 bool QtHost::PumpMessages() {
+  if (pumpInterval_ > 0 && sincePump_.isValid() && sincePump_.elapsed() < pumpInterval_) return !quitRequested_;
+  if (pumpInterval_ > 0) sincePump_.start();
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   return !quitRequested_;
 }

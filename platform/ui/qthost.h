@@ -4,6 +4,7 @@
 // status-bar pane 0, the wait cursor, and explicit quit requests.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -45,6 +46,9 @@ class QtHost : public QObject, public IHost {
   // in the event loop; returns at once when no window of ours has the keyboard, since a release
   // could not reach us then.
   void WaitForEscapeRelease();
+  // Events are dispatched at most once in this many milliseconds (0: at every pump); pumps in
+  // between only report the quit request and the Esc state as last seen. Returns the previous.
+  int SetPumpInterval(int ms);
 
   QProgressBar* progressBar() const { return progress_; }
   QLabel* progressLabel() const { return percent_; }
@@ -63,6 +67,8 @@ class QtHost : public QObject, public IHost {
   bool escapeDown_ = false;
   bool quitRequested_ = false;
   int waitDepth_ = 0;
+  int pumpInterval_ = 0;
+  QElapsedTimer sincePump_;
 };
 
 }  // namespace kyp::ui

@@ -456,9 +456,14 @@ TEST_F(AppTest, CommandLineBuildWritesAnInstallerTheReaderAccepts) {
     CKSBApp app;
     ASSERT_TRUE(app.InitInstance({path, "/O", out, "/B"}));
     ASSERT_TRUE(app.batchBuildPending());
+    testing::internal::CaptureStdout();
     EXPECT_EQ(app.RunCommandLineBuild(), 0);
+    const std::string echoed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(app.ExitInstance(0), 0);
-    EXPECT_GT(app.View()->Sheet()->BuildPage()->Log()->topLevelItemCount(), 0);
+    // The rows go to standard output only, each finished with its sizes; the list stays empty.
+    EXPECT_EQ(app.View()->Sheet()->BuildPage()->Log()->topLevelItemCount(), 0);
+    EXPECT_NE(echoed.find("a.txt\t"), std::string::npos) << echoed;
+    EXPECT_NE(echoed.find(ResString(IDS_RESULT_ROW) + "\n"), std::string::npos) << echoed;
   }
   std::string listing;
   EXPECT_EQ(kyptest::RunReader("installer.py", {"--quiet", out, "--source", "0=" + dir.str() + "src"}, &listing), 0)

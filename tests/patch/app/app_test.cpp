@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenuBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <sys/wait.h>
 
@@ -156,10 +157,14 @@ TEST_F(FennickAppTest, BatchBuildWritesAPatchTheReaderApplies) {
     CFennickApp app(&profile.Get());
     ASSERT_TRUE(app.InitInstance({"/B", "\"" + root + "s.fns\""}));
     ASSERT_TRUE(app.BatchBuildPending());
+    testing::internal::CaptureStdout();
     EXPECT_EQ(app.RunCommandLineBuild(), kExitWritten);
+    const std::string echoed = testing::internal::GetCapturedStdout();
     QTreeWidget* report = app.View()->Sheet()->BuildPage()->Report();
     ASSERT_NE(report, nullptr);
-    EXPECT_GE(report->topLevelItemCount(), 4);
+    // Rows go to standard output only; the report stays empty.
+    EXPECT_EQ(report->topLevelItemCount(), 0);
+    EXPECT_GE(std::count(echoed.begin(), echoed.end(), '\n'), 4) << echoed;
     EXPECT_FALSE(app.Doc()->IsModified());
     EXPECT_EQ(app.ExitInstance(0), 0);
   }

@@ -1,0 +1,118 @@
+#include "common/ui/buildlog.h"
+
+#include <QTreeWidget>
+#include <cstdio>
+
+#include "platform/host.h"
+#include "platform/ui/qthost.h"
+
+namespace kyp::ui {
+
+CBuildLog::CBuildLog() {
+  timer_.setSingleShot(true);
+  timer_.setInterval(kFlushInterval);
+  connect(&timer_, &QTimer::timeout, this, [this] { Flush(); });
+}
+
+CBuildLog::~CBuildLog() { End(); }
+
+void CBuildLog::Attach(QTreeWidget* list, int columns, std::vector<int> rightAligned) {
+  list_ = list;
+  columns_ = columns;
+  rightAligned_ = std::move(rightAligned);
+}
+
+void CBuildLog::Begin(bool batch) {
+  Clear();
+  running_ = true;
+  batch_ = batch;
+  sinceFlush_.start();
+  // Nobody watches a batch build: events are dispatched on a clock, not at every pump.
+  if (batch) {
+    if (auto* host = dynamic_cast<QtHost*>(&Host())) {
+      pacedHost_ = host;
+      previousInterval_ = host->SetPumpInterval(kFlushInterval);
+    }
+  }
+}
+
+void CBuildLog::End() {
+  if (!running_) return;
+  if (batch_) {
+    for (const QStringList& row : pending_) Echo(row);
+    pending_.clear();
+  } else {
+    Flush();
+  }
+  timer_.stop();
+  running_ = false;
+  batch_ = false;
+  if (pacedHost_) pacedHost_->SetPumpInterval(previousInterval_);
+  pacedHost_ = nullptr;
+}
+
+bool CBuildLog::AddRow(const QString& text) {
+  QStringList row;
+  row << text;
+  for (int c = 1; c < columns_; ++c) row << QString();
+  if (running_ && batch_) {
+    // Standard output only: the row before is finished now.
+    for (const QStringList& done : pending_) Echo(done);
+    pending_.clear();
+    pending_.push_back(row);
+    ++lastRow_;
+    return true;
+  }
+  if (!list_) {
+    lastRow_ = -1;
+    return false;
+  }
+  pending_.push_back(row);
+  lastRow_ = list_->topLevelItemCount() + static_cast<int>(pending_.size()) - 1;
+  if (!running_ || sinceFlush_.elapsed() >= kFlushInterval)
+    Flush();
+  else if (!timer_.isActive())
+    timer_.start();
+  return true;
+}
+
+void CBuildLog::SetLastRowText(int column, const QString& text) {
+  if (lastRow_ < 0 || column < 0 || column >= columns_) return;
+  if (!pending_.empty()) {
+    LastPending()[column] = text;
+    return;
+  }
+  if (!list_ || lastRow_ >= list_->topLevelItemCount()) return;
+  list_->topLevelItem(lastRow_)->setText(column, text);
+}
+
+void CBuildLog::Flush() {
+  sinceFlush_.start();
+  if (batch_ || pending_.empty() || !list_) return;
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(pending_.size()));
+  for (const QStringList& row : pending_) {
+    auto* item = new QTreeWidgetItem(row);
+    for (int c : rightAligned_) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    items.append(item);
+  }
+  pending_.clear();
+  list_->addTopLevelItems(items);
+  list_->scrollToItem(items.back());
+}
+
+void CBuildLog::Clear() {
+  pending_.clear();
+  timer_.stop();
+  lastRow_ = -1;
+  if (list_) list_->clear();
+}
+
+void CBuildLog::Echo(const QStringList& row) {
+  if (!echoLine) return;
+  const std::string line = echoLine(row);
+  std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace kyp::ui
