@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/exceptions.h"
+#include "platform/system.h"
 
 namespace kyp {
 
@@ -323,8 +324,62 @@ int BzipMemory(CFile* output, const void* data, size_t length, uint64_t* outSize
   return BzipStream(output, view, static_cast<int64_t>(length), outSize);
 }
 
-int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress callback,
-                 void* user, bool fast) {
+CSpillFile::~CSpillFile() {
+  if (scratch_.IsOpen()) {
+    const std::string path = scratch_.GetFilePath();
+    scratch_.Abort();
+    RemoveFileQuietly(path);
+  }
+}
+
+size_t CSpillFile::Read(void*, size_t) { throw CFileException(CFileException::accessDenied, {}); }
+uint64_t CSpillFile::Seek(int64_t, SeekPosition) { throw CFileException(CFileException::badSeek, {}); }
+void CSpillFile::SetLength(uint64_t) { throw CFileException(CFileException::accessDenied, {}); }
+
+void CSpillFile::Write(const void* buffer, size_t n) {
+  if (n == 0) return;
+  if (!scratch_.IsOpen() && memory_.size() + n > bound_) {
+    std::string path;
+    if (!MakeTempFileName("cmp", path)) throw CFileException(CFileException::genericException, TempFolder());
+    try {
+      scratch_.OpenOrThrow(path, CFile::modeCreate | CFile::modeReadWrite);
+      scratch_.Write(memory_.data(), memory_.size());
+    } catch (...) {
+      scratch_.Abort();
+      RemoveFileQuietly(path);
+      throw;
+    }
+    std::vector<uint8_t>().swap(memory_);
+  }
+  if (scratch_.IsOpen()) {
+    scratch_.Write(buffer, n);
+  } else {
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    memory_.insert(memory_.end(), p, p + n);
+  }
+  length_ += n;
+}
+
+void CSpillFile::CopyTo(CFile& output) {
+  if (!scratch_.IsOpen()) {
+    if (!memory_.empty()) output.Write(memory_.data(), memory_.size());
+    return;
+  }
+  scratch_.SeekToBegin();
+  std::vector<uint8_t> buffer(size_t{1} << 16);
+  uint64_t left = length_;
+  while (left > 0) {
+    const size_t got = scratch_.Read(buffer.data(), static_cast<size_t>(std::min<uint64_t>(left, buffer.size())));
+    if (got == 0) throw CFileException(CFileException::endOfFile, scratch_.GetFilePath());
+    output.Write(buffer.data(), got);
+    left -= got;
+  }
+  scratch_.SeekToEnd();
+}
+
+int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length,
+                     CompressProgress callback, void* user, bool fast, size_t memoryBound) {
+  result.reset();
   uint64_t start = 0;
   const int rc = Guard([&] {
     start = OnInput([&] { return input.GetPosition(); });
@@ -332,26 +387,53 @@ int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress c
   });
   if (rc != kCompressOk) return rc;
 
-  auto writeTag = [&](uint8_t tag) { return Guard([&] { WriteOutput(&output, &tag, 1); }); };
+  // Each method's tagged stream; the tag is the first byte of its result.
+  auto tagged = [&](uint8_t tag, std::unique_ptr<CSpillFile>& out) {
+    out = std::make_unique<CSpillFile>(memoryBound);
+    return Guard([&] { WriteOutput(out.get(), &tag, 1); });
+  };
+  std::unique_ptr<CSpillFile> z;
   if (fast) {
-    if (const int t = writeTag(kTagZlib)) return t;
+    if (const int t = tagged(kTagZlib, z)) return t;
+    const int r = DeflateStream(z.get(), input, length, nullptr, callback, user, 0, 1);
+    if (r == kCompressOk) result = std::move(z);
+    return r;
+  }
+
+  const uint64_t half = static_cast<uint64_t>(length) / 2;
+  auto rewind = [&] { return Guard([&] { OnInput([&] { return input.Seek(static_cast<int64_t>(start), CFile::begin); }); }); };
+  std::unique_ptr<CSpillFile> b;
+  uint64_t zs = 0, bs = 0;
+  int zr = tagged(kTagZlib, z);
+  if (zr == kCompressOk) zr = DeflateStream(z.get(), input, length, &zs, callback, user, 0, 2);
+  if (zr != kCompressOk) {
+    zs = kFailedSize;
+    z.reset();
+  }
+  if (const int s = rewind()) return s;
+  int br = tagged(kTagBzip2, b);
+  if (br == kCompressOk) br = BzipStream(b.get(), input, length, &bs, callback, user, half, 2);
+  if (br != kCompressOk) bs = kFailedSize;
+  // The input ends where a single writing pass would have left it.
+  if (zs < bs) {
+    result = std::move(z);
+    return kCompressOk;
+  }
+  if (br == kCompressOk) result = std::move(b);
+  return br;
+}
+
+int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress callback,
+                 void* user, bool fast) {
+  if (fast) {
+    const int rc = Guard([&] { WriteOutput(&output, &kTagZlib, 1); });
+    if (rc != kCompressOk) return rc;
     return DeflateStream(&output, input, length, nullptr, callback, user, 0, 1);
   }
-
-  const uint64_t third = static_cast<uint64_t>(length) / 3;
-  auto rewind = [&] { return Guard([&] { OnInput([&] { return input.Seek(static_cast<int64_t>(start), CFile::begin); }); }); };
-  uint64_t z = 0, b = 0;
-  if (DeflateStream(nullptr, input, length, &z, callback, user, 0, 3) != kCompressOk) z = kFailedSize;
-  if (const int s = rewind()) return s;
-  if (BzipStream(nullptr, input, length, &b, callback, user, third, 3) != kCompressOk) b = kFailedSize;
-  if (const int s = rewind()) return s;
-
-  if (z < b) {
-    if (const int t = writeTag(kTagZlib)) return t;
-    return DeflateStream(&output, input, length, nullptr, callback, user, 2 * third, 3);
-  }
-  if (const int t = writeTag(kTagBzip2)) return t;
-  return BzipStream(&output, input, length, nullptr, callback, user, 2 * third, 3);
+  std::unique_ptr<CSpillFile> result;
+  const int rc = CompressBestKept(result, input, length, callback, user, fast);
+  if (rc != kCompressOk) return rc;
+  return Guard([&] { OnFile(kCompressWriteError, [&] { result->CopyTo(output); }); });
 }
 
 int CompressBestFromMemory(CFile& output, const void* data, size_t length) {

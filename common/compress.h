@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -68,13 +70,52 @@ int DecompressTagged(CFile* output, CFile& input, int64_t length, uint64_t* outS
 int DeflateMemory(CFile* output, const void* data, size_t length, uint64_t* outSize);
 int BzipMemory(CFile* output, const void* data, size_t length, uint64_t* outSize);
 
+// Bytes a compression result keeps in memory before it moves to a scratch file.
+constexpr size_t kSpillMemoryBound = size_t{4} << 20;
+
+// A write-only file that keeps what is written: in memory up to a bound, then in a scratch file
+// of the private temporary folder, removed with the object. A scratch file that cannot be made
+// or written raises the file exception.
+class CSpillFile : public CFile {
+ public:
+  explicit CSpillFile(size_t memoryBound = kSpillMemoryBound) : bound_(memoryBound) {}
+  ~CSpillFile() override;
+  void Close() override {}
+  void Abort() override {}
+  bool IsOpen() const override { return true; }
+  size_t Read(void*, size_t) override;
+  void Write(const void* buffer, size_t n) override;
+  uint64_t Seek(int64_t offset, SeekPosition from) override;
+  uint64_t GetPosition() const override { return length_; }
+  uint64_t GetLength() const override { return length_; }
+  void SetLength(uint64_t) override;
+  void Flush() override {}
+  std::string GetFilePath() const override { return scratch_.GetFilePath(); }
+  // Whether the content moved to a scratch file.
+  bool spilled() const { return scratch_.IsOpen(); }
+  // Appends the whole content to `output`.
+  void CopyTo(CFile& output);
+
+ private:
+  size_t bound_;
+  std::vector<uint8_t> memory_;
+  CFile scratch_;
+  uint64_t length_ = 0;
+};
+
 // Writes a tagged stream of `length` bytes of the input (kWholeInput: the input's total
-// length). Fast: zlib only, in one pass. Otherwise both methods are counted in trial passes
-// (the input is read three times) and the smaller is written; a tie goes to bzip2.
-// Progress positions run from 0 to about `length` over all passes.
-// Returns the code of the pass that wrote.
+// length). Fast: zlib only, in one pass. Otherwise the input is compressed once with each
+// method, both results are kept (CSpillFile) and the smaller is written; a tie goes to bzip2.
+// Progress positions run from 0 to about `length` over both passes (half each).
+// Returns the code of the pass whose result was written (a copy that cannot be written:
+// kCompressWriteError).
 int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress callback,
                  void* user, bool fast);
+// The same, keeping the tagged stream in `result` (made here) instead of writing it; the bytes
+// are those CompressBest writes. The result may be null when the code is not kCompressOk.
+int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length,
+                     CompressProgress callback, void* user, bool fast,
+                     size_t memoryBound = kSpillMemoryBound);
 
 // Writes a tagged stream of a memory buffer, always choosing by trial (zlib only when strictly
 // smaller). The tag byte is written even for length 0.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
+#include "platform/system.h"
 #include "resources/registration.h"
 #include "headlessscope.h"
 #include "testutil.h"
@@ -413,8 +415,8 @@ void ExpectPass(std::vector<uint64_t>& out, uint64_t length, uint64_t base, uint
 }
 }  // namespace
 
-// Progress runs from 0 to about the length over the three passes, one third each; the fast
-// mode reports the bytes read.
+// Progress runs from 0 to about the length over the two passes, one half each; the fast mode
+// reports the bytes read.
 TEST(Compress, ProgressPositions) {
   const uint64_t length = 100003;
   const Bytes data = Mixed(length + 500, 8);
@@ -426,7 +428,7 @@ TEST(Compress, ProgressPositions) {
     if (fast) {
       ExpectPass(expect, length, 0, 1);
     } else {
-      for (int pass = 0; pass < 3; ++pass) ExpectPass(expect, length, pass * (length / 3), 3);
+      for (int pass = 0; pass < 2; ++pass) ExpectPass(expect, length, pass * (length / 2), 2);
     }
     EXPECT_EQ(log.positions, expect);
     EXPECT_LE(log.positions.back(), length);
@@ -456,7 +458,7 @@ TEST(Compress, CancelPassesThrough) {
   ResourceRegistry::Instance().SetCurrentProgram(Program::Kyp);
   const Bytes data = Mixed(400000, 30);
   const int chunks = static_cast<int>((data.size() + kCompressInBuffer - 1) / kCompressInBuffer);
-  for (int pump : {1, 3, chunks + 2, 2 * chunks + 2}) {  // each trial pass, the writing pass
+  for (int pump : {1, 3, chunks + 2, 2 * chunks}) {  // each pass
     SCOPED_TRACE(pump);
     HeadlessScope scope;
     scope.host.escapeAtPump = pump;
@@ -482,4 +484,67 @@ TEST(Compress, CancelPassesThrough) {
   EXPECT_EQ(CompressBest(out, in, kWholeInput, PumpAndAsk, nullptr, false), kCompressOk);
   EXPECT_EQ(scope.host.messages.size(), 1u);
   EXPECT_TRUE(Untag(out.data()) == data);
+}
+
+namespace {
+// Counts the bytes read from it.
+class CountingFile : public CMemFile {
+ public:
+  using CMemFile::CMemFile;
+  size_t Read(void* buffer, size_t n) override {
+    const size_t got = CMemFile::Read(buffer, n);
+    read += got;
+    return got;
+  }
+  uint64_t read = 0;
+};
+
+size_t TempFileCount() {
+  size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(TempFolder())) n += e.is_regular_file();
+  return n;
+}
+}  // namespace
+
+// Best-of compresses once per method: the input is read twice, the smaller result is written as
+// it was kept, in memory or (beyond the bound) in a scratch file that goes with the result, also
+// when a cancel stops the compression.
+TEST(Compress, OneCompressionPerMethodKeptInMemoryOrScratchFile) {
+  const Bytes text = Mixed(300000, 2), noise = Mixed(300000, 77);
+  for (const Bytes* data : {&text, &noise}) {
+    CountingFile in(*data);
+    CMemFile out;
+    ASSERT_EQ(CompressBest(out, in, kWholeInput, nullptr, nullptr, false), kCompressOk);
+    EXPECT_EQ(in.read, 2 * data->size());
+    EXPECT_TRUE(Untag(out.data()) == *data);
+    uint64_t z = 0, b = 0;
+    CMemFile a(*data), c(*data);
+    ASSERT_EQ(DeflateStream(nullptr, a, kWholeInput, &z), kCompressOk);
+    ASSERT_EQ(BzipStream(nullptr, c, kWholeInput, &b), kCompressOk);
+    EXPECT_EQ(out.data()[0], z < b ? kTagZlib : kTagBzip2);
+    EXPECT_EQ(out.data().size(), 1 + std::min(z, b));
+
+    const size_t before = TempFileCount();
+    for (size_t bound : {size_t{1000}, size_t{1} << 24}) {
+      CMemFile again(*data);
+      std::unique_ptr<CSpillFile> kept;
+      ASSERT_EQ(CompressBestKept(kept, again, kWholeInput, nullptr, nullptr, false, bound), kCompressOk);
+      EXPECT_EQ(kept->spilled(), bound == 1000);
+      EXPECT_EQ(TempFileCount(), before + (bound == 1000 ? 1 : 0));
+      CMemFile copy;
+      kept->CopyTo(copy);
+      EXPECT_TRUE(copy.data() == out.data());
+      kept.reset();
+      EXPECT_EQ(TempFileCount(), before);
+    }
+    struct Stop {};
+    CMemFile third(*data);
+    std::unique_ptr<CSpillFile> kept;
+    int calls = 0;
+    auto stopLate = [](uint64_t, void* user) {
+      if (++*static_cast<int*>(user) == 60) throw Stop{};
+    };
+    EXPECT_THROW(CompressBestKept(kept, third, kWholeInput, stopLate, &calls, false, 1000), Stop);
+    EXPECT_EQ(TempFileCount(), before);
+  }
 }
