@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/compresspool.h"
 #include "installer/build/setupbuilder.h"
 #include "platform/file.h"
 #include "platform/system.h"
@@ -69,6 +70,10 @@ struct CSetupBuilder::BuildState {
   // shares.
   std::vector<std::unordered_map<DataKey, std::vector<size_t>, DataKeyHash>> byData;
   int parts = 0;               // part files written by the data section
+  // Files compressed ahead on worker threads (null: the build compresses on its own thread), and
+  // for each source file its job in the pool (SIZE_MAX none).
+  std::unique_ptr<CCompressPool> pool;
+  std::vector<size_t> jobOf;
 
   // Puts every new file in place: the parts and packages first, the installer last.
   void Commit() {

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "common/compress.h"
+#include "common/compresspool.h"
 #include "common/delta.h"
 #include "common/fileutil.h"
 #include "common/selfreg.h"
@@ -54,7 +56,11 @@ class CBuildDeltaEncoder : public CDeltaEncoder {
   CSetupBuilder& builder_;
 };
 
+std::atomic<unsigned> buildWorkers{0};
+
 }  // namespace
+
+unsigned SetBuildWorkers(unsigned workers) { return buildWorkers.exchange(workers); }
 
 FileEntry EntryFromItem(const CFileItem& item) {
   FileEntry e;
@@ -149,6 +155,36 @@ int FilesDiffer(const std::string& a, const std::string& b) {
   } catch (const CException&) {
     return 1;
   }
+}
+
+// ------------------------------------------------------------------------------------------------
+// Compression ahead of the build. For each source file, the first version whose item stores data
+// names the file the build will most likely compress; sharing may still make it unneeded (the
+// result then goes unused). Everything else is compressed on the build's thread as it comes.
+
+void CSetupBuilder::StartCompressPool() {
+  BuildState& st = *state_;
+  CDataArray& project = *project_;
+  unsigned threads = buildWorkers.load();
+  if (threads == 0) threads = CCompressPool::DefaultThreads();
+  st.jobOf.assign(st.sources.size(), SIZE_MAX);
+  if (threads <= 1) return;
+  const bool fast = project.compression == kCompressionFast;
+  std::vector<CCompressPool::Job> jobs;
+  for (size_t i = 0; i < st.sources.size(); ++i) {
+    for (CData& version : project.versions) {
+      int group = 0;
+      const CFileItem* item = version.FindItem(st.sources[i], &group);
+      if (!item || (item->flags & (fileflag::kDoNotInstall | fileflag::kFolderOnly))) continue;
+      const bool wantPackage = downloadMode_ && (item->flags & fileflag::kDownload);
+      if ((item->flags & fileflag::kKeepExternal) && !wantPackage) break;
+      st.jobOf[i] = jobs.size();
+      jobs.push_back({SourcePath(version.GetSourceDir(static_cast<size_t>(group)), st.sources[i]), fast});
+      break;
+    }
+  }
+  if (jobs.empty()) return;
+  st.pool = std::make_unique<CCompressPool>(std::move(jobs), threads, 2 * static_cast<size_t>(threads));
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -312,7 +348,22 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
           currentFileSize_ = length;
           totalUncompressed_ += length;
           sumUncompressed += length;
-          const int r = CompressBest(*target, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast);
+          // A worker's result when it compressed this very file, else compressed here.
+          int r = kCompressOk;
+          std::unique_ptr<CSpillFile> kept;
+          const size_t job = st.pool ? st.jobOf[i] : SIZE_MAX;
+          if (job != SIZE_MAX && st.pool->job(job).path == c.source &&
+              st.pool->Take(job, &CSetupBuilder::ProgressCallback, this, r, kept)) {
+            if (r == kCompressOk) {
+              try {
+                kept->CopyTo(*target);
+              } catch (const CFileException&) {
+                r = kCompressWriteError;
+              }
+            }
+          } else {
+            r = CompressBest(*target, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast);
+          }
           if (r == kCompressReadError) throw CFileException(CFileException::hardIO, c.source);
           if (r == kCompressWriteError) throw CFileException(CFileException::hardIO, target->GetFilePath());
           if (r != kCompressOk) throw cCustomException(IDS_COMPRESSION_FAILED);

@@ -203,6 +203,7 @@ bool CSetupBuilder::RunBuild(bool download) {
     SetWritten();
   }
 
+  StartCompressPool();
   // File data and entries; file i covers its share of the total size on the progress bar.
   double before = 0;
   for (size_t i = 0; i < st.sources.size(); ++i) {
@@ -216,7 +217,9 @@ bool CSetupBuilder::RunBuild(bool download) {
     before += size;
     const int high = totalSize > 0 ? static_cast<int>(kProgressMax * before / totalSize) : 0;
     StoreSourceFile(i, low, high);
+    if (st.pool && st.jobOf[i] != SIZE_MAX) st.pool->Pass(st.jobOf[i]);
   }
+  st.pool.reset();
 
   // Version blocks and file tables.
   CBlockWriter writer(out);
@@ -270,6 +273,8 @@ bool CSetupBuilder::RunBuild(bool download) {
 
 void CSetupBuilder::Cleanup() {
   BuildState& st = *state_;
+  // The workers stop before anything they might still read or write goes.
+  st.pool.reset();
   // What this build made and did not put in place goes; earlier files stay as they were.
   st.Discard();
   st.data.Abort();

@@ -29,6 +29,7 @@
 #include "common/buildreport.h"
 #include "installer/model/setupbytes.h"
 #include "platform/file.h"
+#include "platform/scoped.h"
 
 namespace kyp {
 
@@ -50,6 +51,12 @@ struct CFileTable {
 void WriteGlobalBlocks(const CDataArray& project, CFile& output, int forcedPage);
 // The blocks of one version, without its file table. Defined in versionblocks.cpp.
 void WriteVersionBlocks(const CData& version, const CDataArray& project, CFile& output);
+
+// Worker threads that compress files ahead of a build: 0 as many as the machine has, 1 none (the
+// build compresses on its own thread). The installer's bytes are the same either way. Returns the
+// previous setting.
+unsigned SetBuildWorkers(unsigned workers);
+using ScopedBuildWorkers = ScopedSeam<&SetBuildWorkers>;
 
 class CSetupBuilder {
  public:
@@ -136,6 +143,8 @@ class CSetupBuilder {
   bool IsSpanning() const;
   // Data and entries of source file i in every version, progress from low to high.
   void StoreSourceFile(size_t i, int low, int high);  // filedata.cpp
+  // Starts the workers on the files the build will compress (filedata.cpp).
+  void StartCompressPool();
 
   CDataArray* project_ = nullptr;
   IBuildReport* report_ = nullptr;

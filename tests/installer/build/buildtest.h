@@ -184,7 +184,7 @@ class BuildTest : public ::testing::Test {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(kyp::TempFolder(), ec)) {
       const std::string n = e.path().filename().string();
-      if (n.rfind("imp", 0) == 0 || n.rfind("tmt", 0) == 0) names.push_back(n);
+      if (n.rfind("imp", 0) == 0 || n.rfind("tmt", 0) == 0 || n.rfind("cmp", 0) == 0) names.push_back(n);
     }
     return names;
   }

@@ -1,0 +1,158 @@
+#include "common/compresspool.h"
+
+#include <algorithm>
+
+#include "platform/exceptions.h"
+
+namespace kyp {
+
+namespace {
+
+// A worker's progress callback: the pool and the slot it reports to.
+struct WorkerContext {
+  std::mutex* mutex;
+  std::condition_variable* changed;
+  std::vector<uint64_t>* positions;
+  const bool* stop;
+  const size_t* passed;
+  size_t job;
+};
+
+// A job the build has passed while it ran: its worker leaves it.
+struct Abandon {};
+
+}  // namespace
+
+CCompressPool::CCompressPool(std::vector<Job> jobs, unsigned threads, size_t window, size_t memoryBound)
+    : jobs_(std::move(jobs)), window_(std::max<size_t>(window, 1)), memoryBound_(memoryBound), slots_(jobs_.size()) {
+  threads = std::max(threads, 1u);
+  workers_.reserve(threads);
+  for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+}
+
+CCompressPool::~CCompressPool() { Stop(); }
+
+unsigned CCompressPool::DefaultThreads() { return std::max(std::thread::hardware_concurrency(), 1u); }
+
+void CCompressPool::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& t : workers_)
+    if (t.joinable()) t.join();
+  workers_.clear();
+  for (Slot& slot : slots_) slot.result.reset();
+}
+
+void CCompressPool::OnWorkerProgress(uint64_t position, void* context) {
+  auto* c = static_cast<WorkerContext*>(context);
+  {
+    std::lock_guard<std::mutex> lock(*c->mutex);
+    if (*c->stop) throw StopWork{};
+    if (c->job < *c->passed) throw Abandon{};
+    c->positions->push_back(position);
+  }
+  c->changed->notify_all();
+}
+
+void CCompressPool::Work() {
+  for (;;) {
+    size_t k = 0;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return stop_ || (next_ < jobs_.size() && next_ < passed_ + window_); });
+      if (stop_) return;
+      k = next_++;
+      if (slots_[k].state == Slot::kPassed) continue;
+      slots_[k].state = Slot::kRunning;
+    }
+    Slot& slot = slots_[k];
+    WorkerContext context{&mutex_, &changed_, &slot.positions, &stop_, &passed_, k};
+    int rc = kCompressOk;
+    std::unique_ptr<CSpillFile> result;
+    try {
+      CFile source;
+      if (!source.Open(jobs_[k].path, CFile::modeRead | CFile::shareDenyNone)) {
+        rc = kCompressReadError;
+      } else {
+        rc = CompressBestKept(result, source, kWholeInput, &CCompressPool::OnWorkerProgress, &context, jobs_[k].fast,
+                              memoryBound_);
+      }
+    } catch (const StopWork&) {
+      return;
+    } catch (const Abandon&) {
+      rc = kCompressDataError;
+      result.reset();
+    } catch (...) {
+      rc = kCompressDataError;
+      result.reset();
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (k < passed_) {
+        slot.state = Slot::kPassed;
+        slot.positions = {};
+      } else {
+        slot.rc = rc;
+        slot.result = std::move(result);
+        slot.state = Slot::kDone;
+      }
+    }
+    // A result dropped goes outside the lock (its scratch file is removed).
+    result.reset();
+    changed_.notify_all();
+  }
+}
+
+bool CCompressPool::Take(size_t k, CompressProgress progress, void* user, int& rc,
+                         std::unique_ptr<CSpillFile>& result) {
+  if (k >= slots_.size()) return false;
+  Slot& slot = slots_[k];
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (stop_ || slot.state == Slot::kPassed || k < passed_) return false;
+  // Jobs before this one are not wanted any more: the window moves up to it.
+  if (k > passed_) {
+    lock.unlock();
+    Pass(k - 1);
+    lock.lock();
+  }
+  for (;;) {
+    // Positions reported so far, replayed outside the lock: the callback pumps and may raise.
+    while (slot.replayed < slot.positions.size()) {
+      const uint64_t position = slot.positions[slot.replayed++];
+      if (progress) {
+        lock.unlock();
+        progress(position, user);
+        lock.lock();
+      }
+    }
+    if (slot.state == Slot::kDone) break;
+    if (stop_) return false;
+    changed_.wait(lock, [&] { return stop_ || slot.state == Slot::kDone || slot.replayed < slot.positions.size(); });
+  }
+  rc = slot.rc;
+  result = std::move(slot.result);
+  slot.state = Slot::kPassed;
+  return true;
+}
+
+void CCompressPool::Pass(size_t k) {
+  std::vector<std::unique_ptr<CSpillFile>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t end = std::min(k + 1, slots_.size());
+    for (size_t j = passed_; j < end; ++j) {
+      Slot& slot = slots_[j];
+      // A running job finishes and is then dropped by its worker's next look.
+      dropped.push_back(std::move(slot.result));
+      slot.positions = {};
+      slot.state = slot.state == Slot::kRunning ? Slot::kRunning : Slot::kPassed;
+    }
+    passed_ = std::max(passed_, end);
+  }
+  changed_.notify_all();
+}
+
+}  // namespace kyp

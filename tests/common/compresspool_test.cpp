@@ -1,0 +1,93 @@
+#include "common/compresspool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/system.h"
+#include "testutil.h"
+
+namespace kyp {
+namespace {
+
+std::vector<uint8_t> Bytes(size_t n, unsigned seed, bool text) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> b(n);
+  for (auto& c : b) c = text ? static_cast<uint8_t>('a' + rng() % 6) : static_cast<uint8_t>(rng());
+  return b;
+}
+
+void Record(uint64_t position, void* log) { static_cast<std::vector<uint64_t>*>(log)->push_back(position); }
+
+size_t ScratchFiles() {
+  size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(TempFolder())) n += e.path().filename().string().rfind("cmp", 0) == 0;
+  return n;
+}
+
+// Each job's result and progress are those of compressing the file on the calling thread.
+TEST(CompressPool, ResultsAndProgressAreThoseOfOneThread) {
+  kyptest::ScratchDir dir;
+  std::vector<CCompressPool::Job> jobs;
+  for (int k = 0; k < 12; ++k) {
+    const std::string path = dir / ("f" + std::to_string(k));
+    WriteWholeFile(path, Bytes(k == 5 ? 300000 : 1000 + 7000 * k, k, k % 2 == 0));
+    jobs.push_back({path, k % 3 == 0});
+  }
+  jobs.push_back({dir / "missing", false});
+  const size_t before = ScratchFiles();
+  {
+    CCompressPool pool(jobs, 3, 4, 20000);  // small bound: the larger results go to scratch files
+    for (size_t k = 0; k < jobs.size(); ++k) {
+      SCOPED_TRACE(k);
+      std::vector<uint64_t> expectProgress, progress;
+      CMemFile expect;
+      int expectRc = kCompressReadError;
+      CFile in;
+      if (in.Open(jobs[k].path, CFile::modeRead))
+        expectRc = CompressBest(expect, in, kWholeInput, Record, &expectProgress, jobs[k].fast);
+      int rc = -1;
+      std::unique_ptr<CSpillFile> result;
+      ASSERT_TRUE(pool.Take(k, Record, &progress, rc, result));
+      EXPECT_EQ(rc, expectRc);
+      EXPECT_EQ(progress, expectProgress);
+      if (rc == kCompressOk) {
+        CMemFile got;
+        result->CopyTo(got);
+        EXPECT_TRUE(got.data() == expect.data());
+      }
+      EXPECT_FALSE(pool.Take(k, nullptr, nullptr, rc, result));  // taken once
+      pool.Pass(k);
+    }
+  }
+  EXPECT_EQ(ScratchFiles(), before);
+}
+
+// Passed jobs are never taken; stopping while workers run ends them and removes every result.
+TEST(CompressPool, PassAndStop) {
+  kyptest::ScratchDir dir;
+  std::vector<CCompressPool::Job> jobs;
+  for (int k = 0; k < 8; ++k) {
+    const std::string path = dir / ("f" + std::to_string(k));
+    WriteWholeFile(path, Bytes(400000, k, false));
+    jobs.push_back({path, false});
+  }
+  const size_t before = ScratchFiles();
+  CCompressPool pool(jobs, 4, 8, 1000);
+  pool.Pass(2);
+  int rc = 0;
+  std::unique_ptr<CSpillFile> result;
+  EXPECT_FALSE(pool.Take(1, nullptr, nullptr, rc, result));
+  ASSERT_TRUE(pool.Take(3, nullptr, nullptr, rc, result));
+  EXPECT_EQ(rc, kCompressOk);
+  result.reset();
+  pool.Stop();
+  EXPECT_EQ(ScratchFiles(), before);
+}
+
+}  // namespace
+}  // namespace kyp
