@@ -2,8 +2,13 @@
 // compression), then compresses the same files with the compression layer alone, and prints
 // both timings as JSON.
 //   build_bench SOURCE_FOLDER OUTPUT [COMPRESSION]   (0 normal, 1 maximum, 2 fast)
+//   build_bench --engine-only SOURCE_FOLDER OUTPUT   the build alone, without the compression pass
+//   build_bench --save-project PROJECT SOURCE_FOLDER OUTPUT   writes a project of the folder
+//   build_bench --rescan PROJECT   loads a project and scans its folders again, as opening does
+// KYP_BENCH_WORKERS sets the build's worker threads (0 or unset: one per core, 1: none).
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +19,7 @@
 #include "installer/build/stubs/kyp_stubs.h"
 #include "installer/model/project.h"
 #include "installer/model/version.h"
+#include "platform/archive.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "resources/registration.h"
@@ -30,9 +36,63 @@ class NullReport : public kyp::IBuildReport {
 
 using kypbench::Clock;
 
+kyp::CDataArray ProjectOf(const std::string& folder, const std::string& output, uint32_t compression) {
+  std::string root = std::filesystem::absolute(folder).string();
+  if (root.back() != '/') root += '/';
+  kyp::CDataArray project;
+  project.versions.clear();
+  kyp::CData version;
+  version.uninstallFile.clear();
+  version.sourceFolders = {root};
+  version.fileGroups.assign(1, kyp::CFileGroup());
+  version.fileGroups[0].AddFolder(root, root, true);
+  project.versions.push_back(version);
+  project.outputPath = std::filesystem::absolute(output).string();
+  project.compression = compression;
+  return project;
+}
+
+int SaveProject(const std::string& path, const std::string& folder, const std::string& output) {
+  kyp::CDataArray project = ProjectOf(folder, output, 0);
+  project.automaticBuild = true;
+  kyp::CFile file(std::filesystem::absolute(path).string(), kyp::CFile::modeCreate | kyp::CFile::modeWrite);
+  kyp::CArchive ar(&file, kyp::CArchive::store);
+  project.Serialize(ar);
+  ar.Close();
+  file.Close();
+  return 0;
+}
+
+int Rescan(const std::string& path) {
+  Clock clock;
+  kyp::CFile file(std::filesystem::absolute(path).string(), kyp::CFile::modeRead);
+  kyp::CArchive ar(&file, kyp::CArchive::load);
+  kyp::CDataArray project;
+  project.Reset();
+  project.Serialize(ar);
+  std::vector<std::string> added, removed, unreadable, cancelled;
+  for (auto& version : project.versions) {
+    const std::vector<std::string> folders = version.sourceFolders;
+    const kyp::CFileGroupArray groups = version.fileGroups;
+    version.RescanFolders(folders, groups, &added, &removed, &unreadable, &cancelled);
+  }
+  std::printf("{\"added\": %zu, \"rescan_seconds\": %.3f, \"rescan_cpu\": %.3f}\n", added.size(), clock.Wall(),
+              clock.Cpu());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* w = std::getenv("KYP_BENCH_WORKERS")) kyp::SetBuildWorkers(static_cast<unsigned>(std::atoi(w)));
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--save-project" && argc == 5) return SaveProject(argv[2], argv[3], argv[4]);
+  if (mode == "--rescan" && argc == 3) return Rescan(argv[2]);
+  const bool engineOnly = mode == "--engine-only";
+  if (engineOnly) {
+    ++argv;
+    --argc;
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: build_bench SOURCE_FOLDER OUTPUT [COMPRESSION]\n");
     return 2;
@@ -46,16 +106,7 @@ int main(int argc, char** argv) {
 
   std::string root = std::filesystem::absolute(argv[1]).string();
   if (root.back() != '/') root += '/';
-  kyp::CDataArray project;
-  project.versions.clear();
-  kyp::CData version;
-  version.uninstallFile.clear();
-  version.sourceFolders = {root};
-  version.fileGroups.assign(1, kyp::CFileGroup());
-  version.fileGroups[0].AddFolder(root, root, true);
-  project.versions.push_back(version);
-  project.outputPath = std::filesystem::absolute(argv[2]).string();
-  project.compression = argc > 3 ? static_cast<uint32_t>(std::stoul(argv[3])) : 0;
+  kyp::CDataArray project = ProjectOf(root, argv[2], argc > 3 ? static_cast<uint32_t>(std::stoul(argv[3])) : 0);
 
   NullReport report;
   kyp::CSetupBuilder builder;
@@ -65,6 +116,12 @@ int main(int argc, char** argv) {
   if (!builder.succeeded()) {
     std::fprintf(stderr, "build failed\n");
     return 1;
+  }
+  if (engineOnly) {
+    std::printf("{\"files\": %zu, \"build_seconds\": %.3f, \"build_cpu\": %.3f, \"installer\": %llu}\n",
+                project.versions[0].fileGroups[0].items.size(), buildSeconds, buildCpu,
+                static_cast<unsigned long long>(builder.installerSize()));
+    return 0;
   }
 
   // The compression alone: every file once, best-of (or fast) as the build stores it.

@@ -8,8 +8,12 @@ by path, none over 40 MB) into a scratch tree, then
     the same files;
   * builds an NSIS installer of the tree twice, with "SetCompressor zlib" and with
     "SetCompressor bzip2" (not solid), each file its own stream as in kyp.
-Prints sizes, times, and the ratios kyp / makensis, and kyp's time per MB against the compression
-alone.
+  * compresses every file with gzip -9 and with bzip2 -9 (each file its own stream), the peer of
+    kyp's best-of-both;
+  * builds the kyp installer again with one worker thread, for the gain of the worker threads.
+The kyp builds run under /usr/bin/time -v, which also gives their peak memory.
+Prints sizes, times, and the ratios kyp / makensis and kyp / (gzip -9 + bzip2 -9), and kyp's
+time per MB against the compression alone.
 
 Usage: bench/build/run.py [--build-dir DIR] [--mb N] [--keep]
 
@@ -27,7 +31,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from benchlib import ROOT, children_cpu, pick_files
+from benchlib import ROOT, children_cpu, compress_each, pick_files, time_v
 
 
 def collect(total_mb):
@@ -91,10 +95,19 @@ def main():
         mb = total / 1048576.0
         print("corpus: %d files, %.1f MB" % (len(files), mb))
 
-        out = subprocess.run([bench, tree, os.path.join(work, "kyp.exe")], check=True,
-                             stdout=subprocess.PIPE).stdout
+        wall, cpu, peak, out = time_v([bench, tree, os.path.join(work, "kyp.exe")])
         kyp = json.loads(out)
         kyp["size"] = os.path.getsize(os.path.join(work, "kyp.exe"))
+        kyp["peak_kb"] = peak
+        wall1, cpu1, peak1, out1 = time_v([bench, "--engine-only", tree, os.path.join(work, "kyp1.exe")],
+                                          env=dict(os.environ, KYP_BENCH_WORKERS="1"))
+        one = json.loads(out1)
+        if os.path.getsize(os.path.join(work, "kyp1.exe")) != kyp["size"]:
+            sys.exit("one worker and several built different installers")
+
+        paths = [os.path.join(tree, rel) for _, rel in files]
+        gz = compress_each(["gzip", "-9", "-c"], paths)
+        bz = compress_each(["bzip2", "-9", "-c"], paths)
 
         nsis = {}
         for compressor in ("zlib", "bzip2"):
@@ -117,8 +130,16 @@ def main():
             print("kyp / makensis %-6s size %.3f  CPU time %.2f  wall time %.2f" % (
                 c, kyp["size"] / nsis[c]["size"], kyp["build_cpu"] / nsis[c]["cpu"],
                 kyp["build_seconds"] / nsis[c]["seconds"]))
+        peers_wall, peers_cpu = gz[1] + bz[1], gz[2] + bz[2]
+        print("kyp / (gzip -9 + bzip2 -9): wall time %.2f, CPU time %.2f; size against gzip -9 %.3f, "
+              "against bzip2 -9 %.3f" % (kyp["build_seconds"] / peers_wall, kyp["build_cpu"] / peers_cpu,
+                                         kyp["size"] / gz[0], kyp["size"] / bz[0]))
         print("kyp build / compression alone, CPU time per MB: %.3f" % (kyp["build_cpu"] / kyp["compress_cpu"]))
-        print(json.dumps({"mb": mb, "files": len(files), "kyp": kyp, "nsis": nsis}))
+        print("kyp build, several workers / one worker: wall time %.2f, CPU time %.2f" % (
+            kyp["build_seconds"] / one["build_seconds"], kyp["build_cpu"] / one["build_cpu"]))
+        print("kyp peak memory: %.1f MB (several workers), %.1f MB (one)" % (peak / 1024.0, peak1 / 1024.0))
+        print(json.dumps({"mb": mb, "files": len(files), "kyp": kyp, "one_worker": one, "nsis": nsis,
+                          "gzip9": gz, "bzip2_9": bz}))
     finally:
         if args.keep:
             print("kept in", work)

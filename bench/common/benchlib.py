@@ -2,6 +2,7 @@
 processes and byte comparison."""
 
 import os
+import re
 import resource
 import shutil
 import stat
@@ -13,9 +14,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 MAX_FILE = 40 << 20
 
 
-def pick_files(folder, accept, budget):
-    """Regular, readable, non-empty files below folder (none over 40 MB) in path order, taken while
-    they fit in budget bytes; stops once 99% of it is taken. Returns (paths, bytes)."""
+def pick_files(folder, accept, budget, max_size=MAX_FILE, max_count=None):
+    """Regular, readable, non-empty files below folder (none over max_size bytes) in path order, taken
+    while they fit in budget bytes; stops once 99% of it is taken or max_count files are. Returns
+    (paths, bytes)."""
     picked, taken = [], 0
     for dirpath, dirnames, filenames in os.walk(folder):
         dirnames.sort()
@@ -27,12 +29,14 @@ def pick_files(folder, accept, budget):
                 continue
             if not stat.S_ISREG(st.st_mode) or not accept(name) or st.st_size == 0:
                 continue
-            if st.st_size > MAX_FILE or not os.access(path, os.R_OK):
+            if st.st_size > max_size or not os.access(path, os.R_OK):
                 continue
             if taken + st.st_size > budget:
                 continue
             picked.append(path)
             taken += st.st_size
+            if max_count is not None and len(picked) >= max_count:
+                return picked, taken
         if taken >= budget * 0.99:
             break
     return picked, taken
@@ -80,3 +84,18 @@ def same(a, b):
                 return False
             if not x:
                 return True
+
+
+def time_v(argv, **kw):
+    """Runs argv under /usr/bin/time -v: (wall s, CPU s, peak resident KB, standard output)."""
+    p = subprocess.run(["/usr/bin/time", "-v"] + argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       text=True, **kw)
+    if p.returncode != 0:
+        sys.exit("%s failed:\n%s" % (argv[0], p.stderr[-2000:]))
+
+    def field(name):
+        return re.search(re.escape(name) + r":\s*(.+)", p.stderr).group(1).strip()
+    wall = field("Elapsed (wall clock) time (h:mm:ss or m:ss)").split(":")
+    seconds = sum(float(x) * 60 ** i for i, x in enumerate(reversed(wall)))
+    cpu = float(field("User time (seconds)")) + float(field("System time (seconds)"))
+    return seconds, cpu, int(field("Maximum resident set size (kbytes)")), p.stdout

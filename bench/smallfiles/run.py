@@ -1,0 +1,101 @@
+#!/usr/bin/python3
+"""Many small files: `kyp /B` against the build engine alone, and opening a project whose folder
+gained the files.
+
+For each count (default 5,000, 20,000 and 50,000) a tree of that many small real files (under
+16 KB, from /usr/share, /usr/lib and /usr/include; spread over folders of 500) is made, then
+  * a project over the tree is written while the tree is still empty (build_bench --save-project);
+  * opening it again scans the folder that gained the files (build_bench --rescan: load + re-scan);
+  * `kyp PROJECT /B /O OUT` builds it the way a user's batch run does (open, re-scan, build, log to
+    standard output), timed as a whole with /usr/bin/time (wall, CPU, peak memory);
+  * build_bench --engine-only builds the same tree with the engine alone.
+Prints the times, the ratio kyp /B / engine per count, and the time per file of each step, so that
+growth that is not linear shows as a rising time per file.
+
+Usage: bench/smallfiles/run.py [--build-dir DIR] [--counts 5000,20000,50000] [--keep]
+Needs the build_bench and kyp targets.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from benchlib import ROOT, pick_files, time_v  # noqa: E402
+
+
+def small_files(count):
+    """Paths of `count` small real files (repeated when there are fewer)."""
+    found = []
+    for top in ("/usr/share", "/usr/lib", "/usr/include"):
+        paths, _ = pick_files(top, lambda n: True, 1 << 62, max_size=16383, max_count=count - len(found))
+        found += paths
+        if len(found) >= count:
+            return found
+    return [found[i % len(found)] for i in range(count)]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--counts", default="5000,20000,50000")
+    ap.add_argument("--keep", action="store_true")
+    args = ap.parse_args()
+    bench = os.path.join(args.build_dir, "bench", "build_bench")
+    kyp = os.path.join(args.build_dir, "bin", "kyp")
+    for path in (bench, kyp):
+        if not os.path.exists(path):
+            sys.exit("%s not built" % path)
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=tempfile.mkdtemp(prefix="kyp_cfg_"))
+
+    results = []
+    for count in [int(c) for c in args.counts.split(",")]:
+        work = tempfile.mkdtemp(prefix="kyp_small_bench_")
+        try:
+            tree = os.path.join(work, "tree")
+            os.makedirs(tree)
+            project = os.path.join(work, "p.kpj")
+            out = os.path.join(work, "batch.exe")
+            subprocess.run([bench, "--save-project", project, tree, out], check=True)
+            files = small_files(count)
+            total = 0
+            for i, src in enumerate(files):
+                folder = os.path.join(tree, "d%03d" % (i // 500))
+                os.makedirs(folder, exist_ok=True)
+                dst = os.path.join(folder, "%05d_%s" % (i, os.path.basename(src)))
+                shutil.copyfile(src, dst)
+                total += os.path.getsize(dst)
+            rescan = json.loads(subprocess.run([bench, "--rescan", project], check=True,
+                                               stdout=subprocess.PIPE).stdout)
+            wall, cpu, peak, log = time_v([kyp, project, "/O", out, "/B"], env=env)
+            engine = json.loads(subprocess.run([bench, "--engine-only", tree, os.path.join(work, "engine.exe")],
+                                               check=True, stdout=subprocess.PIPE).stdout)
+            row = {"files": count, "mb": total / 1048576.0, "rescan": rescan["rescan_seconds"], "kyp_wall": wall,
+                   "kyp_cpu": cpu, "kyp_peak_kb": peak, "engine_wall": engine["build_seconds"],
+                   "engine_cpu": engine["build_cpu"], "log_rows": log.count("\n"),
+                   "same_size": os.path.getsize(out) == os.path.getsize(os.path.join(work, "engine.exe"))}
+            results.append(row)
+            print("%6d files %7.1f MB: re-scan %.2f s, kyp /B %.2f s (CPU %.2f, peak %d MB), engine %.2f s "
+                  "(CPU %.2f): ratio %.2f" % (count, row["mb"], row["rescan"], wall, cpu, peak // 1024,
+                                              row["engine_wall"], row["engine_cpu"], wall / row["engine_wall"]))
+            sys.stdout.flush()
+        finally:
+            if args.keep:
+                print("kept in", work)
+            else:
+                shutil.rmtree(work, ignore_errors=True)
+    print()
+    print("%8s %12s %12s %12s %8s" % ("files", "re-scan ms/k", "kyp /B ms/k", "engine ms/k", "ratio"))
+    for r in results:
+        k = r["files"] / 1000.0
+        print("%8d %12.1f %12.1f %12.1f %8.2f" % (r["files"], 1000 * r["rescan"] / k, 1000 * r["kyp_wall"] / k,
+                                               1000 * r["engine_wall"] / k, r["kyp_wall"] / r["engine_wall"]))
+    print(json.dumps(results))
+
+
+if __name__ == "__main__":
+    main()
