@@ -91,7 +91,7 @@ def time_v(argv, **kw):
     p = subprocess.run(["/usr/bin/time", "-v"] + argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                        text=True, **kw)
     if p.returncode != 0:
-        sys.exit("%s failed:\n%s" % (argv[0], p.stderr[-2000:]))
+        sys.exit("%s failed:\n%s" % (argv[0], p.stderr[:3000]))
 
     def field(name):
         return re.search(re.escape(name) + r":\s*(.+)", p.stderr).group(1).strip()

@@ -66,7 +66,10 @@ def main():
             for i, src in enumerate(files):
                 folder = os.path.join(tree, "d%03d" % (i // 500))
                 os.makedirs(folder, exist_ok=True)
-                dst = os.path.join(folder, "%05d_%s" % (i, os.path.basename(src)))
+                # Names the installer's code page holds: the number and the source's ASCII extension.
+                ext = os.path.splitext(src)[1]
+                ext = ext if ext.isascii() and ext[1:].isalnum() else ".dat"
+                dst = os.path.join(folder, "%05d%s" % (i, ext))
                 shutil.copyfile(src, dst)
                 total += os.path.getsize(dst)
             rescan = json.loads(subprocess.run([bench, "--rescan", project], check=True,

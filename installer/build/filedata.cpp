@@ -57,6 +57,8 @@ class CBuildDeltaEncoder : public CDeltaEncoder {
 };
 
 std::atomic<unsigned> buildWorkers{0};
+// Files below this size are compressed on the build's thread.
+constexpr uint64_t kMinWorkerFileSize = 64 * 1024;
 
 }  // namespace
 
@@ -178,8 +180,13 @@ void CSetupBuilder::StartCompressPool() {
       if (!item || (item->flags & (fileflag::kDoNotInstall | fileflag::kFolderOnly))) continue;
       const bool wantPackage = downloadMode_ && (item->flags & fileflag::kDownload);
       if ((item->flags & fileflag::kKeepExternal) && !wantPackage) break;
+      std::string path = SourcePath(version.GetSourceDir(static_cast<size_t>(group)), st.sources[i]);
+      // A small file costs more to hand over than to compress here.
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(path, ec);
+      if (ec || size < kMinWorkerFileSize) break;
       st.jobOf[i] = jobs.size();
-      jobs.push_back({SourcePath(version.GetSourceDir(static_cast<size_t>(group)), st.sources[i]), fast});
+      jobs.push_back({std::move(path), fast});
       break;
     }
   }

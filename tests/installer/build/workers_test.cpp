@@ -48,10 +48,12 @@ class BuildWorkers : public buildtest::BuildTest {
   void Tree(const std::string& folder, int n, unsigned seed) {
     for (int k = 0; k < n; ++k) {
       const std::string name = (k % 4 == 0 ? "sub\\" : "") + std::string("f") + std::to_string(k) + (k % 3 ? ".txt" : ".bin");
+      // Every fifth file is large enough for the workers; the others the build compresses itself.
+      const size_t extra = k % 5 == 0 ? 70000 : 0;
       if (k % 3)
-        Put(folder, name, TextBytes(500 + k * 997 % 40000, "t" + std::to_string(k % 5) + " "));
+        Put(folder, name, TextBytes(extra + 500 + k * 997 % 40000, "t" + std::to_string(k % 5) + " "));
       else
-        Put(folder, name, RandomBytes(300 + k * 131 % 20000, seed + k));
+        Put(folder, name, RandomBytes(extra + 300 + k * 131 % 20000, seed + k));
     }
     Put(folder, "big.bin", RandomBytes(600000, seed) + TextBytes(5000000));  // beyond the memory bound
     Put(folder, "empty.txt", "");
