@@ -111,7 +111,11 @@ TEST_F(BuildWorkers, InstallersAreTheSameWithOneOrSeveralWorkers) {
     EXPECT_EQ(one.pumps, several.pumps);
     EXPECT_EQ(one.packages, several.packages);
     EXPECT_TRUE(TempFiles().empty());
-    if (project.downloadFolder.empty()) ReadOk(); else ReadOk({"--packages", dir / "web"});
+    if (project.downloadFolder.empty()) {
+      ReadOk();
+    } else {
+      ReadOk({"--packages", dir / "web"});
+    }
   }
 }
 
@@ -129,7 +133,9 @@ TEST_F(BuildWorkers, CancelWithWorkersRunningLeavesNothingBehind) {
     host.pumps = 0;
     Build();
     ASSERT_TRUE(succeeded);
-    if (total) EXPECT_EQ(host.pumps, total);
+    if (total != 0) {
+      EXPECT_EQ(host.pumps, total);
+    }
     total = host.pumps;
   }
   host.pumps = 0;
