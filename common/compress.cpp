@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
@@ -118,9 +119,57 @@ class ZInflate : public Windows<z_stream, Bytef*> {
   }
 };
 
+// bzip2 takes the same few large blocks (about 7.6 MB) from the heap for every stream; getting
+// them fresh and giving them back each time costs more than compressing a small file. Each thread
+// keeps the blocks of its last streams for the next ones.
+class BlockCache {
+ public:
+  ~BlockCache() {
+    for (void* block : free_) std::free(block);
+  }
+  void* Get(size_t size) {
+    for (size_t i = free_.size(); i-- > 0;) {
+      if (SizeOf(free_[i]) == size) {
+        void* block = free_[i];
+        free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(i));
+        return static_cast<char*>(block) + kHeader;
+      }
+    }
+    void* block = std::malloc(size + kHeader);
+    if (!block) return nullptr;
+    *static_cast<size_t*>(block) = size;
+    return static_cast<char*>(block) + kHeader;
+  }
+  void Put(void* p) {
+    if (!p) return;
+    void* block = static_cast<char*>(p) - kHeader;
+    if (free_.size() >= kKept) {
+      std::free(free_.front());
+      free_.erase(free_.begin());
+    }
+    free_.push_back(block);
+  }
+
+ private:
+  static constexpr size_t kHeader = 16;  // the block's size, keeping the data 16-byte aligned
+  static constexpr size_t kKept = 8;
+  static size_t SizeOf(void* block) { return *static_cast<size_t*>(block); }
+  std::vector<void*> free_;
+};
+
+thread_local BlockCache bzipBlocks;
+
+void* BzAlloc(void*, int items, int size) {
+  if (items < 0 || size < 0) return nullptr;
+  return bzipBlocks.Get(static_cast<size_t>(items) * static_cast<size_t>(size));
+}
+void BzFree(void*, void* p) { bzipBlocks.Put(p); }
+
 class BzCompress : public Windows<bz_stream, char*> {
  public:
   BzCompress() {
+    s_.bzalloc = &BzAlloc;
+    s_.bzfree = &BzFree;
     const int rc = BZ2_bzCompressInit(&s_, 9, 0, 0);
     FailUnless(rc == BZ_OK, rc == BZ_MEM_ERROR);
   }
