@@ -790,6 +790,39 @@ TEST_F(AppTest, WindowBuildWithTheEngine) {
   app.ExitInstance(0);
 }
 
+// A window build of many files: every row reaches the log, with its sizes, and the last row (the
+// summary's last) is in view when the build ends.
+TEST_F(AppTest, WindowBuildLogKeepsEveryRowAndTheLastInView) {
+  fakeEngine.reset();
+  const std::string path = MakeProject();
+  CKSBApp app;
+  ASSERT_TRUE(app.InitInstance({path}));
+  for (int i = 0; i < 150; ++i) kyptest::WriteFile(dir / ("src/f" + std::to_string(1000 + i) + ".txt"), std::string(100 + i, 'x'));
+  app.Doc()->project.versions[0].RescanFolders({dir.str() + "src/"}, {});
+  app.Frame()->resize(800, 560);
+  app.Frame()->show();
+  app.Doc()->project.automaticBuild = true;
+  CBuildPage* page = app.View()->Sheet()->BuildPage();
+  app.View()->Sheet()->setCurrentWidget(page);
+  app.View()->OnBuild();
+  ASSERT_TRUE(page->LastBuildSucceeded());
+  QTreeWidget* log = page->Log();
+  std::vector<std::string> rows;
+  for (int i = 0; i < log->topLevelItemCount(); ++i) rows.push_back(log->topLevelItem(i)->text(0).toStdString());
+  for (int i = 0; i < 150; ++i) {
+    const auto at = std::find(rows.begin(), rows.end(), "f" + std::to_string(1000 + i) + ".txt");
+    ASSERT_NE(at, rows.end()) << i;
+    EXPECT_FALSE(log->topLevelItem(static_cast<int>(at - rows.begin()))->text(3).isEmpty()) << i;
+  }
+  QApplication::processEvents();
+  QTreeWidgetItem* last = log->topLevelItem(log->topLevelItemCount() - 1);
+  EXPECT_EQ(last->text(0).toStdString().rfind("    ", 0), 0u);
+  EXPECT_TRUE(log->viewport()->rect().intersects(log->visualItemRect(last)));
+  dialogtest::SaveScreen(*app.Frame(), "kyp-build-page-after-build");
+  app.Doc()->SetModifiedFlag(false);
+  app.ExitInstance(0);
+}
+
 // Tools > Test wizard writes a test installer of the whole wizard to the reserved test file and
 // starts it; a second run replaces it.
 TEST_F(AppTest, TestWizardWritesTheReservedFile) {
