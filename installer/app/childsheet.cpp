@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include "common/ui/creditsctrl.h"
+#include "common/ui/iconpreview.h"
 #include "platform/text.h"
 #include "platform/ui/help.h"
 #include "platform/ui/prompts.h"
@@ -60,20 +61,7 @@ void CChildSheetPage::MarkModified() {
 }
 
 bool ShowIconPreview(QLabel* preview, const std::string& path, uint32_t ownIconId) {
-  QPixmap pixmap;
-  if (path.empty()) {
-    QIcon icon = ui::ProgramIcon(Program::Kyp, ownIconId);
-    if (icon.isNull()) icon = ui::ProgramIcon(Program::Kyp, 128);
-    pixmap = icon.pixmap(32, 32);
-  } else {
-    pixmap = QPixmap(ui::Q(path));
-    if (!pixmap.isNull()) pixmap = pixmap.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
-  if (preview) {
-    if (pixmap.isNull()) preview->clear();
-    else preview->setPixmap(pixmap);
-  }
-  return !pixmap.isNull();
+  return ui::ShowIconPreview(preview, Program::Kyp, path, ownIconId);
 }
 
 bool ChooseFile(QWidget* parent, uint32_t filterId, const char* extension, bool mustExist, std::string& path) {

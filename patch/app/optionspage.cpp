@@ -2,11 +2,9 @@
 
 #include <QComboBox>
 #include <QCursor>
-#include <QIcon>
-#include <QImageReader>
 #include <QLabel>
 
-#include "common/ui/creditsctrl.h"
+#include "common/ui/iconpreview.h"
 #include "common/ui/instdirsrc.h"
 #include "patch/app/document.h"
 #include "patch/app/view.h"
@@ -53,19 +51,6 @@ const char* MacroOf(int command) {
 }
 }  // namespace
 
-QPixmap IconPreview(const std::string& file) {
-  const QSize size(32, 32);
-  if (file.empty()) return ui::ProgramIcon(Program::Fennick, IDI_OPTIONS_PREVIEW).pixmap(size);
-  QIcon icon;
-  QImageReader reader(ui::Q(file), "ico");
-  for (int i = 0; i < reader.imageCount(); ++i) {
-    if (i > 0 && !reader.jumpToNextImage()) break;
-    const QImage image = reader.read();
-    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
-  }
-  return icon.isNull() ? QPixmap() : icon.pixmap(size);
-}
-
 COptionsPage::COptionsPage(CPatchSheet* sheet) : CPatchPage(sheet, IDD) {}
 
 bool COptionsPage::OnInitPage() {
@@ -100,12 +85,7 @@ void COptionsPage::UpdateFromData() {
 void COptionsPage::UpdateIconPreview(bool setText) {
   CPatchData* d = owner_->GetData();
   if (!d) return;
-  if (auto* preview = Controls().ItemAs<QLabel>(IDC_OPT_ICON_PREVIEW)) {
-    const QPixmap icon = IconPreview(d->icon);
-    preview->setPixmap(icon);
-    // An icon static takes the size of its icon.
-    if (!icon.isNull()) preview->resize(icon.size());
-  }
+  ui::ShowIconPreview(Controls().ItemAs<QLabel>(IDC_OPT_ICON_PREVIEW), Program::Fennick, d->icon, IDI_OPTIONS_PREVIEW);
   if (setText) Controls().SetText(IDC_OPT_ICON, d->icon);
 }
 

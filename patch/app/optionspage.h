@@ -12,10 +12,6 @@ namespace kyp::fennick {
 
 class CPatchData;
 
-// The 32 x 32 picture of an icon file, or of the program's own icon when `file` is empty; null
-// when the file holds no icon.
-QPixmap IconPreview(const std::string& file);
-
 // Asks for an existing bitmap file, starting at `field`; the choice becomes the field and is
 // shown in the page's edit `edit`. False when cancelled.
 bool BrowseBitmapInto(ui::TemplatePage& page, int edit, std::string& field);

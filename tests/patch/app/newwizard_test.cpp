@@ -397,6 +397,30 @@ TEST_F(NewWizardTest, EightPagesOnScreen) {
     // The banner is there on every page.
     EXPECT_TRUE(wizard.ActivePage()->Banner().Error().empty());
     test::SaveScreen(wizard, QString("wizard-%1").arg(i));
+    if (wizard.ActivePage()->GetIDD() == IDD_WIZ_WINDOW) {
+      // The two style previews: a desktop with a task bar, and a blue gradient with two marks.
+      CWizPage* page = wizard.ActivePage();
+      const QImage shot = page->grab().toImage();
+      const QColor light = page->palette().color(QPalette::Light).rgb(),
+                   face = page->palette().color(QPalette::Button).rgb(),
+                   shadow = page->palette().color(QPalette::Dark).rgb();
+      const QRect small = page->Controls().Item(IDC_WIZ_SMALL_PREVIEW)->geometry();
+      EXPECT_EQ(shot.pixelColor(small.left() + 1, small.top() + 1), QColor(0x3A, 0x6E, 0xA5));
+      EXPECT_EQ(shot.pixelColor(small.left() + 1, small.bottom() - 5), light);
+      EXPECT_EQ(shot.pixelColor(small.left() + 1, small.bottom() - 2), face);
+      // The sunken frame: shadow at the top, highlight at the bottom.
+      EXPECT_EQ(shot.pixelColor(small.left() + 3, small.top()), shadow);
+      EXPECT_EQ(shot.pixelColor(small.left() + 3, small.bottom()), light);
+      const QRect full = page->Controls().Item(IDC_WIZ_FULL_PREVIEW)->geometry();
+      const int h = full.height();
+      for (int line : {1, h / 2, h - 2})
+        EXPECT_EQ(shot.pixelColor(full.left() + 1, full.top() + line), QColor(0, 0, 255 - 255 * line / h)) << line;
+      EXPECT_EQ(shot.pixelColor(full.left() + 6, full.top() + 4), light);
+      EXPECT_EQ(shot.pixelColor(full.left() + 17, full.top() + 5), light);
+      EXPECT_EQ(shot.pixelColor(full.left() + 11, full.top() + 4), QColor(0, 0, 255 - 255 * 4 / h));
+      // The window picture sits in the middle.
+      EXPECT_NE(shot.pixelColor(full.center()), QColor(0, 0, 255 - 255 * (full.center().y() - full.top()) / h));
+    }
     if (i + 1 < wizard.PageCount()) {
       ASSERT_TRUE(wizard.PressButton(W::kNext)) << i;
     }
