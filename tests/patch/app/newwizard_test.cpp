@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -22,6 +23,7 @@
 #include "patch/app/prefsdlg.h"
 #include "patch/app/sheet.h"
 #include "patch/app/view.h"
+#include "platform/system.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "resources/fennick/resource.h"
@@ -309,6 +311,36 @@ TEST_F(NewWizardTest, LanguagesComeFromTheTemplatesFolder) {
   list->setCurrentIndex(zh);
   emit list->activated(zh);
   EXPECT_EQ(wizard.Settings()->texts, CPatchData().texts);
+}
+
+// Each page's Preview writes the test patch of the wizard's settings (its edits stored first) and
+// starts the applier's wizard at the page the page is about.
+TEST_F(NewWizardTest, PreviewsStartTheAppliersWizardAtTheirPage) {
+  const std::string runner = Launcher::Instance().Runner();
+  Launcher::Instance().SetRunner("true");  // stands in for the Windows program runner
+  W wizard;
+  wizard.testFile = root + "test.exe";
+  kyptest::WriteFile(wizard.testFile, "");
+  wizard.CreatePages();
+  const std::pair<uint32_t, int> rows[] = {
+      {IDD_WIZ_TITLE, 0}, {IDD_WIZ_INFO, 1}, {IDD_WIZ_WINDOW, 0}, {IDD_WIZ_BITMAP, 0}, {IDD_WIZ_INSTALL_DIR, 2}};
+  for (const auto& [idd, start] : rows) {
+    int index = 0;
+    while (wizard.Page(index)->GetIDD() != idd) ++index;
+    wizard.SetActivePage(index);
+    CWizPage* page = wizard.ActivePage();
+    if (idd == IDD_WIZ_INFO) test::TypeInto(page->Controls(), IDC_WIZ_INFO_TEXT, "News");
+    if (idd == IDD_WIZ_TITLE) page->Controls().SetText(IDC_WIZ_PRODUCT_TITLE, "Typed, focus kept");
+    page->Click(IDC_WIZ_PREVIEW);
+    for (int i = 0; i < 500 && Launcher::Instance().IsRunning(wizard.testFile); ++i) QThread::msleep(10);
+    const std::string bytes = kyptest::ReadFile(wizard.testFile);
+    const std::string tail = std::string("\x43\x12\0\0\x02\0\0\0", 8) + char(start) +
+                             std::string("\0\x7F\x7F\0\0\0\0\0\0", 9);
+    ASSERT_GE(bytes.size(), tail.size()) << idd;
+    EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail) << idd;
+  }
+  EXPECT_EQ(wizard.Settings()->productTitle, "Typed, focus kept");
+  Launcher::Instance().SetRunner(runner);
 }
 
 class NewWizardAppTest : public NewWizardTest {
