@@ -161,7 +161,11 @@ int CFennickApp::RunCommandLineBuild() {
   CBuildPage* page = view_->Sheet()->BuildPage();
   page->batch = true;
   // The file list is compared afresh, as the Files page does when settings are opened.
-  if (CPatchData* data = doc_->Data(); data && !data->newDir.empty()) CompareVersions(*data, data->newDir);
+  // A comparison given up (a folder that cannot be read) builds nothing from the stale list.
+  if (CPatchData* data = doc_->Data(); data && !data->newDir.empty() && !CompareVersions(*data, data->newDir)) {
+    exitCode = kExitBuildFailed;
+    return exitCode;
+  }
   view_->Sheet()->StartBuild();
   exitCode = page->LastBuildSucceeded() ? kExitWritten : kExitBuildFailed;
   return exitCode;

@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
 
 #include "patch/app/document.h"
+#include "patch/app/fileopts.h"
 #include "patch/app/prefsdlg.h"
 #include "patch/engine/compare.h"
 #include "platform/host.h"
@@ -22,11 +25,25 @@ namespace {
 constexpr size_t kFilesMenu = 0, kOldDirsMenu = 1;  // popups of menu 140
 constexpr size_t kOptionsSubmenu = 3;               // "选项(&O)" in the files popup
 
-QColor FromColorref(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+// A COLORREF; -1 is the system's text colour.
+QColor FromColorref(uint32_t c) {
+  if (c == 0xFFFFFFFFu) return QApplication::palette().color(QPalette::Text);
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 bool IsFolder(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_directory(path, ec);
+}
+
+// The text colour of a row: added, removed and common entries in the colours of the preferences.
+void ColourRow(QTreeWidgetItem* item, const CPatchData& data) {
+  const int index = item->data(0, Qt::UserRole).toInt();
+  if (index < 0 || static_cast<size_t>(index) >= data.files.size()) return;
+  const CFileItem& f = data.files[static_cast<size_t>(index)];
+  const int pref = f.added ? kPrefColorAdded : f.removed ? kPrefColorRemoved : kPrefColorCommon;
+  const QColor colour = FromColorref(static_cast<uint32_t>(ColorSettings().GetInt(pref)));
+  for (int c = 0; c < 2; ++c) item->setForeground(c, colour);
 }
 
 // The option groups of the context menu: first command and number of values.
@@ -35,6 +52,47 @@ struct OptionGroup {
 };
 constexpr OptionGroup kGroups[] = {{0, ID_FILES_DIR_NORMAL, 3}, {1, ID_FILES_MISSING_IGNORE, 3},
                                    {2, ID_FILES_UNKNOWN_FATAL, 4}};
+
+// The rows of the file list: the row filled with the highlight or the window colour, the name
+// after a blank in the first column (ending with an ellipsis when it does not fit), the option
+// letters after two blanks in the second, in the entry's colour or the highlight-text colour,
+// and a focus frame around the whole row.
+class CFileRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!index.siblingAtColumn(0).data(Qt::UserRole).isValid()) return;
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette& pal = option.palette;
+    const QRect r = option.rect;
+    painter->save();
+    painter->fillRect(r, selected ? pal.highlight() : pal.base());
+    painter->setPen(selected ? pal.highlightedText().color() : index.data(Qt::ForegroundRole).value<QBrush>().color());
+    painter->setFont(option.font);
+    painter->setClipRect(r);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (index.column() == 0) {
+      const QRect textRect = r.adjusted(2, 0, -2, 0);
+      const QString shown = option.fontMetrics.elidedText(" " + text + "  ", Qt::ElideRight, textRect.width());
+      painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    } else {
+      painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, "  " + text);
+    }
+    if (option.state & QStyle::State_HasFocus) {
+      // One frame for the row: the first column draws its left edge, the last its right one.
+      QPen pen(painter->pen().color());
+      pen.setStyle(Qt::DotLine);
+      painter->setPen(pen);
+      const int last = index.model()->columnCount(index.parent()) - 1;
+      painter->drawLine(r.left(), r.top(), r.right(), r.top());
+      painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+      if (index.column() == 0) painter->drawLine(r.left(), r.top(), r.left(), r.bottom());
+      if (index.column() == last) painter->drawLine(r.right(), r.top(), r.right(), r.bottom());
+    }
+    painter->restore();
+  }
+};
 
 void ForEachItem(std::vector<ui::PopupItem>& items, const std::function<void(ui::PopupItem&)>& f) {
   for (ui::PopupItem& item : items) {
@@ -75,10 +133,16 @@ bool CFilesPage::OnInitPage() {
   if (QTreeWidget* list = FileList()) {
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setUniformRowHeights(true);
-    const int client = list->viewport()->width();
+    list->setAllColumnsShowFocus(true);
+    list->setItemDelegate(new CFileRowDelegate(list));
+    list->header()->setStretchLastSection(false);
+    // "选项" twice the client width; "文件" the client width less the option letters.
+    const int client = list->width() - 2 * list->frameWidth();
     const QFontMetrics fm(list->font());
+    list->setColumnWidth(1, 2 * client);
     list->setColumnWidth(0, std::max(40, client - fm.horizontalAdvance(list->headerItem()->text(1)) -
                                              fm.horizontalAdvance("####")));
+    listWidth_ = list->width();
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QTreeWidget::customContextMenuRequested, this,
             [this, list](const QPoint& pos) { ShowFilesMenu(list->viewport()->mapToGlobal(pos)); });
@@ -92,8 +156,46 @@ bool CFilesPage::OnInitPage() {
             [this, dirs](const QPoint& pos) { ShowOldDirsMenu(dirs->viewport()->mapToGlobal(pos)); });
   }
   UpdateRemoveButton();
+  if (QWidget* place = Controls().Item(IDC_FILES_OPTIONS_PLACE)) place->hide();
+  optSheet_ = new COptSheet(this);
+  optSheet_->AddPages(this);
+  PlaceOptionSheet();
+  optSheet_->show();
+  optSheet_->raise();
   UpdateFromData();
   return true;
+}
+
+void CFilesPage::PlaceOptionSheet() {
+  QWidget* place = Controls().Item(IDC_FILES_OPTIONS_PLACE);
+  if (optSheet_ && place) optSheet_->setGeometry(place->geometry());
+}
+
+void CFilesPage::resizeEvent(QResizeEvent* e) {
+  CPlainPatchPage::resizeEvent(e);
+  PlaceOptionSheet();
+  // The name column takes up what the list gains or loses.
+  QTreeWidget* list = FileList();
+  if (!list || width() == 0 || height() == 0) return;
+  const int w = list->width();
+  if (listWidth_ > 0 && list->columnWidth(0) > 0 && w != listWidth_)
+    list->setColumnWidth(0, std::max(1, list->columnWidth(0) + w - listWidth_));
+  listWidth_ = w;
+}
+
+void CFilesPage::RefreshOptionSheet() {
+  if (!optSheet_) return;
+  optSheet_->RefreshAdvanced();
+  optSheet_->UpdateActivePage();
+}
+
+void CFilesPage::OnPrefsChanged() {
+  // Only the colours change: the rows and their selection stay.
+  QTreeWidget* list = FileList();
+  CPatchData* data = owner_->GetData();
+  if (!list || !data) return;
+  for (int r = 0; r < list->topLevelItemCount(); ++r) ColourRow(list->topLevelItem(r), *data);
+  list->viewport()->update();
 }
 
 void CFilesPage::FillOldDirs() {
@@ -122,6 +224,7 @@ void CFilesPage::UpdateFromData() {
   } else {
     FillFileList();
   }
+  RefreshOptionSheet();
   if (data->buildAfterOpen) {
     data->buildAfterOpen = 0;
     // A batch run drives its build itself.
@@ -148,6 +251,7 @@ bool CFilesPage::ScanVersions(const std::string& newDir) {
   const bool compared = CompareVersions(*data, newDir);
   Controls().SetText(IDC_FILES_NEW_DIR, data->newDir);
   FillFileList();
+  RefreshOptionSheet();
   return compared;
 }
 
@@ -165,16 +269,24 @@ void CFilesPage::FillFileList() {
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return NameLess(data->files[a].name, data->files[b].name); });
-  const QColor removed = FromColorref(static_cast<uint32_t>(ColorSettings().GetInt(kPrefColorRemoved)));
-  const QColor added = FromColorref(static_cast<uint32_t>(ColorSettings().GetInt(kPrefColorAdded)));
-  const QColor common = FromColorref(static_cast<uint32_t>(ColorSettings().GetInt(kPrefColorCommon)));
   for (size_t i : order) {
     const CFileItem& f = data->files[i];
     auto* item = new QTreeWidgetItem(QStringList{ui::Q(f.name), ui::Q(f.GetOptionCode())});
     item->setData(0, Qt::UserRole, static_cast<int>(i));
-    const QColor colour = f.added ? added : f.removed ? removed : common;
-    for (int c = 0; c < 2; ++c) item->setForeground(c, colour);
+    ColourRow(item, *data);
     list->addTopLevelItem(item);
+  }
+}
+
+void CFilesPage::RefreshOptionCodes() {
+  QTreeWidget* list = FileList();
+  CPatchData* data = owner_->GetData();
+  if (!list || !data) return;
+  for (int r = 0; r < list->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* item = list->topLevelItem(r);
+    const int index = item->data(0, Qt::UserRole).toInt();
+    if (index >= 0 && static_cast<size_t>(index) < data->files.size())
+      item->setText(1, ui::Q(data->files[static_cast<size_t>(index)].GetOptionCode()));
   }
 }
 
@@ -291,6 +403,7 @@ void CFilesPage::OnFilesCommand(int id) {
   for (const OptionGroup& g : kGroups) {
     if (id >= g.first && id < g.first + g.count) {
       SetSelectionOption(g.option, id - g.first, nullptr);
+      if (optSheet_) optSheet_->UpdateActivePage();
       return;
     }
   }
@@ -303,6 +416,7 @@ void CFilesPage::OnFilesCommand(int id) {
       break;
     case ID_FILES_DELETE_INSTALLED:
       SetSelectionOption(3, GetSelectionOptions().values[3] == 1 ? 0 : 1, nullptr);
+      if (optSheet_) optSheet_->UpdateActivePage();
       break;
     case ID_FILES_REFRESH:
       Rescan();
@@ -335,6 +449,9 @@ void CFilesPage::OnCommand(int id, ui::Notify code) {
     case ID_OLDDIRS_ADD:
     case ID_OLDDIRS_REMOVE:
       if (code == ui::Notify::Clicked) OnFilesCommand(id);
+      break;
+    case IDC_FILES_LIST:
+      if (code == ui::Notify::SelChange) RefreshOptionSheet();
       break;
     case IDC_FILES_OLD_DIRS:
       if (code == ui::Notify::SelChange) UpdateRemoveButton();

@@ -14,6 +14,8 @@ class QTreeWidget;
 
 namespace kyp::fennick {
 
+class COptSheet;
+
 class CFilesPage : public CPlainPatchPage {
   Q_OBJECT
  public:
@@ -21,11 +23,16 @@ class CFilesPage : public CPlainPatchPage {
 
   bool OnInitPage() override;
   void UpdateFromData() override;
-  void OnPrefsChanged() override { FillFileList(); }
+  // The rows are drawn again in the colours of the preferences.
+  void OnPrefsChanged() override;
   void OnCommand(int id, ui::Notify code) override;
 
   // Fills the list of compared files from the settings, sorted as the page sorts them.
   void FillFileList();
+  // Rewrites the option letters of every row from its entry.
+  void RefreshOptionCodes();
+  // The file options sheet under the list.
+  COptSheet* OptionSheet() const { return optSheet_; }
   // The order of two names in the list: root files first, then by folder and name, ignoring case.
   static bool NameLess(const std::string& a, const std::string& b);
 
@@ -58,6 +65,7 @@ class CFilesPage : public CPlainPatchPage {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void OnBrowseNewDir();
@@ -70,8 +78,13 @@ class CFilesPage : public CPlainPatchPage {
   void UpdateRemoveButton();
   void Rescan();
   void OnBuildTimer();
+  void PlaceOptionSheet();
+  // The option sheet follows the selection of the file list.
+  void RefreshOptionSheet();
 
   QTimer buildTimer_;
+  COptSheet* optSheet_ = nullptr;
+  int listWidth_ = 0;  // client width of the file list at the last resize
 };
 
 }  // namespace kyp::fennick

@@ -1,7 +1,9 @@
 #include "patch/engine/compare.h"
 
+#include "patch/engine/patchbuilder.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
+#include "platform/resources.h"
 #include "platform/text.h"
 
 namespace kyp::fennick {
@@ -12,18 +14,14 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir) {
 
   // A new side cut short would read every file as removed, and a patch from that list deletes
   // the product: the comparison is given up and the earlier list kept.
-  CFileItemArray newList;
-  if (!newDir.empty()) {
-    const std::string root = hostpath::WithSlash(newDir);
-    try {
-      newList.ScanDirectory(root, root, recursive);
-    } catch (const CException&) {
-      Host().SetStatusText({});
-      return false;
-    }
-  }
-  CFileItemArray oldList;
+  CFileItemArray newList, oldList;
   try {
+    if (!newDir.empty()) {
+      const std::string root = hostpath::WithSlash(newDir);
+      newList.ScanDirectory(root, root, recursive);
+    }
+    // A folder that cannot be read would turn its files into added or removed entries: the
+    // comparison is given up as well, with the reason.
     for (const std::string& dir : settings.oldDirs) {
       const std::string root = hostpath::WithSlash(dir);
       oldList.ScanDirectory(root, root, recursive);
@@ -31,7 +29,11 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir) {
   } catch (const CUserException&) {
     Host().SetStatusText({});
     return false;
-  } catch (const CException&) {
+  } catch (const CException& e) {
+    Host().SetStatusText({});
+    std::string message;
+    if (e.GetErrorMessage(message)) Host().MessageBox(message, mb::OK | mb::ICONWARNING);
+    return false;
   }
 
   for (size_t i = 0; i < newList.size(); ++i) {
@@ -55,6 +57,19 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir) {
   Host().SetStatusText({});
   settings.newDir = newDir;
   return true;
+}
+
+std::string ZoneCheckReport(CExcludedZone zone, const CPatchData& settings, const std::string& name) {
+  std::string report;
+  auto check = [&](const std::string& folder) {
+    // Without a folder there is no file to look at (a bare name would be looked for anywhere).
+    if (folder.empty()) report += name + ": " + ResString(IDS_ZONE_FILE_NOT_FOUND);
+    else zone.Check(ResolveNoCase(folder, name), report);
+    report += '\n';
+  };
+  check(settings.newDir);
+  for (const std::string& dir : settings.oldDirs) check(dir);
+  return report;
 }
 
 }  // namespace kyp::fennick

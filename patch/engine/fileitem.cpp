@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
@@ -191,6 +192,11 @@ void CExcludedZone::Check(const std::string& path, std::string& report) {
   }
 }
 
+bool CExcludedZone::AreTextsValid() const {
+  if (!ParseNumberText(sizeText, nullptr) || Trim(startText).empty()) return false;
+  return startKind == kPattern ? ParsePattern(nullptr, 0) > 0 : ParseNumberText(startText, nullptr);
+}
+
 void CExcludedZone::Serialize(CArchive& ar) {
   ar.Serialize(copyFromInstalled);
   ar.Serialize(startKind);
@@ -338,6 +344,9 @@ void CFileItemArray::ScanDirectory(const std::string& root, const std::string& d
       if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
     }
     ::closedir(dir);
+  } else if (errno != ENOENT) {
+    // A folder that exists but cannot be listed would silently drop its files from the list.
+    CFileException::ThrowErrno(errno, directory);
   }
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {

@@ -61,6 +61,9 @@ class CExcludedZone {
 
   // Appends to `report` the path, ": " and how the zone lies in that file.
   void Check(const std::string& path, std::string& report);
+  // Whether the texts can be used: the size a number text, the start a number text (offset)
+  // or a pattern of at least one valid item.
+  bool AreTextsValid() const;
 
   void Serialize(CArchive& ar);
 

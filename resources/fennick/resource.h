@@ -218,3 +218,41 @@
 #define IDS_WIZ_CANCEL                  2803
 #define IDS_WIZ_OLD_DIR_TITLE           2804
 #define IDS_WIZ_NEW_DIR_TITLE           2805
+
+// ---- File options sheet of the Files page and the excluded-zone dialog (fileopts.rc) -----------
+// General page (dialog 162): what the patch does when a file is missing, of unknown version or
+// (removed files) still installed.
+#define IDD_PFILE_USUAL                 162
+#define IDC_PFILE_MISSING               1025
+#define IDC_PFILE_UNKNOWN               1026
+#define IDC_PFILE_INSTALLED             1027
+#define IDC_PFILE_MISSING_LABEL         1059
+#define IDC_PFILE_UNKNOWN_LABEL         1060
+#define IDC_PFILE_INSTALLED_LABEL       1062
+#define IDC_PFILE_SUBDIR                1112
+// Advanced page (dialog 164): where the installed file is looked for, excluded zones.
+#define IDD_PFILE_ADV                   164
+#define IDC_PFILE_ZONES                 1036
+#define IDC_PFILE_ZONES_LABEL           1061
+#define IDC_PFILE_IN_WINDOWS            1074
+#define IDC_PFILE_IN_SYSTEM             1075
+#define IDC_PFILE_ZONE_ADD              1110
+#define IDC_PFILE_ZONE_REMOVE           1111
+// Excluded-zone dialog (137).
+#define IDD_EXCLUDED_ZONE               137
+#define IDC_ZONE_CHECK                  3
+#define IDC_ZONE_BY_OFFSET              1048
+#define IDC_ZONE_BY_PATTERN             1049
+#define IDC_ZONE_START                  1051
+#define IDC_ZONE_SIZE                   1053
+#define IDC_ZONE_HINT                   1056
+#define IDC_ZONE_COPY                   1068
+// Their strings: hints and zone list columns, then the items of the three option lists in
+// value order.
+#define IDS_ZONE_HINT_NUMBER            1062
+#define IDS_ZONE_HINT_PATTERN           1063
+#define IDS_ZONE_COL_START              1067
+#define IDS_ZONE_COL_SIZE               1068
+#define IDS_PFILE_MISSING_FIRST         2700    // 3 items
+#define IDS_PFILE_UNKNOWN_FIRST         2703    // 4 items
+#define IDS_PFILE_INSTALLED_FIRST       2707    // 2 items

@@ -204,6 +204,14 @@ TEST_F(FennickAppTest, ProgramExitStatusOfBatchRuns) {
   test::SaveSettings(missing, root + "missing.fns");
   EXPECT_EQ(run({"/B", root + "missing.fns"}), 1) << kyptest::ReadFile(dir / "err.log");
   EXPECT_FALSE(fs::exists(root + "missing.exe"));
+  EXPECT_NE(kyptest::ReadFile(dir / "err.log").find("无法找到该目录"), std::string::npos);
+  // An empty one would make a patch that deletes every installed file: refused, with the reason.
+  fs::create_directories(root + "new");
+  test::SaveSettings(test::MakeSettings(root, root + "empty.exe"), root + "empty.fns");
+  EXPECT_EQ(run({"/B", root + "empty.fns"}), 1) << kyptest::ReadFile(dir / "err.log");
+  EXPECT_FALSE(fs::exists(root + "empty.exe"));
+  EXPECT_NE(kyptest::ReadFile(dir / "err.log").find("没有文件"), std::string::npos) << kyptest::ReadFile(dir / "err.log");
+  fs::remove(root + "new");
   fs::rename(root + "away", root + "new");
 
   // The output cannot be written (a folder of that name): 1, the folder untouched.

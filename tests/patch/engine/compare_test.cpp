@@ -33,12 +33,19 @@ class CompareTest : public ::testing::Test {
 
 TEST_F(CompareTest, EntriesKeepTheirSideAndOptions) {
   // The earlier list: keep.dll with options, back.txt removed with options, x.txt common.
+  CExcludedZone serial;
+  serial.startText = "0x10";
+  serial.sizeText = "8";
   CFileItem keep("keep.dll");
   keep.SetOption(0, 2);
+  keep.zones.push_back(serial);
   settings.files.AddItem(keep, false);
   CFileItem back("sub\\back.txt");
   back.removed = 1;
   back.SetOption(2, 3);
+  back.zones.push_back(serial);
+  back.zones.back().startKind = CExcludedZone::kPattern;
+  back.zones.back().startText = "'SN'";
   settings.files.AddItem(back, false);
   CFileItem x("sub\\x.txt");
   x.SetOption(1, 2);
@@ -53,14 +60,23 @@ TEST_F(CompareTest, EntriesKeepTheirSideAndOptions) {
   // A common file whose name differs in case is one entry, spelled as the earlier list had it.
   EXPECT_EQ(Entry("keep.dll").name, "keep.dll");
   EXPECT_EQ(Entry("keep.dll").GetOption(0), 2);
+  ASSERT_EQ(Entry("keep.dll").zones.size(), 1u);
+  EXPECT_EQ(Entry("keep.dll").zones[0].startText, "0x10");
   EXPECT_FALSE(Entry("keep.dll").added || Entry("keep.dll").removed);
   // A removed file that came back keeps its options and is common again.
   EXPECT_EQ(Entry("sub\\back.txt").GetOption(2), 3);
+  ASSERT_EQ(Entry("sub\\back.txt").zones.size(), 1u);
+  EXPECT_EQ(Entry("sub\\back.txt").zones[0].startKind, uint32_t{CExcludedZone::kPattern});
   EXPECT_FALSE(Entry("sub\\back.txt").removed);
   EXPECT_TRUE(Entry("added.txt").added);
   // A file that left the new version starts again with default options as a removed entry.
   EXPECT_TRUE(Entry("sub\\x.txt").removed);
   EXPECT_EQ(Entry("sub\\x.txt").GetOption(1), 0);
+
+  // Comparing again on the same disk keeps every entry as it is, zones included.
+  const CFileItemArray once = settings.files;
+  ASSERT_TRUE(CompareVersions(settings, dir / "new"));
+  EXPECT_TRUE(settings.files == once);
 
   // Without subfolders the sub\ files are gone from both sides.
   settings.includeSubdirs = 0;
@@ -96,6 +112,59 @@ TEST_F(CompareTest, CancelledOrFailedScanKeepsTheList) {
     for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(settings.files[i] == before[i]) << before[i].name;
     EXPECT_TRUE(headless.host.status.empty());
   }
+}
+
+// A folder that exists but cannot be listed: its files would silently become added or removed
+// entries. The comparison is given up with the folder named, and the list kept.
+TEST_F(CompareTest, UnreadableFolderKeepsTheList) {
+  ASSERT_TRUE(CompareVersions(settings, dir / "new"));
+  const CFileItemArray before = settings.files;
+  for (const char* unreadable : {"new/sub", "new", "old2"}) {
+    kyptest::HeadlessScope headless;
+    std::filesystem::permissions(dir / unreadable, std::filesystem::perms::none);
+    bool compared = true;
+    std::vector<std::string> open = {dir.str()};
+    for (const char* d : {"old1", "old1/sub", "old2", "new", "new/sub"})
+      if (std::string(d) != unreadable) open.push_back(dir / d);
+    kyptest::AsUnprivilegedUser(open, [&] { compared = CompareVersions(settings, dir / "new"); });
+    std::filesystem::permissions(dir / unreadable, std::filesystem::perms::owner_all);
+    EXPECT_FALSE(compared) << unreadable;
+    EXPECT_TRUE(settings.files == before) << unreadable;
+    ASSERT_EQ(headless.host.messages.size(), 1u) << unreadable;
+    EXPECT_NE(headless.host.messages[0].text.find(unreadable), std::string::npos) << headless.host.messages[0].text;
+  }
+}
+
+// The zone checked on the file of the new version, then of each old version in order: one line
+// each, the file as found on the disk whatever the case of the name.
+TEST_F(CompareTest, ZoneCheckReportHasALinePerFolder) {
+  kyptest::WriteFile(dir / "new/sub/serial.bin", std::string(40, 'n') + "SN=0000" + std::string(53, 'n'));  // 100
+  kyptest::WriteFile(dir / "old1/sub/serial.bin", std::string(10, 'o') + "SN=1111" + std::string(43, 'o'));  // 60
+  settings.newDir = dir / "new/";
+  const std::string n = dir / "new/sub/serial.bin", o1 = dir / "old1/sub/serial.bin", o2 = dir / "old2/Sub/Serial.BIN";
+  auto zone = [](uint32_t kind, const char* start, const char* size) {
+    CExcludedZone z;
+    z.startKind = kind;
+    z.startText = start;
+    z.sizeText = size;
+    return z;
+  };
+  const struct {
+    CExcludedZone zone;
+    std::string report;
+  } rows[] = {
+      {zone(0, "50", "10"), n + ": 偏移 = 50\n" + o1 + ": 偏移 = 50\n" + o2 + ": 找不到文件。\n"},
+      {zone(0, "55", "10"), n + ": 偏移 = 55\n" + o1 + ": 偏移区太大！\n" + o2 + ": 找不到文件。\n"},
+      {zone(0, "0x46", "4"), n + ": 偏移 = 70\n" + o1 + ": 偏移量太高！\n" + o2 + ": 找不到文件。\n"},
+      {zone(1, "'SN=',0x31", "7"), n + ": 无法找到字符串！\n" + o1 + ": 偏移 = 10\n" + o2 + ": 找不到文件。\n"},
+      {zone(1, "\"SN=\"", "7"), n + ": 偏移 = 40\n" + o1 + ": 偏移 = 10\n" + o2 + ": 找不到文件。\n"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(ZoneCheckReport(row.zone, settings, "Sub\\Serial.BIN"), row.report);
+  // Without a new-version folder its line names the file only.
+  settings.newDir.clear();
+  settings.oldDirs = {dir / "old1"};
+  EXPECT_EQ(ZoneCheckReport(zone(0, "1", "1"), settings, "sub\\serial.bin"),
+            "sub\\serial.bin: 找不到文件。\n" + o1 + ": 偏移 = 1\n");
 }
 
 }  // namespace
