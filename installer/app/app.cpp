@@ -129,6 +129,10 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
         return false;
       }
     }
+  } else if (GeneralSettings().GetInt(kPrefWizard)) {
+    // The first project was made before the window showed: a second File > New, once the event
+    // loop runs, makes one through the wizard.
+    QTimer::singleShot(0, frame_.get(), [this] { frame_->Commands().Execute(ID_FILE_NEW); });
   }
   frame_->Commands().UpdateAll();
   return true;

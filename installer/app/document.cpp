@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "installer/app/newwizard/wizsheet.h"
+#include "installer/app/prefsdlg.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/app/view.h"
 #include "installer/model/wizanswers.h"
@@ -72,6 +74,9 @@ bool CKSBDoc::OnNewDocument() {
   project.Reset();
   project.versions.emplace_back();
   project.currentVersion = 0;
+  // The wizard belongs to the main window: the first project of a run is made before it shows.
+  if (view_ && view_->window()->isVisible() && GeneralSettings().GetInt(kPrefWizard))
+    RunNewProjectWizard(*this, view_->window());
   if (view_) {
     view_->UpdateAllPages();
     view_->VersionBar().FillVersions(view_);

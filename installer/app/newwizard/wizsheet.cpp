@@ -9,6 +9,7 @@
 #include "installer/app/buildengine.h"
 #include "installer/app/document.h"
 #include "installer/app/newwizard/wizpage.h"
+#include "installer/app/prefsdlg.h"
 #include "installer/model/project.h"
 #include "platform/host.h"
 #include "platform/resources.h"
@@ -313,6 +314,18 @@ void CWizSheet::OnTitleChanged(const std::string& oldTitle) {
 
 void CWizSheet::Preview(int startPageKind) {
   if (project_) RunTestWizard(*project_, TheApp().testFile, startPageKind);
+}
+
+bool RunNewProjectWizard(CKSBDoc& doc, QWidget* parent) {
+  CWizSheet sheet("", parent, wizpage::kWelcome);
+  sheet.CreatePages();
+  if (sheet.DoModal() != ID_WIZFINISH) return false;
+  if (!sheet.applyAnswers) {
+    GeneralSettings().SetInt(kPrefWizard, 0);
+    return false;
+  }
+  doc.ApplyWizard(*sheet.GetWizardProject());
+  return true;
 }
 
 }  // namespace kyp

@@ -16,6 +16,7 @@ namespace kyp {
 
 class CDataArray;
 class CData;
+class CKSBDoc;
 class CWizPage;
 
 // The wizard buttons a page posts: Back, Next, Finish (Finish takes Next's place).
@@ -54,6 +55,12 @@ TitleSync SyncTitle(CDataArray& project, CData& version, const std::string& oldT
 // Creates the page at `index` (newwizard/wizpagefactory.cpp: the one place that knows each
 // page's class).
 CWizPage* CreateWizPage(class CWizSheet* sheet, int index);
+
+// File > New through the wizard (the preference "wizard" is on and the main window shows):
+// Finish hands the wizard's project with its answers to the document; Finish with "stop using
+// this wizard" ticked turns the preference off and keeps the default project; Cancel changes
+// nothing. True when the document took the wizard's project.
+bool RunNewProjectWizard(CKSBDoc& doc, QWidget* parent);
 
 class CWizSheet : public QDialog {
   Q_OBJECT

@@ -29,6 +29,8 @@ class DialogWiring : public ::testing::Test {
     ResourceRegistry::Instance().SetCurrentProgram(Program::Kyp);
     ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     TheApp() = AppFlags{};
+    // The new-project wizard stays off: these tests answer template dialogs only.
+    profile.Get().WriteInt("General", "wizard", 0);
     ASSERT_TRUE(app.InitInstance({}));
     app.Doc()->SetModifiedFlag(false);
   }
