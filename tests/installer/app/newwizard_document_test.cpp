@@ -193,11 +193,14 @@ TEST_F(NewWizardDocument, ANewUserBuildsATwoVersionInstallerThroughTheWizard) {
   EXPECT_EQ(p.versions[0].sourceFolders, std::vector<std::string>{dir.str() + "std/"});
   EXPECT_EQ(p.versions[1].sourceFolders, std::vector<std::string>{dir.str() + "pro/"});
 
-  // Build into a folder of the test's.
+  // Build; the Build page asks where to put the installer.
   std::filesystem::create_directories(dir / "out");
+  prompts.paths = {dir / "out/setup.exe"};
   doc->project.outputPath = dir / "out/setup.exe";
   app.View()->Sheet()->StartBuild();
-  ASSERT_TRUE(app.View()->Sheet()->BuildPage()->LastBuildSucceeded());
+  std::string said;
+  for (const auto& call : prompts.calls) said += call.kind + ": " + call.text + "\n";
+  ASSERT_TRUE(app.View()->Sheet()->BuildPage()->LastBuildSucceeded()) << said;
   std::string listing;
   ASSERT_EQ(kyptest::RunReader("installer.py", {dir / "out/setup.exe", "--source", "0=" + dir.str() + "std/",
                                                 "--source", "1=" + dir.str() + "pro/"},
