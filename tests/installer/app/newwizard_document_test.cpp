@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <gtest/gtest.h>
 #include <set>
+#include <unistd.h>
 #include <sstream>
 
 #include "installer/app/app.h"
@@ -175,10 +176,17 @@ TEST_F(NewWizardDocument, ANewUserBuildsATwoVersionInstallerThroughTheWizard) {
     next();
     Type(w, IDC_NEWWIZ_VERSION_NAME, "Professional");
     while (w.ActiveIndex() != wp::kEnd) next();
+    // Build once the project shows (what the End page answers while its box is unticked).
+    w.GetWizardProject()->versions[0].answers.buildAfterWizard = 1;
     w.PressFinish();
   });
+  // The Build page asks where to put the installer.
+  std::filesystem::create_directories(dir / "out");
+  prompts.paths = {dir / "out/setup.exe"};
   QApplication::processEvents();
   ASSERT_EQ(modalSeen, std::vector<std::string>{"kyp::CWizSheet"});
+  // Version 1 visits every page of a small window; version 2 leaves out the look pages.
+  EXPECT_EQ(visited, (std::vector<int>{1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 2, 3, 7, 8, 9, 10, 11, 12, 13, 14}));
 
   CKSBDoc* doc = app.Doc();
   const CDataArray& p = doc->project;
@@ -193,14 +201,16 @@ TEST_F(NewWizardDocument, ANewUserBuildsATwoVersionInstallerThroughTheWizard) {
   EXPECT_EQ(p.versions[0].sourceFolders, std::vector<std::string>{dir.str() + "std/"});
   EXPECT_EQ(p.versions[1].sourceFolders, std::vector<std::string>{dir.str() + "pro/"});
 
-  // Build; the Build page asks where to put the installer.
-  std::filesystem::create_directories(dir / "out");
-  prompts.paths = {dir / "out/setup.exe"};
-  doc->project.outputPath = dir / "out/setup.exe";
-  app.View()->Sheet()->StartBuild();
+  // The build starts by itself once the Files page shows the project.
+  CBuildPage* build = app.View()->Sheet()->BuildPage();
+  for (int i = 0; i < 3000 && !build->LastBuildSucceeded(); ++i) {
+    QApplication::processEvents();
+    ::usleep(10000);
+  }
   std::string said;
   for (const auto& call : prompts.calls) said += call.kind + ": " + call.text + "\n";
-  ASSERT_TRUE(app.View()->Sheet()->BuildPage()->LastBuildSucceeded()) << said;
+  ASSERT_TRUE(build->LastBuildSucceeded()) << said;
+  EXPECT_EQ(p.versions[0].answers.buildAfterWizard, 0);
   std::string listing;
   ASSERT_EQ(kyptest::RunReader("installer.py", {dir / "out/setup.exe", "--source", "0=" + dir.str() + "std/",
                                                 "--source", "1=" + dir.str() + "pro/"},
