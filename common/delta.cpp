@@ -22,6 +22,8 @@ namespace {
 constexpr size_t kCopyChunk = 32768;
 constexpr size_t kMinMatchInput = 7;
 constexpr size_t kMaxLiteralRun = 32;
+constexpr size_t kReferenceChunk = 262144;
+constexpr size_t kAnchorLength = 32;
 
 // Length of the common prefix of a and b, at most n.
 size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t n) {
@@ -163,7 +165,7 @@ void CDeltaEncoder::FreeIndex() {
 }
 
 void CDeltaEncoder::SlideWindow(int64_t projected) {
-  if (projected < lastReindex_ + W_ / 8) return;
+  if (projected > lastReindex_ - W_ / 8 && projected < lastReindex_ + W_ / 8) return;
   lastReindex_ = projected;
 
   int64_t start = std::max<int64_t>(0, projected - W_ / 2);
@@ -177,7 +179,7 @@ void CDeltaEncoder::SlideWindow(int64_t projected) {
   }
   if (start == indexedStart_) return;
 
-  if (indexedStart_ >= 0) {
+  if (indexedStart_ >= 0 && !whole_) {
     const int64_t drop = start - windowStart_;
     if (drop > 0 && drop < static_cast<int64_t>(windowValid_)) {
       const size_t keep = windowValid_ - static_cast<size_t>(drop);
@@ -206,9 +208,47 @@ void CDeltaEncoder::SlideWindow(int64_t projected) {
   indexedEnd_ = end;
 }
 
-// Candidates come in increasing position order. Later ones are tried only while they could be
-// longer than the best and agree with the target at the best length. The best has the greatest
-// length minus command cost (the earliest among equals); one as long as n ends the search.
+namespace {
+
+// Cost of a copy command for `length` bytes at offset d after `pending` literals: the header
+// (with the literal run's) and the offset.
+int64_t CopyCost(size_t pending, size_t length, int64_t d) {
+  int64_t cost;
+  if (d >= -32 && d < 32) {
+    cost = 1;
+  } else {
+    const int64_t v = Bias1(d);
+    cost = (v >= -0x4000 && v <= 0x3FFF) ? 4 : 7;
+  }
+  if (pending > 0 && pending <= 3 && length <= 33)
+    cost += 1;
+  else
+    cost += (pending > 0 ? 1 : 0) + (length <= 128 ? 1 : 3);
+  return cost;
+}
+
+constexpr size_t kLongKey = 16;
+constexpr uint64_t kLongEntries = uint64_t{1} << 21;
+constexpr size_t kLongProbeBelow = 64;
+// Shorter copies from far away are left to the window: in data of few distinct values they are
+// mostly chance agreements, and following them would move the window off the true source.
+constexpr size_t kLongMinLength = 64;
+
+uint64_t LongHash(const uint8_t* p) {
+  uint64_t a, b;
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p + 8, 8);
+  uint64_t h = a * 0x9E3779B97F4A7C15ull;
+  h ^= (b * 0xC2B2AE3D27D4EB4Full) >> 29 | (b * 0xC2B2AE3D27D4EB4Full) << 35;
+  return h * 0x165667B19E3779F9ull;
+}
+
+}  // namespace
+
+// Candidates are tried from the expected source (the last copy's end plus the literals since)
+// outwards, at most kMaxCandidates of them. A candidate is read only when it agrees with the
+// target at the best length and could beat the best. The best has the greatest length minus
+// command cost (the nearest among equals); one as long as n ends the search.
 CDeltaEncoder::Match CDeltaEncoder::FindMatch(const uint8_t* target, size_t n, size_t pending,
                                               int64_t previousEnd) const {
   Match best;
@@ -222,34 +262,32 @@ CDeltaEncoder::Match CDeltaEncoder::FindMatch(const uint8_t* target, size_t n, s
   // The cheapest command header for the pending literals (any length).
   const int64_t minHeader = pending > 3 ? 2 : 1;
 
-  for (uint32_t c = 0; c < count; ++c) {
-    const size_t rel = candidates[c];
+  const int64_t expected = previousEnd + static_cast<int64_t>(pending) - windowStart_;
+  size_t hi = static_cast<size_t>(
+      std::lower_bound(candidates, candidates + count, expected,
+                       [](uint32_t c, int64_t e) { return static_cast<int64_t>(c) < e; }) -
+      candidates);
+  size_t lo = hi;  // candidates below lo and from hi on are still to try
+  for (size_t tries = 0; tries < kMaxCandidates && (lo > 0 || hi < count); ++tries) {
+    size_t rel;
+    if (hi < count && (lo == 0 || static_cast<int64_t>(candidates[hi]) - expected <=
+                                      expected - static_cast<int64_t>(candidates[lo - 1])))
+      rel = candidates[hi++];
+    else
+      rel = candidates[--lo];
     const size_t possible = std::min(n, windowValid_ - rel);
-    if (c > 0) {
-      if (possible <= best.length) break;
-      if (target[best.length] != w[rel + best.length]) continue;
+    if (best.length > 0) {
+      if (possible <= best.length || target[best.length] != w[rel + best.length]) continue;
     }
     const int64_t position = windowStart_ + static_cast<int64_t>(rel);
     const int64_t d = position - previousEnd;
     if (!OffsetFits(d)) continue;
-    int64_t offsetCost;
-    if (d >= -32 && d < 32) {
-      offsetCost = 1;
-    } else {
-      const int64_t v = Bias1(d);
-      offsetCost = (v >= -0x4000 && v <= 0x3FFF) ? 4 : 7;
-    }
+    const int64_t offsetCost = CopyCost(1, 34, d) - 2;
     // Only a match of at least `need` bytes can beat the best; skip the others unread.
     const size_t need = static_cast<size_t>(bestGain + minHeader + offsetCost + 1);
     if (need > possible || target[need - 1] != w[rel + need - 1]) continue;
     const size_t length = CommonLength(target, w + rel, possible);
-
-    int64_t cost = offsetCost;
-    if (pending > 0 && pending <= 3 && length <= 33)
-      cost += 1;
-    else
-      cost += (pending > 0 ? 1 : 0) + (length <= 128 ? 1 : 3);
-    const int64_t gain = static_cast<int64_t>(length) - cost;
+    const int64_t gain = static_cast<int64_t>(length) - CopyCost(pending, length, d);
     if (gain > bestGain) {
       best.length = length;
       best.position = position;
@@ -258,6 +296,47 @@ CDeltaEncoder::Match CDeltaEncoder::FindMatch(const uint8_t* target, size_t n, s
     }
   }
   return best;
+}
+
+void CDeltaEncoder::BuildLongIndex() {
+  std::vector<uint32_t>().swap(longTable_);
+  const uint64_t R = windowValid_;
+  if (!whole_ || R < 2 * kLongKey) return;
+  const uint64_t step = std::max<uint64_t>(1, (R + kLongEntries - 1) / kLongEntries);
+  const uint64_t entries = R / step;
+  int bits = 10;
+  while (bits < 22 && (uint64_t{1} << bits) < 2 * entries) ++bits;
+  longBits_ = bits;
+  longTable_.assign(size_t{1} << bits, 0);
+  const uint8_t* w = window_.data();
+  for (uint64_t i = 0; i + kLongKey <= R; i += step)
+    longTable_[LongHash(w + i) >> (64 - bits)] = static_cast<uint32_t>(i + 1);
+}
+
+// A copy from anywhere in the whole reference through the sampled index, extended backwards over
+// the pending literals; it replaces `best` when it gains more.
+void CDeltaEncoder::FindLongMatch(const uint8_t* target, size_t n, const uint8_t* pending, size_t p,
+                                  int64_t previousEnd, Match& best) const {
+  if (longTable_.empty() || n < kLongKey || n < kMinMatchInput || best.length >= kLongProbeBelow) return;
+  const uint32_t slot = longTable_[LongHash(target) >> (64 - longBits_)];
+  if (slot == 0) return;
+  const size_t c = slot - 1;
+  const uint8_t* w = window_.data();
+  if (std::memcmp(target, w + c, kLongKey) != 0) return;
+  const size_t length = CommonLength(target, w + c, std::min(n, windowValid_ - c));
+  size_t back = 0;
+  while (back < p && back < c && pending[p - 1 - back] == w[c - 1 - back]) ++back;
+  if (length + back < kLongMinLength) return;
+  const int64_t position = static_cast<int64_t>(c - back);
+  const int64_t d = position - previousEnd;
+  if (!OffsetFits(d)) return;
+  const int64_t gain = static_cast<int64_t>(length + back) - CopyCost(p - back, length + back, d);
+  const int64_t bestGain =
+      best.length > 0 ? static_cast<int64_t>(best.length) - CopyCost(p, best.length, best.position - previousEnd) : 0;
+  if (gain <= bestGain) return;
+  best.length = length;
+  best.position = position;
+  best.back = back;
 }
 
 void CDeltaEncoder::ShowProgress(uint64_t done) {
@@ -299,6 +378,7 @@ void CDeltaEncoder::EncodeFiles(CFile& out, CFile& target, CFile& reference, int
       self->ReleaseScratch();
       self->FreeIndex();
       std::vector<uint8_t>().swap(self->window_);
+      std::vector<uint32_t>().swap(self->longTable_);
       self->reference_ = nullptr;
     }
   } cleanup{this};
@@ -327,9 +407,24 @@ void CDeltaEncoder::EncodeFiles(CFile& out, CFile& target, CFile& reference, int
   CFile& commands = *stream[0];
   CFile& literals = *stream[1];
 
-  window_.assign(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(W_) + kWindowExtra, R)), 0);
+  // A reference small enough is held whole; a larger one through a window sliding with the
+  // target's progress.
+  whole_ = R <= wholeLimit_;
   windowStart_ = 0;
-  windowValid_ = ReadWindow(0, 0, window_.size());
+  if (whole_) {
+    window_.assign(static_cast<size_t>(R), 0);
+    windowValid_ = 0;
+    while (windowValid_ < R) {
+      const size_t k = ReadWindow(windowValid_, static_cast<int64_t>(windowValid_),
+                                  std::min<size_t>(kReferenceChunk, static_cast<size_t>(R) - windowValid_));
+      if (k == 0) break;
+      windowValid_ += k;
+    }
+  } else {
+    window_.assign(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(W_) + kWindowExtra, R)), 0);
+    windowValid_ = ReadWindow(0, 0, window_.size());
+  }
+  BuildLongIndex();
   AllocIndex();
 
   std::vector<uint8_t> tbuf(static_cast<size_t>(std::min<uint64_t>(T, kTargetBuffer)));
@@ -338,6 +433,10 @@ void CDeltaEncoder::EncodeFiles(CFile& out, CFile& target, CFile& reference, int
   std::array<uint8_t, kMaxLiteralRun + 1> pending{};
   size_t p = 0;
   int64_t previousEnd = 0;
+  // The window follows the source of the last long copy: the target bytes done when it ended
+  // and its end in the reference.
+  uint64_t anchorDone = 0;
+  int64_t anchorEnd = 0;
 
   uint64_t done = 0;
   size_t tpos = 0;
@@ -345,7 +444,8 @@ void CDeltaEncoder::EncodeFiles(CFile& out, CFile& target, CFile& reference, int
   uint8_t code[16];
   while (done < T) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(T - done, kMaxStep));
-    const Match m = FindMatch(tbuf.data() + tpos, n, p, previousEnd);
+    Match m = FindMatch(tbuf.data() + tpos, n, p, previousEnd);
+    FindLongMatch(tbuf.data() + tpos, n, pending.data(), p, previousEnd, m);
     size_t advance;
     if (m.length == 0) {
       if (p == kMaxLiteralRun) {
@@ -357,7 +457,8 @@ void CDeltaEncoder::EncodeFiles(CFile& out, CFile& target, CFile& reference, int
       pending[p++] = tbuf[tpos];
       advance = 1;
     } else {
-      const size_t L = m.length;
+      p -= m.back;
+      const size_t L = m.length + m.back;
       const int64_t d = m.position - previousEnd;
       previousEnd = m.position + static_cast<int64_t>(L);
       size_t k = 0;
@@ -383,13 +484,23 @@ void CDeltaEncoder::EncodeFiles(CFile& out, CFile& target, CFile& reference, int
       }
       k += EncodeOffset(d, code + k);
       commands.Write(code, k);
-      advance = L;
+      advance = m.length;
     }
     tpos += advance;
     done += advance;
+    if (m.length + m.back >= kAnchorLength) {
+      anchorDone = done;
+      anchorEnd = previousEnd;
+    }
 
-    SlideWindow(static_cast<int64_t>(std::floor(static_cast<double>(done) * static_cast<double>(R) /
-                                                static_cast<double>(T))));
+    // The window follows the last long copy's source when the whole reference is held (short
+    // copies, mostly chance agreements, leave it in place); otherwise it moves in proportion to
+    // the target.
+    if (whole_)
+      SlideWindow(anchorEnd + static_cast<int64_t>(done - anchorDone));
+    else
+      SlideWindow(static_cast<int64_t>(std::floor(static_cast<double>(done) * static_cast<double>(R) /
+                                                  static_cast<double>(T))));
 
     if (targetRead < T && tpos >= kTargetHalf) {
       std::memmove(tbuf.data(), tbuf.data() + kTargetHalf, kTargetHalf);
@@ -413,6 +524,7 @@ void CDeltaEncoder::EncodeFiles(CFile& out, CFile& target, CFile& reference, int
   reference_ = nullptr;
   FreeIndex();
   std::vector<uint8_t>().swap(window_);
+  std::vector<uint32_t>().swap(longTable_);
   std::vector<uint8_t>().swap(tbuf);
 
   uint64_t stored[2];

@@ -34,6 +34,11 @@ class CDeltaEncoder {
   static constexpr size_t kTargetHalf = 65536;
   static constexpr size_t kWindowExtra = 65536;
   static constexpr size_t kMaxStep = 0x3FFF;
+  // References up to this size are read whole: besides the window around the expected source,
+  // a sampled index of the whole reference finds data that moved anywhere in it.
+  static constexpr uint64_t kWholeReferenceLimit = 64u << 20;
+  // Window candidates tried per position, nearest to the expected source first.
+  static constexpr size_t kMaxCandidates = 256;
 
   CDeltaEncoder();
   virtual ~CDeltaEncoder();
@@ -52,6 +57,9 @@ class CDeltaEncoder {
   // when compression fails, CUserException on cancel; partial output stays for the caller.
   void Encode(CFile& out, const std::string& targetPath, const std::string& referencePath, int windowShift,
               bool showProgress = false, int progressLow = 0, int progressHigh = 10000);
+
+  // References above this size go through the sliding window only (default kWholeReferenceLimit).
+  void SetWholeReferenceLimit(uint64_t bytes) { wholeLimit_ = bytes; }
 
   // Bytes written by the last Encode, and the data lengths of its two stored streams.
   uint64_t TotalWritten() const { return totalWritten_; }
@@ -85,8 +93,9 @@ class CDeltaEncoder {
 
  private:
   struct Match {
-    size_t length = 0;
-    int64_t position = 0;
+    size_t length = 0;   // bytes from the current target position
+    int64_t position = 0;  // source of the copy, including `back`
+    size_t back = 0;     // pending literals the copy takes over
   };
 
   void AllocIndex();
@@ -94,6 +103,9 @@ class CDeltaEncoder {
   void SlideWindow(int64_t projected);
   size_t ReadWindow(size_t at, int64_t fileOffset, size_t n);
   Match FindMatch(const uint8_t* target, size_t n, size_t pending, int64_t previousEnd) const;
+  void BuildLongIndex();
+  void FindLongMatch(const uint8_t* target, size_t n, const uint8_t* pending, size_t p, int64_t previousEnd,
+                     Match& best) const;
   void ShowProgress(uint64_t done);
   void ReleaseScratch();
   const std::string& ScratchPath(int which);
@@ -118,6 +130,12 @@ class CDeltaEncoder {
   int64_t indexedStart_ = -1;  // none
   int64_t indexedEnd_ = 0;
   int64_t lastReindex_ = 0;
+
+  // The whole reference is in the window (window start 0); the long index samples it.
+  bool whole_ = false;
+  uint64_t wholeLimit_ = kWholeReferenceLimit;
+  std::vector<uint32_t> longTable_;  // position + 1 per hash slot, 0 empty
+  int longBits_ = 0;
 
   uint64_t commandStored_ = 0;
   uint64_t literalStored_ = 0;

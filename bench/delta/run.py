@@ -2,13 +2,16 @@
 """Delta benchmark: CDeltaEncoder (128 KB window, as the build stores deltas) against xdelta3 -9
 and bsdiff on version pairs, with delta size, encoding time and peak memory (/usr/bin/time -v).
 
-Pairs: two builds of a small and of a larger C program with a one-line source change; the
+Pairs: two builds of a small and of a larger C program with a one-line source change; a
+4.7 MB library with 200 KB inserted, with 200 KB deleted and with a block moved; a table of
+small integers with edits and moved rows; the
 source tree of this repository as a tar at an older commit and at HEAD; this repository's
 platform_tests program built at those two commits (with debug information and stripped); a
 large shared library with patched, inserted and deleted regions; and a small file cut from that
 library (a reference far larger than the target). Every delta is applied again and compared.
 
-Usage: bench/delta/run.py [--build-dir DIR] [--old-commit REV] [--shift N] [--keep DIR]
+Usage: bench/delta/run.py [--build-dir DIR] [--old-commit REV] [--shift N] [--keep DIR] [--quick]
+                          [--bench PROGRAM]
 Installs xdelta3 and bsdiff with apt-get when they are missing (as root).
 """
 
@@ -26,6 +29,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from benchlib import ROOT, ensure_delta_peers, same
 READER = os.path.join(ROOT, "tests", "readers", "delta.py")
 BIG_LIBRARY = "/usr/lib/x86_64-linux-gnu/libz3.so.4"
+MID_LIBRARY = "/usr/lib/x86_64-linux-gnu/libcrypto.so.3"
 
 
 def c_program(functions, variant):
@@ -99,6 +103,41 @@ def edited_library(work):
     return ref, new, cut
 
 
+def moved_data(work):
+    """A library of about 4.7 MB with 200 KB inserted, with 200 KB deleted and with a 300 KB block
+    moved, and a table of small integers (2.4 MB) with scattered edits and a moved run of rows."""
+    lib = open(MID_LIBRARY, "rb").read()
+    rng = random.Random(11)
+    n = len(lib)
+    third = n // 3
+    cases = {
+        "inserted": lib[:third] + rng.randbytes(200 * 1024) + lib[third:],
+        "deleted": lib[:third] + lib[third + 200 * 1024:],
+        "moved": lib[:third] + lib[2 * third:2 * third + 300 * 1024] + lib[third:2 * third] + lib[2 * third + 300 * 1024:],
+    }
+    ref = os.path.join(work, "mid.old")
+    shutil.copy(MID_LIBRARY, ref)
+    pairs = []
+    for name, data in cases.items():
+        path = os.path.join(work, "mid." + name)
+        open(path, "wb").write(data)
+        pairs.append(("%s (%.1f MB), 200 KB %s" % (os.path.basename(MID_LIBRARY), n / 1e6, name)
+                      if name != "moved" else "%s, 300 KB block moved" % os.path.basename(MID_LIBRARY), ref, path))
+    rows = [[rng.randrange(16) for _ in range(8)] for _ in range(76800)]  # 76,800 rows of 8 u32
+    table_old = b"".join(v.to_bytes(4, "little") for row in rows for v in row)
+    for i in range(0, len(rows), 97):
+        rows[i][rng.randrange(8)] = rng.randrange(16)
+    rows[20000:20000] = rows[60000:61000]
+    del rows[61000:62000]
+    table_new = b"".join(v.to_bytes(4, "little") for row in rows for v in row)
+    old = os.path.join(work, "table.old")
+    new = os.path.join(work, "table.new")
+    open(old, "wb").write(table_old)
+    open(new, "wb").write(table_new)
+    pairs.append(("table of small integers (2.4 MB), edited", old, new))
+    return pairs
+
+
 def timed(argv):
     """Runs argv under /usr/bin/time -v; returns (seconds, peak resident kB, stdout)."""
     start = time.monotonic()
@@ -140,27 +179,32 @@ def main():
     ap.add_argument("--old-commit", default="HEAD~15")
     ap.add_argument("--shift", type=int, default=3)
     ap.add_argument("--keep", help="folder for the pairs and deltas (kept)")
+    ap.add_argument("--quick", action="store_true",
+                    help="only the C programs, the moved-data pairs and the table (no builds of this tree)")
+    ap.add_argument("--bench", help="delta_bench program to measure (default: the one in the build folder)")
     args = ap.parse_args()
 
     ensure_delta_peers()
     subprocess.run(["cmake", "--build", args.build_dir, "--target", "delta_bench"], check=True,
                    stdout=subprocess.DEVNULL)
-    bench = os.path.join(args.build_dir, "bench", "delta_bench")
+    bench = args.bench or os.path.join(args.build_dir, "bench", "delta_bench")
     work = args.keep or tempfile.mkdtemp(prefix="delta-bench-")
     os.makedirs(work, exist_ok=True)
     try:
         pairs = []
         pairs.append(("C program, one-line change",) + tuple(compile_pair(work, "small", 4)))
         pairs.append(("C program of 400 functions, one-line change",) + tuple(compile_pair(work, "large", 400)))
-        pairs.append(("source tar, %s vs HEAD" % args.old_commit, tar_at(work, args.old_commit, "old"),
-                      tar_at(work, "HEAD", "new")))
-        old_exe, old_stripped = build_at(work, args.old_commit, "old")
-        new_exe, new_stripped = build_at(work, "HEAD", "new")
-        pairs.append(("platform_tests, two commits", old_exe, new_exe))
-        pairs.append(("platform_tests stripped, two commits", old_stripped, new_stripped))
-        lib_old, lib_new, lib_cut = edited_library(work)
-        pairs.append(("libz3 (22 MB) edited", lib_old, lib_new))
-        pairs.append(("192 KB cut from libz3 (reference 118x larger)", lib_old, lib_cut))
+        pairs += moved_data(work)
+        if not args.quick:
+            pairs.append(("source tar, %s vs HEAD" % args.old_commit, tar_at(work, args.old_commit, "old"),
+                          tar_at(work, "HEAD", "new")))
+            old_exe, old_stripped = build_at(work, args.old_commit, "old")
+            new_exe, new_stripped = build_at(work, "HEAD", "new")
+            pairs.append(("platform_tests, two commits", old_exe, new_exe))
+            pairs.append(("platform_tests stripped, two commits", old_stripped, new_stripped))
+            lib_old, lib_new, lib_cut = edited_library(work)
+            pairs.append(("libz3 (22 MB) edited", lib_old, lib_new))
+            pairs.append(("192 KB cut from libz3 (reference 118x larger)", lib_old, lib_cut))
 
         results = []
         for name, ref, new in pairs:

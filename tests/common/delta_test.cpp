@@ -332,14 +332,57 @@ TEST_F(DeltaTest, RoundTripCorpus) {
       {"reference of 1, 2 and 3 bytes", Random(50, 19), Slice(base, 0, 3), 3, 1.1},
       {"tiny target", Slice(base, 0, 6), base, 3, 2.0},
   };
+  // Both ways of reading the reference: held whole, and through the sliding window only.
+  for (const uint64_t limit : {CDeltaEncoder::kWholeReferenceLimit, uint64_t{0}}) {
+    SCOPED_TRACE(limit ? "whole reference" : "window only");
+    CDeltaEncoder enc;
+    enc.SetWholeReferenceLimit(limit);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const size_t size = RoundTrip(c.target, c.reference, c.shift, &enc);
+      if (!c.target.empty()) {
+        EXPECT_LE(size, c.maxRatio * static_cast<double>(c.target.size()) + 64) << size;
+      }
+    }
+    for (size_t r = 0; r < 4; ++r) RoundTrip(Random(20, 20), Slice(base, 0, r), 3, &enc);
+  }
+}
+
+// Data that moved farther than the window reaches is still copied. Random bytes do not compress,
+// so every byte missed shows in the size.
+TEST_F(DeltaTest, MovedDataIsFound) {
+  const Bytes lib = Random(1500000, 30);
+  const Bytes added = Random(200000, 31);
+  // A table of rows of eight 32-bit values below 16, with a value changed every 97 rows and
+  // 1,000 rows moved 800,000 bytes back.
+  const size_t rows = 40000;
+  Bytes table(rows * 32, 0);
+  const Bytes values = Random(rows * 8, 32, 0x0F);
+  for (size_t i = 0; i < values.size(); ++i) table[4 * i] = values[i];
+  Bytes edited = table;
+  size_t edits = 0;
+  for (size_t row = 0; row < rows; row += 97, ++edits) edited[row * 32 + 4 * (row % 8)] ^= 0x10;
+  edited = Cat({Slice(edited, 0, 5000 * 32), Slice(edited, 30000 * 32, 1000 * 32), Slice(edited, 5000 * 32, 25000 * 32),
+                Slice(edited, 31000 * 32, 9000 * 32)});
+  const struct {
+    const char* name;
+    Bytes target, reference;
+    size_t maxSize;
+  } cases[] = {
+      {"200 KB inserted", Cat({Slice(lib, 0, 500000), added, Slice(lib, 500000, 1000000)}), lib, 200000 + 200},
+      {"200 KB deleted", Cat({Slice(lib, 0, 500000), Slice(lib, 700000, 800000)}), lib, 200},
+      {"300 KB moved back", Cat({Slice(lib, 0, 500000), Slice(lib, 1000000, 300000), Slice(lib, 500000, 500000),
+                                 Slice(lib, 1300000, 200000)}),
+       lib, 200},
+      {"pieces of a reference 15 times larger", Cat({Slice(lib, 1200000, 50000), Slice(lib, 100000, 50000)}), lib, 200},
+      // At most a literal and two copies of a few bytes each per edited value.
+      {"table of small integers", edited, table, 12 * edits + 200},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const size_t size = RoundTrip(c.target, c.reference, c.shift);
-    if (!c.target.empty()) {
-      EXPECT_LE(size, c.maxRatio * static_cast<double>(c.target.size()) + 64) << size;
-    }
+    const size_t size = RoundTrip(c.target, c.reference, 3);
+    EXPECT_LE(size, c.maxSize);
   }
-  for (size_t r = 0; r < 4; ++r) RoundTrip(Random(20, 20), Slice(base, 0, r), 3);
 }
 
 // Every block read into the window reaches the hook with its true file offset; after a jump the
