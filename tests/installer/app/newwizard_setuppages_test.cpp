@@ -370,5 +370,37 @@ TEST_F(SetupPages, Screens) {
   }
 }
 
+// Finish hands the wizard's project to the document: the answers applied, one message for what
+// could not be, the document modified.
+TEST(NewWizardApply, TheDocumentListsTheAnswersItCouldNotApply) {
+  dialogtest::AppReady app;
+  kyptest::HeadlessScope host;
+  kyptest::ScratchDir dir;
+  kyptest::WriteFile(dir / "src/app.exe", "x");
+  CDataArray wizard;
+  wizard.versions.emplace_back();
+  CData& v = wizard.versions[0];
+  v.sourceFolders = {dir.str() + "src/"};
+  v.answers.startMenuIconFile = dir / "src/app.exe";
+  v.answers.startMenuIconName = "App";
+
+  CKSBDoc clean;
+  clean.ApplyWizard(wizard);
+  EXPECT_TRUE(clean.IsModified());
+  EXPECT_TRUE(host.host.messages.empty());
+  ASSERT_NE(clean.project.versions[0].FindItem("app.exe"), nullptr);
+  EXPECT_EQ(clean.project.versions[0].FindItem("app.exe")->startMenuName, "App");
+
+  v.answers.documentToView = dir / "src/missing.txt";
+  v.answers.programToRun = dir / "elsewhere/run.exe";
+  CKSBDoc doc;
+  doc.ApplyWizard(wizard);
+  EXPECT_EQ(doc.project.versions[0].FindItem("app.exe")->startMenuName, "App");
+  ASSERT_EQ(host.host.messages.size(), 1u);
+  EXPECT_EQ(host.host.messages[0].text, "新方案已经创建，但下列向导设置没有应用:\n要查看的文件: " + dir / "src/missing.txt" +
+                                            "（源目录中没有扫描到这个文件）\n要运行的程序: " + dir / "elsewhere/run.exe" +
+                                            "（源目录中没有扫描到这个文件）");
+}
+
 }  // namespace
 }  // namespace kyp
