@@ -1,12 +1,13 @@
 # cmake -DROOT=<source dir> -P CheckLayers.cmake
 # Fails when a layer includes a header of a layer above it or of the other program:
 # platform/ includes only platform/; common/ nothing of either program; patch/ nothing of
-# installer/ and installer/ nothing of patch/.
+# installer/ and installer/ nothing of patch/. The same for the programs' resource headers: the
+# code both programs run names only the shared ids.
 set(rules
-  "platform|common/|installer/|patch/"
-  "common|installer/|patch/"
-  "patch|installer/"
-  "installer|patch/")
+  "platform|common/|installer/|patch/|resources/kyp/|resources/fennick/"
+  "common|installer/|patch/|resources/kyp/|resources/fennick/"
+  "patch|installer/|resources/kyp/"
+  "installer|patch/|resources/fennick/")
 set(bad "")
 foreach(rule ${rules})
   string(REPLACE "|" ";" parts "${rule}")

@@ -5,6 +5,7 @@
 #include "common/compress.h"
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
+#include "platform/resources.h"
 #include "resources/shared_ids.h"
 
 namespace kyp {
@@ -67,7 +68,7 @@ void CBlockWriter::EndBlock() {
   const uint64_t end = file_.GetPosition();
   const uint64_t measured = end - bodyStart_;
   if (measured > std::numeric_limits<uint32_t>::max())
-    throw cCustomException(std::string("数据块太大（超过 4 GB）。"));
+    throw cCustomException(ResString(IDS_BLOCK_OVER_4GB));
   if (measured != length_) {
     PutU32At(file_, bodyStart_ - 4, static_cast<uint32_t>(measured));
   }

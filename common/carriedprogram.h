@@ -110,8 +110,9 @@ std::vector<uint8_t> MakeIconGroup(const IconFile& icon);
 // Replaces the stub's icons by the icon file's images without resizing the program: each 16, 32
 // or 48 pixel square image of 16 or 256 colours overwrites the stub image of the same width and
 // depth when it is not larger. An icon file that is not valid or has fewer than 5 images shows
-// message 1265 and changes nothing; a file error shows the file layer's message.
-void PatchIconsInPlace(std::vector<uint8_t>& program, const std::string& iconPath);
+// message `badIconMessage` (a string id of the caller's table) and changes nothing; a file error
+// shows the file layer's message.
+void PatchIconsInPlace(std::vector<uint8_t>& program, const std::string& iconPath, uint32_t badIconMessage);
 
 // Rewrites icon group `group` (language `language`) of a PE program held in memory with the icon
 // file's images (ids 1..n) and deletes the images of the old group beyond n. All or nothing: false,

@@ -5,7 +5,9 @@
 
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
+#include "platform/resources.h"
 #include "platform/text.h"
+#include "resources/shared_ids.h"
 
 namespace kyp {
 
@@ -16,8 +18,8 @@ std::string LOGFONT::FaceName() const {
 }
 
 void LOGFONT::SetFaceName(const std::string& utf8) {
-  const std::string bytes = ToCp936(utf8, "字体名称");
-  if (bytes.size() >= lfFaceName.size()) throw cCustomException("字体名称太长: " + utf8);
+  const std::string bytes = ToCp936(utf8, IDS_FIELD_FONT_NAME);
+  if (bytes.size() >= lfFaceName.size()) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_FONT_NAME_TOO_LONG), utf8));
   lfFaceName.fill(0);
   std::memcpy(lfFaceName.data(), bytes.data(), bytes.size());
 }
@@ -153,7 +155,7 @@ void CArchive::WriteRawString(const std::string& bytes) {
     WriteU8(0xFF);
     WriteU16(static_cast<uint16_t>(n));
   } else {
-    if (n > 0xFFFFFFFFu) throw cCustomException("文本太长，无法保存。");
+    if (n > 0xFFFFFFFFu) throw cCustomException(ResString(IDS_TEXT_TOO_LONG_TO_SAVE));
     WriteU8(0xFF);
     WriteU16(0xFFFF);
     WriteU32(static_cast<uint32_t>(n));
@@ -182,8 +184,8 @@ std::string CArchive::ReadRawString() {
   return s;
 }
 
-void CArchive::WriteString(const std::string& utf8, const char* what) {
-  WriteRawString(ToCp936(utf8, what ? what : ""));
+void CArchive::WriteString(const std::string& utf8, const TextField& what) {
+  WriteRawString(ToCp936(utf8, what));
 }
 
 std::string CArchive::ReadString() { return FromCp936Exact(ReadRawString(), file_->GetFilePath()); }
@@ -203,7 +205,7 @@ uint32_t CArchive::ReadCount() {
 }
 
 void CArchive::WriteByteArray(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() > 0xFFFFFFFFu) throw cCustomException("数据太长，无法保存。");
+  if (bytes.size() > 0xFFFFFFFFu) throw cCustomException(ResString(IDS_DATA_TOO_LONG_TO_SAVE));
   WriteCount(static_cast<uint32_t>(bytes.size()));
   Write(bytes.data(), bytes.size());
 }
@@ -220,7 +222,7 @@ std::vector<uint8_t> CArchive::ReadByteArray() {
   return out;
 }
 
-void CArchive::WriteStringArray(const std::vector<std::string>& strings, const char* what) {
+void CArchive::WriteStringArray(const std::vector<std::string>& strings, const TextField& what) {
   WriteCount(static_cast<uint32_t>(strings.size()));
   for (const auto& s : strings) WriteString(s, what);
 }
@@ -267,7 +269,7 @@ std::string CArchive::BaseFolder() const {
 void CArchive::SerializeRelativePath(std::string& path) {
   const std::string base = BaseFolder();
   if (IsStoring()) {
-    WriteString(HostToStored(path, base), "路径");
+    WriteString(HostToStored(path, base), IDS_FIELD_PATH);
   } else {
     path = StoredToHost(ReadString(), base);
   }

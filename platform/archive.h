@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace kyp {
 
@@ -74,7 +75,7 @@ class CArchive {
 
   // Strings are UTF-8 in memory and code page 936 on disk. `what` names the field in errors;
   // stored bytes that are not code page 936 text raise cCustomException naming the file.
-  void WriteString(const std::string& utf8, const char* what = nullptr);
+  void WriteString(const std::string& utf8, const TextField& what = {});
   std::string ReadString();
   // The stored bytes as they are, without conversion.
   void WriteRawString(const std::string& bytes);
@@ -85,7 +86,7 @@ class CArchive {
 
   void WriteByteArray(const std::vector<uint8_t>& bytes);
   std::vector<uint8_t> ReadByteArray();
-  void WriteStringArray(const std::vector<std::string>& strings, const char* what = nullptr);
+  void WriteStringArray(const std::vector<std::string>& strings, const TextField& what = {});
   std::vector<std::string> ReadStringArray();
 
   void WriteLogFont(const LOGFONT& lf);
@@ -98,11 +99,11 @@ class CArchive {
   void Serialize(uint16_t& v) { if (IsStoring()) WriteU16(v); else v = ReadU16(); }
   void Serialize(uint32_t& v) { if (IsStoring()) WriteU32(v); else v = ReadU32(); }
   void Serialize(int32_t& v) { if (IsStoring()) WriteS32(v); else v = ReadS32(); }
-  void Serialize(std::string& s, const char* what = nullptr) {
+  void Serialize(std::string& s, const TextField& what = {}) {
     if (IsStoring()) WriteString(s, what); else s = ReadString();
   }
   void Serialize(std::vector<uint8_t>& b) { if (IsStoring()) WriteByteArray(b); else b = ReadByteArray(); }
-  void Serialize(std::vector<std::string>& a, const char* what = nullptr) {
+  void Serialize(std::vector<std::string>& a, const TextField& what = {}) {
     if (IsStoring()) WriteStringArray(a, what); else a = ReadStringArray();
   }
   void Serialize(LOGFONT& lf) { if (IsStoring()) WriteLogFont(lf); else lf = ReadLogFont(); }

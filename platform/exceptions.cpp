@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/resources.h"
+#include "platform/text.h"
+#include "resources/shared_ids.h"
 
 namespace kyp {
 
@@ -17,28 +19,28 @@ const char* CException::what() const noexcept {
 }
 
 bool CFileException::GetErrorMessage(std::string& out) const {
-  const std::string name = fileName_.empty() ? std::string("未知文件") : fileName_;
+  const std::string name = fileName_.empty() ? ResString(IDS_FILE_UNKNOWN) : fileName_;
+  uint32_t id = IDS_FILEERR_GENERIC;
   switch (cause_) {
-    case none: out = "没有发生错误。"; break;
-    case fileNotFound: out = "未找到 " + name + "。"; break;
-    case badPath: out = name + " 包含无效的路径。"; break;
-    case tooManyOpenFiles: out = "打开的文件太多，无法打开 " + name + "。"; break;
-    case accessDenied: out = "拒绝访问 " + name + "。"; break;
-    case invalidFile: out = "对 " + name + " 进行了不支持的操作。"; break;
-    case removeCurrentDir: out = name + " 是当前目录，无法删除。"; break;
-    case directoryFull: out = "目录已满，无法创建 " + name + "。"; break;
-    case badSeek: out = "在 " + name + " 中定位失败。"; break;
-    case hardIO: out = "访问 " + name + " 时发生硬件 I/O 错误。"; break;
-    case sharingViolation: out = "访问 " + name + " 时发生共享冲突。"; break;
-    case lockViolation: out = "访问 " + name + " 时发生锁定冲突。"; break;
-    case diskFull: out = "访问 " + name + " 时磁盘已满。"; break;
-    case endOfFile: out = "试图越过 " + name + " 的结尾进行访问 (文件不完整或已损坏)。"; break;
+    case none: id = IDS_FILEERR_NONE; break;
+    case fileNotFound: id = IDS_FILEERR_NOT_FOUND; break;
+    case badPath: id = IDS_FILEERR_BAD_PATH; break;
+    case tooManyOpenFiles: id = IDS_FILEERR_TOO_MANY_OPEN; break;
+    case accessDenied: id = IDS_FILEERR_ACCESS_DENIED; break;
+    case invalidFile: id = IDS_FILEERR_INVALID_FILE; break;
+    case removeCurrentDir: id = IDS_FILEERR_REMOVE_CURRENT_DIR; break;
+    case directoryFull: id = IDS_FILEERR_DIRECTORY_FULL; break;
+    case badSeek: id = IDS_FILEERR_BAD_SEEK; break;
+    case hardIO: id = IDS_FILEERR_HARD_IO; break;
+    case sharingViolation: id = IDS_FILEERR_SHARING; break;
+    case lockViolation: id = IDS_FILEERR_LOCK; break;
+    case diskFull: id = IDS_FILEERR_DISK_FULL; break;
+    case endOfFile: id = IDS_FILEERR_END_OF_FILE; break;
     case genericException:
-    default:
-      out = "访问 " + name + " 时发生意外错误。";
-      if (osError_ != 0) out += std::string(" (") + std::strerror(osError_) + ")";
-      break;
+    default: break;
   }
+  out = ReplaceFirstPercentS(ResString(id), name);
+  if (id == IDS_FILEERR_GENERIC && osError_ != 0) out += std::string(" (") + std::strerror(osError_) + ")";
   return true;
 }
 

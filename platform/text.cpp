@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/resources.h"
+#include "resources/shared_ids.h"
 
 namespace kyp {
 
@@ -79,14 +81,15 @@ bool AllAscii(std::string_view s) {
 
 }  // namespace
 
-std::string ToCp936(std::string_view utf8, std::string_view what) {
+std::string TextField::Name() const { return id_ ? ResString(id_) : std::string(name_); }
+
+std::string ToCp936(std::string_view utf8, const TextField& what) {
   if (AllAscii(utf8)) return std::string(utf8);
   std::string out;
   if (!IsValidUtf8(utf8) || !Convert("CP936", "UTF-8", utf8, out, true, {}, 1)) {
-    std::string msg = "无法按代码页 936 (简体中文) 保存";
-    if (!what.empty()) msg += "“" + std::string(what) + "”";
-    msg += "：文本“" + std::string(utf8) + "”含有该代码页不能表示的字符。";
-    throw cCustomException(msg);
+    const std::string name = what.Name();
+    throw cCustomException(name.empty() ? ReplacePercentS(ResString(IDS_CANNOT_ENCODE), {utf8})
+                                        : ReplacePercentS(ResString(IDS_CANNOT_ENCODE_FIELD), {name, utf8}));
   }
   return out;
 }
@@ -109,10 +112,8 @@ std::string FromCp936Exact(std::string_view bytes, std::string_view file) {
   std::string text, back;
   if (!Convert("UTF-8", "CP936", bytes, text, true, {}, 1) || !Convert("CP936", "UTF-8", text, back, true, {}, 1) ||
       back != bytes) {
-    std::string msg = "文件";
-    if (!file.empty()) msg += "“" + std::string(file) + "”";
-    msg += "已损坏：其中的文字不是有效的代码页 936 (简体中文) 文字。";
-    throw cCustomException(msg);
+    throw cCustomException(file.empty() ? ResString(IDS_TEXT_NOT_CP936)
+                                        : ReplaceFirstPercentS(ResString(IDS_FILE_TEXT_NOT_CP936), file));
   }
   return text;
 }
@@ -418,6 +419,18 @@ std::string UnescapeNewlines(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string ReplacePercentS(std::string_view text, std::initializer_list<std::string_view> values) {
+  std::string out;
+  size_t from = 0;
+  for (std::string_view v : values) {
+    const size_t k = text.find("%s", from);
+    if (k == std::string_view::npos) break;
+    out.append(text.substr(from, k - from)).append(v);
+    from = k + 2;
+  }
+  return out.append(text.substr(from));
 }
 
 std::string ReplaceFirstPercentS(std::string_view text, std::string_view value) {

@@ -2,15 +2,33 @@
 // (install-side names, backslashes) and the host/stored path rule.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kyp {
 
+// What a text is, for encoding errors: a string id of the current program's table (looked up only
+// when an error is raised), or a name given as it is (a file, say).
+class TextField {
+ public:
+  TextField() = default;
+  TextField(uint32_t id) : id_(id) {}
+  TextField(const char* name) : name_(name ? name : "") {}
+  TextField(std::string_view name) : name_(name) {}
+  TextField(const std::string& name) : name_(name) {}
+  std::string Name() const;
+
+ private:
+  uint32_t id_ = 0;
+  std::string_view name_;
+};
+
 // UTF-8 -> code page 936 bytes. A character the code page cannot hold (or invalid UTF-8) raises
 // cCustomException naming `what` (a field or file) and the text.
-std::string ToCp936(std::string_view utf8, std::string_view what = {});
+std::string ToCp936(std::string_view utf8, const TextField& what = {});
 // True when the text converts to code page 936.
 bool IsCp936Representable(std::string_view utf8);
 // Code page 936 bytes -> UTF-8. Bytes that do not decode become U+FFFD.
@@ -88,6 +106,8 @@ std::string UnescapeNewlines(std::string_view text);
 
 // Replaces the first "%s" of a text typed by the author with the value, literally.
 std::string ReplaceFirstPercentS(std::string_view text, std::string_view value);
+// Replaces the text's "%s" marks by the values in order (inserted values are not searched again).
+std::string ReplacePercentS(std::string_view text, std::initializer_list<std::string_view> values);
 
 // printf-style formatting into a std::string (format strings from our own tables only).
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

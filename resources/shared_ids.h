@@ -23,3 +23,32 @@
 #define IDS_ICON_NOT_USED        3900    // an icon file a build cannot use ("%s" the file, "%s" why)
 #define IDS_ICON_NOT_AN_ICON     3901
 #define IDS_ICON_CANNOT_APPLY    3902
+
+// Strings of platform/ and common/ texts (file errors, text encoding, stored fields), 9900-9999;
+// their texts are in resources/shared_strings.rc, which both string tables include.
+#define IDS_FILE_UNKNOWN                9900
+#define IDS_FILEERR_NONE                9901
+#define IDS_FILEERR_NOT_FOUND           9902
+#define IDS_FILEERR_BAD_PATH            9903
+#define IDS_FILEERR_TOO_MANY_OPEN       9904
+#define IDS_FILEERR_ACCESS_DENIED       9905
+#define IDS_FILEERR_INVALID_FILE        9906
+#define IDS_FILEERR_REMOVE_CURRENT_DIR  9907
+#define IDS_FILEERR_DIRECTORY_FULL      9908
+#define IDS_FILEERR_BAD_SEEK            9909
+#define IDS_FILEERR_HARD_IO             9910
+#define IDS_FILEERR_SHARING             9911
+#define IDS_FILEERR_LOCK                9912
+#define IDS_FILEERR_DISK_FULL           9913
+#define IDS_FILEERR_END_OF_FILE         9914
+#define IDS_FILEERR_GENERIC             9915
+#define IDS_FIELD_FONT_NAME             9916
+#define IDS_FONT_NAME_TOO_LONG          9917
+#define IDS_TEXT_TOO_LONG_TO_SAVE       9918
+#define IDS_DATA_TOO_LONG_TO_SAVE       9919
+#define IDS_FIELD_PATH                  9920
+#define IDS_CANNOT_ENCODE               9921
+#define IDS_CANNOT_ENCODE_FIELD         9922
+#define IDS_TEXT_NOT_CP936              9923
+#define IDS_FILE_TEXT_NOT_CP936         9924
+#define IDS_BLOCK_OVER_4GB              9925

@@ -93,10 +93,10 @@ std::vector<uint8_t> GlobalHeaderPayload(const CDataArray& project, int forcedPa
   uint32_t subkeyAt = 0, requiredAt = 0, downloadAt = 0;
   std::string subkey;
   const uint32_t root = SplitRegistryRoot(project.skipIfRegistryKey, &subkey);
-  if (root != 0) subkeyAt = p.Sz(subkey, "跳过安装的注册表键");
-  if (!project.requiredFile.empty()) requiredAt = p.Sz(project.requiredFile, "必需的文件");
+  if (root != 0) subkeyAt = p.Sz(subkey, IDS_FIELD_SKIP_REG_KEY);
+  if (!project.requiredFile.empty()) requiredAt = p.Sz(project.requiredFile, IDS_FIELD_REQUIRED_FILE);
   const std::string url = DownloadAddress(project);
-  if (!url.empty()) downloadAt = p.Sz(url, "下载地址");
+  if (!url.empty()) downloadAt = p.Sz(url, IDS_FIELD_DOWNLOAD_URL);
 
   // The fixed part.
   uint8_t font[LOGFONT::kSize];
@@ -169,7 +169,7 @@ void WriteGlobalBlocks(const CDataArray& project, CFile& output, int forcedPage)
   }
   if (project.windowKind == windowkind::kFullScreen && !project.backgroundText.empty()) {
     SetupBytes text;
-    text.Sz(project.backgroundText, "背景文本");
+    text.Sz(project.backgroundText, IDS_FIELD_BACKGROUND_TEXT);
     WritePayloadBlock(writer, blk::kBackgroundText, text.bytes());
     std::vector<uint8_t> style = BackgroundTextStylePayload(project);
     WritePayloadBlock(writer, blk::kBackgroundTextStyle, style);

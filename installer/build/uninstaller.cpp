@@ -64,7 +64,7 @@ void WriteUninstallerTexts(CFile& out, const CData& version) {
   for (const auto& text : texts) {
     std::string t = text;
     ExpandTitleMacro(t, version.productTitle);
-    const std::string bytes = ToCp936(t, "卸载程序文字");
+    const std::string bytes = ToCp936(t, IDS_FIELD_UNINSTALLER_TEXT);
     if (bytes.size() > 0xFFFF) throw cCustomException(ResString(IDS_UNINSTALLER_TEXT_TOO_LONG));
     body.U16(static_cast<uint16_t>(bytes.size()));
     body.Bytes(bytes);

@@ -9,6 +9,8 @@
 #include "installer/model/setupbytes.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
+#include "platform/resources.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -33,8 +35,8 @@ void ForEachItem(const CData& version, F&& f) {
 }
 
 // A count that the setup data holds in 16 bits.
-uint16_t Count16(size_t n, const char* what) {
-  if (n > 0xFFFF) throw cCustomException(std::string(what) + "太多：最多可以有 65535 项。");
+uint16_t Count16(size_t n, uint32_t whatId) {
+  if (n > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_TOO_MANY_ITEMS), ResString(whatId)));
   return static_cast<uint16_t>(n);
 }
 
@@ -44,10 +46,10 @@ void WriteTextGroups(SetupBytes& p, const CData& version, const FinishActions& a
     const size_t count = (g == wiztext::kUninstaller || static_cast<size_t>(g) >= version.texts.size())
                              ? 0
                              : version.texts[g].size();
-    p.U16(Count16(count, "向导文本"));
+    p.U16(Count16(count, IDS_FIELD_WIZARD_TEXT));
     for (size_t j = 0; j < count; ++j) {
       const std::string text = SetupText(version, actions, g, static_cast<int>(j));
-      p.Sz(text, Format("向导文本 (第 %d 组第 %d 项)", g, static_cast<int>(j)));
+      p.Sz(text, Format(ResString(IDS_FIELD_WIZARD_TEXT_ITEM).c_str(), g, static_cast<int>(j)));
     }
   }
 }
@@ -110,12 +112,12 @@ std::vector<uint8_t> VersionHeaderPayload(const CData& version, const CDataArray
   p.PutU32At(4, version.pageHideMask);
   p.PutU32At(16, kVersionMarker1);
   p.PutU32At(36, kVersionMarker2);
-  if (!version.productTitle.empty()) p.PutU32At(12, p.Sz(version.productTitle, "产品标题"));
-  if (!version.name.empty()) p.PutU32At(24, p.Sz(version.name, "版本名称"));
+  if (!version.productTitle.empty()) p.PutU32At(12, p.Sz(version.productTitle, IDS_FIELD_PRODUCT_TITLE));
+  if (!version.name.empty()) p.PutU32At(24, p.Sz(version.name, IDS_FIELD_VERSION_NAME));
   if (!version.installDir.empty()) {
     std::string dir = version.installDir;
     ExpandTitleMacro(dir, version.productTitle);
-    p.PutU32At(32, p.Sz(dir, "安装目录"));
+    p.PutU32At(32, p.Sz(dir, IDS_FIELD_INSTALL_DIR));
     if (EndsWithNoCase(version.installDir, "#title")) word |= verword::kDirEndsWithTitle;
   }
 
@@ -129,14 +131,14 @@ std::vector<uint8_t> VersionHeaderPayload(const CData& version, const CDataArray
       word |= verword::kSoftware64;
       key = "Software" + key.substr(k64);
     }
-    p.PutU32At(44, p.Sz(key, "安装目录来源的注册表键"));
-    if (!version.dirSourceValue.empty()) p.PutU32At(48, p.Sz(version.dirSourceValue, "安装目录来源的注册表值"));
+    p.PutU32At(44, p.Sz(key, IDS_FIELD_DIR_SOURCE_KEY));
+    if (!version.dirSourceValue.empty()) p.PutU32At(48, p.Sz(version.dirSourceValue, IDS_FIELD_DIR_SOURCE_VALUE));
   }
   if (!version.dirSourceIniFile.empty() && !version.dirSourceIniSection.empty() &&
       !version.dirSourceIniEntry.empty()) {
-    p.PutU32At(56, p.Sz(version.dirSourceIniFile, "安装目录来源的 INI 文件"));
-    p.PutU32At(60, p.Sz(version.dirSourceIniSection, "安装目录来源的 INI 节"));
-    p.PutU32At(64, p.Sz(version.dirSourceIniEntry, "安装目录来源的 INI 项"));
+    p.PutU32At(56, p.Sz(version.dirSourceIniFile, IDS_FIELD_DIR_SOURCE_INI_FILE));
+    p.PutU32At(60, p.Sz(version.dirSourceIniSection, IDS_FIELD_DIR_SOURCE_INI_SECTION));
+    p.PutU32At(64, p.Sz(version.dirSourceIniEntry, IDS_FIELD_DIR_SOURCE_INI_ENTRY));
   }
 
   const FinishActions actions = FindFinishActions(version);
@@ -146,7 +148,7 @@ std::vector<uint8_t> VersionHeaderPayload(const CData& version, const CDataArray
 
   std::vector<uint8_t> sequence;
   version.GetPageSequence(project, sequence);
-  if (sequence.size() > kPageSequenceSize) throw cCustomException(std::string("向导页面太多。"));
+  if (sequence.size() > kPageSequenceSize) throw cCustomException(ResString(IDS_TOO_MANY_WIZARD_PAGES));
   std::copy(sequence.begin(), sequence.end(), p.bytes().begin() + 68);
 
   WriteTextGroups(p, version, actions);
@@ -177,9 +179,9 @@ std::vector<uint8_t> UninstallSettingsPayload(const CData& version, const CDataA
   p.U32(flags);
   p.Zeros(8);
   if (!version.runBeforeUninstall.empty())
-    p.PutU32At(body + 4, p.Sz(version.runBeforeUninstall, "卸载前运行的程序") - body);
+    p.PutU32At(body + 4, p.Sz(version.runBeforeUninstall, IDS_FIELD_RUN_BEFORE_UNINSTALL) - body);
   if (!version.urlAfterUninstall.empty())
-    p.PutU32At(body + 8, p.Sz(version.urlAfterUninstall, "卸载后显示的网址") - body);
+    p.PutU32At(body + 8, p.Sz(version.urlAfterUninstall, IDS_FIELD_URL_AFTER_UNINSTALL) - body);
   p.EndBlock();
 
   // Registry keys the uninstaller deletes, with the Control Panel entry's two keys.
@@ -198,8 +200,8 @@ std::vector<uint8_t> UninstallSettingsPayload(const CData& version, const CDataA
     p.BeginBlock(blk::kUninstallRegKeys);
     p.U32(static_cast<uint32_t>(keys.size()));
     for (const auto& [root, key] : keys) {
-      const std::string bytes = ToCp936(key, "卸载时删除的注册表键");
-      if (bytes.size() > 0xFFFF) throw cCustomException("卸载时删除的注册表键太长：" + key);
+      const std::string bytes = ToCp936(key, IDS_FIELD_UNINSTALL_REG_KEYS);
+      if (bytes.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_UNINSTALL_REG_KEY_TOO_LONG), key));
       p.U32(root);
       p.U16(static_cast<uint16_t>(bytes.size()));
       p.Bytes(bytes);
@@ -210,7 +212,7 @@ std::vector<uint8_t> UninstallSettingsPayload(const CData& version, const CDataA
   const std::vector<std::string> files = SplitOtherFiles(version.uninstallOtherFiles);
   if (!files.empty()) {
     p.BeginBlock(blk::kUninstallFiles);
-    for (const std::string& f : files) p.Sz(f, "卸载时删除的其他文件");
+    for (const std::string& f : files) p.Sz(f, IDS_FIELD_UNINSTALL_OTHER_FILES);
     p.U8(0);
     p.EndBlock();
   }

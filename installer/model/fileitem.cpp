@@ -64,21 +64,21 @@ std::string CFileItem::GetFlagSummary() const {
 
 void CFileItem::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    ar.WriteString(name, "文件名");
+    ar.WriteString(name, IDS_FIELD_FILE_NAME);
     ar.WriteU32(kSchema);
-    ar.WriteString(startMenuFolder, "开始菜单文件夹");
-    ar.WriteString(startMenuName, "开始菜单图标名称");
-    ar.WriteString(startMenuArgs, "开始菜单参数");
+    ar.WriteString(startMenuFolder, IDS_FIELD_START_MENU_FOLDER);
+    ar.WriteString(startMenuName, IDS_FIELD_START_MENU_NAME);
+    ar.WriteString(startMenuArgs, IDS_FIELD_START_MENU_ARGS);
     ar.WriteS32(iconIndex);
-    ar.WriteString(iconFile, "图标文件");
-    ar.WriteString(shortcutName, "桌面快捷方式名称");
-    ar.WriteString(shortcutArgs, "桌面快捷方式参数");
-    ar.WriteString(shortcutIconFile, "桌面快捷方式图标文件");
+    ar.WriteString(iconFile, IDS_FIELD_ICON_FILE);
+    ar.WriteString(shortcutName, IDS_FIELD_SHORTCUT_NAME);
+    ar.WriteString(shortcutArgs, IDS_FIELD_SHORTCUT_ARGS);
+    ar.WriteString(shortcutIconFile, IDS_FIELD_SHORTCUT_ICON);
     ar.WriteU32(flags);
     ar.WriteU32(flags2);
     ar.WriteS32(destKind);
-    ar.WriteString(customDest, "目标路径");
-    ar.WriteString(commandLine, "命令行");
+    ar.WriteString(customDest, IDS_FIELD_CUSTOM_DEST);
+    ar.WriteString(commandLine, IDS_FIELD_COMMAND_LINE);
     return;
   }
 

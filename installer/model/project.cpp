@@ -93,14 +93,14 @@ void CDataArray::Serialize(CArchive& ar) {
 }
 
 void CDataArray::Store(CArchive& ar) {
-  if (versions.size() > kMaxVersions) throw cCustomException("版本太多，无法保存。");
+  if (versions.size() > kMaxVersions) throw cCustomException(ResString(IDS_TOO_MANY_VERSIONS_TO_SAVE));
   ar.WriteU32(kMagic);
   ar.WriteU32(BuilderVersion());
   ar.WriteU32(kFormat);
   ar.SerializeRelativePath(installerIcon);
   ar.SerializeRelativePath(uninstallerIcon);
   pictures.Serialize(ar);
-  ar.WriteString(backgroundText, "背景文字");
+  ar.WriteString(backgroundText, IDS_FIELD_BACKGROUND_TEXT);
   ar.SerializeRelativePath(reservedPath);
   if (reservedPath.empty()) {
     ar.WriteU32(0);
@@ -108,10 +108,10 @@ void CDataArray::Store(CArchive& ar) {
     ar.WriteU32(static_cast<uint32_t>(reservedData.size()));
     ar.Write(reservedData.data(), reservedData.size());
   }
-  ar.WriteString(skipIfRegistryKey, "注册表键");
-  ar.WriteString(requiredFile, "必需的文件");
-  ar.WriteString(downloadFolder, "下载文件夹");
-  ar.WriteString(downloadUrl, "下载网址");
+  ar.WriteString(skipIfRegistryKey, IDS_FIELD_SKIP_REG_KEY);
+  ar.WriteString(requiredFile, IDS_FIELD_REQUIRED_FILE);
+  ar.WriteString(downloadFolder, IDS_FIELD_DOWNLOAD_FOLDER);
+  ar.WriteString(downloadUrl, IDS_FIELD_DOWNLOAD_URL);
   ar.WriteS32(windowKind);
   ar.SerializeRelativePath(outputPath);
   ar.WriteS32(reservedSetting);

@@ -5,15 +5,17 @@
 
 #include "platform/exceptions.h"
 #include "platform/text.h"
+#include "platform/resources.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
 uint32_t SetupBytes::Offset() const {
-  if (size() > std::numeric_limits<uint32_t>::max()) throw cCustomException(std::string("安装数据太大。"));
+  if (size() > std::numeric_limits<uint32_t>::max()) throw cCustomException(ResString(IDS_SETUP_DATA_TOO_BIG));
   return static_cast<uint32_t>(size());
 }
 
-uint32_t SetupBytes::Sz(std::string_view utf8, std::string_view field) {
+uint32_t SetupBytes::Sz(std::string_view utf8, const TextField& field) {
   const std::string text = ToCp936(utf8, field);
   const uint32_t at = Offset();
   Bytes(text);
@@ -31,7 +33,7 @@ uint32_t SetupBytes::BeginBlock(uint16_t id) {
 
 void SetupBytes::EndBlock() {
   const size_t body = blockStart_ + 8;
-  if (size() - body > std::numeric_limits<uint32_t>::max()) throw cCustomException(std::string("数据块太大（超过 4 GB）。"));
+  if (size() - body > std::numeric_limits<uint32_t>::max()) throw cCustomException(ResString(IDS_BLOCK_OVER_4GB));
   PutU32At(blockStart_ + 4, static_cast<uint32_t>(size() - body));
 }
 

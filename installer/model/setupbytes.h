@@ -7,6 +7,7 @@
 
 #include "platform/bytes.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace kyp {
 
@@ -16,7 +17,7 @@ class SetupBytes : public ByteWriter {
   uint32_t Offset() const;
   // The text in code page 936 and its zero byte; returns the offset it starts at. A character
   // the code page cannot hold raises cCustomException naming `field`.
-  uint32_t Sz(std::string_view utf8, std::string_view field);
+  uint32_t Sz(std::string_view utf8, const TextField& field);
 
   // An inner block: its 8-byte header (id, flags 0, length) now, the length at EndBlock.
   // Returns the offset of the block's body.

@@ -100,10 +100,10 @@ void CData::ReadStoredTexts(CArchive& ar, bool oldGroups, bool oldEntries, bool 
 void CData::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     if (sourceFolders.size() != fileGroups.size())
-      throw cCustomException("源目录与文件组的数目不一致。");
-    if (sourceFolders.size() > 0xFFFF) throw cCustomException("源目录太多，无法保存。");
+      throw cCustomException(ResString(IDS_FOLDERS_GROUPS_MISMATCH));
+    if (sourceFolders.size() > 0xFFFF) throw cCustomException(ResString(IDS_TOO_MANY_FOLDERS));
     ar.WriteU32(kSchema);
-    ar.WriteString(name, "版本名称");
+    ar.WriteString(name, IDS_FIELD_VERSION_NAME);
     ar.WriteString("");
     ar.WriteU32(0);
     ar.WriteCount(0);
@@ -112,25 +112,25 @@ void CData::Serialize(CArchive& ar) {
     ar.WriteU16(static_cast<uint16_t>(sourceFolders.size()));
     for (auto& folder : sourceFolders) ar.SerializeRelativePath(folder);
     SerializeGroups(ar, fileGroups);
-    ar.WriteString(productTitle, "产品标题");
+    ar.WriteString(productTitle, IDS_FIELD_PRODUCT_TITLE);
     texts.Serialize(ar);
     ar.WriteU32(pageHideMask);
-    ar.WriteString(uninstallFile, "卸载程序文件");
-    ar.WriteString(uninstallStartMenu, "卸载开始菜单文件夹");
-    ar.WriteString(uninstallShortcut, "卸载快捷方式名称");
-    ar.WriteString(uninstallOtherFiles, "卸载时删除的其他文件");
-    ar.WriteStringArray(registryKeysToDelete, "卸载时删除的注册表键");
+    ar.WriteString(uninstallFile, IDS_FIELD_UNINSTALL_FILE);
+    ar.WriteString(uninstallStartMenu, IDS_FIELD_UNINSTALL_FOLDER);
+    ar.WriteString(uninstallShortcut, IDS_FIELD_UNINSTALL_SHORTCUT);
+    ar.WriteString(uninstallOtherFiles, IDS_FIELD_UNINSTALL_OTHER_FILES);
+    ar.WriteStringArray(registryKeysToDelete, IDS_FIELD_UNINSTALL_REG_KEYS);
     ar.WriteU32(uninstallFlags);
-    ar.WriteString(runBeforeUninstall, "卸载前运行");
-    ar.WriteString(urlAfterUninstall, "卸载后网址");
+    ar.WriteString(runBeforeUninstall, IDS_FIELD_RUN_BEFORE_UNINSTALL);
+    ar.WriteString(urlAfterUninstall, IDS_FIELD_URL_AFTER_UNINSTALL);
     ar.WriteU32(installOptions);
-    ar.WriteString(installDir, "安装目录");
+    ar.WriteString(installDir, IDS_FIELD_INSTALL_DIR);
     ar.WriteS32(dirSourceRoot);
-    ar.WriteString(dirSourceKey, "注册表键");
-    ar.WriteString(dirSourceValue, "注册表值");
-    ar.WriteString(dirSourceIniFile, "INI 文件");
-    ar.WriteString(dirSourceIniSection, "INI 节");
-    ar.WriteString(dirSourceIniEntry, "INI 项");
+    ar.WriteString(dirSourceKey, IDS_FIELD_DIR_SOURCE_KEY);
+    ar.WriteString(dirSourceValue, IDS_FIELD_DIR_SOURCE_VALUE);
+    ar.WriteString(dirSourceIniFile, IDS_FIELD_DIR_SOURCE_INI_FILE);
+    ar.WriteString(dirSourceIniSection, IDS_FIELD_DIR_SOURCE_INI_SECTION);
+    ar.WriteString(dirSourceIniEntry, IDS_FIELD_DIR_SOURCE_INI_ENTRY);
     iniOps.Serialize(ar);
     regOps.Serialize(ar);
     fileOps.Serialize(ar);

@@ -243,7 +243,7 @@ CCtrlDescArray CPageLayout::SetupControls(int versionCount) const {
 void CPageLayout::WriteToSetup(SetupBytes& r, CSetupBitmapList& bitmaps, int versionCount) const {
   const CCtrlDescArray main = SetupControls(versionCount);
   if (main.size() > 0xFFFF || topControls.size() > 0xFFFF)
-    throw cCustomException("向导页面的控件太多。");
+    throw cCustomException(ResString(IDS_TOO_MANY_PAGE_CONTROLS));
   const uint32_t leftNumber = leftWidth != 0 ? bitmaps.Number(leftBitmap) : 0;
   const uint32_t topNumber = topHeight != 0 ? bitmaps.Number(topBitmap) : 0;
   r.U32(flags);

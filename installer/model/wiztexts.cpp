@@ -86,7 +86,7 @@ void CWizTextArray::CopyStringArrays(const CWizTextArray& other) {
 void CWizTextArray::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     ar.WriteCount(static_cast<uint32_t>(size()));
-    for (const auto& group : *this) ar.WriteStringArray(group, "向导文本");
+    for (const auto& group : *this) ar.WriteStringArray(group, IDS_FIELD_WIZARD_TEXT);
   } else {
     clear();
     const uint32_t n = ar.ReadCount();
@@ -186,7 +186,7 @@ std::string TextFileContent(const CWizTextArray& texts) {
       out += "\r\n\r\n";
     }
   }
-  return ToCp936(out, "文本文件");
+  return ToCp936(out, IDS_FIELD_TEXT_FILE);
 }
 
 void ExportTexts(const CWizTextArray& texts, const std::string& path) {

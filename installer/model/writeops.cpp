@@ -7,6 +7,7 @@
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/text.h"
+#include "platform/resources.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
@@ -40,7 +41,7 @@ void WriteMaskedBlock(CBlockWriter& writer, uint16_t id, std::vector<uint8_t> pa
 }
 
 uint16_t SetupCount(size_t n) {
-  if (n > 0xFFFF) throw cCustomException("列表项目太多，最多 65535 项。");
+  if (n > 0xFFFF) throw cCustomException(ResString(IDS_TOO_MANY_LIST_ITEMS));
   return static_cast<uint16_t>(n);
 }
 
@@ -58,10 +59,10 @@ std::string CRegInfo::GetDisplayKey() const { return std::string(RegRootName(roo
 void CFileInfo::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     ar.WriteU32(kSchema);
-    ar.WriteString(file, "文件");
+    ar.WriteString(file, IDS_FIELD_FILE);
     ar.WriteS32(positionKind);
-    ar.WriteString(positionText, "位置");
-    ar.WriteString(text, "文本");
+    ar.WriteString(positionText, IDS_FIELD_POSITION);
+    ar.WriteString(text, IDS_FIELD_TEXT);
     ar.WriteS32(extra);
     ar.WriteU32(flags);
   } else {
@@ -78,10 +79,10 @@ void CFileInfo::Serialize(CArchive& ar) {
 void CIniInfo::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     ar.WriteU32(kSchema);
-    ar.WriteString(file, "INI 文件");
-    ar.WriteString(section, "INI 节");
-    ar.WriteString(entry, "INI 项");
-    ar.WriteString(value, "INI 字符串");
+    ar.WriteString(file, IDS_FIELD_INI_FILE);
+    ar.WriteString(section, IDS_FIELD_INI_SECTION);
+    ar.WriteString(entry, IDS_FIELD_INI_ENTRY);
+    ar.WriteString(value, IDS_FIELD_INI_STRING);
     ar.WriteU32(flags);
   } else {
     if (ar.ReadU32() != kSchema) RefuseVersionLiteral();
@@ -97,9 +98,9 @@ void CRegInfo::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     ar.WriteU32(kSchema);
     ar.WriteS32(root);
-    ar.WriteString(key, "注册表键");
-    ar.WriteString(valueName, "注册表值名称");
-    ar.WriteString(data, "注册表数据");
+    ar.WriteString(key, IDS_FIELD_REG_KEY);
+    ar.WriteString(valueName, IDS_FIELD_REG_VALUE_NAME);
+    ar.WriteString(data, IDS_FIELD_REG_DATA);
     ar.WriteU32(flags);
   } else {
     const uint32_t schema = ar.ReadU32();
@@ -213,8 +214,8 @@ std::vector<uint8_t> CFileInfoArray::SetupPayload() const {
     p.U32(static_cast<uint32_t>(pattern.size()));
     p.U32(static_cast<uint32_t>(fi.extra));
     p.U8(static_cast<uint8_t>(fi.flags));
-    p.Sz(fi.file, "文件");
-    p.Sz(fi.text, "文本");
+    p.Sz(fi.file, IDS_FIELD_FILE);
+    p.Sz(fi.text, IDS_FIELD_TEXT);
     p.Bytes(pattern);
   }
   return p.take();
@@ -225,10 +226,10 @@ std::vector<uint8_t> CIniInfoArray::SetupPayload() const {
   p.U16(SetupCount(size()));
   for (const CIniInfo& ii : *this) {
     p.U8(static_cast<uint8_t>(ii.flags));
-    p.Sz(ii.file, "INI 文件");
-    p.Sz(ii.section, "INI 节");
-    p.Sz(ii.entry, "INI 项");
-    p.Sz(ii.value, "INI 字符串");
+    p.Sz(ii.file, IDS_FIELD_INI_FILE);
+    p.Sz(ii.section, IDS_FIELD_INI_SECTION);
+    p.Sz(ii.entry, IDS_FIELD_INI_ENTRY);
+    p.Sz(ii.value, IDS_FIELD_INI_STRING);
   }
   return p.take();
 }
@@ -239,9 +240,9 @@ std::vector<uint8_t> CRegInfoArray::SetupPayload() const {
   for (const CRegInfo& ri : *this) {
     p.U32(static_cast<uint32_t>(ri.root));
     p.U8(static_cast<uint8_t>(ri.flags));
-    p.Sz(ri.key, "注册表键");
-    p.Sz(ri.valueName, "注册表值名称");
-    p.Sz(ri.data, "注册表数据");
+    p.Sz(ri.key, IDS_FIELD_REG_KEY);
+    p.Sz(ri.valueName, IDS_FIELD_REG_VALUE_NAME);
+    p.Sz(ri.data, IDS_FIELD_REG_DATA);
   }
   return p.take();
 }

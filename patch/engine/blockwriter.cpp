@@ -3,13 +3,15 @@
 #include "patch/engine/deflater.h"
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
+#include "platform/resources.h"
+#include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
 
 namespace {
 
 uint32_t CheckedLength(uint64_t length) {
-  if (length > 0xFFFFFFFFu) throw cCustomException("数据块超过 4 GB，无法写入。");
+  if (length > 0xFFFFFFFFu) throw cCustomException(ResString(IDS_BLOCK_OVER_4GB_WRITE));
   return static_cast<uint32_t>(length);
 }
 

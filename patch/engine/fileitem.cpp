@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
 
@@ -200,8 +201,8 @@ bool CExcludedZone::AreTextsValid() const {
 void CExcludedZone::Serialize(CArchive& ar) {
   ar.Serialize(copyFromInstalled);
   ar.Serialize(startKind);
-  ar.Serialize(startText, "排除区域");
-  ar.Serialize(sizeText, "排除区域");
+  ar.Serialize(startText, IDS_FIELD_ZONE);
+  ar.Serialize(sizeText, IDS_FIELD_ZONE);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -230,7 +231,7 @@ size_t CExcludedZoneArray::AppendRecords(ByteWriter& out) const {
     if (zone.IsVoidPattern()) continue;
     const bool pattern = zone.startKind == CExcludedZone::kPattern;
     const std::vector<uint8_t> bytes = pattern ? zone.PatternBytes() : std::vector<uint8_t>();
-    if (bytes.size() > 0xFFFF) throw cCustomException("排除区域的字符串太长: " + zone.startText);
+    if (bytes.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_ZONE_TEXT_TOO_LONG), zone.startText));
     out.U32(ParseNumber(zone.sizeText));
     out.U32(pattern ? 0xFFFFFFFFu : ParseNumber(zone.startText));
     out.U16(zone.copyFromInstalled ? 1 : 0);
@@ -262,13 +263,13 @@ std::string CFileItem::GetOptionCode() const {
 }
 
 void CFileItem::Serialize(CArchive& ar) {
-  ar.Serialize(name, "文件名");
+  ar.Serialize(name, IDS_FIELD_FILE_NAME);
   ar.Serialize(added);
   ar.Serialize(removed);
   uint32_t schema = kSchema;
   ar.Serialize(schema);
   for (auto& option : options) ar.Serialize(option);
-  ar.Serialize(mediaSubdir, "原始子目录");
+  ar.Serialize(mediaSubdir, IDS_FIELD_MEDIA_SUBDIR);
   SerializeArray(ar, static_cast<std::vector<CExcludedZone>&>(zones));
 }
 

@@ -20,6 +20,7 @@
 #include "platform/resources.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
 
@@ -29,7 +30,7 @@ constexpr size_t kWholeCopyPiece = 8192;
 constexpr size_t kSecondCopyPiece = 1024;
 
 uint32_t Checked32(uint64_t v, const std::string& what) {
-  if (v > 0xFFFFFFFFu) throw cCustomException("文件超过 4 GB，无法放入补丁: " + what);
+  if (v > 0xFFFFFFFFu) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_FILE_OVER_4GB), what));
   return static_cast<uint32_t>(v);
 }
 
@@ -160,7 +161,7 @@ void CPatchBuilder::ReserveTemp(std::string& path) {
 
 std::vector<uint8_t> CPatchBuilder::LoadStub(bool forTest) {
   const std::vector<uint8_t>* res = Resource(IDR_APPLIER);
-  if (!res) throw cCustomException("找不到升级程序 (资源 500)。");
+  if (!res) throw cCustomException(ResString(IDS_NO_APPLIER));
   std::vector<uint8_t> stub = *res;
   if (!settings_->icon.empty()) ReplaceStubIcon(stub, settings_->icon);
   if (forTest || (settings_->flags & CPatchData::kFlagAsInvoker)) LowerManifestLevel(stub);
@@ -570,7 +571,7 @@ void CPatchBuilder::WriteFileEntry(ByteWriter& table, const CFileItem& item, uin
     e.PutU16At(posZones, static_cast<uint16_t>(e.size()));
     e.Bytes(zones.bytes());
   }
-  if (e.size() > 0xFFFF) throw cCustomException("文件表项太长: " + item.name);
+  if (e.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_FILE_ENTRY_TOO_LONG), item.name));
   e.PutU32At(0, static_cast<uint32_t>(e.size()));
   table.Bytes(e.bytes());
 }

@@ -6,6 +6,7 @@
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
+#include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
 
@@ -87,28 +88,28 @@ void CPatchData::Serialize(CArchive& ar) {
 
 void CPatchData::Store(CArchive& ar) {
   ar.WriteU32(kSchema);
-  ar.WriteString(newDir, "新版本目录");
+  ar.WriteString(newDir, IDS_FIELD_NEW_DIR);
   ar.WriteU32(includeSubdirs);
   files.Serialize(ar);
-  ar.WriteString(productTitle, "产品名称");
+  ar.WriteString(productTitle, IDS_FIELD_PRODUCT_NAME);
   ar.WriteCount(static_cast<uint32_t>(texts.size()));
-  for (const auto& group : texts) ar.WriteStringArray(group, "向导文字");
-  ar.WriteString(wizardBitmap, "向导图片");
-  ar.WriteString(backgroundPattern, "背景图案");
-  ar.WriteString(backgroundTitle, "背景标题");
-  ar.WriteString(icon, "图标");
+  for (const auto& group : texts) ar.WriteStringArray(group, IDS_FIELD_WIZARD_TEXT);
+  ar.WriteString(wizardBitmap, IDS_FIELD_WIZARD_BITMAP);
+  ar.WriteString(backgroundPattern, IDS_FIELD_BACKGROUND_PATTERN);
+  ar.WriteString(backgroundTitle, IDS_FIELD_BACKGROUND_TITLE);
+  ar.WriteString(icon, IDS_FIELD_ICON);
   ar.WriteU32(windowStyle);
   ar.WriteU32(reserved);
   ar.WriteLogFont(titleFont);
-  ar.WriteString(installDir, "默认安装目录");
+  ar.WriteString(installDir, IDS_FIELD_INSTALL_DIR);
   ar.WriteU32(regRoot);
-  ar.WriteString(regKey, "注册表键");
-  ar.WriteString(regValue, "注册表值");
-  ar.WriteString(iniFile, "INI 文件");
-  ar.WriteString(iniSection, "INI 段");
-  ar.WriteString(iniEntry, "INI 项");
-  ar.WriteString(outputFile, "输出文件");
-  ar.WriteStringArray(oldDirs, "旧版本目录");
+  ar.WriteString(regKey, IDS_FIELD_REG_KEY);
+  ar.WriteString(regValue, IDS_FIELD_REG_VALUE);
+  ar.WriteString(iniFile, IDS_FIELD_INI_FILE);
+  ar.WriteString(iniSection, IDS_FIELD_INI_SECTION);
+  ar.WriteString(iniEntry, IDS_FIELD_INI_ENTRY);
+  ar.WriteString(outputFile, IDS_FIELD_OUTPUT_FILE);
+  ar.WriteStringArray(oldDirs, IDS_FIELD_OLD_DIRS);
   ar.WriteU32(platform);
   ar.WriteU32(flags);
 }

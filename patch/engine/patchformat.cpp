@@ -14,6 +14,7 @@
 #include "platform/resources.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
 
@@ -22,7 +23,7 @@ namespace {
 constexpr size_t kDataPiece = 32768;
 
 void WriteCountAt(CFile& f, uint64_t at, uint64_t count) {
-  if (count > 0xFFFFFFFFu) throw cCustomException("数据区超过 4 GB。");
+  if (count > 0xFFFFFFFFu) throw cCustomException(ResString(IDS_DATA_OVER_4GB));
   PutU32At(f, at, static_cast<uint32_t>(count));
 }
 

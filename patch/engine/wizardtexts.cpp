@@ -8,6 +8,8 @@
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/text.h"
+#include "platform/resources.h"
+#include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
 
@@ -19,7 +21,7 @@ bool IsBlankText(const std::string& text) {
   return true;
 }
 
-void WriteStringBlock(CBlockWriter& w, uint16_t id, const std::string& text, const char* what) {
+void WriteStringBlock(CBlockWriter& w, uint16_t id, const std::string& text, const TextField& what) {
   std::string bytes = ToCp936(text, what);
   bytes.push_back('\0');
   w.WriteBlock(id, bytes.data(), bytes.size());
@@ -117,21 +119,21 @@ void CPatchData::WriteWizardBlocks(CFile& out) const {
   options[0] = static_cast<uint8_t>((fullScreen ? 1 : 0) | ((flags & kFlagInstallDirReadOnly) ? 0 : 2));
   w.WriteBlock(PB_OPTIONS, options, sizeof options);
 
-  if (!installDir.empty()) WriteStringBlock(w, PB_INSTALL_DIR, installDir, "默认安装目录");
+  if (!installDir.empty()) WriteStringBlock(w, PB_INSTALL_DIR, installDir, IDS_FIELD_INSTALL_DIR);
   if (!regKey.empty()) {
     uint8_t root[4];
     PutU32(root, regRoot);
     w.WriteBlock(PB_REG_ROOT, root, sizeof root);
-    WriteStringBlock(w, PB_REG_KEY, regKey, "注册表键");
-    if (!regValue.empty()) WriteStringBlock(w, PB_REG_VALUE, regValue, "注册表值");
+    WriteStringBlock(w, PB_REG_KEY, regKey, IDS_FIELD_REG_KEY);
+    if (!regValue.empty()) WriteStringBlock(w, PB_REG_VALUE, regValue, IDS_FIELD_REG_VALUE);
   }
   if (!iniFile.empty() && !iniSection.empty() && !iniEntry.empty()) {
-    WriteStringBlock(w, PB_INI_FILE, iniFile, "INI 文件");
-    WriteStringBlock(w, PB_INI_SECTION, iniSection, "INI 段");
-    WriteStringBlock(w, PB_INI_ENTRY, iniEntry, "INI 项");
+    WriteStringBlock(w, PB_INI_FILE, iniFile, IDS_FIELD_INI_FILE);
+    WriteStringBlock(w, PB_INI_SECTION, iniSection, IDS_FIELD_INI_SECTION);
+    WriteStringBlock(w, PB_INI_ENTRY, iniEntry, IDS_FIELD_INI_ENTRY);
   }
   if (fullScreen && !backgroundTitle.empty()) {
-    WriteStringBlock(w, PB_BACKGROUND_TITLE, backgroundTitle, "背景标题");
+    WriteStringBlock(w, PB_BACKGROUND_TITLE, backgroundTitle, IDS_FIELD_BACKGROUND_TITLE);
     uint8_t font[LOGFONT::kSize];
     titleFont.ToBytes(font);
     w.WriteBlock(PB_TITLE_FONT, font, sizeof font);
@@ -146,7 +148,7 @@ void CPatchData::WriteWizardBlocks(CFile& out) const {
     ByteWriter data;
     data.U16(static_cast<uint16_t>(texts[g].size()));
     for (const auto& text : texts[g]) {
-      if (!IsBlankText(text)) data.Bytes(ToCp936(ExpandTitle(text), "向导文字"));
+      if (!IsBlankText(text)) data.Bytes(ToCp936(ExpandTitle(text), IDS_FIELD_WIZARD_TEXT));
       data.U8(0);
     }
     WriteU32(out, static_cast<uint32_t>(data.size()));

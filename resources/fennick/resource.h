@@ -256,3 +256,28 @@
 #define IDS_PFILE_MISSING_FIRST         2700    // 3 items
 #define IDS_PFILE_UNKNOWN_FIRST         2703    // 4 items
 #define IDS_PFILE_INSTALLED_FIRST       2707    // 2 items
+// ---- Stored and built fields named in errors, and their limits (3100-3199) ------------------------
+#define IDS_BLOCK_OVER_4GB_WRITE      3100
+#define IDS_FIELD_ZONE                3101
+#define IDS_ZONE_TEXT_TOO_LONG        3102
+#define IDS_FIELD_FILE_NAME           3103
+#define IDS_FIELD_MEDIA_SUBDIR        3104
+#define IDS_FILE_OVER_4GB             3105
+#define IDS_NO_APPLIER                3106
+#define IDS_FILE_ENTRY_TOO_LONG       3107
+#define IDS_FIELD_NEW_DIR             3108
+#define IDS_FIELD_PRODUCT_NAME        3109
+#define IDS_FIELD_WIZARD_TEXT         3110
+#define IDS_FIELD_WIZARD_BITMAP       3111
+#define IDS_FIELD_BACKGROUND_PATTERN  3112
+#define IDS_FIELD_BACKGROUND_TITLE    3113
+#define IDS_FIELD_ICON                3114
+#define IDS_FIELD_INSTALL_DIR         3115
+#define IDS_FIELD_REG_KEY             3116
+#define IDS_FIELD_REG_VALUE           3117
+#define IDS_FIELD_INI_FILE            3118
+#define IDS_FIELD_INI_SECTION         3119
+#define IDS_FIELD_INI_ENTRY           3120
+#define IDS_FIELD_OUTPUT_FILE         3121
+#define IDS_FIELD_OLD_DIRS            3122
+#define IDS_DATA_OVER_4GB             3123

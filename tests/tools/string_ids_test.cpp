@@ -67,7 +67,8 @@ struct Use {
 };
 
 // Every ResString(N), LoadResString(N, ...), MessageBoxId(N, ...) and cCustomException(N) under
-// the folders, N a number or a constant's name. Variables holding an id are left out.
+// the folders, N a number or a constant's name, and every IDS_ name wherever it is passed (a field
+// named in errors, say). Variables holding an id are left out.
 std::vector<Use> StringUses(const std::vector<std::string>& folders) {
   static const std::regex call(
       R"(\b(?:ResString\s*\(\s*([A-Za-z_]\w*|\d+)u?\s*\)|LoadResString\s*\(\s*([A-Za-z_]\w*|\d+)u?\s*,|MessageBoxId\s*\(\s*([A-Za-z_]\w*|\d+)u?\s*,|cCustomException\s*\(\s*([A-Za-z_]\w*|\d+)u?\s*\)))");
@@ -89,6 +90,9 @@ std::vector<Use> StringUses(const std::vector<std::string>& folders) {
         else if (IsConstantName(arg))
           uses.push_back({where, arg});
       }
+      static const std::regex named(R"(\bIDS_[A-Z0-9_]+\b)");
+      for (std::sregex_iterator it(text.begin(), text.end(), named), end; it != end; ++it)
+        uses.push_back({fs::relative(entry.path(), KYP_SOURCE_DIR).string() + ": " + it->str(), it->str()});
     }
   }
   return uses;
@@ -101,7 +105,7 @@ TEST_F(StringTables, EveryIdTheCodeUsesExists) {
     std::vector<std::string> folders;
   } programs[] = {
       {Program::Kyp, "kyp", {"platform", "common", "installer"}},
-      {Program::Fennick, "fennick", {"patch", "common"}},
+      {Program::Fennick, "fennick", {"patch", "common", "platform"}},
   };
   std::map<std::string, uint32_t> anyProgram;
   for (const auto& p : programs)
@@ -144,6 +148,9 @@ TEST_F(StringTables, TextsArriveAsWritten) {
       {Program::Fennick, 1021, " "},
       {Program::Fennick, 1063, "范例: 0x41,\"BCD\",69,'FGH'"},
       {Program::Fennick, 9001, "Marbelund Fennick\x03|升级程序制作工具\x02||"},
+      // Texts of the code both programs run are in both tables.
+      {Program::Kyp, 9902, "未找到 %s。"},
+      {Program::Fennick, 9902, "未找到 %s。"},
   };
   for (const auto& c : cases) {
     const std::string* s = Find(c.program, c.id);

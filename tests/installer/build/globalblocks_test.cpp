@@ -325,7 +325,7 @@ TEST_F(GlobalBlocks, TextsTheCodePageCannotHoldAreRefusedByField) {
     std::string* field;
     const char* name;
   };
-  const Case cases[] = {{&project.backgroundText, "背景文本"},
+  const Case cases[] = {{&project.backgroundText, "背景文字"},
                         {&project.requiredFile, "必需的文件"},
                         {&project.skipIfRegistryKey, "跳过安装的注册表键"}};
   for (const Case& c : cases) {

@@ -358,7 +358,7 @@ TEST_F(StubPrep, PatchIconsInPlaceOverwritesMatchingImages) {
   ASSERT_EQ(images.size(), 5u);
 
   std::vector<uint8_t> program = original;
-  PatchIconsInPlace(program, dir / "project.ico");
+  PatchIconsInPlace(program, dir / "project.ico", IDS_BAD_ICON_FILE);
   EXPECT_TRUE(host.messages.empty());
   EXPECT_EQ(program.size(), original.size());
   ExpectValidImage(dir, program);
@@ -462,7 +462,7 @@ TEST_F(StubPrep, BadIconsChangeNothing) {
     const char* what;
     Replace replace;
   } ways[] = {
-      {"in place", PatchIconsInPlace},
+      {"in place", [](std::vector<uint8_t>& p, const std::string& path) { PatchIconsInPlace(p, path, IDS_BAD_ICON_FILE); }},
       {"updater", [](std::vector<uint8_t>& p, const std::string& path) { EXPECT_FALSE(ReplaceStubIcon(p, path)); }},
   };
   for (const auto& way : ways) {
