@@ -461,6 +461,13 @@ TEST_F(FileOptions, FileRowsAreDrawnInTheirColours) {
   app->View()->OnPrefsChanged();
   EXPECT_TRUE(Row("a.txt")->isSelected());
   EXPECT_EQ(Row("b.txt")->foreground(0).color(), QColor(0, 255, 0));
+  // A wider window widens the name column by what the list gains; the sheet keeps its frame.
+  const int column = list->columnWidth(0), width = list->width();
+  app->Frame()->resize(app->Frame()->width() + 120, app->Frame()->height());
+  QApplication::processEvents();
+  ASSERT_GT(list->width(), width);
+  EXPECT_EQ(list->columnWidth(0), column + list->width() - width);
+  EXPECT_EQ(sheet->geometry(), page->Controls().Item(IDC_FILES_OPTIONS_PLACE)->geometry());
 }
 
 // A whole path: options and zones set through the sheet, saved, built by the program without a
