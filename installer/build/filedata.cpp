@@ -59,6 +59,7 @@ class CBuildDeltaEncoder : public CDeltaEncoder {
 std::atomic<unsigned> buildWorkers{0};
 // Files below this size are compressed on the build's thread.
 constexpr uint64_t kMinWorkerFileSize = 64 * 1024;
+constexpr size_t kWorkerMemoryBound = size_t{2} << 20;
 
 }  // namespace
 
@@ -191,7 +192,10 @@ void CSetupBuilder::StartCompressPool() {
     }
   }
   if (jobs.empty()) return;
-  st.pool = std::make_unique<CCompressPool>(std::move(jobs), threads, 2 * static_cast<size_t>(threads));
+  // Memory stays bounded: at most two files per worker compressed or waiting, each result in
+  // memory up to 2 MB (a larger one goes to a scratch file).
+  st.pool = std::make_unique<CCompressPool>(std::move(jobs), threads, 2 * static_cast<size_t>(threads),
+                                            kWorkerMemoryBound);
 }
 
 // ------------------------------------------------------------------------------------------------
