@@ -602,4 +602,55 @@ uint64_t CDeltaEncoder::StoreDeltaStream(CFile& out, CFile& stream, bool inMemor
   return c;
 }
 
+// Content sketches.
+
+std::vector<uint64_t> DeltaSketch(const std::string& path) {
+  std::vector<uint64_t> sketch;
+  CFile f;
+  if (!f.Open(path, CFile::modeRead | CFile::shareDenyNone)) return sketch;
+  sketch.reserve(kDeltaSketchSize + 1);
+  constexpr size_t kChunk = 1 << 20;
+  std::vector<uint8_t> buf(kChunk + 7);
+  size_t carry = 0;
+  try {
+    for (;;) {
+      const size_t k = f.Read(buf.data() + carry, kChunk);
+      if (k == 0) break;
+      const size_t have = carry + k;
+      for (size_t i = 0; i + 8 <= have; ++i) {
+        uint64_t x;
+        std::memcpy(&x, buf.data() + i, 8);
+        const uint64_t h = (x * 0x9E3779B97F4A7C15ull) ^ ((x * 0x9E3779B97F4A7C15ull) >> 31);
+        if (sketch.size() == kDeltaSketchSize && h >= sketch.back()) continue;
+        const auto at = std::lower_bound(sketch.begin(), sketch.end(), h);
+        if (at != sketch.end() && *at == h) continue;
+        sketch.insert(at, h);
+        if (sketch.size() > kDeltaSketchSize) sketch.pop_back();
+      }
+      carry = std::min<size_t>(have, 7);
+      std::memmove(buf.data(), buf.data() + have - carry, carry);
+    }
+  } catch (const CFileException&) {
+    sketch.clear();
+  }
+  return sketch;
+}
+
+double SketchResemblance(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
+  size_t i = 0, j = 0, taken = 0, shared = 0;
+  while (taken < kDeltaSketchSize && (i < a.size() || j < b.size())) {
+    if (j == b.size() || (i < a.size() && a[i] < b[j])) {
+      ++i;
+    } else if (i == a.size() || b[j] < a[i]) {
+      ++j;
+    } else {
+      ++shared;
+      ++i;
+      ++j;
+    }
+    ++taken;
+  }
+  return taken == 0 ? 0.0 : static_cast<double>(shared) / static_cast<double>(taken);
+}
+
 }  // namespace kyp

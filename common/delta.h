@@ -24,6 +24,14 @@
 
 namespace kyp {
 
+// Content sketches, for guessing which files a delta may pay against: the smallest distinct
+// hashes of a file's 8-byte strings, sorted.
+constexpr size_t kDeltaSketchSize = 64;
+// The sketch of a file; empty when it cannot be read or is shorter than 8 bytes.
+std::vector<uint64_t> DeltaSketch(const std::string& path);
+// Estimated share of the 8-byte strings two files have in common (0 to 1), from their sketches.
+double SketchResemblance(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b);
+
 class CDeltaEncoder {
  public:
   // Streams of this size or more (either input) go to scratch files instead of memory.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/compresspool.h"
+#include "installer/build/deltatrials.h"
 #include "installer/build/setupbuilder.h"
 #include "platform/file.h"
 #include "platform/system.h"
@@ -70,6 +71,8 @@ struct CSetupBuilder::BuildState {
   // shares.
   std::vector<std::unordered_map<DataKey, std::vector<size_t>, DataKeyHash>> byData;
   int parts = 0;               // part files written by the data section
+  // Maximum compression with one version: the stored files later files try as delta references.
+  CDeltaTrialPicker deltaTrials;
   // Files compressed ahead on worker threads (null: the build compresses on its own thread), and
   // for each source file its job in the pool (SIZE_MAX none).
   std::unique_ptr<CCompressPool> pool;

@@ -386,17 +386,8 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
             if (stored >= 1000 && !EqualsNoCase(ext, ".jpg")) {
               uint64_t best = stored;
               size_t candidate = SIZE_MAX;
-              for (size_t j = 0; j < i; ++j) {
+              for (const size_t j : st.deltaTrials.Pick(i, name, c.source, c.sourceSize)) {
                 const FileCell& o = st.Cell(j, v);
-                if (o.state != FileCell::kStored || o.keepExternal || !o.hasItem) continue;
-                // size_i >= size_j * 70 / 100 and size_j >= size_i * 70 / 100
-                const unsigned __int128 si = c.sourceSize, sj = o.sourceSize;
-                if (si < sj * 70 / 100 || sj < si * 70 / 100) continue;
-                const std::string extJ = winpath::Extension(st.sources[j]);
-                const bool sameType = EqualsNoCase(ext, extJ) ||
-                                      ((EqualsNoCase(ext, ".cox") || EqualsNoCase(ext, ".mox")) &&
-                                       (EqualsNoCase(extJ, ".cox") || EqualsNoCase(extJ, ".mox")));
-                if (!sameType) continue;
                 CFile scratch;
                 scratch.OpenOrThrow(st.scratchPath, CFile::modeCreate | CFile::modeReadWrite);
                 CBuildDeltaEncoder encoder(*this);
@@ -430,6 +421,8 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
 
       // 10. Sizes of stored data; the delta itself.
       if (justStored) {
+        if (!keepExternal && project.compression == kCompressionMaximum && n == 1)
+          st.deltaTrials.AddStored(i, name, c.source, c.sourceSize);
         c.stored = keepExternal ? 0 : target->GetPosition() - c.offset;
         totalStored_ += c.stored;
         sumStored += c.stored;

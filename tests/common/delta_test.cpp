@@ -385,6 +385,31 @@ TEST_F(DeltaTest, MovedDataIsFound) {
   }
 }
 
+// Sketches estimate the share of 8-byte strings two files have in common.
+TEST_F(DeltaTest, SketchesTellSimilarFilesApart) {
+  const Bytes base = Random(50000, 40);
+  Bytes edited = base;
+  for (size_t i = 500; i < edited.size(); i += 5000) edited[i] ^= 1;  // 80 of 50,000 strings differ
+  WriteWholeFile(dir_ / "base", base);
+  WriteWholeFile(dir_ / "edited", edited);
+  WriteWholeFile(dir_ / "other", Random(50000, 41));
+  // Half shared: 25,000 strings in common out of 75,000.
+  WriteWholeFile(dir_ / "half", Cat({Slice(base, 0, 25000), Random(25000, 42)}));
+  WriteWholeFile(dir_ / "short", Slice(base, 0, 7));
+  const auto a = DeltaSketch(dir_ / "base");
+  ASSERT_EQ(a.size(), kDeltaSketchSize);
+  EXPECT_TRUE(std::is_sorted(a.begin(), a.end()));
+  EXPECT_EQ(SketchResemblance(a, a), 1.0);
+  EXPECT_GE(SketchResemblance(a, DeltaSketch(dir_ / "edited")), 0.9);
+  EXPECT_LE(SketchResemblance(a, DeltaSketch(dir_ / "other")), 0.05);
+  const double half = SketchResemblance(a, DeltaSketch(dir_ / "half"));
+  EXPECT_GT(half, 0.15);
+  EXPECT_LT(half, 0.55);
+  EXPECT_TRUE(DeltaSketch(dir_ / "short").empty());
+  EXPECT_TRUE(DeltaSketch(dir_ / "missing").empty());
+  EXPECT_EQ(SketchResemblance(a, {}), 0.0);
+}
+
 // Every block read into the window reaches the hook with its true file offset; after a jump the
 // window is reloaded from the new start.
 TEST_F(DeltaTest, ReferenceReadsKeepTheirFileOffsets) {

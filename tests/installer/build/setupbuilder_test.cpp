@@ -252,6 +252,28 @@ TEST_F(SetupBuild, DeltaTrialAsLastFileLeavesNoTail) {
   EXPECT_TRUE(r.HasLine("block 0x7F7F data " + std::to_string(dataSize))) << r.output;
 }
 
+// The trial looks for references among resembling files only: a file like one stored a hundred
+// files earlier still becomes a delta; unrelated files of the same type and size stay whole.
+TEST_F(SetupBuild, DeltaTrialsFindTheResemblingFile) {
+  AddVersion({"src"});
+  project.compression = 1;
+  const std::string base = RandomBytes(20000, 31);
+  std::string similar = base;
+  similar.replace(7000, 50, std::string(50, 'q'));
+  Put("src", "a.dat", base);
+  for (int k = 0; k < 100; ++k) Put("src", "m" + std::to_string(100 + k) + ".dat", RandomBytes(20000, 500 + k));
+  Put("src", "z.dat", similar);
+  Scan();
+  Build();
+  ASSERT_TRUE(succeeded);
+  auto r = ReadOk();
+  auto z = r.Find(0, "z.dat");
+  EXPECT_EQ(z["kind"], "1");
+  EXPECT_EQ(z["ref"], "0/" + r.Find(0, "a.dat")["n"]);
+  EXPECT_LT(std::stoul(z["stored"]), 1000u);
+  for (int k = 0; k < 100; ++k) EXPECT_EQ(r.Find(0, "m" + std::to_string(100 + k) + ".dat")["kind"], "0") << k;
+}
+
 TEST_F(SetupBuild, ManySmallFilesInNestedFolders) {
   AddVersion({"tree"});
   for (int i = 0; i < 120; ++i) {
