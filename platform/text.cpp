@@ -407,6 +407,22 @@ std::string EscapeNewlines(std::string_view text) {
   return out;
 }
 
+std::string LineFeedsOnly(std::string_view text) {
+  std::string out(text);
+  std::erase(out, '\r');
+  return out;
+}
+
+bool IsBlankText(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+std::string ShownText(std::string_view text, std::string_view placeholder) {
+  return IsBlankText(text) ? std::string(placeholder) : EscapeNewlines(text);
+}
+
+std::string StoredText(std::string_view typed, std::string_view placeholder) {
+  return IsBlankText(typed) || EqualsNoCase(typed, placeholder) ? std::string() : UnescapeNewlines(typed);
+}
+
 std::string UnescapeNewlines(std::string_view text) {
   std::string out;
   out.reserve(text.size());

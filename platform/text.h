@@ -104,6 +104,17 @@ std::string EscapeNewlines(std::string_view text);
 // Turns "\n" back into line feeds; a backslash followed by anything else is kept.
 std::string UnescapeNewlines(std::string_view text);
 
+// The text without carriage returns: line breaks as single line feeds.
+std::string LineFeedsOnly(std::string_view text);
+
+// Texts of the wizard-text lists, one row per text. A text that is empty or holds only blanks
+// (spaces, tabs, line breaks) is shown as `placeholder`; any other with its line breaks escaped.
+bool IsBlankText(std::string_view text);
+std::string ShownText(std::string_view text, std::string_view placeholder);
+// What a row typed as `typed` stores: empty when it is blank or the placeholder in any letter
+// case, else the text with "\n" turned back into line breaks. The row then shows ShownText of it.
+std::string StoredText(std::string_view typed, std::string_view placeholder);
+
 // Replaces the first "%s" of a text typed by the author with the value, literally.
 std::string ReplaceFirstPercentS(std::string_view text, std::string_view value);
 // Replaces the text's "%s" marks by the values in order (inserted values are not searched again).

@@ -13,6 +13,7 @@
 #include "installer/app/filespage.h"
 #include "installer/app/instinfopage.h"
 #include "installer/app/optionspage.h"
+#include "installer/app/textspage.h"
 #include "installer/app/uninstpage.h"
 #include "installer/app/windowpage.h"
 #include "platform/menutemplate.h"
@@ -32,15 +33,6 @@ void CBasePage::MarkModified() {
 
 CPlainPage::CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation) : CBasePage(sheet, idd) {
   sharedActivation_ = sharedActivation;
-  // Each page's layout table: what widens, grows and moves with the page.
-  switch (idd) {
-    case IDD_PAGE_TEXTS:  // texts list, usage
-      table_ = {{1014, 0x30}, {1062, 0x12}, {1041, 0x12}};
-      columns_ = {{1014, {1069}}};
-      break;
-    default:
-      break;
-  }
 }
 
 bool CPlainPage::OnInitPage() {
@@ -75,9 +67,10 @@ void CKSBSheet::CreatePages(CKSBDoc* doc) {
       page = new CUninstPage(this);
     } else if (idd == CWinPage::IDD) {
       page = new CWinPage(this);
+    } else if (idd == CWizardPagesPage::IDD) {
+      page = new CWizardPagesPage(this);
     } else {
-      // The Wizard texts page fills itself only on its own refreshes.
-      page = new CPlainPage(this, idd, idd != IDD_PAGE_TEXTS);
+      page = new CPlainPage(this, idd, true);
     }
     pages_.push_back(page);
     addTab(page, page->Caption());

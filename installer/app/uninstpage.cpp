@@ -15,7 +15,9 @@
 #include <memory>
 
 #include "common/fileutil.h"
+#include "common/ui/textlist.h"
 #include "installer/app/filespage.h"
+#include "installer/app/textspage.h"
 #include "installer/app/writeopdlgs.h"
 #include "installer/model/project.h"
 #include "platform/host.h"
@@ -26,9 +28,6 @@ namespace kyp {
 
 namespace {
 constexpr int kDataRole = Qt::UserRole;
-const char* const kEmptyText = "<空>";
-
-bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 std::string Trimmed(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t");
@@ -55,45 +54,8 @@ std::vector<QTreeWidgetItem*> SelectedRows(QTreeWidget* list) {
   return rows;
 }
 
-void StartLabelEdit(QTreeWidget* list, int row) {
-  QTreeWidgetItem* item = list->topLevelItem(row);
-  if (!item) return;
-  list->setFocus();
-  list->setCurrentItem(item);
-  list->scrollToItem(item);
-  list->editItem(item, 0);
-}
-
-void OneColumn(QTreeWidget* list, uint32_t titleId, int width) {
-  ui::SetColumnTitles(list, {titleId});
-  list->header()->setStretchLastSection(false);
-  list->setColumnWidth(0, width);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-}
-
-QTreeWidgetItem* EditableRow(const std::string& text) {
-  auto* row = new QTreeWidgetItem(QStringList{ui::Q(text)});
-  row->setFlags(row->flags() | Qt::ItemIsEditable);
-  return row;
-}
 }  // namespace
 
-void WatchLabelEdits(QTreeWidget* list, std::function<void(int, std::optional<std::string>)> done) {
-  auto committed = std::make_shared<bool>(false);
-  QAbstractItemDelegate* d = list->itemDelegate();
-  QObject::connect(d, &QAbstractItemDelegate::commitData, list, [committed](QWidget*) { *committed = true; });
-  QObject::connect(d, &QAbstractItemDelegate::closeEditor, list, [list, committed, done](QWidget*) {
-    const bool took = *committed;
-    *committed = false;
-    QTreeWidgetItem* item = list->currentItem();
-    const int row = item ? list->indexOfTopLevelItem(item) : -1;
-    if (row < 0) return;
-    std::optional<std::string> text;
-    if (took) text = ui::S(item->text(0));
-    // After the view has let go of its editor.
-    QTimer::singleShot(0, list, [done, row, text] { done(row, text); });
-  });
-}
 
 // ---- the sheet ----
 
@@ -215,9 +177,7 @@ void CUnOptOptions::OnBrowseProgram() {
 
 namespace {
 enum : int { kTextList = 1014, kTextUsage = 1041, kTextEdit = ID_TEXTS_EDIT, kTextDefault = ID_TEXTS_DEFAULT,
-             kTextLanguageFirst = ID_TEXTS_LANGUAGE_FIRST, kTextLanguageLast = ID_TEXTS_LANGUAGE_LAST };
-
-std::string Shown(const std::string& text) { return IsBlank(text) ? kEmptyText : text; }
+             kTextLanguageLast = ID_TEXTS_LANGUAGE_LAST };
 }  // namespace
 
 CUnOptTexts::CUnOptTexts(CUnOptSheet* sheet) : CUnOptPage(sheet, IDD_UNOPT_TEXTS) {}
@@ -226,8 +186,8 @@ QTreeWidget* CUnOptTexts::List() { return Controls().ItemAs<QTreeWidget>(kTextLi
 
 bool CUnOptTexts::OnInitPage() {
   if (QTreeWidget* list = List()) {
-    OneColumn(list, 1069, 2 * list->contentsRect().width());
-    WatchLabelEdits(list, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); });
+    ui::OneColumn(list, 1069, 2 * list->contentsRect().width());
+    ui::WatchLabelEdits(list, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); });
     list->viewport()->installEventFilter(this);
   }
   UpdateFromData();
@@ -238,9 +198,9 @@ void CUnOptTexts::UpdateFromData() {
   CData* v = Data();
   QTreeWidget* list = List();
   if (!v || !list) return;
-  list->clear();
-  if (size_t(wiztext::kUninstaller) < v->texts.size())
-    for (const std::string& t : v->texts[wiztext::kUninstaller]) list->addTopLevelItem(EditableRow(Shown(EscapeNewlines(t))));
+  static const std::vector<std::string> kNone;
+  ui::FillTextRows(list, size_t(wiztext::kUninstaller) < v->texts.size() ? v->texts[wiztext::kUninstaller] : kNone,
+                   ResString(IDS_EMPTY_TEXT));
   Controls().Enable(kTextList, OwnUninstaller(v));
   Controls().Enable(kTextUsage, OwnUninstaller(v));
 }
@@ -250,12 +210,11 @@ void CUnOptTexts::OnCommand(int id, ui::Notify code) {
   QTreeWidget* list = List();
   if (!v || !list) return;
   if (id == kTextList && code == ui::Notify::SelChange) {
-    std::vector<QTreeWidgetItem*> rows = SelectedRows(list);
-    const int row = rows.empty() ? -1 : list->indexOfTopLevelItem(rows.front());
-    Controls().SetText(kTextUsage, row < 0 ? "" : v->descriptions.Text(wiztext::kUninstaller, row));
+    const std::vector<int> rows = ui::SelectedRowIndexes(list);
+    Controls().SetText(kTextUsage, rows.empty() ? "" : v->descriptions.Text(wiztext::kUninstaller, rows.front()));
   } else if ((id == kTextList && code == ui::Notify::DblClk) || (id == kTextEdit && code == ui::Notify::Clicked)) {
-    std::vector<QTreeWidgetItem*> rows = SelectedRows(list);
-    if (!rows.empty()) StartLabelEdit(list, list->indexOfTopLevelItem(rows.front()));
+    const std::vector<int> rows = ui::SelectedRowIndexes(list);
+    if (!rows.empty()) ui::StartLabelEdit(list, rows.front());
   } else if (id >= kTextDefault && id <= kTextLanguageLast && code == ui::Notify::Clicked) {
     OnDefaultLanguage(id);
   }
@@ -265,66 +224,27 @@ void CUnOptTexts::OnEndLabelEdit(int row, const std::optional<std::string>& text
   CData* v = Data();
   QTreeWidget* list = List();
   if (!v || !list || !text || row < 0 || row >= list->topLevelItemCount()) return;
-  const std::string shown = Shown(*text);
-  list->topLevelItem(row)->setText(0, ui::Q(shown));
+  const std::string stored = StoredText(*text, ResString(IDS_EMPTY_TEXT));
+  list->topLevelItem(row)->setText(0, ui::Q(ShownText(stored, ResString(IDS_EMPTY_TEXT))));
   std::vector<std::string>& group = v->texts[wiztext::kUninstaller];
   if (size_t(row) >= group.size()) group.resize(size_t(row) + 1);
-  group[size_t(row)] = EqualsNoCase(shown, kEmptyText) ? std::string() : UnescapeNewlines(shown);
+  group[size_t(row)] = stored;
   MarkModified();
 }
 
 void CUnOptTexts::ContextMenu(QPoint globalPos) {
   QTreeWidget* list = List();
   if (!Data() || !list) return;
-  const bool selected = !SelectedRows(list).empty();
-  languages_.clear();
-  std::vector<std::string> files;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(GetTemplatesDir(), ec)) {
-    const std::string name = e.path().filename().string();
-    if (e.is_directory(ec) || !EqualsNoCase(hostpath::Extension(name), ".txt")) continue;
-    files.push_back(hostpath::StripExtension(name));
-  }
-  std::sort(files.begin(), files.end());
-  for (const std::string& title : files)
-    if (title != ResString(1107)) languages_.push_back(title);
-  std::vector<ui::PopupItem> items = PagePopup(3);
-  for (ui::PopupItem& item : items) {
-    if (item.children.empty()) continue;
-    item.children.push_back(ui::PopupItem());
-    for (size_t i = 0; i < languages_.size() && kTextLanguageFirst + int(i) <= kTextLanguageLast; ++i)
-    {
-      ui::PopupItem language;
-      language.command = kTextLanguageFirst + int(i);
-      language.text = languages_[i];
-      item.children.push_back(language);
-    }
-  }
-  if (!selected)
-    for (ui::PopupItem& item : items) {
-      if (item.command == kTextEdit) item.enabled = false;
-      for (ui::PopupItem& child : item.children)
-        if (child.command) child.enabled = false;
-    }
+  languages_ = TemplateLanguages();
+  const std::vector<ui::PopupItem> items = TextsMenu(languages_, !ui::SelectedRowIndexes(list).empty());
   if (const int command = ui::Prompts().PopupMenu(this, items, globalPos)) OnCommand(command, ui::Notify::Clicked);
 }
 
 void CUnOptTexts::OnDefaultLanguage(int command) {
   CData* v = Data();
-  QTreeWidget* list = List();
-  if (!v || !list) return;
-  CData scratch;
-  const int position = command - kTextLanguageFirst;
-  if (command != kTextDefault && position >= 0 && size_t(position) < languages_.size())
-    ImportTexts(scratch.texts, hostpath::Join(GetTemplatesDir(), languages_[size_t(position)] + ".txt"));
-  std::vector<std::string>& group = v->texts[wiztext::kUninstaller];
-  for (QTreeWidgetItem* row : SelectedRows(list)) {
-    const int i = list->indexOfTopLevelItem(row);
-    if (size_t(i) >= group.size()) group.resize(size_t(i) + 1);
-    group[size_t(i)] = scratch.texts.Text(wiztext::kUninstaller, i);
-    row->setText(0, ui::Q(Shown(group[size_t(i)])));
-  }
-  MarkModified();
+  if (!v || !List() || ui::SelectedRowIndexes(List()).empty()) return;
+  const std::optional<CWizTextArray> texts = CommandTexts(command, languages_);
+  if (texts && ApplySelectedTexts(*v, wiztext::kUninstaller, List(), *texts)) MarkModified();
 }
 
 bool CUnOptTexts::eventFilter(QObject* watched, QEvent* e) {
@@ -349,9 +269,9 @@ QTreeWidget* CUnOptKeys::List() { return Controls().ItemAs<QTreeWidget>(kKeyList
 bool CUnOptKeys::OnInitPage() {
   if (QTreeWidget* list = List()) {
     const int bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    OneColumn(list, 1075, list->contentsRect().width() - bar);
+    ui::OneColumn(list, 1075, list->contentsRect().width() - bar);
     listWidth_ = list->contentsRect().width();
-    WatchLabelEdits(list, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); });
+    ui::WatchLabelEdits(list, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); });
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
   }
@@ -365,7 +285,7 @@ void CUnOptKeys::UpdateFromData() {
   if (!v || !list) return;
   list->clear();
   for (size_t i = 0; i < v->registryKeysToDelete.size(); ++i) {
-    QTreeWidgetItem* row = EditableRow(v->registryKeysToDelete[i]);
+    QTreeWidgetItem* row = ui::EditableRow(v->registryKeysToDelete[i]);
     row->setData(0, kDataRole, qulonglong(i));
     list->addTopLevelItem(row);
   }
@@ -395,16 +315,16 @@ void CUnOptKeys::Add() {
   QTreeWidget* list = List();
   if (!v || !list) return;
   v->registryKeysToDelete.emplace_back();
-  QTreeWidgetItem* row = EditableRow("");
+  QTreeWidgetItem* row = ui::EditableRow("");
   row->setData(0, kDataRole, qulonglong(v->registryKeysToDelete.size() - 1));
   list->addTopLevelItem(row);
-  StartLabelEdit(list, list->topLevelItemCount() - 1);
+  ui::StartLabelEdit(list, list->topLevelItemCount() - 1);
 }
 
 void CUnOptKeys::EditSelected() {
   QTreeWidget* list = List();
   std::vector<QTreeWidgetItem*> rows = SelectedRows(list);
-  if (!rows.empty()) StartLabelEdit(list, list->indexOfTopLevelItem(rows.front()));
+  if (!rows.empty()) ui::StartLabelEdit(list, list->indexOfTopLevelItem(rows.front()));
 }
 
 void CUnOptKeys::RemoveSelected() {

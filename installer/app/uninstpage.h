@@ -138,8 +138,4 @@ class CUninstPage : public CBasePage {
   bool hasIcon_ = false;
 };
 
-// Makes the rows of a report list editable in place: `done` gets the row and the committed
-// text, or nothing when the edit was cancelled.
-void WatchLabelEdits(QTreeWidget* list, std::function<void(int, std::optional<std::string>)> done);
-
 }  // namespace kyp

@@ -150,6 +150,15 @@ void LoadDefaultTexts(CWizTextArray& texts, CWizTextArray& descriptions) {
   LoadDefaultTexts(texts, descriptions, GetTemplatesDir());
 }
 
+CWizTextArray LanguageTexts(const std::string& templatesDir, const std::string& title) {
+  CWizTextArray texts, descriptions;
+  LoadDefaultTexts(texts, descriptions, templatesDir);
+  for (auto [group, index] : {std::pair{wiztext::kFinish, 3}, {wiztext::kFinish, 4}, {wiztext::kMessages, 29}})
+    texts[group][index] = GetDefaultText(group, index);
+  if (!title.empty()) ImportTexts(texts, hostpath::Join(templatesDir, title + ".txt"));
+  return texts;
+}
+
 void ExpandTitleMacro(std::string& text, std::string_view title) {
   if (title.find("#title") != std::string_view::npos ||
       title.find("#Title") != std::string_view::npos)

@@ -65,6 +65,11 @@ void LoadDefaultTexts(CWizTextArray& texts, CWizTextArray& descriptions,
 // The same with the program's templates folder.
 void LoadDefaultTexts(CWizTextArray& texts, CWizTextArray& descriptions);
 
+// The texts that applying a language gives: the defaults with the templates folder's default-text
+// file, texts 3 and 4 of group 6 and 29 of group 7 as built in, then the file `title` + ".txt" of
+// the templates folder when a title is given. Raises as ImportTexts does for a damaged file.
+CWizTextArray LanguageTexts(const std::string& templatesDir, const std::string& title);
+
 // "#title" and "#Title" (the first character upper-cased) replaced by the title; nothing is
 // replaced when the title itself holds either macro.
 void ExpandTitleMacro(std::string& text, std::string_view title);

@@ -8,6 +8,7 @@
 #include "patch/app/document.h"
 #include "patch/app/filespage.h"
 #include "patch/app/optionspage.h"
+#include "patch/app/textspage.h"
 #include "platform/resources.h"
 #include "resources/fennick/resource.h"
 
@@ -31,11 +32,6 @@ CPlainPatchPage::CPlainPatchPage(CPatchSheet* sheet, uint32_t idd) : CPatchPage(
                 {ID_OLDDIRS_ADD, 0x1},          {ID_OLDDIRS_REMOVE, 0x1},       {IDC_FILES_OPTIONS_FRAME, 0x3},
                 {IDC_FILES_OPTIONS_PLACE, 0x3}};
       columns_ = {{IDC_FILES_LIST, {1065, 1066}}};
-      break;
-    case IDD_TEXTS_PAGE:
-      table_ = {{IDC_TEXTS_GROUP, 0x10}, {IDC_TEXTS_PREVIEW, 0x1},       {IDC_TEXTS_TITLE, 0x10},
-                {IDC_TEXTS_LIST, 0x30},  {IDC_TEXTS_USAGE_FRAME, 0x12}, {IDC_TEXTS_USAGE, 0x12}};
-      columns_ = {{IDC_TEXTS_LIST, {1069}}};
       break;
     default:
       break;
@@ -67,6 +63,8 @@ void CPatchSheet::CreatePages(CFennickDoc* doc) {
       page = new CFilesPage(this);
     } else if (idd == IDD_OPTIONS_PAGE) {
       page = new COptionsPage(this);
+    } else if (idd == CWizardPagesPage::IDD) {
+      page = new CWizardPagesPage(this);
     } else {
       page = new CPlainPatchPage(this, idd);
     }

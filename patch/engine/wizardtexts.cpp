@@ -15,12 +15,6 @@ namespace kyp::fennick {
 
 namespace {
 
-bool IsBlankText(const std::string& text) {
-  for (char c : text)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
-  return true;
-}
-
 void WriteStringBlock(CBlockWriter& w, uint16_t id, const std::string& text, const TextField& what) {
   std::string bytes = ToCp936(text, what);
   bytes.push_back('\0');
@@ -148,7 +142,8 @@ void CPatchData::WriteWizardBlocks(CFile& out) const {
     ByteWriter data;
     data.U16(static_cast<uint16_t>(texts[g].size()));
     for (const auto& text : texts[g]) {
-      if (!IsBlankText(text)) data.Bytes(ToCp936(ExpandTitle(text), IDS_FIELD_WIZARD_TEXT));
+      // Line breaks reach the applier as single line feeds, however the settings hold them.
+      if (!IsBlankText(text)) data.Bytes(ToCp936(LineFeedsOnly(ExpandTitle(text)), IDS_FIELD_WIZARD_TEXT));
       data.U8(0);
     }
     WriteU32(out, static_cast<uint32_t>(data.size()));

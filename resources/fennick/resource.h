@@ -281,3 +281,9 @@
 #define IDS_FIELD_OUTPUT_FILE         3121
 #define IDS_FIELD_OLD_DIRS            3122
 #define IDS_DATA_OVER_4GB             3123
+
+// Wizard texts page: the combo's group names, and the text edit dialog (dialog 155)
+#define IDS_TEXT_GROUP_FIRST            2600    // 2600..2607: groups 0..7
+#define IDS_EMPTY_LINE                  1095    // "<无>", shown for an empty line
+#define IDD_EDIT_TEXT                   155
+#define IDC_ET_TEXT                     1091

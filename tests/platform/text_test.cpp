@@ -100,6 +100,31 @@ TEST(Text, RelativeInsideDecidesPerComponent) {
   for (const Row& r : rows) EXPECT_EQ(hostpath::RelativeInside(r.path, r.folder), r.rest) << r.path << " in " << r.folder;
 }
 
+// The one-line forms of wizard texts in both programs' lists: the row shown for a stored text,
+// and the text stored for what was typed into a row, with either program's placeholder.
+TEST(Text, ShownAndStoredFormsOfListTexts) {
+  const struct {
+    const char* stored;
+    const char* shown;
+  } shown[] = {
+      {"", "<空>"}, {"   ", "<空>"}, {"\t\r\n", "<空>"}, {"a\r\nb", "a\\nb"}, {"a\n\nb", "a\\n\\nb"},
+      {" lead", " lead"}, {"c:\\x", "c:\\x"}, {"欢迎", "欢迎"},
+  };
+  for (const auto& r : shown) EXPECT_EQ(ShownText(r.stored, "<空>"), r.shown) << r.stored;
+  const struct {
+    const char* typed;
+    const char* placeholder;
+    const char* stored;
+  } typed[] = {
+      {"<空>", "<空>", ""}, {"<无>", "<无>", ""}, {"<EMPTY>", "<empty>", ""}, {"<空>", "<无>", "<空>"},
+      {"  ", "<无>", ""}, {"a\\nb", "<无>", "a\nb"}, {"a\\tb\\", "<空>", "a\\tb\\"}, {"x", "<空>", "x"},
+  };
+  for (const auto& r : typed) EXPECT_EQ(StoredText(r.typed, r.placeholder), r.stored) << r.typed;
+  // CR LF and LF round trips end as line feeds.
+  EXPECT_EQ(StoredText(ShownText("a\r\nb\nc", "<空>"), "<空>"), "a\nb\nc");
+  EXPECT_EQ(LineFeedsOnly("a\r\nb\r\n\r\nc"), "a\nb\n\nc");
+}
+
 TEST(Text, NewlineEscapesAndLiteralPercentS) {
   EXPECT_EQ(EscapeNewlines("a\r\nb\nc"), "a\\nb\\nc");
   EXPECT_EQ(UnescapeNewlines("a\\nb\\tc\\"), "a\nb\\tc\\");

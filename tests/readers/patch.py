@@ -3,7 +3,7 @@
 the data area (with its volumes), and applies the patch to an installed folder as the applier does.
 
 Usage:
-  patch.py dump PATCH [--dialogs SET]      print the blocks and the file table as JSON; with
+  patch.py dump PATCH [--dialogs SET]      print the blocks, the wizard texts and the file table as JSON; with
                                            --dialogs, block 0x1241 must hold the bytes of SET
   patch.py apply PATCH FOLDER NEWFOLDER    patch FOLDER in place, then compare it with NEWFOLDER
 Block 0x1241 must decode to the applier's dialog set: eleven u32 offsets, then eleven dialog
@@ -102,8 +102,11 @@ def parse(path):
             key = rotadd(body.rstrip(b"\0"), key)
     table = None
     dialogs = None
+    texts = None
     for bid, flags, body in blocks:
-        if bid == 0x1242:
+        if bid == 0x1239:
+            texts = parse_texts(body)
+        elif bid == 0x1242:
             table = parse_table(body, key)
         elif bid == 0x1241:
             if flags != 1:
@@ -111,7 +114,7 @@ def parse(path):
             dialogs = parse_dialog_set(body)
     return {"stub_length": struct.unpack_from("<I", buf, at + 6)[0], "key": key, "blocks": blocks,
             "table": table, "data": data, "data_size": data_size, "volumes": volumes,
-            "dialogs": dialogs, "raw": raw}
+            "dialogs": dialogs, "texts": texts, "raw": raw}
 
 
 DIALOG_COUNT = 11
@@ -193,6 +196,34 @@ def parse_dialog_set(s):
             raise PatchError("dialog %d leaves %d bytes unused" % (i, end - used))
         dialogs.append(d)
     return dialogs
+
+
+def parse_texts(body):
+    """Block 0x1239, the wizard texts: u16 group count; per group a u32 length and a compressed
+    stream of that many bytes: u16 text count, then the zero-terminated code page 936 texts."""
+    (groups,) = struct.unpack_from("<H", body, 0)
+    pos = 2
+    out = []
+    for g in range(groups):
+        (n,) = struct.unpack_from("<I", body, pos)
+        data, _, pos = deflatevariant.decode(body, pos + 4)
+        if len(data) != n:
+            raise PatchError("text group %d decodes to %d bytes, expected %d" % (g, len(data), n))
+        (count,) = struct.unpack_from("<H", data, 0)
+        p = 2
+        texts = []
+        for _ in range(count):
+            end = data.find(b"\0", p)
+            if end < 0:
+                raise PatchError("unterminated text in group %d" % g)
+            texts.append(data[p:end].decode("gbk"))
+            p = end + 1
+        if p != len(data):
+            raise PatchError("%d bytes after the texts of group %d" % (len(data) - p, g))
+        out.append(texts)
+    if pos != len(body):
+        raise PatchError("%d bytes after the text groups" % (len(body) - pos))
+    return out
 
 
 def cstr(b, pos):
@@ -474,7 +505,7 @@ def compare(patch, folder, newfolder):
 def _summary(p):
     return {"stub_length": p["stub_length"], "key": p["key"], "data_size": p["data_size"],
             "volumes": p["volumes"], "blocks": [[b, f, len(d)] for b, f, d in p["blocks"]],
-            "dialogs": p["dialogs"],
+            "dialogs": p["dialogs"], "texts": p["texts"],
             "table": [{k: (v.hex() if isinstance(v, bytes) else v) for k, v in e.items()
                        if k != "zones"} | {"zones": [{k: (v.hex() if isinstance(v, bytes) else v)
                                                       for k, v in z.items()} for z in e["zones"]]}

@@ -117,6 +117,7 @@ TEST_F(WizardTexts, AllBlocksInOrder) {
   d.backgroundPattern = dir / "pat2.bmp";
   d.texts[0][2] = "";
   d.texts[0][3] = "  \t";
+  d.texts[2][1] = "#title 行一\r\n行二";  // as a settings file made on Windows may hold it
   const Blocks r = WriteAndRead(d);
   EXPECT_EQ(r.order, (std::vector<std::string>{"1234", "1235", "123B", "123C", "123D", "123E", "123F", "1240",
                                                "1238", "1245", "1236", "1237", "1239"}));
@@ -144,6 +145,7 @@ TEST_F(WizardTexts, AllBlocksInOrder) {
   EXPECT_EQ(r.texts.at({0, 2}), "");
   EXPECT_EQ(r.texts.at({0, 3}), "");
   EXPECT_EQ(r.texts.at({1, 1}), "");  // the default single blank
+  EXPECT_EQ(r.texts.at({2, 1}), Hex(ToCp936("abc 行一\n行二")));  // line feeds only
   EXPECT_EQ(r.texts.at({6, 33}), Hex(ToCp936("文件包含无效数据。")));
 }
 

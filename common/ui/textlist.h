@@ -1,0 +1,29 @@
+// Report lists of texts edited in place, one text per row, as the wizard-text pages of both
+// programs and the uninstaller's pages use them.
+#pragma once
+
+#include <QTreeWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kyp::ui {
+
+// Makes the rows of a report list editable in place: `done` gets the row and the committed
+// text, or nothing when the edit was cancelled (after the view has let go of its editor).
+void WatchLabelEdits(QTreeWidget* list, std::function<void(int, std::optional<std::string>)> done);
+// Opens the in-place editor of a row.
+void StartLabelEdit(QTreeWidget* list, int row);
+// One column titled by a string id, `width` pixels wide; edits start from code only.
+void OneColumn(QTreeWidget* list, uint32_t titleId, int width);
+// A row holding the text, editable in place.
+QTreeWidgetItem* EditableRow(const std::string& text);
+// The selected rows' indexes in list order.
+std::vector<int> SelectedRowIndexes(const QTreeWidget* list);
+// Empties the list and adds one editable row per text in its display form (ShownText).
+void FillTextRows(QTreeWidget* list, const std::vector<std::string>& texts, std::string_view placeholder);
+
+}  // namespace kyp::ui

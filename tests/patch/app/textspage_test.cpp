@@ -1,0 +1,202 @@
+// Fennick's Wizard texts page and text edit dialog: groups, the display and stored forms of the
+// lines, the information text in its dialog, the default texts, the product title, and texts
+// edited on the page reaching a patch built in batch.
+#include "patch/app/textspage.h"
+
+#include <QComboBox>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "fennick_testutil.h"
+#include "patch/app/app.h"
+#include "patch/app/document.h"
+#include "patch/app/mainframe.h"
+#include "patch/app/sheet.h"
+#include "patch/app/view.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/prompts.h"
+
+namespace kyp::fennick {
+namespace {
+
+class FennickTextsPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::App();
+    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    root = dir.str();
+    test::MakeVersions(root);
+    test::SaveSettings(test::MakeSettings(root, root + "out.exe"), root + "s.fns");
+    app = std::make_unique<CFennickApp>(&profile.Get());
+    ASSERT_TRUE(app->InitInstance({root + "s.fns"}));
+    CPatchSheet* sheet = app->View()->Sheet();
+    page = dynamic_cast<CWizardPagesPage*>(sheet->Page(IDD_TEXTS_PAGE));
+    ASSERT_NE(page, nullptr);
+    sheet->setCurrentWidget(page);
+    page->EnsureCreated();
+    Doc()->SetModifiedFlag(false);
+  }
+  void TearDown() override {
+    if (app) {
+      Doc()->SetModifiedFlag(false);
+      app->ExitInstance(0);
+    }
+  }
+  CFennickDoc* Doc() { return app->Doc(); }
+  CPatchData& D() { return *Doc()->Data(); }
+  QTreeWidget* List() { return page->TextList(); }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> out;
+    for (int i = 0; i < List()->topLevelItemCount(); ++i) out.push_back(ui::S(List()->topLevelItem(i)->text(0)));
+    return out;
+  }
+  void Select(std::vector<int> rows) {
+    List()->clearSelection();
+    for (int r : rows) List()->topLevelItem(r)->setSelected(true);
+  }
+
+  kyptest::ScratchDir dir;
+  std::string root;
+  test::ScratchProfile profile;
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts scopedPrompts{&prompts};
+  std::unique_ptr<CFennickApp> app;
+  CWizardPagesPage* page = nullptr;
+};
+
+TEST_F(FennickTextsPage, GroupsAndPreview) {
+  auto* combo = page->Controls().ItemAs<QComboBox>(IDC_TEXTS_GROUP);
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->count(), 8);
+  EXPECT_EQ(ui::S(combo->itemText(6)), "杂项文本");
+  EXPECT_EQ(combo->currentIndex(), 0);
+  for (int g = 0; g < 8; ++g) {
+    page->SelectGroup(g);
+    EXPECT_EQ(page->Controls().Item(IDC_TEXTS_PREVIEW)->isEnabled(), g <= 5) << g;
+    EXPECT_EQ(List()->topLevelItemCount(), int(D().texts[g].size())) << g;
+    EXPECT_EQ(page->Controls().GetText(IDC_TEXTS_USAGE), "");
+  }
+  // Stored line breaks show as "\n".
+  page->SelectGroup(CPatchData::kMisc);
+  EXPECT_EQ(Rows()[15], "您目前正在升级组件处理的过程中。\\n如果您现在退出，这些组件将无法正确升级。\\n\\n您确定要取消吗？");
+  Select({15});
+  EXPECT_EQ(page->Controls().GetText(IDC_TEXTS_USAGE), D().descriptions[CPatchData::kMisc][15]);
+}
+
+TEST_F(FennickTextsPage, LinesShowAndStoreTheirForms) {
+  page->SelectGroup(CPatchData::kWelcome);
+  const struct {
+    const char* typed;
+    const char* stored;
+    const char* shown;
+  } rows[] = {
+      {"一\\n二", "一\n二", "一\\n二"}, {"<无>", "", "<无>"}, {"   ", "", "<无>"}, {"", "", "<无>"},
+      {"C:\\temp\\x", "C:\\temp\\x", "C:\\temp\\x"},
+  };
+  for (const auto& r : rows) {
+    Doc()->SetModifiedFlag(false);
+    page->OnEndLabelEdit(2, std::string(r.typed));
+    EXPECT_EQ(D().texts[0][2], r.stored) << r.typed;
+    EXPECT_EQ(Rows()[2], r.shown) << r.typed;
+    EXPECT_TRUE(Doc()->IsModified());
+  }
+  Doc()->SetModifiedFlag(false);
+  page->OnEndLabelEdit(2, std::nullopt);
+  EXPECT_FALSE(Doc()->IsModified());
+  // The default text back on several rows, each its own.
+  const CPatchData defaults;
+  page->OnEndLabelEdit(1, std::string("x"));
+  Select({1, 2});
+  page->OnDefault();
+  EXPECT_EQ(D().texts[0][1], defaults.texts[0][1]);
+  EXPECT_EQ(D().texts[0][2], defaults.texts[0][2]);
+  EXPECT_EQ(Rows()[1], defaults.texts[0][1]);
+  // The context menu is grey without a selected row.
+  List()->clearSelection();
+  prompts.popupCommands = {0};
+  page->ContextMenu(QPoint());
+  EXPECT_EQ(prompts.calls.back().kind, "popup");
+}
+
+TEST_F(FennickTextsPage, InformationTextInItsDialog) {
+  page->SelectGroup(CPatchData::kInformation);
+  EXPECT_FALSE(List()->topLevelItem(1)->flags() & Qt::ItemIsEditable);
+  EXPECT_TRUE(List()->topLevelItem(0)->flags() & Qt::ItemIsEditable);
+  int shown = 0;
+  ScopedModalRunner runner([&](QDialog& d) {
+    auto& dlg = dynamic_cast<CEditTextDlg&>(d);
+    dlg.Initialize();
+    ++shown;
+    dlg.Controls().SetText(IDC_ET_TEXT, shown == 1 ? "第一行\r\n第二行" : "cancelled");
+    if (shown == 1) test::SaveScreen(dlg, "edit-text");
+    if (shown == 1) dlg.Click(1);
+    else dlg.Click(2);
+    return dlg.result();
+  });
+  Select({1});
+  page->OnCommand(IDC_TEXTS_LIST, ui::Notify::DblClk);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(D().texts[1][1], "第一行\n第二行");
+  EXPECT_EQ(Rows()[1], "第一行\\n第二行");
+  EXPECT_TRUE(Doc()->IsModified());
+  Doc()->SetModifiedFlag(false);
+  page->OnCommand(ID_TEXTS_EDIT, ui::Notify::Clicked);
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(D().texts[1][1], "第一行\n第二行");
+  EXPECT_FALSE(Doc()->IsModified());
+  app->Frame()->resize(app->Frame()->minimumSizeHint().expandedTo(QSize(760, 560)));
+  app->Frame()->show();
+  Select({1});
+  QApplication::processEvents();
+  test::SaveScreen(*app->Frame(), "texts-page");
+}
+
+TEST_F(FennickTextsPage, TitleStoredWhenLeftChanged) {
+  page->Controls().SetText(IDC_TEXTS_TITLE, D().productTitle);
+  page->OnCommand(IDC_TEXTS_TITLE, ui::Notify::KillFocus);
+  EXPECT_FALSE(Doc()->IsModified());
+  page->Controls().SetText(IDC_TEXTS_TITLE, "Kestrel");
+  EXPECT_NE(D().productTitle, "Kestrel");
+  page->OnCommand(IDC_TEXTS_TITLE, ui::Notify::KillFocus);
+  EXPECT_EQ(D().productTitle, "Kestrel");
+  EXPECT_TRUE(Doc()->IsModified());
+}
+
+TEST_F(FennickTextsPage, EditedTextsReachTheBatchBuiltPatch) {
+  page->Controls().SetText(IDC_TEXTS_TITLE, "Kestrel");
+  page->OnCommand(IDC_TEXTS_TITLE, ui::Notify::KillFocus);
+  page->SelectGroup(CPatchData::kWelcome);
+  page->OnEndLabelEdit(1, std::string("欢迎升级 #title\\n第二行"));
+  page->SelectGroup(CPatchData::kInformation);
+  ScopedModalRunner runner([](QDialog& d) {
+    auto& dlg = dynamic_cast<CEditTextDlg&>(d);
+    dlg.Initialize();
+    dlg.Controls().SetText(IDC_ET_TEXT, "信息一\r\n\r\n信息二");
+    dlg.Click(1);
+    return dlg.result();
+  });
+  Select({1});
+  page->EditSelected();
+  page->SelectGroup(CPatchData::kButtons);
+  page->OnEndLabelEdit(2, std::string("<无>"));
+  ASSERT_TRUE(Doc()->OnSaveDocument(root + "s.fns"));
+  Doc()->SetModifiedFlag(false);
+  app->ExitInstance(0);
+  app.reset();
+
+  {
+    CFennickApp batch(&profile.Get());
+    ASSERT_TRUE(batch.InitInstance({"/B", root + "s.fns"}));
+    EXPECT_EQ(batch.RunCommandLineBuild(), kExitWritten);
+    batch.ExitInstance(0);
+  }
+  std::string listing;
+  ASSERT_EQ(kyptest::RunReader("patch.py", {"dump", root + "out.exe"}, &listing), 0) << listing;
+  // The reader's JSON: texts title-expanded, line breaks as single line feeds.
+  for (const char* want : {R"("texts": [["欢迎", "欢迎升级 Kestrel\n第二行", )", R"(["信息", "信息一\n\n信息二"])",
+                           R"x(["< 上一步(&B)", "下一步(&N) >", "", "开始(&S)")x"})
+    EXPECT_NE(listing.find(want), std::string::npos) << want << "\n" << listing;
+}
+
+}  // namespace
+}  // namespace kyp::fennick
