@@ -68,4 +68,21 @@ int HeadlessHost::MessageBox(const std::string& text, unsigned flags) {
   return answer;
 }
 
+MessagesAboutFile::MessagesAboutFile(std::string path) : previous_(&Host()), path_(std::move(path)) {
+  SetHost(this);
+}
+
+MessagesAboutFile::~MessagesAboutFile() {
+  if (&Host() == this) SetHost(previous_ == this ? nullptr : previous_);
+}
+
+std::string MessagesAboutFile::Naming(const std::string& path, const std::string& text) {
+  if (path.empty() || text.find(path) != std::string::npos) return text;
+  return path + "\n" + text;
+}
+
+int MessagesAboutFile::MessageBox(const std::string& text, unsigned flags) {
+  return previous_->MessageBox(Naming(path_, text), flags);
+}
+
 }  // namespace kyp

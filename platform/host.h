@@ -62,6 +62,34 @@ class WaitCursor {
   IHost& host_;
 };
 
+// While it lives, every message shown through the host names the file it is about: a text that
+// does not mention the file gets its path as the first line. For reading a file whose loaders say
+// what is wrong ("无效的文件或格式不支持。") without knowing which file they read.
+class MessagesAboutFile : public IHost {
+ public:
+  explicit MessagesAboutFile(std::string path);
+  ~MessagesAboutFile() override;
+  MessagesAboutFile(const MessagesAboutFile&) = delete;
+  MessagesAboutFile& operator=(const MessagesAboutFile&) = delete;
+
+  // The text as shown: `path` + a line break + `text`, or `text` when it names the file already.
+  static std::string Naming(const std::string& path, const std::string& text);
+
+  bool PumpMessages() override { return previous_->PumpMessages(); }
+  bool IsEscapeDown() override { return previous_->IsEscapeDown(); }
+  int MessageBox(const std::string& text, unsigned flags) override;
+  void SetStatusText(const std::string& text) override { previous_->SetStatusText(text); }
+  void ShowProgress(bool visible) override { previous_->ShowProgress(visible); }
+  void SetProgress(int position, const std::string& text) override { previous_->SetProgress(position, text); }
+  void BeginWaitCursor() override { previous_->BeginWaitCursor(); }
+  void EndWaitCursor() override { previous_->EndWaitCursor(); }
+  void PostQuit(int code) override { previous_->PostQuit(code); }
+
+ private:
+  IHost* previous_;
+  std::string path_;
+};
+
 // The answer of an unattended run (no one to ask) to a message box with these buttons: the one
 // that loses nothing: No, Cancel or Abort where offered, else OK.
 int SafeAnswer(unsigned flags);

@@ -314,9 +314,19 @@ Launcher& Launcher::Instance() {
 
 std::vector<std::string> Launcher::CommandFor(const std::string& program, const std::vector<std::string>& args) const {
   std::vector<std::string> cmd;
-  std::istringstream in(runner_);
-  std::string word;
-  while (in >> word) cmd.push_back(word);
+  const size_t first = runner_.find_first_not_of(" \t");
+  const std::string runner =
+      first == std::string::npos ? std::string() : runner_.substr(first, runner_.find_last_not_of(" \t") - first + 1);
+  struct stat st;
+  if (!runner.empty() && runner.find('/') != std::string::npos && ::stat(runner.c_str(), &st) == 0 &&
+      S_ISREG(st.st_mode)) {
+    // The path of a program, blanks and all (as the browse button gives it).
+    cmd.push_back(runner);
+  } else {
+    std::istringstream in(runner);
+    std::string word;
+    while (in >> word) cmd.push_back(word);
+  }
   if (cmd.empty()) {
     const std::string wine = FindOnPath("wine");
     if (wine.empty()) return {};
@@ -330,11 +340,20 @@ std::vector<std::string> Launcher::CommandFor(const std::string& program, const 
 bool Launcher::Start(const std::string& program, const std::vector<std::string>& args, std::string* error) {
   const std::vector<std::string> cmd = CommandFor(program, args);
   if (cmd.empty()) {
-    if (error) *error = "没有可以运行 Windows 程序的工具 (请在首选项中设置运行器，或安装 wine)。";
+    if (error) {
+      *error = "无法运行 Windows 程序 " + program +
+               "：没有设置运行器，PATH 中也没有 wine。\n请在“文件 > 参数选择”中设置运行器 (例如 wine 的路径)，或安装 wine。";
+    }
     return false;
   }
   int pid = -1;
-  if (!StartProgram(cmd, error, &pid)) return false;
+  if (!StartProgram(cmd, error, &pid)) {
+    if (error) {
+      const std::string runner = runner_.empty() ? cmd[0] : runner_;
+      *error = "无法用运行器“" + runner + "”启动 " + program + "：" + *error + "\n运行器在“文件 > 参数选择”中设置。";
+    }
+    return false;
+  }
   started_[program] = pid;
   return true;
 }
@@ -354,6 +373,17 @@ std::string TestRunFile(const std::string& path) {
 }
 
 bool ChildRunning(int pid) { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
+
+int ChildExitStatus(int pid) {
+  if (pid <= 0) return kChildUnknown;
+  int status = 0;
+  const pid_t r = ::waitpid(pid, &status, WNOHANG);
+  if (r == 0) return kChildRunning;
+  if (r != pid) return kChildUnknown;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return kChildUnknown;
+}
 
 bool StartProgram(const std::vector<std::string>& cmd, std::string* error, int* startedPid) {
   static std::vector<pid_t> children;

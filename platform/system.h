@@ -89,10 +89,10 @@ IDriveInfo& Drives();
 IDriveInfo* SetDrives(IDriveInfo* drives);
 using ScopedDrives = ScopedSeam<&SetDrives>;
 
-// Starts a Windows program. The runner is the command from the preferences (split on blanks into
-// its program and leading arguments), else `wine` when it is on the PATH; the program and its
-// arguments are passed as an argument list, never through a shell. False when no runner exists
-// or the start failed; `error` says why.
+// Starts a Windows program. The runner is the command from the preferences (the path of a program,
+// or a program and leading arguments separated by blanks), else `wine` when it is on the PATH; the
+// program and its arguments are passed as an argument list, never through a shell. False when no
+// runner exists or the start failed; `error` says why and where the runner is set.
 class Launcher {
  public:
   static Launcher& Instance();
@@ -120,6 +120,10 @@ std::string TestRunFile(const std::string& path);
 bool StartProgram(const std::vector<std::string>& argv, std::string* error = nullptr, int* pid = nullptr);
 // Whether a program started by StartProgram is still running (one that has ended is reaped).
 bool ChildRunning(int pid);
+// How a program started by StartProgram ended: kChildRunning while it runs, its exit status once
+// it has ended (128 + the signal when a signal ended it), kChildUnknown when it was reaped already.
+constexpr int kChildRunning = -1, kChildUnknown = -2;
+int ChildExitStatus(int pid);
 
 // Finds an executable on the PATH; empty when none.
 std::string FindOnPath(const std::string& name);

@@ -1,6 +1,8 @@
 #include "installer/app/aboutdlg.h"
 
 #include <QBuffer>
+#include <algorithm>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
@@ -54,7 +56,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : ui::TemplateDialog(Program::Kyp, IDD_ABO
 
 void CAboutDlg::OnInitDialog() {
   setWindowTitle(QString::fromStdString(ReplaceFirstPercentS(Template().caption, ResString(IDS_APP_TITLE))));
-  Controls().SetText(IDC_ABOUT_LINK, ResString(IDS_HELP_PAGE));
+  Controls().SetText(IDC_ABOUT_LINK, LinkCaption());
+  if (QWidget* link = Controls().Item(IDC_ABOUT_LINK)) link->setToolTip(AboutPageUrl().toDisplayString());
   // The icon statics show the program icon and take its size, as Windows sizes them.
   const QIcon icon = ProgramIcon();
   for (QLabel* label : findChildren<QLabel*>())
@@ -81,29 +84,45 @@ void CAboutDlg::Tick() {
   if (QWidget* frame = Controls().Item(IDC_ABOUT_CREDITS)) update(QRect(frame->mapTo(this, QPoint(0, 0)), frame->size()));
 }
 
+std::string CAboutDlg::LinkCaption() {
+  const QUrl url = AboutPageUrl();
+  return url.isLocalFile() ? ResString(IDS_ABOUT_LINK_CAPTION) : url.toDisplayString().toStdString();
+}
+
+QFont CAboutDlg::Font(bool bold) const {
+  QFont f("Arial");
+  f.setPixelSize(kLineHeight);
+  f.setBold(bold);
+  return f;
+}
+
+int CAboutDlg::LineHeight() const {
+  return std::max({kLineHeight, QFontMetrics(Font(false)).height(), QFontMetrics(Font(true)).height()});
+}
+
+QRect CAboutDlg::LineRect(int y) const { return QRect(0, y, picture_.isNull() ? 0 : picture_.width(), LineHeight()); }
+
 QImage CAboutDlg::RenderFrame() {
   if (picture_.isNull()) return {};
   QImage frame = picture_.convertToFormat(QImage::Format_RGB32);
   const int w = frame.width(), h = frame.height();
   QPainter p(&frame);
-  QFont normal("Arial");
-  normal.setPixelSize(kLineHeight);
-  QFont bold = normal;
-  bold.setBold(true);
+  const QFont normal = Font(false), bold = Font(true);
+  const int lineHeight = LineHeight();
   int y = scroll_;
   for (const CreditLine& line : lines_) {
     if (y >= h) break;
-    if (!line.text.empty() && y + kLineHeight >= 0) {
+    if (!line.text.empty() && y + lineHeight >= 0) {
       p.setFont(line.bold ? bold : normal);
       const QString text = QString::fromStdString(line.text);
       p.setClipRect(QRect(1, kTopBand, w, h - kTopBand));
       p.setPen(Qt::white);
-      p.drawText(QRect(1, y + 1, w, kLineHeight), Qt::AlignHCenter | Qt::AlignTop, text);
+      p.drawText(LineRect(y).translated(1, 1), Qt::AlignHCenter | Qt::AlignTop, text);
       p.setClipRect(QRect(0, kTopBand, w, h - kTopBand));
       p.setPen(Qt::black);
-      p.drawText(QRect(0, y, w, kLineHeight), Qt::AlignHCenter | Qt::AlignTop, text);
+      p.drawText(LineRect(y), Qt::AlignHCenter | Qt::AlignTop, text);
     }
-    y += kLineHeight;
+    y += lineHeight;
   }
   if (y < -20) scroll_ = h;
   return frame;

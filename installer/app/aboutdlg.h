@@ -46,6 +46,14 @@ class CAboutDlg : public ui::TemplateDialog {
   // Composes the current frame (and restarts the credits once they have passed the top).
   QImage RenderFrame();
 
+  // The distance between two credits lines: 16 pixels, or the fonts' own line height when it is
+  // taller (a CJK face), so that no line is cut at the bottom.
+  int LineHeight() const;
+  // Where a line whose top is at y is drawn (the frame's full width).
+  QRect LineRect(int y) const;
+  // The text of the web button: the address when it is a web address, else a caption.
+  static std::string LinkCaption();
+
   int ScrollPosition() const { return scroll_; }
   const std::vector<CreditLine>& Lines() const { return lines_; }
   const QImage& Picture() const { return picture_; }
@@ -54,6 +62,8 @@ class CAboutDlg : public ui::TemplateDialog {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  QFont Font(bool bold) const;
+
   QImage picture_;
   std::vector<CreditLine> lines_;
   int scroll_ = 0;

@@ -27,7 +27,10 @@
 #include "platform/text.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/filetype.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/qthost.h"
+#include "common/ui/runnerpref.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
@@ -42,6 +45,7 @@ CKSBApp::CKSBApp() = default;
 
 CKSBApp::~CKSBApp() {
   if (frame_) frame_->canClose = nullptr;
+  if (frame_ && ui::MainWindow() == frame_.get()) ui::SetMainWindow(nullptr);
   docManager_.reset();
   frame_.reset();
   doc_.reset();
@@ -68,6 +72,8 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
 
   cmd_.Parse(args);
   SetNoRescan(cmd_.noRescan);
+  // Test runs and user tools start Windows programs through the runner of the preferences.
+  ui::ApplyStoredRunner();
   if (cmd_.build && !cmd_.projectFile.empty()) {
     // Nobody answers an unattended build.
     batchPrompts_ = std::make_unique<ui::BatchPrompts>("kyp");
@@ -90,6 +96,8 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
   doc_ = std::make_unique<CKSBDoc>();
   doc_->SetDefaultTitle("Install");
   frame_ = std::make_unique<CMainFrame>(&profile, host_.get());
+  // From here on every dialog and message belongs to the window.
+  ui::SetMainWindow(frame_.get());
   QGuiApplication::setWindowIcon(ProgramIcon());
   frame_->setWindowIcon(ProgramIcon());
   view_ = new CKSBView(doc_.get(), frame_.get());
@@ -108,6 +116,7 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
   // missing folder, the files that changed) belong to it.
   if (QScreen* screen = QGuiApplication::primaryScreen()) frame_->RestorePlacement(screen->size());
   frame_->show();
+  QTimer::singleShot(0, frame_.get(), [f = frame_.get()] { ui::KeepOnScreen(f); });
 
   if (!cmd_.projectFile.empty()) {
     TheApp().batch = cmd_.build && !cmd_.noRescan;

@@ -1,5 +1,7 @@
 #include "installer/app/customizedlg.h"
 
+#include <QKeyEvent>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -40,8 +42,7 @@ CCustomizeDlg::CCustomizeDlg(BarSettings settings, std::vector<BarCommand> comma
   connect(buttons, &QDialogButtonBox::accepted, this, &CCustomizeDlg::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   // Help of the customisation pages: the first page's context plus the page index.
-  connect(help, &QPushButton::clicked, this,
-          [this] { ui::ShowHelp(ui::HelpContextOf(kHelpFirstPage + static_cast<uint32_t>(tabs->currentIndex()))); });
+  connect(help, &QPushButton::clicked, this, [this] { ui::ShowHelp(HelpContext()); });
 
   auto* box = new QVBoxLayout(this);
   box->addWidget(tabs);
@@ -50,6 +51,18 @@ CCustomizeDlg::CCustomizeDlg(BarSettings settings, std::vector<BarCommand> comma
   FillTools(settings_.tools.empty() ? -1 : 0);
   UpdateEnables();
   resize(sizeHint().expandedTo(QSize(600, 440)));
+}
+
+uint32_t CCustomizeDlg::HelpContext() const {
+  return ui::HelpContextOf(kHelpFirstPage + static_cast<uint32_t>(tabs->currentIndex()));
+}
+
+void CCustomizeDlg::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F1) {
+    ui::ShowHelp(HelpContext());
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 std::string CCustomizeDlg::CommandText(int id) const {

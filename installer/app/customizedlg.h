@@ -69,6 +69,11 @@ class CCustomizeDlg : public QDialog {
   QPushButton* removeToolButton = nullptr;
 
   static constexpr uint32_t kHelpFirstPage = IDD_CUSTOMIZE_FIRST;
+  // The help of the page shown (its Help button and F1).
+  uint32_t HelpContext() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   QWidget* MakeToolbarPage();

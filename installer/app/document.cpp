@@ -1,12 +1,15 @@
 #include "installer/app/document.h"
 
+
 #include <QDialog>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "installer/app/newwizard/wizsheet.h"
 #include "installer/app/prefsdlg.h"
+#include "common/fileutil.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/app/view.h"
 #include "installer/model/wizanswers.h"
@@ -106,6 +109,8 @@ bool CKSBDoc::OnOpenDocument(const std::string& path) {
   CDataArray loaded;
   loaded.automaticBuild = project.automaticBuild;
   loaded.Reset();
+  // The loaders' messages ("无效的文件或格式不支持。") name the file they read.
+  std::optional<MessagesAboutFile> about(std::in_place, path);
   try {
     CArchive ar(&file, CArchive::load);
     loaded.Serialize(ar);
@@ -113,6 +118,7 @@ bool CKSBDoc::OnOpenDocument(const std::string& path) {
     ReportException(e, "打开文档失败。");
     return false;
   }
+  about.reset();
   project = std::move(loaded);
   ui::CDocument::SetModifiedFlag(false);
 
@@ -212,17 +218,23 @@ std::string& TemplateFolder() {
 
 }  // namespace
 
+QWidget* CKSBDoc::DialogOwner() const { return ui::DialogParent(view_ ? view_->window() : nullptr); }
+
 void CKSBDoc::OnExportTexts() {
   CData* data = nullptr;
   if (project.currentVersion >= 0 && static_cast<size_t>(project.currentVersion) < project.versions.size())
     data = &project.versions[project.currentVersion];
   if (!data) return;
   ui::FileDialogOptions o;
+  o.title = "导出向导文字";
   o.filter = ResString(IDS_TEXT_FILTER);
   o.defaultExtension = "txt";
+  o.initialFolder = GetTemplatesDir();
+  o.initialName = ResString(IDS_TEXTS_UNTITLED);
   o.promptOverwrite = true;
   std::string path;
-  if (!ui::Prompts().SaveFile(nullptr, o, path)) return;
+  if (!ui::Prompts().SaveFile(DialogOwner(), o, path)) return;
+  MessagesAboutFile about(path);
   try {
     ExportTexts(data->texts, path);
   } catch (const std::exception& e) {
@@ -233,16 +245,21 @@ void CKSBDoc::OnExportTexts() {
 void CKSBDoc::OnImportTexts() {
   if (project.currentVersion < 0 || static_cast<size_t>(project.currentVersion) >= project.versions.size()) return;
   ui::FileDialogOptions o;
+  o.title = "导入向导文字";
   o.filter = ResString(IDS_TEXT_FILTER);
   o.defaultExtension = "txt";
+  o.initialFolder = GetTemplatesDir();
   o.mustExist = true;
   std::string path;
-  if (!ui::Prompts().OpenFile(nullptr, o, path)) return;
-  try {
-    if (!ImportTexts(project.versions[project.currentVersion].texts, path)) return;
-  } catch (const std::exception& e) {
-    ReportException(e, "无法读取文件。");
-    return;
+  if (!ui::Prompts().OpenFile(DialogOwner(), o, path)) return;
+  {
+    MessagesAboutFile about(path);
+    try {
+      if (!ImportTexts(project.versions[project.currentVersion].texts, path)) return;
+    } catch (const std::exception& e) {
+      ReportException(e, "无法读取文件。");
+      return;
+    }
   }
   if (view_) view_->UpdateAllPages();
   SetModifiedFlag(true);
@@ -250,14 +267,17 @@ void CKSBDoc::OnImportTexts() {
 
 void CKSBDoc::OnExportTemplate() {
   ui::FileDialogOptions o;
+  o.title = "导出向导模板";
   o.filter = ResString(IDS_TEMPLATE_FILTER);
   o.defaultExtension = "ktm";
   o.initialName = ResString(IDS_TEMPLATE_UNTITLED);
-  o.initialFolder = TemplateFolder();
+  // The folder used last by this command, at first the templates folder.
+  o.initialFolder = TemplateFolder().empty() ? GetTemplatesDir() : TemplateFolder();
   o.promptOverwrite = true;
   std::string path;
-  if (!ui::Prompts().SaveFile(nullptr, o, path)) return;
+  if (!ui::Prompts().SaveFile(DialogOwner(), o, path)) return;
   TemplateFolder() = hostpath::Folder(path);
+  MessagesAboutFile about(path);
   try {
     project.wizTemplate.SaveFile(path);
   } catch (const std::exception& e) {
@@ -267,13 +287,18 @@ void CKSBDoc::OnExportTemplate() {
 
 void CKSBDoc::OnImportTemplate() {
   ui::FileDialogOptions o;
+  o.title = "导入向导模板";
   o.filter = ResString(IDS_TEMPLATE_FILTER);
   o.defaultExtension = "ktm";
+  o.initialFolder = GetTemplatesDir();
   o.mustExist = true;
   std::string path;
-  if (!ui::Prompts().OpenFile(nullptr, o, path)) return;
-  // A template that cannot be read leaves the project as it was (the loader reports why).
-  if (!project.LoadTemplateFile(path)) return;
+  if (!ui::Prompts().OpenFile(DialogOwner(), o, path)) return;
+  {
+    // A template that cannot be read leaves the project as it was (the loader reports why).
+    MessagesAboutFile about(path);
+    if (!project.LoadTemplateFile(path)) return;
+  }
   if (view_) view_->UpdateAllPages();
   SetModifiedFlag(true);
 }

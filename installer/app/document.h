@@ -8,6 +8,8 @@
 #include "installer/model/project.h"
 #include "platform/ui/docview.h"
 
+class QWidget;
+
 namespace kyp {
 
 class CKSBView;
@@ -61,6 +63,8 @@ class CKSBDoc : public ui::CDocument {
   CDataArray project;
 
  private:
+  // The window the document's dialogs belong to.
+  QWidget* DialogOwner() const;
   void RepairFolders(const std::string& projectPath);
   void Rescan();
 

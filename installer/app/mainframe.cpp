@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QMenuBar>
 #include <QScreen>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QRegularExpression>
 #include <QToolBar>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +25,10 @@
 #include "platform/resources.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/help.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
@@ -266,7 +270,8 @@ void CMainFrame::RestorePlacement(const QSize& screen) {
   if (text.empty()) {
     resize(200, 200);
   } else if (ParsePlacement(text, screen, r, maximized)) {
-    setGeometry(r);
+    // Stored on a larger screen or at another scale: the whole window stays on this one.
+    setGeometry(ui::FitRect(r, QRect(QPoint(0, 0), screen)));
     if (maximized) setWindowState(windowState() | Qt::WindowMaximized);
   }
 }
@@ -283,12 +288,37 @@ void CMainFrame::SetMinimumClientSize(const QSize& size) {
   if (centralWidget()) centralWidget()->setMinimumSize(size);
 }
 
+std::vector<UserTool> CMainFrame::DesktopTools() {
+  // The desktop's file manager (through its open service) and its text editor, when it names one.
+  std::vector<UserTool> tools = {{ResString(IDS_TOOL_FILE_MANAGER), kDesktopOpen, ""}};
+  std::string editor;
+  for (const std::string& word : ui::DefaultApplication("text/plain")) editor += (editor.empty() ? "" : " ") + word;
+  if (!editor.empty()) tools.push_back({ResString(IDS_TOOL_TEXT_EDITOR), editor, ""});
+  return tools;
+}
+
 std::vector<UserTool> CMainFrame::DefaultTools() {
-  std::vector<UserTool> tools = {
-      {"Windows Explorer", "explorer.exe", ""}, {"Notepad", "notepad.exe", ""}, {"Calculator", "calc.exe", ""}};
+  std::vector<UserTool> tools = DesktopTools();
   const std::string fennick = PatchBuilderCommand();
   if (!fennick.empty()) tools.push_back({"Fennick", fennick, ""});
   return tools;
+}
+
+std::vector<UserTool> CMainFrame::WithoutWindowsDefaults(std::vector<UserTool> tools) {
+  // Earlier versions offered Windows' own Explorer, Notepad and Calculator, which cannot run here.
+  const UserTool windowsTools[] = {
+      {"Windows Explorer", "explorer.exe", ""}, {"Notepad", "notepad.exe", ""}, {"Calculator", "calc.exe", ""}};
+  const size_t before = tools.size();
+  std::erase_if(tools, [&](const UserTool& t) {
+    return std::find(std::begin(windowsTools), std::end(windowsTools), t) != std::end(windowsTools);
+  });
+  if (tools.size() == before) return tools;
+  std::vector<UserTool> out;
+  for (const UserTool& t : DesktopTools())
+    if (std::none_of(tools.begin(), tools.end(), [&](const UserTool& u) { return u.command == t.command; }))
+      out.push_back(t);
+  out.insert(out.end(), tools.begin(), tools.end());
+  return out;
 }
 
 std::string CMainFrame::PatchBuilderCommand() {
@@ -345,6 +375,15 @@ bool CMainFrame::RunTool(int index, std::string* error) {
   std::vector<std::string> args;
   std::istringstream words(tool.arguments);
   for (std::string w; words >> w;) args.push_back(w);
+  if (tool.command == kDesktopOpen) {
+    // The desktop's open service: each file or folder (the home folder when none is given) in
+    // the application the desktop chose for it, a folder in its file manager.
+    if (args.empty()) args.push_back(S(QDir::homePath()));
+    bool ok = true;
+    for (const std::string& a : args)
+      ok = ui::OpenWithDesktop(QUrl::fromLocalFile(Q(a)), "桌面没有可以打开它的程序 (如文件管理器)：\n" + a) && ok;
+    return ok;
+  }
   // Windows programs go through the launcher; others start directly. Never through a shell.
   if (EndsWithNoCase(tool.command, ".exe") || EndsWithNoCase(tool.command, ".com") ||
       EndsWithNoCase(tool.command, ".bat"))
@@ -436,7 +475,7 @@ void CMainFrame::LoadBarState() {
     const std::string state = profile_->GetString("TBSettings", "State");
     if (!state.empty()) restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
   }
-  SetTools(tools.empty() ? DefaultTools() : tools);
+  SetTools(tools.empty() ? DefaultTools() : WithoutWindowsDefaults(tools));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {

@@ -57,7 +57,15 @@ class CMainFrame : public QMainWindow {
   // User tools (commands 32806 onwards); the default list when none is stored.
   const std::vector<UserTool>& Tools() const { return tools_; }
   void SetTools(std::vector<UserTool> tools);
+  // The desktop's file manager and text editor, then the patch builder when it is registered.
   static std::vector<UserTool> DefaultTools();
+  // The desktop's own tools: the file manager (the open service, kDesktopOpen) and the desktop's
+  // text editor when it names one.
+  static std::vector<UserTool> DesktopTools();
+  // A stored list without the Windows tools of earlier versions, the desktop's tools in their place.
+  static std::vector<UserTool> WithoutWindowsDefaults(std::vector<UserTool> tools);
+  // The command of a tool that opens its arguments through the desktop's open service.
+  static constexpr const char* kDesktopOpen = "xdg-open";
   // The patch builder's open command from its desktop entry, "" when it is not registered.
   static std::string PatchBuilderCommand();
   bool RunTool(int index, std::string* error = nullptr);

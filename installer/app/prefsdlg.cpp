@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/ui/runnerpref.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
 #include "platform/ui/help.h"
@@ -32,6 +33,7 @@ CPrefsDlg::CPrefsDlg(QWidget* parent) : ui::TemplateDialog(Program::Kyp, IDD_PRE
   showRatio = OutputSettings().GetInt(kPrefOutputRatio);
   showPackedSize = OutputSettings().GetInt(kPrefOutputPackedSize);
   showSize = OutputSettings().GetInt(kPrefOutputOriginalSize);
+  runner = ui::StoredRunner();
 }
 
 void CPrefsDlg::OnInitDialog() {
@@ -39,6 +41,13 @@ void CPrefsDlg::OnInitDialog() {
   Controls().SetCheck(IDC_PREF_RATIO, showRatio ? 1 : 0);
   Controls().SetCheck(IDC_PREF_PACKED_SIZE, showPackedSize ? 1 : 0);
   Controls().SetCheck(IDC_PREF_SIZE, showSize ? 1 : 0);
+  Controls().SetText(IDC_PREF_RUNNER, runner);
+}
+
+void CPrefsDlg::OnCommand(int id, ui::Notify code) {
+  if (id != IDC_PREF_RUNNER_BROWSE || code != ui::Notify::Clicked) return;
+  std::string chosen = Controls().GetText(IDC_PREF_RUNNER);
+  if (ui::BrowseRunner(this, chosen)) Controls().SetText(IDC_PREF_RUNNER, chosen);
 }
 
 void CPrefsDlg::OnOK() {
@@ -46,6 +55,7 @@ void CPrefsDlg::OnOK() {
   showRatio = Controls().GetCheck(IDC_PREF_RATIO) ? 1 : 0;
   showPackedSize = Controls().GetCheck(IDC_PREF_PACKED_SIZE) ? 1 : 0;
   showSize = Controls().GetCheck(IDC_PREF_SIZE) ? 1 : 0;
+  runner = Controls().GetText(IDC_PREF_RUNNER);
   accept();
 }
 
@@ -55,6 +65,7 @@ void CPrefsDlg::Store() const {
   OutputSettings().SetInt(kPrefOutputRatio, showRatio);
   OutputSettings().SetInt(kPrefOutputPackedSize, showPackedSize);
   OutputSettings().SetInt(kPrefOutputOriginalSize, showSize);
+  ui::StoreRunner(runner);
 }
 
 bool RunPreferences(QWidget* parent, const std::function<int(CPrefsDlg&)>& run) {

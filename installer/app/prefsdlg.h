@@ -25,10 +25,13 @@ class CPrefsDlg : public ui::TemplateDialog {
   explicit CPrefsDlg(QWidget* parent = nullptr);
 
   int wizard = 0, showRatio = 0, showPackedSize = 0, showSize = 0;
+  // The runner of Windows programs ("General"/"runner").
+  std::string runner;
 
   void OnInitDialog() override;
   void OnOK() override;
-  // Writes the four values: "General" 0, then "Output" 0, 1, 2.
+  void OnCommand(int id, ui::Notify code) override;
+  // Writes the four values: "General" 0, then "Output" 0, 1, 2; then the runner.
   void Store() const;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "patch/app/aboutdlg.h"
 #include "patch/app/buildpage.h"
@@ -22,7 +23,10 @@
 #include "platform/ui/filetype.h"
 #include "platform/ui/help.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/qthost.h"
+#include "common/ui/runnerpref.h"
 #include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
@@ -40,6 +44,7 @@ CFennickApp::CFennickApp(Profile* profile) : profile_(profile ? profile : &OwnPr
 
 CFennickApp::~CFennickApp() {
   if (frame_) frame_->canClose = nullptr;
+  if (frame_ && ui::MainWindow() == frame_.get()) ui::SetMainWindow(nullptr);
   docManager_.reset();
   if (doc_) doc_->SetView(nullptr);
   frame_.reset();
@@ -57,6 +62,8 @@ bool CFennickApp::InitInstance(const std::vector<std::string>& args) {
 
   cmd_.Parse(args);
   const bool batch = cmd_.IsUnattendedBuild();
+  // Test patches start through the runner of the preferences.
+  ui::ApplyStoredRunner();
   if (batch) {
     // Nobody answers a run without a person: it never waits for an answer.
     batchPrompts_ = std::make_unique<ui::BatchPrompts>("Fennick");
@@ -81,6 +88,8 @@ bool CFennickApp::InitInstance(const std::vector<std::string>& args) {
   // so nothing asks to save them.
   doc_->batch = batch;
   frame_ = std::make_unique<CMainFrame>(profile_, host_.get());
+  // From here on every dialog and message belongs to the window.
+  ui::SetMainWindow(frame_.get());
   const QIcon icon = FennickIcon();
   QGuiApplication::setWindowIcon(icon);
   frame_->setWindowIcon(icon);
@@ -96,6 +105,12 @@ bool CFennickApp::InitInstance(const std::vector<std::string>& args) {
     return false;
   }
   doc_->onTitleChanged();
+  // The window shows before settings open, so the questions of the opening belong to it.
+  frame_->RestorePlacement(CMainFrame::ScreenRects());
+  if (!batch) {
+    frame_->show();
+    QTimer::singleShot(0, frame_.get(), [f = frame_.get()] { ui::KeepOnScreen(f); });
+  }
 
   if (!cmd_.settingsFile.empty()) {
     const std::string path = hostpath::Absolute(cmd_.settingsFile);

@@ -11,6 +11,7 @@
 #include "patch/app/view.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
+#include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/ui/modal.h"
@@ -140,9 +141,11 @@ void CFennickDoc::OnExportTexts() {
   o.defaultExtension = "txt";
   o.initialFolder = GetTemplatesDir();
   o.initialName = ResString(IDS_UNTITLED_TEXTS);
+  o.title = "导出向导文字";
   o.promptOverwrite = true;
   std::string path;
-  if (!ui::Prompts().SaveFile(nullptr, o, path)) return;
+  if (!ui::Prompts().SaveFile(ui::DialogParent(view_ ? view_->window() : nullptr), o, path)) return;
+  MessagesAboutFile about(path);
   try {
     data_->WriteWizardTextFile(path);
   } catch (const std::exception& e) {
@@ -156,11 +159,13 @@ void CFennickDoc::OnImportTexts() {
   o.filter = ResString(IDS_TEXT_FILTER);
   o.defaultExtension = "txt";
   o.initialFolder = GetTemplatesDir();
+  o.title = "导入向导文字";
   o.mustExist = true;
   std::string path;
-  if (!ui::Prompts().OpenFile(nullptr, o, path)) return;
+  if (!ui::Prompts().OpenFile(ui::DialogParent(view_ ? view_->window() : nullptr), o, path)) return;
   if (!FileOpens(path)) return;  // nothing was read: the settings stay as they are
   try {
+    MessagesAboutFile about(path);
     data_->ReadWizardTextFile(path);
   } catch (const std::exception& e) {
     ui::CDocument::ReportException(e, path);

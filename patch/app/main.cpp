@@ -39,7 +39,6 @@ int main(int argc, char** argv) {
   {
     kyp::fennick::CFennickApp fennick;
     if (!fennick.InitInstance(args)) return fennick.ExitInstance(fennick.exitCode ? fennick.exitCode : 1);
-    fennick.Frame()->RestorePlacement(kyp::fennick::CMainFrame::ScreenRects());
     if (fennick.BatchBuildPending()) {
       QTimer::singleShot(0, &app, [&] {
         fennick.RunCommandLineBuild();
@@ -48,7 +47,6 @@ int main(int argc, char** argv) {
       app.exec();
       rc = fennick.exitCode;
     } else {
-      fennick.Frame()->show();
       if (fennick.NewWizardPending())
         QTimer::singleShot(0, fennick.Frame(), [&] { fennick.Frame()->Commands().Execute(ID_FILE_NEW); });
       rc = app.exec();

@@ -1,5 +1,6 @@
 #include "patch/app/prefsdlg.h"
 
+#include "common/ui/runnerpref.h"
 #include "platform/ui/help.h"
 #include "platform/ui/modal.h"
 #include "resources/fennick/resource.h"
@@ -38,6 +39,7 @@ CPrefsDlg::CPrefsDlg(QWidget* parent) : ui::TemplateDialog(Program::Fennick, IDD
   colorRemoved = static_cast<uint32_t>(ColorSettings().GetInt(kPrefColorRemoved));
   colorAdded = static_cast<uint32_t>(ColorSettings().GetInt(kPrefColorAdded));
   colorCommon = static_cast<uint32_t>(ColorSettings().GetInt(kPrefColorCommon));
+  runner = ui::StoredRunner();
 }
 
 CColorDropDownGrid& CPrefsDlg::Picker(int id) {
@@ -49,6 +51,7 @@ void CPrefsDlg::OnInitDialog() {
   Controls().SetCheck(IDC_PREFS_SHOW_RATIO, showRatio ? 1 : 0);
   Controls().SetCheck(IDC_PREFS_SHOW_PACKED, showPackedSize ? 1 : 0);
   Controls().SetCheck(IDC_PREFS_SHOW_ORIGINAL, showOriginalSize ? 1 : 0);
+  Controls().SetText(IDC_PREFS_RUNNER, runner);
   const struct {
     int id;
     uint32_t color;
@@ -61,6 +64,12 @@ void CPrefsDlg::OnInitDialog() {
     Picker(p.id).SetColor(p.color);
     if (grid) connect(grid, &CDropDownGrid::selectionNotified, this, [this, id = p.id] { OnColorChanged(id); });
   }
+}
+
+void CPrefsDlg::OnCommand(int id, ui::Notify code) {
+  if (id != IDC_PREFS_RUNNER_BROWSE || code != ui::Notify::Clicked) return;
+  std::string chosen = Controls().GetText(IDC_PREFS_RUNNER);
+  if (ui::BrowseRunner(this, chosen)) Controls().SetText(IDC_PREFS_RUNNER, chosen);
 }
 
 void CPrefsDlg::OnColorChanged(int id) {
@@ -79,6 +88,7 @@ void CPrefsDlg::OnOK() {
   colorRemoved = removed_.GetColor();
   colorAdded = added_.GetColor();
   colorCommon = common_.GetColor();
+  runner = Controls().GetText(IDC_PREFS_RUNNER);
   accept();
 }
 
@@ -91,6 +101,7 @@ void CPrefsDlg::Store() const {
   ColorSettings().SetInt(kPrefColorRemoved, static_cast<int>(colorRemoved));
   ColorSettings().SetInt(kPrefColorAdded, static_cast<int>(colorAdded));
   ColorSettings().SetInt(kPrefColorCommon, static_cast<int>(colorCommon));
+  ui::StoreRunner(runner);
 }
 
 bool RunPreferences(QWidget* parent) {

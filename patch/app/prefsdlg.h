@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "common/profilesettings.h"
 #include "patch/app/dropdowngrid.h"
@@ -30,12 +31,15 @@ class CPrefsDlg : public ui::TemplateDialog {
 
   int wizard = 0, showRatio = 0, showPackedSize = 0, showOriginalSize = 0;
   uint32_t colorRemoved = 0, colorAdded = 0, colorCommon = 0;
+  // The runner of Windows programs ("General"/"runner").
+  std::string runner;
 
   void OnInitDialog() override;
   void OnOK() override;
+  void OnCommand(int id, ui::Notify code) override;
   // A picker reported a choice: its colour becomes the one held for it.
   void OnColorChanged(int id);
-  // Writes the seven values: "General" 0; "Output" 0, 1, 2; "Color" 0, 1, 2.
+  // Writes the seven values: "General" 0; "Output" 0, 1, 2; "Color" 0, 1, 2; then the runner.
   void Store() const;
 
   CColorDropDownGrid& Picker(int id);

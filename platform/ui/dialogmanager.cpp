@@ -13,9 +13,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <qdrawutil.h>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -42,6 +46,34 @@ std::map<std::string, ControlFactory>& Factories() {
 
 // Windows mnemonics ("&x") are Qt's too; a literal "&&" stays. Labels with SS_NOPREFIX show '&'.
 QString ButtonText(const std::string& s) { return Q(s); }
+
+// A group box drawn as the dialog manager of Windows draws it: an etched frame whose top line runs
+// through the middle of the title, which sits at the box's top edge. The templates leave room for
+// exactly that; a style that puts its title above the frame (Fusion does) pushes the frame's top
+// line down onto the first control inside, so the box is not left to the style. Colours and font
+// are the palette's and the dialog's.
+class TemplateGroupBox : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    const QString text = title();
+    const QRect frame = rect().adjusted(0, text.isEmpty() ? 0 : fm.height() / 2, 0, 0);
+    qDrawShadeRect(&p, frame, palette(), true, 1, 0);
+    if (text.isEmpty()) return;
+    const int indent = fm.averageCharWidth();
+    const int gap = std::max(2, fm.averageCharWidth() / 2);
+    QString shown = text;
+    shown.remove(QRegularExpression("&(?!&)"));
+    const QRect titleRect(indent, 0, std::min(fm.horizontalAdvance(shown) + 2 * gap, width() - 2 * indent), fm.height());
+    p.fillRect(titleRect, palette().brush(backgroundRole()));
+    style()->drawItemText(&p, titleRect.adjusted(gap, 0, -gap, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                          palette(), isEnabled(), text, QPalette::WindowText);
+  }
+};
 
 // Forwards focus changes of a control as notifications.
 class FocusWatcher : public QObject {
@@ -110,7 +142,7 @@ QWidget* MakeButton(const DialogItem& item, QWidget* parent, QButtonGroup*& radi
       break;
     }
     case bs::GROUPBOX: {
-      auto* g = new QGroupBox(ButtonText(item.Text()), parent);
+      auto* g = new TemplateGroupBox(ButtonText(item.Text()), parent);
       g->setAttribute(Qt::WA_TransparentForMouseEvents);
       return g;
     }

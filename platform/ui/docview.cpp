@@ -42,6 +42,8 @@ bool CDocument::OnOpenDocument(const std::string& path) {
   }
   DeleteContents();
   modified_ = true;  // dirty during the load
+  // The loaders' messages ("无效的文件或格式不支持。") name the file they read.
+  MessagesAboutFile about(path);
   try {
     CArchive ar(&file, CArchive::load);
     Serialize(ar);
@@ -79,7 +81,11 @@ bool CDocument::OnSaveDocument(const std::string& path) {
   } catch (const std::exception& e) {
     std::error_code ec;
     std::filesystem::remove(temp, ec);
-    ReportException(e, "保存文档失败。");
+    // The temporary file is ours: a failure to make or write it is told of the file asked for.
+    const auto* fe = dynamic_cast<const CFileException*>(&e);
+    MessagesAboutFile about(path);
+    if (fe && fe->fileName() == temp) ReportException(CFileException(fe->cause(), path, fe->osError()), "保存文档失败。");
+    else ReportException(e, "保存文档失败。");
     return false;
   }
   modified_ = false;

@@ -1,11 +1,11 @@
 #include "platform/ui/help.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <utility>
 
 #include "platform/system.h"
 #include "platform/text.h"
+#include "platform/ui/desktop.h"
 
 namespace kyp::ui {
 
@@ -30,9 +30,15 @@ QUrl HelpUrl(uint32_t context) {
 
 void ShowHelp(uint32_t context) { OpenInBrowser(HelpUrl(context)); }
 
+std::string UnopenedPageMessage(const QUrl& url) {
+  if (url.isLocalFile())
+    return "没有可以打开帮助页的浏览器。请用浏览器打开这个文件：\n" + url.toLocalFile().toStdString();
+  return "没有可以打开网页的浏览器。请用浏览器打开这个地址：\n" + url.toString().toStdString();
+}
+
 void OpenInBrowser(const QUrl& url) {
   if (g_opener) g_opener(url);
-  else QDesktopServices::openUrl(url);
+  else OpenWithDesktop(url, UnopenedPageMessage(url));
 }
 
 HelpOpener SetHelpOpener(HelpOpener opener) { return std::exchange(g_opener, std::move(opener)); }

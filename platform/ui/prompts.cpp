@@ -12,6 +12,7 @@
 
 #include "platform/host.h"
 #include "platform/resources.h"
+#include "platform/ui/modal.h"
 
 namespace kyp::ui {
 
@@ -22,6 +23,11 @@ IPrompts* g_prompts = nullptr;
 QString AppTitle() {
   const QString name = QApplication::applicationDisplayName();
   return name.isEmpty() ? QApplication::applicationName() : name;
+}
+
+// A file dialog always has a title: the one asked for, else the standard one.
+QString DialogTitle(const std::string& title, const char* standard) {
+  return title.empty() ? QString::fromUtf8(standard) : Q(title);
 }
 
 void AddItems(QMenu* menu, const std::vector<PopupItem>& items) {
@@ -73,7 +79,7 @@ int BatchPrompts::MessageBox(QWidget*, const std::string& text, unsigned flags) 
 }
 
 int QtPrompts::MessageBox(QWidget* parent, const std::string& text, unsigned flags) {
-  QMessageBox box(parent ? parent : QApplication::activeWindow());
+  QMessageBox box(DialogParent(parent));
   box.setWindowTitle(AppTitle());
   box.setText(Q(text));
   switch (flags & mb::ICON_MASK) {
@@ -112,31 +118,34 @@ int QtPrompts::MessageBox(QWidget* parent, const std::string& text, unsigned fla
   return SafeAnswer(flags);
 }
 
+std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const FileDialogOptions& o, bool save) {
+  auto dlg = std::make_unique<QFileDialog>(DialogParent(parent), DialogTitle(o.title, save ? "另存为" : "打开"),
+                                           Q(o.initialFolder), QtFilter(o.filter));
+  dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg->setFileMode(!save && o.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (save && !o.promptOverwrite) dlg->setOption(QFileDialog::DontConfirmOverwrite);
+  if (!o.defaultExtension.empty()) dlg->setDefaultSuffix(Q(o.defaultExtension));
+  if (!o.initialName.empty()) dlg->selectFile(Q(o.initialName));
+  return dlg;
+}
+
 bool QtPrompts::OpenFile(QWidget* parent, const FileDialogOptions& o, std::string& path) {
-  QFileDialog dlg(parent, Q(o.title), Q(o.initialFolder), QtFilter(o.filter));
-  dlg.setAcceptMode(QFileDialog::AcceptOpen);
-  dlg.setFileMode(o.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  if (!o.defaultExtension.empty()) dlg.setDefaultSuffix(Q(o.defaultExtension));
-  if (!o.initialName.empty()) dlg.selectFile(Q(o.initialName));
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-  path = S(dlg.selectedFiles().front());
+  auto dlg = NewFileDialog(parent, o, false);
+  if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return false;
+  path = S(dlg->selectedFiles().front());
   return true;
 }
 
 bool QtPrompts::SaveFile(QWidget* parent, const FileDialogOptions& o, std::string& path) {
-  QFileDialog dlg(parent, Q(o.title), Q(o.initialFolder), QtFilter(o.filter));
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  dlg.setFileMode(QFileDialog::AnyFile);
-  if (!o.promptOverwrite) dlg.setOption(QFileDialog::DontConfirmOverwrite);
-  if (!o.defaultExtension.empty()) dlg.setDefaultSuffix(Q(o.defaultExtension));
-  if (!o.initialName.empty()) dlg.selectFile(Q(o.initialName));
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-  path = S(dlg.selectedFiles().front());
+  auto dlg = NewFileDialog(parent, o, true);
+  if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return false;
+  path = S(dlg->selectedFiles().front());
   return true;
 }
 
 bool QtPrompts::BrowseFolder(QWidget* parent, const std::string& title, std::string& folder) {
-  const QString chosen = QFileDialog::getExistingDirectory(parent, Q(title), Q(folder));
+  const QString chosen =
+      QFileDialog::getExistingDirectory(DialogParent(parent), DialogTitle(title, "选择文件夹"), Q(folder));
   if (chosen.isEmpty()) return false;
   folder = S(chosen);
   return true;
@@ -144,7 +153,7 @@ bool QtPrompts::BrowseFolder(QWidget* parent, const std::string& title, std::str
 
 bool QtPrompts::ChooseColor(QWidget* parent, uint32_t& colorref) {
   const QColor initial(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
-  const QColor c = QColorDialog::getColor(initial, parent);
+  const QColor c = QColorDialog::getColor(initial, DialogParent(parent), QString::fromUtf8("颜色"));
   if (!c.isValid()) return false;
   colorref = static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
              (static_cast<uint32_t>(c.blue()) << 16);
@@ -157,7 +166,7 @@ bool QtPrompts::ChooseFont(QWidget* parent, LOGFONT& font) {
   initial.setBold(font.lfWeight >= 600);
   initial.setItalic(font.lfItalic != 0);
   bool ok = false;
-  const QFont f = QFontDialog::getFont(&ok, initial, parent);
+  const QFont f = QFontDialog::getFont(&ok, initial, DialogParent(parent), QString::fromUtf8("字体"));
   if (!ok) return false;
   LOGFONT out = font;
   try {
@@ -176,24 +185,25 @@ bool QtPrompts::ChooseFont(QWidget* parent, LOGFONT& font) {
 }
 
 int QtPrompts::PopupMenu(QWidget* parent, const std::vector<PopupItem>& items, QPoint globalPos) {
-  QMenu menu(parent);
+  QMenu menu(DialogParent(parent));
   AddItems(&menu, items);
   QAction* chosen = menu.exec(globalPos);
   return chosen ? chosen->data().toInt() : 0;
 }
 
-int ScriptedPrompts::MessageBox(QWidget*, const std::string& text, unsigned flags) {
+int ScriptedPrompts::MessageBox(QWidget* parent, const std::string& text, unsigned flags) {
   int answer = SafeAnswer(flags);
   if (!messageAnswers.empty()) {
     answer = messageAnswers.front();
     messageAnswers.pop_front();
   }
-  calls.push_back({"message", text, flags});
+  calls.push_back({"message", text, flags, parent, {}});
   return answer;
 }
 
-bool ScriptedPrompts::NextPath(const std::string& kind, const std::string& title, std::string& path) {
-  calls.push_back({kind, title, 0});
+bool ScriptedPrompts::NextPath(const std::string& kind, const std::string& title, std::string& path,
+                               QWidget* parent, const FileDialogOptions& options) {
+  calls.push_back({kind, title, 0, parent, options});
   if (paths.empty()) return false;
   auto next = paths.front();
   paths.pop_front();
@@ -202,20 +212,20 @@ bool ScriptedPrompts::NextPath(const std::string& kind, const std::string& title
   return true;
 }
 
-bool ScriptedPrompts::OpenFile(QWidget*, const FileDialogOptions& o, std::string& path) {
-  return NextPath("open", o.title, path);
+bool ScriptedPrompts::OpenFile(QWidget* parent, const FileDialogOptions& o, std::string& path) {
+  return NextPath("open", o.title, path, parent, o);
 }
 
-bool ScriptedPrompts::SaveFile(QWidget*, const FileDialogOptions& o, std::string& path) {
-  return NextPath("save", o.title, path);
+bool ScriptedPrompts::SaveFile(QWidget* parent, const FileDialogOptions& o, std::string& path) {
+  return NextPath("save", o.title, path, parent, o);
 }
 
-bool ScriptedPrompts::BrowseFolder(QWidget*, const std::string& title, std::string& folder) {
-  return NextPath("folder", title, folder);
+bool ScriptedPrompts::BrowseFolder(QWidget* parent, const std::string& title, std::string& folder) {
+  return NextPath("folder", title, folder, parent, {});
 }
 
 bool ScriptedPrompts::ChooseColor(QWidget*, uint32_t& colorref) {
-  calls.push_back({"color", {}, 0});
+  calls.push_back({"color", {}, 0, nullptr, {}});
   if (colors.empty()) return false;
   auto c = colors.front();
   colors.pop_front();
@@ -225,7 +235,7 @@ bool ScriptedPrompts::ChooseColor(QWidget*, uint32_t& colorref) {
 }
 
 bool ScriptedPrompts::ChooseFont(QWidget*, LOGFONT& font) {
-  calls.push_back({"font", {}, 0});
+  calls.push_back({"font", {}, 0, nullptr, {}});
   if (fonts.empty()) return false;
   auto f = fonts.front();
   fonts.pop_front();
@@ -235,7 +245,7 @@ bool ScriptedPrompts::ChooseFont(QWidget*, LOGFONT& font) {
 }
 
 int ScriptedPrompts::PopupMenu(QWidget*, const std::vector<PopupItem>&, QPoint) {
-  calls.push_back({"popup", {}, 0});
+  calls.push_back({"popup", {}, 0, nullptr, {}});
   if (popupCommands.empty()) return 0;
   const int c = popupCommands.front();
   popupCommands.pop_front();

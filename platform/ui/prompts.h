@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -14,6 +15,8 @@
 
 #include "platform/archive.h"
 #include "platform/scoped.h"
+
+class QFileDialog;
 
 namespace kyp::ui {
 
@@ -55,6 +58,10 @@ IPrompts& Prompts();
 IPrompts* SetPrompts(IPrompts* prompts);
 using ScopedPrompts = ScopedSeam<&SetPrompts>;
 
+// The file dialog QtPrompts shows: over DialogParent(parent), titled as asked or "打开" / "另存为",
+// in the initial folder with the initial name selected.
+std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const FileDialogOptions& options, bool save);
+
 // Turns a Windows-style filter into Qt's "a (*.a);;b (*.b)" form.
 QString QtFilter(const std::string& windowsFilter);
 
@@ -77,6 +84,8 @@ class ScriptedPrompts : public IPrompts {
     std::string kind;  // "message", "open", "save", "folder", "color", "font", "popup"
     std::string text;  // message text, dialog title
     unsigned flags = 0;
+    QWidget* parent = nullptr;      // the window the prompt was given
+    FileDialogOptions options;      // open and save: what the dialog was asked to show
   };
   std::deque<int> messageAnswers;                 // default: the answer that loses nothing
   std::deque<std::optional<std::string>> paths;   // open/save/folder; nullopt = Cancel
@@ -94,7 +103,8 @@ class ScriptedPrompts : public IPrompts {
   int PopupMenu(QWidget* parent, const std::vector<PopupItem>& items, QPoint globalPos) override;
 
  private:
-  bool NextPath(const std::string& kind, const std::string& title, std::string& path);
+  bool NextPath(const std::string& kind, const std::string& title, std::string& path, QWidget* parent,
+                const FileDialogOptions& options);
 };
 
 // The prompts of a run without a person: every message goes to standard error after the

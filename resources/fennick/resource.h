@@ -162,6 +162,8 @@
 #define IDC_PREFS_SHOW_ORIGINAL         1081
 #define IDC_PREFS_COLOR_COMMON          1082
 #define IDC_PREFS_WIZARD                1084
+#define IDC_PREFS_RUNNER                2940    // the runner of Windows programs (ids 2900-2949)
+#define IDC_PREFS_RUNNER_BROWSE         2941
 
 // Strings of the program
 #define IDS_NO_TEMP_FILE                2100

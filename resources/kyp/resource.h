@@ -545,3 +545,11 @@
 #define IDS_TOO_MANY_WIZARD_PAGES         9850
 #define IDS_UNINSTALL_REG_KEY_TOO_LONG    9851
 #define IDS_FIELD_UNINSTALLER_TEXT        9852
+// Desktop integration: the runner of Windows programs in the preferences, the about box's web
+// button, the desktop's own tools (ids 9700-9749).
+#define IDS_TEXTS_UNTITLED          1007
+#define IDS_ABOUT_LINK_CAPTION      9700
+#define IDS_TOOL_FILE_MANAGER       9702
+#define IDS_TOOL_TEXT_EDITOR        9703
+#define IDC_PREF_RUNNER             9740
+#define IDC_PREF_RUNNER_BROWSE      9741

@@ -7,6 +7,7 @@
 #include "common/ui/dibpicture.h"
 #include "dialogs_testutil.h"
 #include "platform/ui/help.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -30,6 +31,23 @@ TEST(AboutBox, CreditsMarkup) {
   std::string credits = LoadCredits();
   EXPECT_EQ(credits.rfind(ResString(701), 0), 0u);
   EXPECT_NE(credits.find(ResString(704)), std::string::npos);
+}
+
+// Each credits line is drawn in a rectangle as tall as its font's lines (a CJK face is taller than
+// 16 pixels), and lines follow one another at that distance.
+TEST(AboutBox, LinesAreAsTallAsTheirFont) {
+  App();
+  CAboutDlg dlg;
+  dlg.Initialize();
+  QFont normal("Arial");
+  normal.setPixelSize(CAboutDlg::kLineHeight);
+  QFont bold = normal;
+  bold.setBold(true);
+  const int fontHeight = std::max(QFontMetrics(normal).height(), QFontMetrics(bold).height());
+  EXPECT_GE(dlg.LineRect(40).height(), fontHeight);
+  EXPECT_GE(dlg.LineRect(40).height(), CAboutDlg::kLineHeight);
+  EXPECT_EQ(dlg.LineRect(40).top(), 40);
+  EXPECT_EQ(dlg.LineHeight(), dlg.LineRect(0).height());
 }
 
 // A 320 x 240 grey 24-bit picture for bitmap 182.
@@ -75,7 +93,7 @@ TEST(AboutBox, ScrollsAndStartsAgain) {
         }
     EXPECT_TRUE(dark);
     // Once every line has passed more than 20 pixels above the top, it starts again at the bottom.
-    const int total = int(dlg.Lines().size()) * CAboutDlg::kLineHeight;
+    const int total = int(dlg.Lines().size()) * dlg.LineHeight();
     while (dlg.ScrollPosition() + total >= -20) dlg.Tick();
     dlg.RenderFrame();
     EXPECT_EQ(dlg.ScrollPosition(), 240);
@@ -125,7 +143,8 @@ TEST(AboutBox, IconAndLocalPage) {
   {
     ui::ScopedHelpOpener opener([&](const QUrl& u) { opened.push_back(u); });
     dlg.Initialize();
-    EXPECT_EQ(dlg.Controls().GetText(1041), ResString(2037));
+    // The button shows a caption, not the page's file name.
+    EXPECT_EQ(dlg.Controls().GetText(1041), ResString(IDS_ABOUT_LINK_CAPTION));
     dlg.Click(1041);
   }
   ASSERT_EQ(opened.size(), 1u);

@@ -76,7 +76,9 @@ TEST(MainFrame, MenusToolbarLockAndState) {
   {
     CMainFrame frame(&profile, &host);
     EXPECT_EQ(frame.menuBar()->actions().size(), 4);
-    EXPECT_EQ(frame.Tools().size(), 3u);  // no patch builder registered
+    // The desktop's tools; no patch builder registered.
+    EXPECT_EQ(frame.Tools(), CMainFrame::DefaultTools());
+    EXPECT_EQ(frame.Tools()[0].command, CMainFrame::kDesktopOpen);
     frame.SetRecentFiles({"/a/one.kpj", "/b/two.kpj"});
     int ran = 0;
     frame.Commands().SetHandler(32798, [&] { ++ran; });
@@ -95,7 +97,7 @@ TEST(MainFrame, MenusToolbarLockAndState) {
     frame.close();
   }
   EXPECT_EQ(profile.GetString("Settings", "Window"), "20,30,900,700,0");
-  EXPECT_EQ(profile.GetInt("TBSettings", "ToolCount", 0), 3);
+  EXPECT_EQ(profile.GetInt("TBSettings", "ToolCount", 0), static_cast<int>(CMainFrame::DefaultTools().size()));
 }
 
 // The File menu between Preferences and Exit: the greyed placeholder while the list is empty,
@@ -220,9 +222,10 @@ TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
     EXPECT_EQ(frame.Buttons(), edited);
     EXPECT_EQ(ToolbarIds(frame.ToolBar()), edited);
     EXPECT_EQ(frame.ToolBar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
-    ASSERT_EQ(frame.Tools().size(), 4u);
-    EXPECT_EQ(frame.Tools()[3], (UserTool{"编辑器", "/usr/bin/true", "-x"}));
-    EXPECT_EQ(frame.Commands().Action(32809)->text().toStdString(), "编辑器");
+    const size_t n = CMainFrame::DefaultTools().size();
+    ASSERT_EQ(frame.Tools().size(), n + 1);
+    EXPECT_EQ(frame.Tools()[n], (UserTool{"编辑器", "/usr/bin/true", "-x"}));
+    EXPECT_EQ(frame.Commands().Action(32806 + static_cast<int>(n))->text().toStdString(), "编辑器");
   }
   EXPECT_EQ(profile.GetString("TBSettings", "Buttons"), "57600,57601,57603,0,32797,32798,0,57604");
   {
@@ -236,7 +239,7 @@ TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
     CMainFrame frame(&profile, &host);
     EXPECT_EQ(frame.Buttons(), edited);
     EXPECT_FALSE(frame.TextLabels());
-    EXPECT_EQ(frame.Tools().size(), 4u);
+    EXPECT_EQ(frame.Tools().size(), CMainFrame::DefaultTools().size() + 1);
     frame.Commands().Execute(32770);
     EXPECT_EQ(frame.Buttons(), edited);
     EXPECT_FALSE(frame.ToolBar()->isHidden());
@@ -256,7 +259,7 @@ TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
     CMainFrame frame(&profile, &host);
     EXPECT_EQ(frame.Buttons(), CMainFrame::DefaultButtons());
     EXPECT_TRUE(frame.TextLabels());
-    EXPECT_EQ(frame.Tools().size(), 3u);
+    EXPECT_EQ(frame.Tools(), CMainFrame::DefaultTools());
   }
 }
 

@@ -298,7 +298,8 @@ TEST_F(FennickAppTest, CtrlTWritesTheTestPatchIntoTheReservedFile) {
   ui::ScriptedPrompts prompts;
   ui::ScopedPrompts scoped(&prompts);
   const std::string runner = Launcher::Instance().Runner();
-  Launcher::Instance().SetRunner("true");  // stands in for the Windows program runner
+  // The runner of the preferences; "true" stands in for the Windows program runner.
+  profile.Get().WriteString("General", "runner", "true");
   CFennickApp app(&profile.Get());
   ASSERT_TRUE(app.InitInstance({}));
   ASSERT_TRUE(fs::exists(app.TestFile()));

@@ -73,7 +73,8 @@ TEST(DocView, SaveOpenAndFailedSaveKeepsEarlierFile) {
   doc.SetModifiedFlag();
   EXPECT_FALSE(mgr.FileSave());
   ASSERT_EQ(f.host.messages.size(), 1u);
-  EXPECT_EQ(f.host.messages[0].text, "disk on fire");
+  // The message names the file it is about.
+  EXPECT_EQ(f.host.messages[0].text, f.dir / "p.kpj" + "\ndisk on fire");
   EXPECT_TRUE(doc.IsModified());
   // The earlier file is intact and no temporary file is left.
   TextDoc other;

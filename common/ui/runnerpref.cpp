@@ -1,0 +1,38 @@
+#include "common/ui/runnerpref.h"
+
+#include "platform/profile.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "platform/ui/prompts.h"
+
+namespace kyp::ui {
+
+namespace {
+constexpr const char* kSection = "General";
+constexpr const char* kKey = "runner";
+}  // namespace
+
+std::string StoredRunner() { return AppProfile().GetString(kSection, kKey); }
+
+void StoreRunner(const std::string& runner) {
+  AppProfile().WriteString(kSection, kKey, runner);
+  Launcher::Instance().SetRunner(runner);
+}
+
+void ApplyStoredRunner() { Launcher::Instance().SetRunner(StoredRunner()); }
+
+bool BrowseRunner(QWidget* parent, std::string& runner) {
+  FileDialogOptions o;
+  o.title = "选择运行 Windows 程序的程序";
+  o.filter = "程序 (*)|*||";
+  o.mustExist = true;
+  std::string current = runner;
+  if (!current.empty() && current.find('/') == std::string::npos) current = FindOnPath(current.substr(0, current.find(' ')));
+  o.initialFolder = current.empty() ? "/usr/bin" : hostpath::Folder(current);
+  std::string chosen;
+  if (!Prompts().OpenFile(parent, o, chosen)) return false;
+  runner = chosen;
+  return true;
+}
+
+}  // namespace kyp::ui
