@@ -227,7 +227,8 @@ TEST_F(OptionsPageTest, MacrosPickersAndIconPreview) {
 // The preview writes the test patch that starts the applier's wizard at its page 2.
 TEST_F(OptionsPageTest, PreviewStartsAtTheInstallDirectoryPage) {
   const std::string runner = Launcher::Instance().Runner();
-  Launcher::Instance().SetRunner("true");
+  // The runner of the preferences; "true" stands in for the Windows program runner.
+  profile.Get().WriteString("General", "runner", "true");
   CFennickApp app(&profile.Get());
   COptionsPage* page = Open(app, CPatchData());
   page->Click(IDC_OPT_PREVIEW);

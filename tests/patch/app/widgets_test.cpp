@@ -23,6 +23,7 @@
 #include "patch/app/sheet.h"
 #include "patch/app/view.h"
 #include "platform/host.h"
+#include "platform/system.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "resources/fennick/resource.h"
@@ -155,10 +156,22 @@ TEST_F(FennickWidgets, PreferencesDefaultsRoundTripAndCancel) {
     grid->OpenPopup();
     CDropDownGridWindow* popup = CDropDownGrid::OpenGrid();
     Click(popup, popup->CellRect(2).center());
+    // The runner of Windows programs, chosen with the browse button.
+    EXPECT_EQ(dlg.Controls().GetText(IDC_PREFS_RUNNER), "");
+    dlg.Click(IDC_PREFS_RUNNER_BROWSE);
     dlg.OnOK();
     return dlg.result();
   });
-  ASSERT_TRUE(RunPreferences());
+  const std::string runnerBefore = Launcher::Instance().Runner();
+  ui::ScriptedPrompts prompts;
+  prompts.paths = {"/opt/wine/bin/wine"};
+  {
+    ui::ScopedPrompts scoped(&prompts);
+    ASSERT_TRUE(RunPreferences());
+  }
+  EXPECT_EQ(profile.Get().GetString("General", "runner"), "/opt/wine/bin/wine");
+  EXPECT_EQ(Launcher::Instance().Runner(), "/opt/wine/bin/wine");
+  Launcher::Instance().SetRunner(runnerBefore);
   EXPECT_EQ(profile.Get().GetInt("General", "wizard", -1), 0);
   EXPECT_EQ(profile.Get().GetInt("Output", "output_ratio", -1), 1);
   EXPECT_EQ(profile.Get().GetInt("Output", "output_packedsize", -1), 1);
@@ -173,6 +186,7 @@ TEST_F(FennickWidgets, PreferencesDefaultsRoundTripAndCancel) {
   EXPECT_EQ(again.Controls().GetCheck(IDC_PREFS_WIZARD), 0);
   EXPECT_EQ(again.Controls().GetCheck(IDC_PREFS_SHOW_ORIGINAL), 1);
   EXPECT_EQ(again.Picker(IDC_PREFS_COLOR_ADDED).GetColor(), 0x008000u);
+  EXPECT_EQ(again.Controls().GetText(IDC_PREFS_RUNNER), "/opt/wine/bin/wine");
 
   // Cancel writes nothing.
   const std::string before = kyptest::ReadFile(profile.Get().Path());
