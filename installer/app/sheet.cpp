@@ -31,18 +31,6 @@ void CBasePage::MarkModified() {
   if (owner_ && owner_->GetDoc()) owner_->GetDoc()->SetModifiedFlag(true);
 }
 
-CPlainPage::CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation) : CBasePage(sheet, idd) {
-  sharedActivation_ = sharedActivation;
-}
-
-bool CPlainPage::OnInitPage() {
-  for (const auto& [id, titles] : columns_) {
-    auto* list = Controls().ItemAs<QTreeWidget>(id);
-    if (list) ui::SetColumnTitles(list, titles);
-  }
-  return true;
-}
-
 CKSBSheet::CKSBSheet(QWidget* parent) : QTabWidget(parent) {
   connect(this, &QTabWidget::currentChanged, this, [this](int i) { OnCurrentChanged(i); });
 }
@@ -67,10 +55,8 @@ void CKSBSheet::CreatePages(CKSBDoc* doc) {
       page = new CUninstPage(this);
     } else if (idd == CWinPage::IDD) {
       page = new CWinPage(this);
-    } else if (idd == CWizardPagesPage::IDD) {
-      page = new CWizardPagesPage(this);
     } else {
-      page = new CPlainPage(this, idd, true);
+      page = new CWizardPagesPage(this);  // the remaining id: CWizardPagesPage::IDD
     }
     pages_.push_back(page);
     addTab(page, page->Caption());

@@ -36,20 +36,6 @@ class CBasePage : public ui::CLayoutPage {
   CKSBSheet* owner_;
 };
 
-// A page whose editor comes with a later part of the program: its dialog and controls only.
-class CPlainPage : public CBasePage {
-  Q_OBJECT
- public:
-  CPlainPage(CKSBSheet* sheet, uint32_t idd, bool sharedActivation);
-  std::vector<ui::LAYOUTITEM>* GetLayoutTable() override { return table_.empty() ? nullptr : &table_; }
-  // The list views get their column titles.
-  bool OnInitPage() override;
-
- private:
-  std::vector<ui::LAYOUTITEM> table_;
-  std::vector<std::pair<int, std::vector<uint32_t>>> columns_;  // list id, title string ids
-};
-
 class CKSBSheet : public QTabWidget {
   Q_OBJECT
  public:
