@@ -1,6 +1,8 @@
 #include "common/ui/buildlog.h"
 
+#include <QResizeEvent>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/host.h"
@@ -17,9 +19,22 @@ CBuildLog::CBuildLog() {
 CBuildLog::~CBuildLog() { End(); }
 
 void CBuildLog::Attach(QTreeWidget* list, int columns, std::vector<int> rightAligned) {
+  if (list_) list_->viewport()->removeEventFilter(this);
   list_ = list;
   columns_ = columns;
   rightAligned_ = std::move(rightAligned);
+  if (list_) list_->viewport()->installEventFilter(this);
+}
+
+bool CBuildLog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && list_ && watched == list_->viewport()) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    const int before = resize->oldSize().width();
+    const int first = list_->columnWidth(0);
+    // Only once the page has given the columns their widths (column 0 non-zero).
+    if (before > 0 && first > 0) list_->setColumnWidth(0, std::max(0, first + resize->size().width() - before));
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void CBuildLog::Begin(bool batch) {

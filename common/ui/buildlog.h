@@ -29,7 +29,8 @@ class CBuildLog : public QObject {
   CBuildLog();
   ~CBuildLog() override;
 
-  // The list (may be null: no log), its column count and the right-aligned columns.
+  // The list (may be null: no log), its column count and the right-aligned columns. Column 0
+  // takes up whatever the list's width gains or loses, also when a scroll bar comes or goes.
   void Attach(QTreeWidget* list, int columns, std::vector<int> rightAligned);
   // The line a finished row writes to standard output in batch builds.
   std::function<std::string(const QStringList&)> echoLine;
@@ -53,6 +54,9 @@ class CBuildLog : public QObject {
   void Flush();
   // Removes every row.
   void Clear();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Echo(const QStringList& row);

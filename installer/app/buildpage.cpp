@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QResizeEvent>
 #include <QTreeWidget>
 #include <cstdio>
 #include <fstream>
@@ -246,16 +245,6 @@ void CBuildPage::keyPressEvent(QKeyEvent* e) {
     return;
   }
   CBasePage::keyPressEvent(e);
-}
-
-void CBuildPage::resizeEvent(QResizeEvent* e) {
-  QTreeWidget* log = Log();
-  const int before = log ? log->viewport()->width() : 0;
-  CBasePage::resizeEvent(e);
-  if (log && HasWindow() && log->columnWidth(0) > 0) {
-    const int after = log->viewport()->width();
-    log->setColumnWidth(0, std::max(0, log->columnWidth(0) + after - before));
-  }
 }
 
 }  // namespace kyp

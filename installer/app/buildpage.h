@@ -49,7 +49,6 @@ class CBuildPage : public CBasePage, public IBuildReport {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void Lock(bool locked);

@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QResizeEvent>
 #include <QTreeWidget>
 #include <cstdio>
 #include <filesystem>
@@ -197,16 +196,6 @@ void CBuildPage::keyPressEvent(QKeyEvent* e) {
     return;
   }
   CPatchPage::keyPressEvent(e);
-}
-
-void CBuildPage::resizeEvent(QResizeEvent* e) {
-  QTreeWidget* report = Report();
-  const int before = report ? report->viewport()->width() : 0;
-  CPatchPage::resizeEvent(e);
-  if (report && HasWindow() && !e->size().isEmpty() && report->columnWidth(kColFile) > 0) {
-    const int after = report->viewport()->width();
-    report->setColumnWidth(kColFile, std::max(0, report->columnWidth(kColFile) + after - before));
-  }
 }
 
 }  // namespace kyp::fennick

@@ -50,7 +50,6 @@ class CBuildPage : public CPatchPage, public IBuildReport {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void Lock(bool locked);

@@ -110,3 +110,30 @@ TEST_F(BuildLogTest, BatchRowsGoToStandardOutputOnly) {
   EXPECT_TRUE(Host().PumpMessages());
   EXPECT_EQ(dispatched, 3);
 }
+
+// Column 0 takes up what the list's width gains or loses: when the vertical scroll bar appears
+// (or the list is resized) the columns still fit and no horizontal scroll bar shows.
+TEST_F(BuildLogTest, FirstColumnFollowsTheViewportWidth) {
+  list.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  list.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  const auto fill = [&] {
+    list.setColumnWidth(1, 60);
+    list.setColumnWidth(2, 60);
+    list.setColumnWidth(0, list.viewport()->width() - 120);
+  };
+  fill();
+  const auto fits = [&] {
+    return list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2) == list.viewport()->width();
+  };
+  ASSERT_TRUE(fits());
+  for (int i = 0; i < 100; ++i) log.AddRow(QString("file%1").arg(i));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.verticalScrollBar()->isVisible(); }, 2000));
+  EXPECT_TRUE(fits());
+  EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+  list.resize(420, 120);
+  QApplication::processEvents();
+  EXPECT_TRUE(fits());
+  log.Clear();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !list.verticalScrollBar()->isVisible(); }, 2000));
+  EXPECT_TRUE(fits());
+}
