@@ -19,7 +19,9 @@
 #include <sstream>
 
 #include "platform/exceptions.h"
+#include "platform/resources.h"
 #include "platform/text.h"
+#include "resources/shared_ids.h"
 
 extern char** environ;
 
@@ -341,8 +343,7 @@ bool Launcher::Start(const std::string& program, const std::vector<std::string>&
   const std::vector<std::string> cmd = CommandFor(program, args);
   if (cmd.empty()) {
     if (error) {
-      *error = "无法运行 Windows 程序 " + program +
-               "：没有设置运行器，PATH 中也没有 wine。\n请在“文件 > 参数选择”中设置运行器 (例如 wine 的路径)，或安装 wine。";
+      *error = ReplacePercentS(ResString(IDS_NO_RUNNER), {program});
     }
     return false;
   }
@@ -350,7 +351,7 @@ bool Launcher::Start(const std::string& program, const std::vector<std::string>&
   if (!StartProgram(cmd, error, &pid)) {
     if (error) {
       const std::string runner = runner_.empty() ? cmd[0] : runner_;
-      *error = "无法用运行器“" + runner + "”启动 " + program + "：" + *error + "\n运行器在“文件 > 参数选择”中设置。";
+      *error = ReplacePercentS(ResString(IDS_RUNNER_FAILED), {runner, program, *error});
     }
     return false;
   }
@@ -388,7 +389,7 @@ int ChildExitStatus(int pid) {
 bool StartProgram(const std::vector<std::string>& cmd, std::string* error, int* startedPid) {
   static std::vector<pid_t> children;
   if (cmd.empty()) {
-    if (error) *error = "没有要运行的程序。";
+    if (error) *error = ResString(IDS_NOTHING_TO_RUN);
     return false;
   }
   std::vector<char*> argv;

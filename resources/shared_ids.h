@@ -52,3 +52,35 @@
 #define IDS_TEXT_NOT_CP936              9923
 #define IDS_FILE_TEXT_NOT_CP936         9924
 #define IDS_BLOCK_OVER_4GB              9925
+
+// Texts of the shared desktop layer (documents, file and folder pickers, help, runner, pictures),
+// 9930-9979; their texts are in resources/shared_strings.rc too.
+#define IDS_UNTITLED                    9930    // title of a new document
+#define IDS_OPEN_DOC_FAILED             9931
+#define IDS_SAVE_DOC_FAILED             9932
+#define IDS_NO_MEMORY_TO_OPEN           9933    // "%s" the file
+#define IDS_ASK_SAVE_CHANGES            9934    // "%s" the document's title
+#define IDS_SAVE_AS_TITLE               9935    // save dialog's default title
+#define IDS_OPEN_FILE_TITLE             9936    // open dialog's default title
+#define IDS_BROWSE_FOLDER_TITLE         9937    // folder dialog's default title
+#define IDS_COLOR_TITLE                 9938
+#define IDS_FONT_TITLE                  9939
+#define IDS_NO_BROWSER_FOR_HELP         9940    // "%s" the help page's file
+#define IDS_NO_BROWSER_FOR_WEB          9941    // "%s" the address
+#define IDS_NO_RUNNER                   9942    // "%s" the Windows program
+#define IDS_RUNNER_FAILED               9943    // "%s" the runner, the program, why
+#define IDS_NOTHING_TO_RUN              9944
+#define IDS_CHOOSE_RUNNER_TITLE         9945
+#define IDS_RUNNER_FILTER               9946
+#define IDS_DIB_DAMAGED                 9947    // "%s" one of the reasons below
+#define IDS_DIB_NO_FILE_HEADER          9948
+#define IDS_DIB_NO_INFO_HEADER          9949
+#define IDS_DIB_BAD_HEADER_SIZE         9950
+#define IDS_DIB_HEADER_PAST_END         9951
+#define IDS_DIB_BAD_SIZE                9952
+#define IDS_DIB_BAD_BIT_COUNT           9953
+#define IDS_DIB_COMPRESSED              9954
+#define IDS_DIB_TABLE_PAST_END          9955
+#define IDS_DIB_BITS_OUTSIDE            9956
+#define IDS_DIB_BITS_SHORT              9957
+#define IDS_DIB_NOT_FOUND               9958

@@ -8,12 +8,18 @@
 
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+#include "resources/shared_ids.h"
 
 namespace kyp {
 
 namespace {
 
-[[noreturn]] void Damaged(const char* why) { throw cCustomException(std::string("位图已损坏: ") + why); }
+// `why` is the string id of the reason.
+[[noreturn]] void Damaged(uint32_t why) {
+  throw cCustomException(ReplacePercentS(ResString(IDS_DIB_DAMAGED), {ResString(why)}));
+}
 
 constexpr int32_t kMaxSide = 32768;
 
@@ -25,43 +31,43 @@ DibInfo ParseDib(const std::vector<uint8_t>& d) {
   bool isFile = size >= 2 && d[0] == 'B' && d[1] == 'M';
   uint64_t fileBits = 0;
   if (isFile) {
-    if (size < 14) Damaged("文件头不完整。");
+    if (size < 14) Damaged(IDS_DIB_NO_FILE_HEADER);
     fileBits = GetU32(d.data() + 10);
     info.headerOffset = 14;
   }
-  if (size < info.headerOffset + 40) Damaged("信息头不完整。");
+  if (size < info.headerOffset + 40) Damaged(IDS_DIB_NO_INFO_HEADER);
   uint32_t headerSize = GetU32(d.data() + info.headerOffset);
-  if (headerSize < 40) Damaged("信息头的大小无效。");
-  if (uint64_t(info.headerOffset) + headerSize > size) Damaged("信息头超出了数据的末尾。");
+  if (headerSize < 40) Damaged(IDS_DIB_BAD_HEADER_SIZE);
+  if (uint64_t(info.headerOffset) + headerSize > size) Damaged(IDS_DIB_HEADER_PAST_END);
   int32_t width = int32_t(GetU32(d.data() + info.headerOffset + 4));
   int32_t height = int32_t(GetU32(d.data() + info.headerOffset + 8));
   info.bitCount = GetU16(d.data() + info.headerOffset + 14);
   uint32_t compression = GetU32(d.data() + info.headerOffset + 16);
   info.colorsUsed = GetU32(d.data() + info.headerOffset + 32);
   if (width <= 0 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide)
-    Damaged("图片的尺寸无效。");
+    Damaged(IDS_DIB_BAD_SIZE);
   info.width = width;
   info.topDown = height < 0;
   info.height = height < 0 ? -height : height;
   switch (info.bitCount) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: Damaged("不支持的颜色位数。");
+    default: Damaged(IDS_DIB_BAD_BIT_COUNT);
   }
-  if (compression != 0) Damaged("不支持压缩的位图。");
+  if (compression != 0) Damaged(IDS_DIB_COMPRESSED);
   // Colour table: the used-colour count, else 2^bits entries for up to 8 bits, none above.
   uint64_t entries = info.colorsUsed != 0 ? info.colorsUsed : (info.bitCount <= 8 ? (1u << info.bitCount) : 0);
   info.tableOffset = info.headerOffset + headerSize;
   uint64_t tableEnd = uint64_t(info.tableOffset) + 4 * entries;
-  if (tableEnd > size) Damaged("颜色表超出了数据的末尾。");
+  if (tableEnd > size) Damaged(IDS_DIB_TABLE_PAST_END);
   info.tableEntries = size_t(entries);
   uint64_t bits = tableEnd;
   if (isFile) {
-    if (fileBits < info.tableOffset || fileBits > size) Damaged("像素数据的位置在文件之外。");
+    if (fileBits < info.tableOffset || fileBits > size) Damaged(IDS_DIB_BITS_OUTSIDE);
     bits = fileBits;
   }
   info.bitsOffset = size_t(bits);
   info.stride = size_t((uint64_t(info.width) * info.bitCount + 31) / 32 * 4);
-  if (bits + uint64_t(info.stride) * info.height > size) Damaged("像素数据比文件头所说的短。");
+  if (bits + uint64_t(info.stride) * info.height > size) Damaged(IDS_DIB_BITS_SHORT);
   return info;
 }
 
@@ -158,7 +164,7 @@ void CDibPicture::SetBitmap(uint32_t id, Program program) {
       image_ = QImage();
     }
   } else if (id != 0) {
-    error_ = "找不到位图资源。";
+    error_ = ResString(IDS_DIB_NOT_FOUND);
   }
   QRect r = ControlRect();
   if (parent_ && !r.isEmpty()) parent_->update(r);

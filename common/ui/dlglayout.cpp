@@ -65,7 +65,7 @@ int CDirPicker::DoModal(const std::string& title) {
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) folder.clear();
   const std::string caption = title.empty() ? ResString(IDS_CHOOSE_FOLDER) : title.substr(0, 300);
-  if (!Prompts().BrowseFolder(owner_, caption.empty() ? "选择一个目录" : caption, folder)) return 2;
+  if (!Prompts().BrowseFolder(owner_, caption, folder)) return 2;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return 2;
   path_ = folder;
   return 1;

@@ -1,9 +1,11 @@
 #include "common/ui/runnerpref.h"
 
 #include "platform/profile.h"
+#include "platform/resources.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/ui/prompts.h"
+#include "resources/shared_ids.h"
 
 namespace kyp::ui {
 
@@ -23,8 +25,8 @@ void ApplyStoredRunner() { Launcher::Instance().SetRunner(StoredRunner()); }
 
 bool BrowseRunner(QWidget* parent, std::string& runner) {
   FileDialogOptions o;
-  o.title = "选择运行 Windows 程序的程序";
-  o.filter = "程序 (*)|*||";
+  o.title = ResString(IDS_CHOOSE_RUNNER_TITLE);
+  o.filter = ResString(IDS_RUNNER_FILTER);
   o.mustExist = true;
   std::string current = runner;
   if (!current.empty() && current.find('/') == std::string::npos) current = FindOnPath(current.substr(0, current.find(' ')));

@@ -141,7 +141,7 @@ void CFennickDoc::OnExportTexts() {
   o.defaultExtension = "txt";
   o.initialFolder = GetTemplatesDir();
   o.initialName = ResString(IDS_UNTITLED_TEXTS);
-  o.title = "导出向导文字";
+  o.title = ResString(IDS_EXPORT_TEXTS_TITLE);
   o.promptOverwrite = true;
   std::string path;
   if (!ui::Prompts().SaveFile(ui::DialogParent(view_ ? view_->window() : nullptr), o, path)) return;
@@ -159,7 +159,7 @@ void CFennickDoc::OnImportTexts() {
   o.filter = ResString(IDS_TEXT_FILTER);
   o.defaultExtension = "txt";
   o.initialFolder = GetTemplatesDir();
-  o.title = "导入向导文字";
+  o.title = ResString(IDS_IMPORT_TEXTS_TITLE);
   o.mustExist = true;
   std::string path;
   if (!ui::Prompts().OpenFile(ui::DialogParent(view_ ? view_->window() : nullptr), o, path)) return;

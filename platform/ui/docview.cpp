@@ -9,8 +9,10 @@
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/profile.h"
+#include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/ui/prompts.h"
+#include "resources/shared_ids.h"
 
 namespace kyp::ui {
 
@@ -37,7 +39,7 @@ bool CDocument::OnOpenDocument(const std::string& path) {
   CFile file;
   int err = 0;
   if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &err)) {
-    ReportException(CFileException(CFileException::CauseFromErrno(err), path, err), "打开文档失败。");
+    ReportException(CFileException(CFileException::CauseFromErrno(err), path, err), ResString(IDS_OPEN_DOC_FAILED));
     return false;
   }
   DeleteContents();
@@ -50,12 +52,12 @@ bool CDocument::OnOpenDocument(const std::string& path) {
   } catch (const std::bad_alloc&) {
     DeleteContents();
     modified_ = false;
-    Host().MessageBox("内存不足，无法打开 " + path + "。", mb::OK | mb::ICONERROR);
+    Host().MessageBox(ReplacePercentS(ResString(IDS_NO_MEMORY_TO_OPEN), {path}), mb::OK | mb::ICONERROR);
     return false;
   } catch (const std::exception& e) {
     DeleteContents();
     modified_ = false;
-    ReportException(e, "打开文档失败。");
+    ReportException(e, ResString(IDS_OPEN_DOC_FAILED));
     return false;
   }
   modified_ = false;
@@ -84,8 +86,9 @@ bool CDocument::OnSaveDocument(const std::string& path) {
     // The temporary file is ours: a failure to make or write it is told of the file asked for.
     const auto* fe = dynamic_cast<const CFileException*>(&e);
     MessagesAboutFile about(path);
-    if (fe && fe->fileName() == temp) ReportException(CFileException(fe->cause(), path, fe->osError()), "保存文档失败。");
-    else ReportException(e, "保存文档失败。");
+    const std::string failed = ResString(IDS_SAVE_DOC_FAILED);
+    if (fe && fe->fileName() == temp) ReportException(CFileException(fe->cause(), path, fe->osError()), failed);
+    else ReportException(e, failed);
     return false;
   }
   modified_ = false;
@@ -98,7 +101,10 @@ void CDocument::SetModifiedFlag(bool modified) {
   NotifyTitle();
 }
 
-std::string CDocument::GetTitle() const { return path_.empty() ? defaultTitle_ : hostpath::FileName(path_); }
+std::string CDocument::GetTitle() const {
+  if (!path_.empty()) return hostpath::FileName(path_);
+  return defaultTitle_.empty() ? ResString(IDS_UNTITLED) : defaultTitle_;
+}
 
 CSingleDocManager::CSingleDocManager(CDocument* doc, Profile* profile, QWidget* window)
     : doc_(doc), profile_(profile), window_(window) {
@@ -108,7 +114,8 @@ CSingleDocManager::CSingleDocManager(CDocument* doc, Profile* profile, QWidget* 
 bool CSingleDocManager::SaveModified() {
   if (!doc_->IsModified()) return true;
   const std::string name = doc_->GetTitle();
-  const int answer = Prompts().MessageBox(window_, "是否保存对 " + name + " 的修改？", mb::YESNOCANCEL | mb::ICONWARNING);
+  const int answer = Prompts().MessageBox(window_, ReplacePercentS(ResString(IDS_ASK_SAVE_CHANGES), {name}),
+                                         mb::YESNOCANCEL | mb::ICONWARNING);
   if (answer == IDCANCEL) return false;
   if (answer == IDYES) return DoSave(doc_->GetPathName());
   return true;
@@ -139,7 +146,7 @@ bool CSingleDocManager::DoSave(const std::string& pathIn, bool replace) {
   std::string path = pathIn;
   if (path.empty()) {
     FileDialogOptions o;
-    o.title = "另存为";
+    o.title = ResString(IDS_SAVE_AS_TITLE);
     o.filter = types_.filter;
     o.defaultExtension = types_.defaultExtension;
     o.promptOverwrite = true;

@@ -54,7 +54,7 @@ class CDocument {
 
  private:
   std::string path_;
-  std::string defaultTitle_ = "无标题";
+  std::string defaultTitle_;  // empty: the table's untitled text
   bool modified_ = false;
 };
 

@@ -3,9 +3,11 @@
 #include <QFileInfo>
 #include <utility>
 
+#include "platform/resources.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/ui/desktop.h"
+#include "resources/shared_ids.h"
 
 namespace kyp::ui {
 
@@ -32,8 +34,8 @@ void ShowHelp(uint32_t context) { OpenInBrowser(HelpUrl(context)); }
 
 std::string UnopenedPageMessage(const QUrl& url) {
   if (url.isLocalFile())
-    return "没有可以打开帮助页的浏览器。请用浏览器打开这个文件：\n" + url.toLocalFile().toStdString();
-  return "没有可以打开网页的浏览器。请用浏览器打开这个地址：\n" + url.toString().toStdString();
+    return ReplacePercentS(ResString(IDS_NO_BROWSER_FOR_HELP), {url.toLocalFile().toStdString()});
+  return ReplacePercentS(ResString(IDS_NO_BROWSER_FOR_WEB), {url.toString().toStdString()});
 }
 
 void OpenInBrowser(const QUrl& url) {

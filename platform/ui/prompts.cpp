@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/ui/modal.h"
+#include "resources/shared_ids.h"
 
 namespace kyp::ui {
 
@@ -25,10 +26,8 @@ QString AppTitle() {
   return name.isEmpty() ? QApplication::applicationName() : name;
 }
 
-// A file dialog always has a title: the one asked for, else the standard one.
-QString DialogTitle(const std::string& title, const char* standard) {
-  return title.empty() ? QString::fromUtf8(standard) : Q(title);
-}
+// A file dialog always has a title: the one asked for, else the standard one (a string id).
+QString DialogTitle(const std::string& title, uint32_t standard) { return Q(title.empty() ? ResString(standard) : title); }
 
 void AddItems(QMenu* menu, const std::vector<PopupItem>& items) {
   for (const auto& item : items) {
@@ -119,7 +118,7 @@ int QtPrompts::MessageBox(QWidget* parent, const std::string& text, unsigned fla
 }
 
 std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const FileDialogOptions& o, bool save) {
-  auto dlg = std::make_unique<QFileDialog>(DialogParent(parent), DialogTitle(o.title, save ? "另存为" : "打开"),
+  auto dlg = std::make_unique<QFileDialog>(DialogParent(parent), DialogTitle(o.title, save ? IDS_SAVE_AS_TITLE : IDS_OPEN_FILE_TITLE),
                                            Q(o.initialFolder), QtFilter(o.filter));
   dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg->setFileMode(!save && o.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -145,7 +144,7 @@ bool QtPrompts::SaveFile(QWidget* parent, const FileDialogOptions& o, std::strin
 
 bool QtPrompts::BrowseFolder(QWidget* parent, const std::string& title, std::string& folder) {
   const QString chosen =
-      QFileDialog::getExistingDirectory(DialogParent(parent), DialogTitle(title, "选择文件夹"), Q(folder));
+      QFileDialog::getExistingDirectory(DialogParent(parent), DialogTitle(title, IDS_BROWSE_FOLDER_TITLE), Q(folder));
   if (chosen.isEmpty()) return false;
   folder = S(chosen);
   return true;
@@ -153,7 +152,7 @@ bool QtPrompts::BrowseFolder(QWidget* parent, const std::string& title, std::str
 
 bool QtPrompts::ChooseColor(QWidget* parent, uint32_t& colorref) {
   const QColor initial(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
-  const QColor c = QColorDialog::getColor(initial, DialogParent(parent), QString::fromUtf8("颜色"));
+  const QColor c = QColorDialog::getColor(initial, DialogParent(parent), Q(ResString(IDS_COLOR_TITLE)));
   if (!c.isValid()) return false;
   colorref = static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
              (static_cast<uint32_t>(c.blue()) << 16);
@@ -166,7 +165,7 @@ bool QtPrompts::ChooseFont(QWidget* parent, LOGFONT& font) {
   initial.setBold(font.lfWeight >= 600);
   initial.setItalic(font.lfItalic != 0);
   bool ok = false;
-  const QFont f = QFontDialog::getFont(&ok, initial, DialogParent(parent), QString::fromUtf8("字体"));
+  const QFont f = QFontDialog::getFont(&ok, initial, DialogParent(parent), Q(ResString(IDS_FONT_TITLE)));
   if (!ok) return false;
   LOGFONT out = font;
   try {

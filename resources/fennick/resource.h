@@ -283,6 +283,9 @@
 #define IDS_FIELD_OUTPUT_FILE         3121
 #define IDS_FIELD_OLD_DIRS            3122
 #define IDS_DATA_OVER_4GB             3123
+// ---- Titles of the program's own dialogs (3130-3169) ----------------------------------------------
+#define IDS_EXPORT_TEXTS_TITLE        3130
+#define IDS_IMPORT_TEXTS_TITLE        3131
 
 // Wizard texts page: the combo's group names, and the text edit dialog (dialog 155)
 #define IDS_TEXT_GROUP_FIRST            2600    // 2600..2607: groups 0..7

@@ -151,6 +151,8 @@ TEST_F(StringTables, TextsArriveAsWritten) {
       // Texts of the code both programs run are in both tables.
       {Program::Kyp, 9902, "未找到 %s。"},
       {Program::Fennick, 9902, "未找到 %s。"},
+      {Program::Kyp, 9930, "无标题"},
+      {Program::Fennick, 9943, "无法用运行器“%s”启动 %s：%s\n运行器在“文件 > 参数选择”中设置。"},
   };
   for (const auto& c : cases) {
     const std::string* s = Find(c.program, c.id);
