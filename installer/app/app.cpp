@@ -35,8 +35,20 @@
 
 namespace kyp {
 
+std::string ProjectFileFilter() {
+  // Fields of the document string: title, base name, new-file name, filter name, extension, ...
+  std::vector<std::string> fields(1);
+  for (char c : ResString(IDR_MAINFRAME)) {
+    if (c == '\n') fields.emplace_back();
+    else fields.back() += c;
+  }
+  std::string filter;
+  if (fields.size() > 4 && !fields[3].empty()) filter = fields[3] + "|*" + fields[4] + "|";
+  return filter + ResString(IDS_ALL_FILES_FILTER) + "|*.*||";
+}
+
 bool RegisterFileType(const std::string& programPath) {
-  return ui::RegisterFileType(programPath, {"application/x-kestrany-project", "Kestrany Pro Project", "方案文件",
+  return ui::RegisterFileType(programPath, {"application/x-kestrany-project", "Kestrany Pro Project", ResString(IDS_PROJECT_FILE_TYPE),
                                             "*.kpj", "kestrany-pro", "kestrany-pro", "Marbelund Kestrany Pro",
                                             "Installer builder", ProgramIcon()});
 }
@@ -105,7 +117,7 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
   frame_->SetMinimumClientSize(view_->minimumSize());
   host_->Attach(frame_->statusBar(), frame_.get());
   docManager_ = std::make_unique<ui::CSingleDocManager>(doc_.get(), &profile, frame_.get());
-  docManager_->SetFileTypes({"方案文件 (*.kpj)|*.kpj|" + ResString(IDS_ALL_FILES_FILTER) + "|*.*||", "kpj"});
+  docManager_->SetFileTypes({ProjectFileFilter(), "kpj"});
   BindCommands();
   if (!doc_->OnNewDocument()) {
     exitCode = 1;
@@ -199,7 +211,7 @@ bool CKSBApp::OpenDocumentFile(const std::string& path) {
 void CKSBApp::OnFileOpen() {
   ui::FileDialogOptions o;
   o.title = ResString(IDS_OPEN_TITLE);
-  o.filter = "方案文件 (*.kpj)|*.kpj|" + ResString(IDS_ALL_FILES_FILTER) + "|*.*||";
+  o.filter = ProjectFileFilter();
   o.defaultExtension = "kpj";
   o.mustExist = true;
   o.initialFolder = CKSBDoc::LastProjectFolder();

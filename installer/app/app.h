@@ -22,6 +22,10 @@ class QtHost;
 class CSingleDocManager;
 }  // namespace ui
 
+// The filter of the project open and save dialogs: the document string's filter name and
+// extension, then all files.
+std::string ProjectFileFilter();
+
 // Shell integration on XDG desktops: a shared-mime-info type for ".kpj" and a desktop entry,
 // under $XDG_DATA_HOME (default ~/.local/share). Returns false when a file cannot be written.
 bool RegisterFileType(const std::string& programPath);

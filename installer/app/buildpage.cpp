@@ -24,6 +24,8 @@ namespace kyp {
 
 namespace {
 
+// The log's popup among the pages' context menus.
+constexpr int kOutputPopup = 2;
 
 // Combo index <-> compression mode: 0 "快速" = 2, 1 "普通" = 0, 2 "最大" = 1.
 constexpr uint32_t kModeOfIndex[3] = {2, 0, 1};
@@ -58,8 +60,9 @@ bool CBuildPage::OnInitPage() {
     };
     log->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(log, &QTreeWidget::customContextMenuRequested, this, [this, log](const QPoint& pos) {
-      std::vector<ui::PopupItem> items{{ID_BUILD_CLEAR_OUTPUT, "清除(&C)",
-                                        log->topLevelItemCount() > 0, false, {}}};
+      std::vector<int> grayed;
+      if (log->topLevelItemCount() == 0) grayed.push_back(ID_BUILD_CLEAR_OUTPUT);
+      const std::vector<ui::PopupItem> items = PagePopup(kOutputPopup, grayed);
       if (ui::Prompts().PopupMenu(this, items, log->viewport()->mapToGlobal(pos)) == ID_BUILD_CLEAR_OUTPUT) OnClearOutput();
     });
   }

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/resources.h"
+#include "platform/text.h"
 #include "platform/ui/help.h"
 #include "platform/ui/prompts.h"
 
@@ -24,21 +26,21 @@ using ui::Q;
 using ui::S;
 
 namespace {
-const char* const kSeparatorText = "———— 分隔符 ————";
+QString Text(uint32_t id) { return Q(ResString(id)); }
 }  // namespace
 
 CCustomizeDlg::CCustomizeDlg(BarSettings settings, std::vector<BarCommand> commands, QWidget* parent)
     : QDialog(parent), settings_(std::move(settings)), commands_(std::move(commands)) {
-  setWindowTitle(QString::fromUtf8("自定义"));
+  setWindowTitle(Text(IDS_CUSTOMIZE_TITLE));
   setObjectName("CustomizeDialog");
   tabs = new QTabWidget(this);
-  tabs->addTab(MakeToolbarPage(), QString::fromUtf8("工具栏"));
-  tabs->addTab(MakeToolsPage(), QString::fromUtf8("工具"));
+  tabs->addTab(MakeToolbarPage(), Text(IDS_CUSTOMIZE_TOOLBAR_TAB));
+  tabs->addTab(MakeToolsPage(), Text(IDS_CUSTOMIZE_TOOLS_TAB));
 
   auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(QString::fromUtf8("确定"), QDialogButtonBox::AcceptRole)->setDefault(true);
-  buttons->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole);
-  QPushButton* help = buttons->addButton(QString::fromUtf8("帮助"), QDialogButtonBox::HelpRole);
+  buttons->addButton(Text(IDS_BUTTON_OK), QDialogButtonBox::AcceptRole)->setDefault(true);
+  buttons->addButton(Text(IDS_BUTTON_CANCEL), QDialogButtonBox::RejectRole);
+  QPushButton* help = buttons->addButton(Text(IDS_BUTTON_HELP), QDialogButtonBox::HelpRole);
   connect(buttons, &QDialogButtonBox::accepted, this, &CCustomizeDlg::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   // Help of the customisation pages: the first page's context plus the page index.
@@ -74,17 +76,17 @@ std::string CCustomizeDlg::CommandText(int id) const {
 QWidget* CCustomizeDlg::MakeToolbarPage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
-  showToolbar = new QCheckBox(QString::fromUtf8("显示标准工具栏(&S)"), page);
+  showToolbar = new QCheckBox(Text(IDS_CUSTOMIZE_SHOW_TOOLBAR), page);
   showToolbar->setChecked(settings_.toolbarVisible);
-  textLabels = new QCheckBox(QString::fromUtf8("在按钮下显示文字标签(&L)"), page);
+  textLabels = new QCheckBox(Text(IDS_CUSTOMIZE_TEXT_LABELS), page);
   textLabels->setChecked(settings_.textLabels);
   connect(showToolbar, &QCheckBox::toggled, this, [this](bool on) { settings_.toolbarVisible = on; });
   connect(textLabels, &QCheckBox::toggled, this, [this](bool on) { settings_.textLabels = on; });
   grid->addWidget(showToolbar, 0, 0, 1, 3);
   grid->addWidget(textLabels, 1, 0, 1, 3);
 
-  auto* commandLabel = new QLabel(QString::fromUtf8("命令(&C)："), page);
-  auto* buttonLabel = new QLabel(QString::fromUtf8("工具栏按钮(&B)："), page);
+  auto* commandLabel = new QLabel(Text(IDS_CUSTOMIZE_COMMANDS), page);
+  auto* buttonLabel = new QLabel(Text(IDS_CUSTOMIZE_BUTTONS), page);
   grid->addWidget(commandLabel, 2, 0);
   grid->addWidget(buttonLabel, 2, 2);
   commandList = new QListWidget(page);
@@ -101,12 +103,12 @@ QWidget* CCustomizeDlg::MakeToolbarPage() {
   grid->addWidget(buttonList, 3, 2, 6, 1);
 
   auto* middle = new QVBoxLayout;
-  addButton = new QPushButton(QString::fromUtf8("添加(&A) >"), page);
-  removeButton = new QPushButton(QString::fromUtf8("< 删除(&R)"), page);
-  auto* separator = new QPushButton(QString::fromUtf8("分隔符(&E)"), page);
-  auto* up = new QPushButton(QString::fromUtf8("上移(&U)"), page);
-  auto* down = new QPushButton(QString::fromUtf8("下移(&D)"), page);
-  auto* reset = new QPushButton(QString::fromUtf8("重置(&T)"), page);
+  addButton = new QPushButton(Text(IDS_CUSTOMIZE_ADD), page);
+  removeButton = new QPushButton(Text(IDS_CUSTOMIZE_REMOVE), page);
+  auto* separator = new QPushButton(Text(IDS_CUSTOMIZE_SEPARATOR), page);
+  auto* up = new QPushButton(Text(IDS_CUSTOMIZE_UP), page);
+  auto* down = new QPushButton(Text(IDS_CUSTOMIZE_DOWN), page);
+  auto* reset = new QPushButton(Text(IDS_CUSTOMIZE_RESET), page);
   for (QPushButton* b : {addButton, removeButton, separator, up, down, reset}) middle->addWidget(b);
   middle->addStretch(1);
   grid->addLayout(middle, 3, 1, 6, 1);
@@ -125,16 +127,16 @@ QWidget* CCustomizeDlg::MakeToolbarPage() {
 QWidget* CCustomizeDlg::MakeToolsPage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
-  auto* listLabel = new QLabel(QString::fromUtf8("菜单内容(&M)："), page);
+  auto* listLabel = new QLabel(Text(IDS_CUSTOMIZE_MENU_CONTENTS), page);
   grid->addWidget(listLabel, 0, 0);
   toolList = new QListWidget(page);
   listLabel->setBuddy(toolList);
   grid->addWidget(toolList, 1, 0, 5, 1);
   auto* side = new QVBoxLayout;
-  newTool = new QPushButton(QString::fromUtf8("新建(&N)"), page);
-  removeToolButton = new QPushButton(QString::fromUtf8("删除(&R)"), page);
-  auto* up = new QPushButton(QString::fromUtf8("上移(&U)"), page);
-  auto* down = new QPushButton(QString::fromUtf8("下移(&D)"), page);
+  newTool = new QPushButton(Text(IDS_CUSTOMIZE_NEW), page);
+  removeToolButton = new QPushButton(Text(IDS_CUSTOMIZE_DELETE), page);
+  auto* up = new QPushButton(Text(IDS_CUSTOMIZE_UP), page);
+  auto* down = new QPushButton(Text(IDS_CUSTOMIZE_DOWN), page);
   for (QPushButton* b : {newTool, removeToolButton, up, down}) side->addWidget(b);
   side->addStretch(1);
   grid->addLayout(side, 1, 1, 5, 1);
@@ -143,10 +145,11 @@ QWidget* CCustomizeDlg::MakeToolsPage() {
   toolName = new QLineEdit(page);
   toolCommand = new QLineEdit(page);
   toolArguments = new QLineEdit(page);
-  const std::pair<const char*, QLineEdit*> rows[] = {
-      {"名称(&A)：", toolName}, {"命令(&C)：", toolCommand}, {"参数(&G)：", toolArguments}};
+  const std::pair<uint32_t, QLineEdit*> rows[] = {{IDS_CUSTOMIZE_TOOL_NAME, toolName},
+                                                  {IDS_CUSTOMIZE_TOOL_COMMAND, toolCommand},
+                                                  {IDS_CUSTOMIZE_TOOL_ARGUMENTS, toolArguments}};
   for (int r = 0; r < 3; ++r) {
-    auto* label = new QLabel(QString::fromUtf8(rows[r].first), page);
+    auto* label = new QLabel(Text(rows[r].first), page);
     label->setBuddy(rows[r].second);
     fields->addWidget(label, r, 0);
     fields->addWidget(rows[r].second, r, 1);
@@ -170,7 +173,7 @@ void CCustomizeDlg::FillButtons(int select) {
   filling_ = true;
   buttonList->clear();
   for (int id : settings_.buttons) {
-    auto* item = new QListWidgetItem(id ? Q(CommandText(id)) : QString::fromUtf8(kSeparatorText), buttonList);
+    auto* item = new QListWidgetItem(id ? Q(CommandText(id)) : Text(IDS_CUSTOMIZE_SEPARATOR_ROW), buttonList);
     item->setData(Qt::UserRole, id);
   }
   if (select >= buttonList->count()) select = buttonList->count() - 1;
@@ -249,7 +252,7 @@ void CCustomizeDlg::StoreToolFields() {
 
 void CCustomizeDlg::NewTool() {
   if (settings_.tools.size() >= static_cast<size_t>(CMainFrame::kMaxTools)) return;
-  settings_.tools.push_back({"新工具", "", ""});
+  settings_.tools.push_back({ResString(IDS_CUSTOMIZE_NEW_TOOL_NAME), "", ""});
   FillTools(static_cast<int>(settings_.tools.size()) - 1);
   toolName->setFocus();
   toolName->selectAll();
@@ -292,7 +295,7 @@ void CCustomizeDlg::accept() {
     if (t.command.empty()) {
       FillTools(static_cast<int>(i));
       tabs->setCurrentIndex(1);
-      ui::Prompts().MessageBox(this, "工具“" + t.name + "”没有命令。", 0x30);
+      ui::Prompts().MessageBox(this, ReplaceFirstPercentS(ResString(IDS_TOOL_WITHOUT_COMMAND), t.name), 0x30);
       toolCommand->setFocus();
       return;
     }

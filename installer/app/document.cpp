@@ -103,7 +103,7 @@ bool CKSBDoc::OnOpenDocument(const std::string& path) {
   CFile file;
   int err = 0;
   if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &err)) {
-    ReportException(CFileException(CFileException::CauseFromErrno(err), path, err), "打开文档失败。");
+    ReportException(CFileException(CFileException::CauseFromErrno(err), path, err), ResString(IDS_OPEN_DOCUMENT_FAILED));
     return false;
   }
   CDataArray loaded;
@@ -115,7 +115,7 @@ bool CKSBDoc::OnOpenDocument(const std::string& path) {
     CArchive ar(&file, CArchive::load);
     loaded.Serialize(ar);
   } catch (const std::exception& e) {
-    ReportException(e, "打开文档失败。");
+    ReportException(e, ResString(IDS_OPEN_DOCUMENT_FAILED));
     return false;
   }
   about.reset();
@@ -196,7 +196,7 @@ bool CKSBDoc::OnSaveDocument(const std::string& path) {
       std::filesystem::copy_file(path, candidate, std::filesystem::copy_options::overwrite_existing, ec);
       if (ec) {
         // Without its backup the old file is not replaced.
-        Host().MessageBox(Format("无法备份文件到 %s：%s\n方案没有保存。", candidate.c_str(), ec.message().c_str()),
+        Host().MessageBox(ReplacePercentS(ResString(IDS_BACKUP_FAILED), {candidate, ec.message()}),
                           mb::OK | mb::ICONERROR);
         return false;
       }
@@ -226,7 +226,7 @@ void CKSBDoc::OnExportTexts() {
     data = &project.versions[project.currentVersion];
   if (!data) return;
   ui::FileDialogOptions o;
-  o.title = "导出向导文字";
+  o.title = ResString(IDS_EXPORT_TEXTS_TITLE);
   o.filter = ResString(IDS_TEXT_FILTER);
   o.defaultExtension = "txt";
   o.initialFolder = GetTemplatesDir();
@@ -238,14 +238,14 @@ void CKSBDoc::OnExportTexts() {
   try {
     ExportTexts(data->texts, path);
   } catch (const std::exception& e) {
-    ReportException(e, "无法写入文件。");
+    ReportException(e, ResString(IDS_CANNOT_WRITE_FILE));
   }
 }
 
 void CKSBDoc::OnImportTexts() {
   if (project.currentVersion < 0 || static_cast<size_t>(project.currentVersion) >= project.versions.size()) return;
   ui::FileDialogOptions o;
-  o.title = "导入向导文字";
+  o.title = ResString(IDS_IMPORT_TEXTS_TITLE);
   o.filter = ResString(IDS_TEXT_FILTER);
   o.defaultExtension = "txt";
   o.initialFolder = GetTemplatesDir();
@@ -257,7 +257,7 @@ void CKSBDoc::OnImportTexts() {
     try {
       if (!ImportTexts(project.versions[project.currentVersion].texts, path)) return;
     } catch (const std::exception& e) {
-      ReportException(e, "无法读取文件。");
+      ReportException(e, ResString(IDS_CANNOT_READ_FILE));
       return;
     }
   }
@@ -267,7 +267,7 @@ void CKSBDoc::OnImportTexts() {
 
 void CKSBDoc::OnExportTemplate() {
   ui::FileDialogOptions o;
-  o.title = "导出向导模板";
+  o.title = ResString(IDS_EXPORT_TEMPLATE_TITLE);
   o.filter = ResString(IDS_TEMPLATE_FILTER);
   o.defaultExtension = "ktm";
   o.initialName = ResString(IDS_TEMPLATE_UNTITLED);
@@ -281,13 +281,13 @@ void CKSBDoc::OnExportTemplate() {
   try {
     project.wizTemplate.SaveFile(path);
   } catch (const std::exception& e) {
-    ReportException(e, "无法写入文件。");
+    ReportException(e, ResString(IDS_CANNOT_WRITE_FILE));
   }
 }
 
 void CKSBDoc::OnImportTemplate() {
   ui::FileDialogOptions o;
-  o.title = "导入向导模板";
+  o.title = ResString(IDS_IMPORT_TEMPLATE_TITLE);
   o.filter = ResString(IDS_TEMPLATE_FILTER);
   o.defaultExtension = "ktm";
   o.initialFolder = GetTemplatesDir();

@@ -126,7 +126,7 @@ void CMainFrame::CreateBars() {
     if (toolsAnchor_) toolsAnchor_->setVisible(false);
   }
 
-  toolbar_ = addToolBar(ResString(IDS_TOOLBAR_STANDARD).empty() ? QString::fromUtf8("标准") : Q(ResString(IDS_TOOLBAR_STANDARD)));
+  toolbar_ = addToolBar(Q(ResString(IDS_TOOLBAR_STANDARD)));
   toolbar_->setObjectName("Standard");
   SetTextLabels(true);
   SetButtons(DefaultButtons());
@@ -153,9 +153,9 @@ void CMainFrame::CreateBars() {
   commands_.SetHandler(ID_HELP, [] { ui::ShowHelp(0); });
   commands_.SetHandler(ID_APP_EXIT, [this] { close(); });
 
-  statusBar()->showMessage(QString::fromUtf8("就绪"));
+  statusBar()->showMessage(Q(ResString(IDS_READY)));
   if (host_) {
-    host_->SetIdleText("就绪");
+    host_->SetIdleText(ResString(IDS_READY));
     host_->Attach(statusBar(), this);
   }
 
@@ -381,7 +381,7 @@ bool CMainFrame::RunTool(int index, std::string* error) {
     if (args.empty()) args.push_back(S(QDir::homePath()));
     bool ok = true;
     for (const std::string& a : args)
-      ok = ui::OpenWithDesktop(QUrl::fromLocalFile(Q(a)), "桌面没有可以打开它的程序 (如文件管理器)：\n" + a) && ok;
+      ok = ui::OpenWithDesktop(QUrl::fromLocalFile(Q(a)), ReplaceFirstPercentS(ResString(IDS_NO_DESKTOP_OPENER), a)) && ok;
     return ok;
   }
   // Windows programs go through the launcher; others start directly. Never through a shell.

@@ -2,40 +2,41 @@
 
 #include <QCursor>
 
+#include "installer/app/sheet.h"
 #include "platform/ui/dialogmanager.h"
 
 namespace kyp {
 
 namespace {
+// The text each variable command inserts. Their menu labels are the items of the variable popups.
 struct PathVar {
   int id;
   const char* text;
-  const char* label;
 };
 const PathVar kVars[] = {
-    {5000, "#Windows#", "Windows 目录(&W)"},
-    {5001, "#System#", "System 目录(&S)"},
-    {5002, "#Program Files#", "Programs Files 目录(&P)"},
-    {5003, "#InstallDir#", "安装目录(&I)"},
-    {5004, "#SourceDir#", "原始目录(&R)"},
-    {5008, "#Date#", "当前日期(&D)"},
-    {5009, "#Start Menu#", "开始菜单根部(&R)"},
-    {5010, "#Startup#", "开始菜单(&S)"},
-    {5014, "#CommonFiles#", "Common Files 目录(&C)"},
-    {5015, "#MyDocuments#", "My Documents 目录(&Y)"},
-    {5016, "#AppData#", "Application Data 目录(A)"},
-    {5017, "#TempDir#", "临时目录(&T)"},
-    {5018, "#LocalAppData#", "Local Settings / Application Data 目录(&L)"},
-    {5019, "#AllUsersAppData#", "All Users / Application Data 目录(&A)"},
-    {5020, "#UserDir#", "当前用户目录(&C)"},
-    {5021, "#AllUsersDir#", "所有用户目录(&A)"},
-    {5022, "#QuickLaunch#", "快速启动栏(&Q)"},
-    {5023, "#AllUsersDocuments#", "All Users / Documents 目录(&A)"},
-    {5024, "#Desktop#", "Desktop 目录(&D)"},
-    {5025, "#AllUsersDesktop#", "All Users / Desktop 目录(&A)"},
-    {5026, "#Year#", "当前年份(&Y)"},
-    {5027, "#Month#", "当前月份(&M)"},
-    {5028, "#Day#", "当前日期(&D)"},
+    {ID_PATHVAR_WINDOWS, "#Windows#"},
+    {ID_PATHVAR_SYSTEM, "#System#"},
+    {ID_PATHVAR_PROGRAM_FILES, "#Program Files#"},
+    {ID_PATHVAR_INSTALL_DIR, "#InstallDir#"},
+    {ID_PATHVAR_SOURCE_DIR, "#SourceDir#"},
+    {ID_PATHVAR_DATE, "#Date#"},
+    {ID_PATHVAR_START_MENU, "#Start Menu#"},
+    {ID_PATHVAR_STARTUP, "#Startup#"},
+    {ID_PATHVAR_COMMON_FILES, "#CommonFiles#"},
+    {ID_PATHVAR_MY_DOCUMENTS, "#MyDocuments#"},
+    {ID_PATHVAR_APP_DATA, "#AppData#"},
+    {ID_PATHVAR_TEMP_DIR, "#TempDir#"},
+    {ID_PATHVAR_LOCAL_APP_DATA, "#LocalAppData#"},
+    {ID_PATHVAR_ALL_USERS_APP_DATA, "#AllUsersAppData#"},
+    {ID_PATHVAR_USER_DIR, "#UserDir#"},
+    {ID_PATHVAR_ALL_USERS_DIR, "#AllUsersDir#"},
+    {ID_PATHVAR_QUICK_LAUNCH, "#QuickLaunch#"},
+    {ID_PATHVAR_ALL_USERS_DOCUMENTS, "#AllUsersDocuments#"},
+    {ID_PATHVAR_DESKTOP, "#Desktop#"},
+    {ID_PATHVAR_ALL_USERS_DESKTOP, "#AllUsersDesktop#"},
+    {ID_PATHVAR_YEAR, "#Year#"},
+    {ID_PATHVAR_MONTH, "#Month#"},
+    {ID_PATHVAR_DAY, "#Day#"},
 };
 
 const PathVar* Find(int id) {
@@ -43,9 +44,6 @@ const PathVar* Find(int id) {
     if (v.id == id) return &v;
   return nullptr;
 }
-
-const std::vector<int> kFolderItems = {5000, 5001, 5002, 5014, 5015, 5024, 5016,
-                                       5017, 5018, 5019, 5023, 5025, 5020, 5021};
 }  // namespace
 
 std::optional<std::string> GetPathVariable(int commandId) {
@@ -55,31 +53,16 @@ std::optional<std::string> GetPathVariable(int commandId) {
 }
 
 std::string PathVariableLabel(int commandId) {
-  const PathVar* v = Find(commandId);
-  return v ? v->label : "";
+  if (!Find(commandId)) return "";
+  for (int popup = kPopupFolders; popup <= kPopupPaths; ++popup)
+    for (const ui::PopupItem& item : PathVariablePopup(popup))
+      if (item.command == commandId) return item.text;
+  return "";
 }
 
 std::vector<ui::PopupItem> PathVariablePopup(int popupIndex) {
-  std::vector<int> ids;  // 0 = separator
-  switch (popupIndex) {
-    case kPopupFolders: ids = kFolderItems; break;
-    case kPopupTexts: ids = {5000, 5001, 5002, 0, 5003, 5004, 0, 5008, 5026, 5027, 5028}; break;
-    case kPopupStartMenu: ids = {5009, 5010, 5022}; break;
-    case kPopupCommandLine: ids = {5003, 5004}; break;
-    case kPopupPaths:
-      ids = {5003, 0};
-      ids.insert(ids.end(), kFolderItems.begin(), kFolderItems.end());
-      break;
-    default: break;
-  }
-  std::vector<ui::PopupItem> items;
-  for (int id : ids) {
-    ui::PopupItem item;
-    item.command = id;
-    if (id) item.text = PathVariableLabel(id);
-    items.push_back(item);
-  }
-  return items;
+  if (popupIndex < kPopupFolders || popupIndex > kPopupPaths) return {};
+  return PagePopup(popupIndex);
 }
 
 int TrackPathVariableMenu(QWidget* owner, int popupIndex) {

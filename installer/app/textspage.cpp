@@ -115,7 +115,7 @@ std::optional<CWizTextArray> CommandTexts(int command, const std::vector<std::st
   try {
     return LanguageTexts(GetTemplatesDir(), title);
   } catch (const std::exception& e) {
-    ui::CDocument::ReportException(e, "无法读取文件。");
+    ui::CDocument::ReportException(e, ResString(IDS_CANNOT_READ_FILE));
     return std::nullopt;
   }
 }

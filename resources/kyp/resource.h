@@ -89,6 +89,30 @@
 // ---- Path-variable menu (">" buttons) ---------------------------------------------------------------------
 #define ID_PATHVAR_FIRST         5000
 #define ID_PATHVAR_LAST          5028
+// The variable commands (popups 7 to 11 of IDR_PAGE_MENUS); 5005-5007 and 5011-5013 are unused.
+#define ID_PATHVAR_WINDOWS           5000
+#define ID_PATHVAR_SYSTEM            5001
+#define ID_PATHVAR_PROGRAM_FILES     5002
+#define ID_PATHVAR_INSTALL_DIR       5003
+#define ID_PATHVAR_SOURCE_DIR        5004
+#define ID_PATHVAR_DATE              5008
+#define ID_PATHVAR_START_MENU        5009
+#define ID_PATHVAR_STARTUP           5010
+#define ID_PATHVAR_COMMON_FILES      5014
+#define ID_PATHVAR_MY_DOCUMENTS      5015
+#define ID_PATHVAR_APP_DATA          5016
+#define ID_PATHVAR_TEMP_DIR          5017
+#define ID_PATHVAR_LOCAL_APP_DATA    5018
+#define ID_PATHVAR_ALL_USERS_APP_DATA 5019
+#define ID_PATHVAR_USER_DIR          5020
+#define ID_PATHVAR_ALL_USERS_DIR     5021
+#define ID_PATHVAR_QUICK_LAUNCH      5022
+#define ID_PATHVAR_ALL_USERS_DOCUMENTS 5023
+#define ID_PATHVAR_DESKTOP           5024
+#define ID_PATHVAR_ALL_USERS_DESKTOP 5025
+#define ID_PATHVAR_YEAR              5026
+#define ID_PATHVAR_MONTH             5027
+#define ID_PATHVAR_DAY               5028
 
 // ---- Wizard page dialogs -------------------------------------------------------------------------------------
 // The page dialogs are the defaults of every new wizard layout template; their control ids are
@@ -225,6 +249,47 @@
 #define IDS_UNINSTALLER_NO_MARKER 4009
 #define IDS_UNINSTALLER_TOO_MANY_TEXTS 4010
 #define IDS_UNINSTALLER_TEXT_TOO_LONG 4011
+
+// ---- Texts of the program's own windows (strings_app.rc), 9860-9899 ---------------------------
+// Customisation dialog
+#define IDS_CUSTOMIZE_TITLE             9860
+#define IDS_CUSTOMIZE_TOOLBAR_TAB       9861
+#define IDS_CUSTOMIZE_TOOLS_TAB         9862
+#define IDS_BUTTON_OK                   9863
+#define IDS_BUTTON_CANCEL               9864
+#define IDS_BUTTON_HELP                 9865
+#define IDS_CUSTOMIZE_SHOW_TOOLBAR      9866
+#define IDS_CUSTOMIZE_TEXT_LABELS       9867
+#define IDS_CUSTOMIZE_COMMANDS          9868
+#define IDS_CUSTOMIZE_BUTTONS           9869
+#define IDS_CUSTOMIZE_ADD               9870
+#define IDS_CUSTOMIZE_REMOVE            9871
+#define IDS_CUSTOMIZE_SEPARATOR         9872
+#define IDS_CUSTOMIZE_UP                9873
+#define IDS_CUSTOMIZE_DOWN              9874
+#define IDS_CUSTOMIZE_RESET             9875
+#define IDS_CUSTOMIZE_SEPARATOR_ROW     9876    // a separator in the list of toolbar buttons
+#define IDS_CUSTOMIZE_MENU_CONTENTS     9877
+#define IDS_CUSTOMIZE_NEW               9878
+#define IDS_CUSTOMIZE_DELETE            9879
+#define IDS_CUSTOMIZE_TOOL_NAME         9880
+#define IDS_CUSTOMIZE_TOOL_COMMAND      9881
+#define IDS_CUSTOMIZE_TOOL_ARGUMENTS    9882
+#define IDS_CUSTOMIZE_NEW_TOOL_NAME     9883
+#define IDS_TOOL_WITHOUT_COMMAND        9884    // "%s" the tool's name
+// Document: opening, saving, wizard text and template exchange
+#define IDS_OPEN_DOCUMENT_FAILED        9885
+#define IDS_BACKUP_FAILED               9886    // "%s" the backup file, "%s" why
+#define IDS_EXPORT_TEXTS_TITLE          9887
+#define IDS_IMPORT_TEXTS_TITLE          9888
+#define IDS_EXPORT_TEMPLATE_TITLE       9889
+#define IDS_IMPORT_TEMPLATE_TITLE       9890
+#define IDS_CANNOT_WRITE_FILE           9891
+#define IDS_CANNOT_READ_FILE            9892
+// Main window and desktop
+#define IDS_READY                       9893    // the status bar's idle text
+#define IDS_NO_DESKTOP_OPENER           9894    // "%s" the file or folder
+#define IDS_PROJECT_FILE_TYPE           9895    // the project files' type on the desktop
 
 // Start-up and the re-scan report when a project opens
 #define IDS_USAGE                       9101

@@ -180,7 +180,7 @@ void CWizTitlePage::OnLanguageChosen() {
     if (!ImportTexts(d->texts, path)) return;
   } catch (const std::exception& e) {
     // A damaged language file changes nothing: the texts stay at their defaults.
-    ui::CDocument::ReportException(e, "无法读取文件。");
+    ui::CDocument::ReportException(e, ResString(IDS_CANNOT_READ_FILE));
     return;
   }
   d->answers.languageFile = path;

@@ -158,6 +158,11 @@ TEST(BuildPageFormat, RowSizes) {
   EXPECT_EQ(FormatThousands(999), "999");
 }
 
+TEST(DocumentNames, ProjectFileFilter) {
+  dialogtest::App();
+  EXPECT_EQ(ProjectFileFilter(), "方案文件 (*.kpj)|*.kpj|所有文件 (*.*)|*.*||");
+}
+
 TEST(DocumentNames, BackupCandidate) {
   kyptest::ScratchDir d;
   kyptest::WriteFile(d / "a.001", "x");
@@ -719,6 +724,28 @@ TEST_F(AppTest, BuildPageRowsCancelAndLog) {
   combo->setCurrentIndex(0);
   page->OnCommand(1104, ui::Notify::SelChange);
   EXPECT_EQ(app.Doc()->project.compression, 2u);
+
+  // The log's menu: "清除(&C)" empties the log, and is greyed on an empty log.
+  struct PopupPrompts : ui::ScriptedPrompts {
+    std::vector<ui::PopupItem> items;
+    int PopupMenu(QWidget* parent, const std::vector<ui::PopupItem>& shown, QPoint at) override {
+      items = shown;
+      return ui::ScriptedPrompts::PopupMenu(parent, shown, at);
+    }
+  } popups;
+  {
+    ui::ScopedPrompts usePopups(&popups);
+    popups.popupCommands = {ID_BUILD_CLEAR_OUTPUT};
+    emit log->customContextMenuRequested(QPoint(2, 2));
+    ASSERT_EQ(popups.items.size(), 1u);
+    EXPECT_EQ(popups.items[0].command, ID_BUILD_CLEAR_OUTPUT);
+    EXPECT_EQ(popups.items[0].text, "清除(&C)");
+    EXPECT_TRUE(popups.items[0].enabled);
+    EXPECT_EQ(log->topLevelItemCount(), 0);
+    emit log->customContextMenuRequested(QPoint(2, 2));
+    ASSERT_EQ(popups.items.size(), 1u);
+    EXPECT_FALSE(popups.items[0].enabled);
+  }
 
   // Choosing another version empties the log.
   app.View()->UpdateAllPages();

@@ -16,15 +16,31 @@ std::vector<int> Ids(const std::vector<ui::PopupItem>& items) {
 }
 
 TEST(PathVariables, TableAndGaps) {
+  dialogtest::App();
   EXPECT_EQ(GetPathVariable(5003), "#InstallDir#");
   EXPECT_EQ(GetPathVariable(5002), "#Program Files#");
   EXPECT_EQ(GetPathVariable(5028), "#Day#");
   EXPECT_EQ(GetPathVariable(5008), "#Date#");
   EXPECT_EQ(PathVariableLabel(5008), PathVariableLabel(5028));
+  const std::pair<int, const char*> labels[] = {
+      {5000, "Windows 目录(&W)"}, {5001, "System 目录(&S)"}, {5002, "Programs Files 目录(&P)"},
+      {5003, "安装目录(&I)"}, {5004, "原始目录(&R)"}, {5008, "当前日期(&D)"}, {5009, "开始菜单根部(&R)"},
+      {5010, "开始菜单(&S)"}, {5014, "Common Files 目录(&C)"}, {5015, "My Documents 目录(&Y)"},
+      {5016, "Application Data 目录(A)"}, {5017, "临时目录(&T)"},
+      {5018, "Local Settings / Application Data 目录(&L)"}, {5019, "All Users / Application Data 目录(&A)"},
+      {5020, "当前用户目录(&C)"}, {5021, "所有用户目录(&A)"}, {5022, "快速启动栏(&Q)"},
+      {5023, "All Users / Documents 目录(&A)"}, {5024, "Desktop 目录(&D)"},
+      {5025, "All Users / Desktop 目录(&A)"}, {5026, "当前年份(&Y)"}, {5027, "当前月份(&M)"}, {5028, "当前日期(&D)"}};
+  for (const auto& [id, label] : labels) EXPECT_EQ(PathVariableLabel(id), label) << id;
+  // A popup shows each item with the table's label.
+  for (int popup = kPopupFolders; popup <= kPopupPaths; ++popup)
+    for (const ui::PopupItem& item : PathVariablePopup(popup))
+      if (item.command) EXPECT_EQ(item.text, PathVariableLabel(item.command)) << popup << " " << item.command;
   for (int gap : {4999, 5005, 5006, 5007, 5011, 5012, 5013, 5029}) EXPECT_FALSE(GetPathVariable(gap)) << gap;
 }
 
 TEST(PathVariables, PopupContents) {
+  dialogtest::App();
   const std::vector<int> folders = {5000, 5001, 5002, 5014, 5015, 5024, 5016, 5017, 5018, 5019, 5023, 5025, 5020, 5021};
   EXPECT_EQ(Ids(PathVariablePopup(7)), folders);
   EXPECT_EQ(Ids(PathVariablePopup(8)), (std::vector<int>{5000, 5001, 5002, 0, 5003, 5004, 0, 5008, 5026, 5027, 5028}));
