@@ -5,12 +5,15 @@
 //   build_bench --engine-only SOURCE_FOLDER OUTPUT   the build alone, without the compression pass
 //   build_bench --save-project PROJECT SOURCE_FOLDER OUTPUT   writes a project of the folder
 //   build_bench --rescan PROJECT   loads a project and scans its folders again, as opening does
+//   build_bench --versions OUTPUT FOLDER...   one version per folder (normal compression); prints the
+//                                             installer size and the build time
 // KYP_BENCH_WORKERS sets the build's worker threads (0 or unset: one per core, 1: none).
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/common/clock.h"
 #include "bench/common/countingfile.h"
@@ -36,24 +39,27 @@ class NullReport : public kyp::IBuildReport {
 
 using kypbench::Clock;
 
-kyp::CDataArray ProjectOf(const std::string& folder, const std::string& output, uint32_t compression) {
-  std::string root = std::filesystem::absolute(folder).string();
-  if (root.back() != '/') root += '/';
+kyp::CDataArray ProjectOf(const std::vector<std::string>& folders, const std::string& output,
+                          uint32_t compression) {
   kyp::CDataArray project;
   project.versions.clear();
-  kyp::CData version;
-  version.uninstallFile.clear();
-  version.sourceFolders = {root};
-  version.fileGroups.assign(1, kyp::CFileGroup());
-  version.fileGroups[0].AddFolder(root, root, true);
-  project.versions.push_back(version);
+  for (const std::string& folder : folders) {
+    std::string root = std::filesystem::absolute(folder).string();
+    if (root.back() != '/') root += '/';
+    kyp::CData version;
+    version.uninstallFile.clear();
+    version.sourceFolders = {root};
+    version.fileGroups.assign(1, kyp::CFileGroup());
+    version.fileGroups[0].AddFolder(root, root, true);
+    project.versions.push_back(version);
+  }
   project.outputPath = std::filesystem::absolute(output).string();
   project.compression = compression;
   return project;
 }
 
 int SaveProject(const std::string& path, const std::string& folder, const std::string& output) {
-  kyp::CDataArray project = ProjectOf(folder, output, 0);
+  kyp::CDataArray project = ProjectOf({folder}, output, 0);
   project.automaticBuild = true;
   kyp::CFile file(std::filesystem::absolute(path).string(), kyp::CFile::modeCreate | kyp::CFile::modeWrite);
   kyp::CArchive ar(&file, kyp::CArchive::store);
@@ -88,8 +94,9 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "--save-project" && argc == 5) return SaveProject(argv[2], argv[3], argv[4]);
   if (mode == "--rescan" && argc == 3) return Rescan(argv[2]);
+  const bool versions = mode == "--versions";
   const bool engineOnly = mode == "--engine-only";
-  if (engineOnly) {
+  if (engineOnly || versions) {
     ++argv;
     --argc;
   }
@@ -104,9 +111,11 @@ int main(int argc, char** argv) {
   host.echoToStderr = true;
   kyp::SetHost(&host);
 
-  std::string root = std::filesystem::absolute(argv[1]).string();
+  std::string root = std::filesystem::absolute(argv[versions ? 2 : 1]).string();
   if (root.back() != '/') root += '/';
-  kyp::CDataArray project = ProjectOf(root, argv[2], argc > 3 ? static_cast<uint32_t>(std::stoul(argv[3])) : 0);
+  kyp::CDataArray project =
+      versions ? ProjectOf(std::vector<std::string>(argv + 2, argv + argc), argv[1], 0)
+               : ProjectOf({root}, argv[2], argc > 3 ? static_cast<uint32_t>(std::stoul(argv[3])) : 0);
 
   NullReport report;
   kyp::CSetupBuilder builder;
@@ -116,6 +125,12 @@ int main(int argc, char** argv) {
   if (!builder.succeeded()) {
     std::fprintf(stderr, "build failed\n");
     return 1;
+  }
+  if (versions) {
+    std::printf("{\"versions\": %zu, \"build_seconds\": %.3f, \"build_cpu\": %.3f, \"installer\": %llu}\n",
+                project.versions.size(), buildSeconds, buildCpu,
+                static_cast<unsigned long long>(builder.installerSize()));
+    return 0;
   }
   if (engineOnly) {
     std::printf("{\"files\": %zu, \"build_seconds\": %.3f, \"build_cpu\": %.3f, \"installer\": %llu}\n",

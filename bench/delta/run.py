@@ -10,8 +10,12 @@ platform_tests program built at those two commits (with debug information and st
 large shared library with patched, inserted and deleted regions; and a small file cut from that
 library (a reference far larger than the target). Every delta is applied again and compared.
 
+With --installers, each pair (and a file replaced by unrelated data of about its size) is also
+built as an installer of two versions, the reference in the first and the target in the second
+under the same name, and the installer's size is printed (build_bench --versions).
+
 Usage: bench/delta/run.py [--build-dir DIR] [--old-commit REV] [--shift N] [--keep DIR] [--quick]
-                          [--bench PROGRAM]
+                          [--bench PROGRAM] [--installers [--build-bench PROGRAM]]
 Installs xdelta3 and bsdiff with apt-get when they are missing (as root).
 """
 
@@ -173,6 +177,32 @@ def measure(work, bench, shift, name, ref, new):
     return out
 
 
+def installer_sizes(work, build_bench, pairs):
+    """Installer bytes of two versions per pair: the reference, then the target under its name."""
+    rng = random.Random(5)
+    replaced = []
+    for name, ref in (("C program", pairs[0][2]), (os.path.basename(MID_LIBRARY), pairs[2][1])):
+        path = os.path.join(work, "replaced.%d" % len(replaced))
+        open(path, "wb").write(rng.randbytes(os.path.getsize(ref)))
+        replaced.append(("%s replaced by random bytes" % name, ref, path))
+    rows = []
+    for name, ref, new in pairs + replaced:
+        folders = []
+        for v, path in enumerate((ref, new)):
+            folder = os.path.join(work, "inst", "v%d" % (v + 1))
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+            shutil.copy(path, os.path.join(folder, "file.bin"))
+            folders.append(folder)
+        out = os.path.join(work, "inst", "setup.exe")
+        r = subprocess.run([build_bench, "--versions", out] + folders, check=True, capture_output=True, text=True)
+        rows.append((name, os.path.getsize(ref), os.path.getsize(new), json.loads(r.stdout)))
+    print()
+    print("%-46s %10s %10s | %10s %8s" % ("installer of two versions", "reference", "target", "installer", "s build"))
+    for name, rs, ts, r in rows:
+        print("%-46s %10d %10d | %10d %8.2f" % (name, rs, ts, r["installer"], r["build_seconds"]))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
@@ -182,6 +212,8 @@ def main():
     ap.add_argument("--quick", action="store_true",
                     help="only the C programs, the moved-data pairs and the table (no builds of this tree)")
     ap.add_argument("--bench", help="delta_bench program to measure (default: the one in the build folder)")
+    ap.add_argument("--installers", action="store_true", help="also build a two-version installer of each pair")
+    ap.add_argument("--build-bench", help="build_bench program for --installers (default: the build folder's)")
     args = ap.parse_args()
 
     ensure_delta_peers()
@@ -234,6 +266,11 @@ def main():
             tot["ours"][1] / tot["xdelta3"][1], tot["ours"][1] / tot["bsdiff"][1]))
         print(json.dumps([{"pair": n, "reference": rs, "target": ts, **r} for n, rs, ts, r in results]),
               file=open(os.path.join(work, "results.json"), "w"))
+        if args.installers:
+            if not args.build_bench:
+                subprocess.run(["cmake", "--build", args.build_dir, "--target", "build_bench"], check=True,
+                               stdout=subprocess.DEVNULL)
+            installer_sizes(work, args.build_bench or os.path.join(args.build_dir, "bench", "build_bench"), pairs)
     finally:
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)

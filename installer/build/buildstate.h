@@ -73,10 +73,11 @@ struct CSetupBuilder::BuildState {
   int parts = 0;               // part files written by the data section
   // Maximum compression with one version: the stored files later files try as delta references.
   CDeltaTrialPicker deltaTrials;
-  // Files compressed ahead on worker threads (null: the build compresses on its own thread), and
-  // for each source file its job in the pool (SIZE_MAX none).
+  // Files compressed ahead on worker threads (null: the build compresses on its own thread); for
+  // each source file its last job in the pool, and for each cell its job (SIZE_MAX none).
   std::unique_ptr<CCompressPool> pool;
   std::vector<size_t> jobOf;
+  std::vector<size_t> cellJob;
 
   // Puts every new file in place: the parts and packages first, the installer last.
   void Commit() {

@@ -56,6 +56,22 @@ class CBuildDeltaEncoder : public CDeltaEncoder {
   CSetupBuilder& builder_;
 };
 
+// A compression result that is not kCompressOk as the exception the build reports.
+void ThrowIfFailed(int r, const std::string& source, const CFile& target) {
+  if (r == kCompressReadError) throw CFileException(CFileException::hardIO, source);
+  if (r == kCompressWriteError) throw CFileException(CFileException::hardIO, target.GetFilePath());
+  if (r != kCompressOk) throw cCustomException(IDS_COMPRESSION_FAILED);
+}
+
+// Appends a kept compression result to the target.
+void CopyWhole(CSpillFile& whole, CFile& target) {
+  try {
+    whole.CopyTo(target);
+  } catch (const CFileException&) {
+    ThrowIfFailed(kCompressWriteError, {}, target);
+  }
+}
+
 std::atomic<unsigned> buildWorkers{0};
 // Files below this size are compressed on the build's thread.
 constexpr uint64_t kMinWorkerFileSize = 64 * 1024;
@@ -163,7 +179,9 @@ int FilesDiffer(const std::string& a, const std::string& b) {
 // ------------------------------------------------------------------------------------------------
 // Compression ahead of the build. For each source file, the first version whose item stores data
 // names the file the build will most likely compress; sharing may still make it unneeded (the
-// result then goes unused). Everything else is compressed on the build's thread as it comes.
+// result then goes unused). A later version whose file differs in size from every earlier one
+// will most likely be a delta, stored whole instead when that is smaller: its whole form is
+// compressed ahead too. Everything else is compressed on the build's thread as it comes.
 
 void CSetupBuilder::StartCompressPool() {
   BuildState& st = *state_;
@@ -171,24 +189,34 @@ void CSetupBuilder::StartCompressPool() {
   unsigned threads = buildWorkers.load();
   if (threads == 0) threads = CCompressPool::DefaultThreads();
   st.jobOf.assign(st.sources.size(), SIZE_MAX);
+  st.cellJob.assign(st.sources.size() * st.nVersions, SIZE_MAX);
   if (threads <= 1) return;
   const bool fast = project.compression == kCompressionFast;
   std::vector<CCompressPool::Job> jobs;
   for (size_t i = 0; i < st.sources.size(); ++i) {
-    for (CData& version : project.versions) {
+    bool first = true;
+    bool referenceStored = false;  // an earlier version stores data a later one can be a delta of
+    std::vector<uint64_t> sizes;   // of the earlier versions' files
+    for (size_t v = 0; v < project.versions.size(); ++v) {
+      CData& version = project.versions[v];
       int group = 0;
       const CFileItem* item = version.FindItem(st.sources[i], &group);
       if (!item || (item->flags & (fileflag::kDoNotInstall | fileflag::kFolderOnly))) continue;
       const bool wantPackage = downloadMode_ && (item->flags & fileflag::kDownload);
-      if ((item->flags & fileflag::kKeepExternal) && !wantPackage) break;
+      const bool external = (item->flags & fileflag::kKeepExternal) && !wantPackage;
       std::string path = SourcePath(version.GetSourceDir(static_cast<size_t>(group)), st.sources[i]);
-      // A small file costs more to hand over than to compress here.
       std::error_code ec;
       const auto size = std::filesystem::file_size(path, ec);
-      if (ec || size < kMinWorkerFileSize) break;
-      st.jobOf[i] = jobs.size();
-      jobs.push_back({std::move(path), fast});
-      break;
+      const bool changed = std::find(sizes.begin(), sizes.end(), static_cast<uint64_t>(size)) == sizes.end();
+      // A small file costs more to hand over than to compress here.
+      const bool wanted = !ec && size >= kMinWorkerFileSize && (first ? !external : referenceStored && changed);
+      if (wanted) {
+        st.jobOf[i] = st.cellJob[i * st.nVersions + v] = jobs.size();
+        jobs.push_back({std::move(path), fast});
+      }
+      first = false;
+      referenceStored = referenceStored || !external;
+      if (!ec) sizes.push_back(size);
     }
   }
   if (jobs.empty()) return;
@@ -342,6 +370,19 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
       }
       c.keepExternal = keepExternal;
 
+      // The source's whole compressed form, from the worker that compressed it ahead or made
+      // here; raises what a failure calls for.
+      auto compressWhole = [&](CFile& src, std::unique_ptr<CSpillFile>& kept) {
+        int r = kCompressOk;
+        const size_t job = st.pool ? st.cellJob[i * n + v] : SIZE_MAX;
+        if (job == SIZE_MAX || st.pool->job(job).path != c.source ||
+            !st.pool->Take(job, &CSetupBuilder::ProgressCallback, this, r, kept))
+          r = CompressBestKept(kept, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast);
+        ThrowIfFailed(r, c.source, *target);
+      };
+      // A delta is stored only when it is not larger than this (the same file compressed whole).
+      std::unique_ptr<CSpillFile> whole;
+
       // 9. Nothing shared: store the file.
       bool justStored = false;
       if (c.state == FileCell::kNoEntry) {
@@ -359,29 +400,20 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
           currentFileSize_ = length;
           totalUncompressed_ += length;
           sumUncompressed += length;
-          // A worker's result when it compressed this very file, else compressed here.
-          int r = kCompressOk;
-          std::unique_ptr<CSpillFile> kept;
-          const size_t job = st.pool ? st.jobOf[i] : SIZE_MAX;
-          if (job != SIZE_MAX && st.pool->job(job).path == c.source &&
-              st.pool->Take(job, &CSetupBuilder::ProgressCallback, this, r, kept)) {
-            if (r == kCompressOk) {
-              try {
-                kept->CopyTo(*target);
-              } catch (const CFileException&) {
-                r = kCompressWriteError;
-              }
-            }
+          // With delta trials the compressed form is kept until they are done; otherwise it goes
+          // straight to the target unless a worker already made it.
+          const bool trials = project.compression == kCompressionMaximum && n == 1;
+          const size_t job = st.pool ? st.cellJob[i * n + v] : SIZE_MAX;
+          if (trials || (job != SIZE_MAX && st.pool->job(job).path == c.source)) {
+            compressWhole(src, whole);
           } else {
-            r = CompressBest(*target, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast);
+            ThrowIfFailed(CompressBest(*target, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast),
+                          c.source, *target);
           }
-          if (r == kCompressReadError) throw CFileException(CFileException::hardIO, c.source);
-          if (r == kCompressWriteError) throw CFileException(CFileException::hardIO, target->GetFilePath());
-          if (r != kCompressOk) throw cCustomException(IDS_COMPRESSION_FAILED);
 
           // Delta trial against the files stored before it (one version, maximum compression).
-          if (project.compression == kCompressionMaximum && n == 1) {
-            const uint64_t stored = target->GetPosition() - c.offset;
+          if (trials) {
+            const uint64_t stored = whole->GetLength();
             const std::string ext = winpath::Extension(name);
             if (stored >= 1000 && !EqualsNoCase(ext, ".jpg")) {
               uint64_t best = stored;
@@ -401,10 +433,9 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
                 }
               }
               if (candidate != SIZE_MAX) {
+                // The delta takes the place of the compressed copy (kept in case it comes out
+                // larger).
                 const FileCell& o = st.Cell(candidate, v);
-                // The compressed copy goes; the delta takes its place.
-                target->SetLength(c.offset);
-                target->Seek(static_cast<int64_t>(c.offset), CFile::begin);
                 totalUncompressed_ -= currentFileSize_;
                 sumUncompressed -= currentFileSize_;
                 c.reference = o.source;
@@ -415,6 +446,10 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
                 justStored = false;
               }
             }
+          }
+          if (justStored && whole) {
+            CopyWhole(*whole, *target);
+            whole.reset();
           }
         }
       }
@@ -432,10 +467,37 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
         const uint64_t length = GetFileLength(c.source);
         totalUncompressed_ += length;
         sumUncompressed += length;
+        // Without a compressed copy from the trials, the first half of the range makes one.
+        const int low = progressLow_, high = progressHigh_;
+        int middle = low;
+        if (!whole) {
+          middle = low + (high - low) / 2;
+          SetProgressRange(low, middle);
+          currentFileSize_ = length;
+          CFile src;
+          src.OpenOrThrow(c.source, CFile::modeRead | CFile::shareDenyNone);
+          compressWhole(src, whole);
+        }
         CBuildDeltaEncoder encoder(*this);
         encoder.SetScratchPaths(st.deltaPaths[0], st.deltaPaths[1], st.deltaPaths[2]);
-        encoder.Encode(*target, c.source, c.reference, 3, true, progressLow_, progressHigh_);
+        encoder.Encode(*target, c.source, c.reference, 3, true, middle, high);
+        SetProgressRange(low, high);
         c.stored = target->GetPosition() - c.offset;
+        if (c.stored > whole->GetLength()) {
+          // The delta is larger than the file compressed whole: the file is stored whole, as its
+          // own entry's data.
+          target->SetLength(c.offset);
+          target->Seek(static_cast<int64_t>(c.offset), CFile::begin);
+          CopyWhole(*whole, *target);
+          c.stored = target->GetPosition() - c.offset;
+          c.state = FileCell::kStored;
+          c.reference.clear();
+          c.refVersion = static_cast<uint32_t>(v);
+          c.refEntry = st.tables[v].count;
+          if (project.compression == kCompressionMaximum && n == 1)
+            st.deltaTrials.AddStored(i, name, c.source, c.sourceSize);
+        }
+        whole.reset();
         totalStored_ += c.stored;
         sumStored += c.stored;
         ++storedCount_;

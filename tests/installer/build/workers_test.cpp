@@ -44,6 +44,19 @@ class BuildWorkers : public buildtest::BuildTest {
         run.packages[e.path().filename().string()] = ReadWholeFile(e.path().string());
     return run;
   }
+  // Builds with one worker and with four: the same bytes, rows, progress, pumps and packages, and
+  // no temporary file left.
+  void ExpectSameWithOneOrFourWorkers() {
+    const Run one = BuildWith(1);
+    const Run several = BuildWith(4);
+    EXPECT_TRUE(one.installer == several.installer);
+    EXPECT_EQ(one.lines, several.lines);
+    EXPECT_EQ(one.sizes, several.sizes);
+    EXPECT_EQ(one.progress, several.progress);
+    EXPECT_EQ(one.pumps, several.pumps);
+    EXPECT_EQ(one.packages, several.packages);
+    EXPECT_TRUE(TempFiles().empty());
+  }
   // A tree of files of several kinds and sizes, some of them alike.
   void Tree(const std::string& folder, int n, unsigned seed) {
     for (int k = 0; k < n; ++k) {
@@ -102,20 +115,89 @@ TEST_F(BuildWorkers, InstallersAreTheSameWithOneOrSeveralWorkers) {
     if (!project.downloadFolder.empty())
       for (int k : {3, 6, 9}) Item(0, "f" + std::to_string(k) + ".bin").flags |= fileflag::kDownload;
     for (int k : {1, 2}) Item(0, "f" + std::to_string(k) + ".txt").flags |= fileflag::kKeepExternal;
-    const Run one = BuildWith(1);
-    const Run several = BuildWith(4);
-    EXPECT_TRUE(one.installer == several.installer);
-    EXPECT_EQ(one.lines, several.lines);
-    EXPECT_EQ(one.sizes, several.sizes);
-    EXPECT_EQ(one.progress, several.progress);
-    EXPECT_EQ(one.pumps, several.pumps);
-    EXPECT_EQ(one.packages, several.packages);
-    EXPECT_TRUE(TempFiles().empty());
+    ExpectSameWithOneOrFourWorkers();
     if (project.downloadFolder.empty()) {
       ReadOk();
     } else {
       ReadOk({"--packages", dir / "web"});
     }
+  }
+}
+
+// A file changed in a later version is stored as a delta against the earlier version, or whole
+// when the delta would be larger; the same with one worker and with several, and later versions
+// take a file stored whole as their reference.
+TEST_F(BuildWorkers, ChangedFilesAreStoredWholeWhenTheirDeltaIsLarger) {
+  // The first versions hold bytes below 0x80, the replacements bytes from 0x80 up: a delta finds
+  // nothing to copy and is larger than the replacement compressed whole.
+  auto low = [](size_t n, unsigned seed) {
+    std::string s = RandomBytes(n, seed);
+    for (char& ch : s) ch = static_cast<char>(ch & 0x7F);
+    return s;
+  };
+  auto high = [](size_t n, unsigned seed) {
+    std::string s = RandomBytes(n, seed);
+    for (char& ch : s) ch = static_cast<char>(ch | 0x80);
+    return s;
+  };
+  const std::string base = low(100000, 21);
+  std::string edited = base;
+  edited.replace(40000, 200, std::string(200, 'e'));
+  std::string editedSmall = base.substr(0, 30000);
+  editedSmall[20] ^= 1;
+  struct Case {
+    const char* what;
+    std::vector<std::string> versions;  // f.bin in each version
+    std::vector<const char*> kinds;     // expected data kind of each version's entry
+    std::vector<int> refs;              // expected reference version of each entry
+    bool download = false;
+  } cases[] = {
+      {"small edit: delta", {base, edited}, {"0", "1"}, {0, 0}},
+      {"small edit of a small file: delta", {base.substr(0, 30000), editedSmall}, {"0", "1"}, {0, 0}},
+      {"replaced, same size: whole", {base, high(100000, 22)}, {"0", "0"}, {0, 1}},
+      {"replaced, other size: whole", {base, high(90000, 23)}, {"0", "0"}, {0, 1}},
+      {"replaced, small file: whole", {base.substr(0, 30000), high(30000, 24)}, {"0", "0"}, {0, 1}},
+      {"emptied: whole", {base, ""}, {"0", "0"}, {0, 1}},
+      {"replaced then edited: the edit is a delta of the replacement",
+       {base, high(100000, 25), high(100000, 25).replace(500, 10, "0123456789")},
+       {"0", "0", "1"},
+       {0, 1, 1}},
+      {"replaced, download package: whole", {base, high(100000, 26)}, {"0", "0"}, {0, 1}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    project = CDataArray();
+    project.outputPath = dir / "out/setup.exe";
+    fs::remove_all(dir / "web");
+    for (size_t v = 0; v < c.versions.size(); ++v) {
+      const std::string folder = "w" + std::to_string(v);
+      fs::remove_all(dir / folder);
+      AddVersion({folder});
+      Put(folder, "f.bin", c.versions[v]);
+      Put(folder, "same.txt", TextBytes(80000, "unchanged "));
+    }
+    Scan();
+    if (c.download) {
+      project.downloadUrl = "http://example.com/";
+      project.downloadFolder = dir / "web";
+      Item(c.versions.size() - 1, "f.bin").flags |= fileflag::kDownload;
+    }
+    ExpectSameWithOneOrFourWorkers();
+    const auto r = c.download ? ReadOk({"--packages", dir / "web"}) : ReadOk();  // every file rebuilt
+    uint64_t stored = 0;
+    for (size_t v = 0; v < c.versions.size(); ++v) {
+      auto e = r.Find(static_cast<int>(v), "f.bin");
+      auto ref = r.Find(c.refs[v], "f.bin");
+      EXPECT_EQ(e["kind"], c.kinds[v]) << v;
+      EXPECT_EQ(e["ref"], std::to_string(c.refs[v]) + "/" + ref["n"]) << v;
+      stored += std::stoul(e["stored"]);
+      // Whole, seven random bits a byte take at most their size and a few bytes more.
+      if (c.kinds[v] == std::string("0") && v > 0) {
+        EXPECT_LE(std::stoul(e["stored"]), c.versions[v].size() + c.versions[v].size() / 100 + 64) << v;
+      }
+    }
+    // The row counts the bytes each version stores, the delta or the whole file.
+    EXPECT_EQ(std::get<2>(rows.SizesOf("f.bin")), stored);
   }
 }
 
