@@ -275,6 +275,17 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+  // ASCII ends compare without converting (a byte below 0x80 is a whole character; others may
+  // fold to ASCII, so they take the full path).
+  const auto ascii = [](std::string_view v) {
+    return std::all_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (ascii(suffix) && suffix.size() <= text.size() && ascii(text.substr(text.size() - suffix.size()))) {
+    const std::string_view end = text.substr(text.size() - suffix.size());
+    for (size_t i = 0; i < suffix.size(); ++i)
+      if (FoldAscii(static_cast<unsigned char>(end[i])) != FoldAscii(static_cast<unsigned char>(suffix[i]))) return false;
+    return true;
+  }
   const std::u32string t = Utf8ToUtf32(text), s = Utf8ToUtf32(suffix);
   if (s.size() > t.size()) return false;
   for (size_t i = 0; i < s.size(); ++i)

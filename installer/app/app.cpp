@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/ui/buildlog.h"
 #include "installer/app/aboutdlg.h"
 #include "installer/app/buildpage.h"
 #include "installer/app/document.h"
@@ -94,6 +95,8 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
 
   host_ = std::make_unique<ui::QtHost>();
   previousHost_ = SetHost(host_.get());
+  // Nobody watches an unattended run: scans and the build dispatch events on the log's clock.
+  if (batchPrompts_) host_->SetPumpInterval(ui::CBuildLog::kFlushInterval);
 
   std::string testFile;
   if (!MakeTempFileName("tmp", testFile)) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <unordered_set>
 
 #include "platform/archive.h"
@@ -252,6 +253,7 @@ void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folde
     return;
   }
   IHost& host = Host();
+  const std::string pressEsc = ResString(IDS_PRESS_ESC) + " ";
   for (const auto& e : entries) {
     const std::string full = folder + e.name;
     if (e.isDir) {
@@ -260,18 +262,14 @@ void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folde
     }
     std::string rel = full.substr(std::min(root.size(), full.size()));
     std::replace(rel.begin(), rel.end(), '/', '\\');
-    const std::string key = Key(rel);
-    if (index_.find(key) == index_.end()) {
-      items.emplace_back(rel);
-      index_.emplace(key, items.size() - 1);
-    }
+    if (index_.try_emplace(Key(rel), items.size()).second) items.emplace_back(rel);
     const bool running = host.PumpMessages();
     if (!running || host.IsEscapeDown()) {
       items.clear();
       FreeIndex();
       throw CUserException();
     }
-    host.SetStatusText(ResString(IDS_PRESS_ESC) + " " + full);
+    host.SetStatusText(pressEsc + full);
   }
   path.pop_back();
 }
@@ -344,7 +342,10 @@ CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGro
   }
   if (!fresh.HasIndex()) fresh.BuildIndex();
 
-  const CFileGroup old = previous;  // a copy is indexed
+  // The previous group answers by its index; a copy is indexed when it has none.
+  std::optional<CFileGroup> indexed;
+  if (!previous.HasIndex()) indexed.emplace(previous);
+  const CFileGroup& old = indexed ? *indexed : previous;
   NameList addedNames(added), removedNames(removed);
   for (auto& item : fresh.items) {
     if (const CFileItem* before = old.Find(item.name)) {

@@ -4,6 +4,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "common/ui/buildlog.h"
 #include "patch/app/aboutdlg.h"
 #include "patch/app/buildpage.h"
 #include "patch/app/document.h"
@@ -71,6 +72,8 @@ bool CFennickApp::InitInstance(const std::vector<std::string>& args) {
   }
   host_ = std::make_unique<ui::QtHost>();
   previousHost_ = SetHost(host_.get());
+  // Nobody watches an unattended run: scans and the build dispatch events on the log's clock.
+  if (batch) host_->SetPumpInterval(ui::CBuildLog::kFlushInterval);
 
   if (!MakeTempFileName("tmp", testFile_)) {
     MessageBoxId(IDS_NO_TEMP_FILE, mb::OK | mb::ICONERROR);

@@ -18,6 +18,10 @@ namespace kyp::ui {
 
 QtHost::QtHost() {
   qApp->installEventFilter(this);
+  applyTimer_ = new QTimer(this);
+  applyTimer_->setSingleShot(true);
+  applyTimer_->setInterval(0);
+  connect(applyTimer_, &QTimer::timeout, this, [this] { ApplyPending(); });
   // Key releases reach only the window that has the keyboard: when none of ours has it, the
   // release of an Esc pressed in a window that is gone now would never be seen.
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
@@ -83,14 +87,30 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
 
 int QtHost::SetPumpInterval(int ms) {
   sincePump_.invalidate();
+  ApplyPending();
   return std::exchange(pumpInterval_, ms);
 }
 
 bool QtHost::PumpMessages() {
   if (pumpInterval_ > 0 && sincePump_.isValid() && sincePump_.elapsed() < pumpInterval_) return !quitRequested_;
-  if (pumpInterval_ > 0) sincePump_.start();
+  if (pumpInterval_ > 0) {
+    sincePump_.start();
+    ApplyPending();
+  }
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   return !quitRequested_;
+}
+
+void QtHost::ApplyPending() {
+  applyTimer_->stop();
+  if (statusPending_) {
+    statusPending_ = false;
+    ShowStatusText(Q(pendingStatus_));
+  }
+  if (progressPending_) {
+    progressPending_ = false;
+    ShowProgressValue(pendingPosition_, Q(pendingPercent_));
+  }
 }
 
 int QtHost::MessageBox(const std::string& text, unsigned flags) {
@@ -99,11 +119,23 @@ int QtHost::MessageBox(const std::string& text, unsigned flags) {
 }
 
 void QtHost::SetStatusText(const std::string& text) {
-  if (statusBar_) statusBar_->showMessage(Q(text));
+  if (!statusBar_) return;
+  if (pumpInterval_ > 0) {
+    pendingStatus_ = text;
+    statusPending_ = true;
+    if (!applyTimer_->isActive()) applyTimer_->start();
+    return;
+  }
+  ShowStatusText(Q(text));
+}
+
+void QtHost::ShowStatusText(const QString& text) {
+  if (statusBar_) statusBar_->showMessage(text);
 }
 
 void QtHost::ShowProgress(bool visible) {
   if (!progress_) return;
+  ApplyPending();
   progress_->setVisible(visible);
   percent_->setVisible(visible);
   if (!visible) {
@@ -114,8 +146,20 @@ void QtHost::ShowProgress(bool visible) {
 
 void QtHost::SetProgress(int position, const std::string& text) {
   if (!progress_) return;
+  if (pumpInterval_ > 0) {
+    pendingPosition_ = position;
+    pendingPercent_ = text;
+    progressPending_ = true;
+    if (!applyTimer_->isActive()) applyTimer_->start();
+    return;
+  }
+  ShowProgressValue(position, Q(text));
+}
+
+void QtHost::ShowProgressValue(int position, const QString& text) {
+  if (!progress_) return;
   progress_->setValue(position);
-  percent_->setText(Q(text));
+  percent_->setText(text);
 }
 
 void QtHost::BeginWaitCursor() {

@@ -7,12 +7,14 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <string>
 
 #include "platform/host.h"
 
 class QLabel;
 class QProgressBar;
 class QStatusBar;
+class QTimer;
 class QWidget;
 
 namespace kyp::ui {
@@ -48,6 +50,8 @@ class QtHost : public QObject, public IHost {
   void WaitForEscapeRelease();
   // Events are dispatched at most once in this many milliseconds (0: at every pump); pumps in
   // between only report the quit request and the Esc state as last seen. Returns the previous.
+  // While paced, the status text and the progress reach their widgets only when events are
+  // dispatched (the latest of each), so a long run of files repaints nothing in between.
   int SetPumpInterval(int ms);
 
   QProgressBar* progressBar() const { return progress_; }
@@ -58,6 +62,10 @@ class QtHost : public QObject, public IHost {
 
  private:
   void ReleaseEscape() { escapeDown_ = false; }
+  // Shows the status text and progress held back while paced.
+  void ApplyPending();
+  void ShowStatusText(const QString& text);
+  void ShowProgressValue(int position, const QString& text);
 
   QPointer<QStatusBar> statusBar_;
   QPointer<QWidget> window_;
@@ -69,6 +77,13 @@ class QtHost : public QObject, public IHost {
   int waitDepth_ = 0;
   int pumpInterval_ = 0;
   QElapsedTimer sincePump_;
+  // Held back while paced (latest only); the timer shows them once the event loop runs.
+  bool statusPending_ = false;
+  bool progressPending_ = false;
+  std::string pendingStatus_;
+  int pendingPosition_ = 0;
+  std::string pendingPercent_;
+  QTimer* applyTimer_ = nullptr;
 };
 
 }  // namespace kyp::ui

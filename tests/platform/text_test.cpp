@@ -39,6 +39,13 @@ TEST(Text, CaseInsensitiveOnText) {
   EXPECT_EQ(FindNoCase("C:\\Program Files\\表\\SETUP.exe", "setup"), std::string("C:\\Program Files\\表\\").size());
   EXPECT_TRUE(StartsWithNoCase("#INSTALLDIR#\\a", "#InstallDir#"));
   EXPECT_TRUE(EndsWithNoCase("LIB.OCX", ".ocx"));
+  EXPECT_TRUE(EndsWithNoCase("lib.ocx", ".OCX"));
+  EXPECT_TRUE(EndsWithNoCase("表.dll", ".DLL"));
+  EXPECT_FALSE(EndsWithNoCase("ocx", ".ocx"));
+  EXPECT_FALSE(EndsWithNoCase("a.ocy", ".ocx"));
+  EXPECT_FALSE(EndsWithNoCase("a.\xEF\xBD\x84ll", ".dll"));  // a full-width d
+  EXPECT_TRUE(EndsWithNoCase("x.\xC3\x84", ".\xC3\xA4"));
+  EXPECT_FALSE(EndsWithNoCase("\xC3\xA4", "a\xC3\xA4"));
   // Letters fold to lower case; order and length by characters, ASCII or not, valid or not.
   struct Row {
     const char* a;

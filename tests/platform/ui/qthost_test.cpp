@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -124,4 +127,51 @@ TEST(QtHostEscape, ReleaseLostWithADestroyedDialog) {
   EXPECT_FALSE(r.watchdog);
   EXPECT_LT(r.wall, 2.0);
   SendKey(&frame, QEvent::KeyRelease);
+}
+
+// While paced, the status text and the progress reach the status bar only when events are
+// dispatched (the latest of each), and nothing stays held back once the pacing ends or the event
+// loop runs.
+TEST(QtHostPacing, StatusAndProgressFollowTheDispatch) {
+  App();
+  QMainWindow frame;
+  QtHost host;
+  host.Attach(frame.statusBar(), &frame);
+  host.ShowProgress(true);
+  host.SetStatusText("direct");
+  EXPECT_EQ(frame.statusBar()->currentMessage().toStdString(), "direct");
+
+  const int shownPosition = host.progressBar()->value();
+  host.SetPumpInterval(60000);
+  EXPECT_TRUE(host.PumpMessages());  // the first pump dispatches and starts the tick
+  host.SetStatusText("file 1");
+  host.SetProgress(100, "1.00 %");
+  host.SetStatusText("file 2");
+  host.SetProgress(200, "2.00 %");
+  EXPECT_TRUE(host.PumpMessages());  // within the tick: nothing shown yet
+  EXPECT_EQ(frame.statusBar()->currentMessage().toStdString(), "direct");
+  EXPECT_EQ(host.progressBar()->value(), shownPosition);
+  // The event loop shows the latest of each.
+  QApplication::processEvents();
+  EXPECT_EQ(frame.statusBar()->currentMessage().toStdString(), "file 2");
+  EXPECT_EQ(host.progressBar()->value(), 200);
+  EXPECT_EQ(host.progressLabel()->text().toStdString(), "2.00 %");
+
+  // Ending the pacing shows what was held back at once.
+  host.SetStatusText("file 3");
+  host.SetProgress(300, "3.00 %");
+  EXPECT_EQ(host.SetPumpInterval(0), 60000);
+  EXPECT_EQ(frame.statusBar()->currentMessage().toStdString(), "file 3");
+  EXPECT_EQ(host.progressBar()->value(), 300);
+  host.SetStatusText("direct again");
+  EXPECT_EQ(frame.statusBar()->currentMessage().toStdString(), "direct again");
+
+  // Hiding the progress is never overtaken by a held-back position.
+  host.SetPumpInterval(60000);
+  host.SetProgress(400, "4.00 %");
+  host.ShowProgress(false);
+  QApplication::processEvents();
+  EXPECT_EQ(host.progressBar()->value(), 0);
+  EXPECT_TRUE(host.progressLabel()->text().isEmpty());
+  host.SetPumpInterval(0);
 }
