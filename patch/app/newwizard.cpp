@@ -2,13 +2,8 @@
 
 #include <QCollator>
 #include <QComboBox>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
 #include <unistd.h>
@@ -23,7 +18,6 @@
 #include "platform/file.h"
 #include "platform/host.h"
 #include "platform/text.h"
-#include "platform/ui/help.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 
@@ -52,30 +46,14 @@ bool IsUsableFolder(const std::string& path) {
 // ---- CWizPage ------------------------------------------------------------------------------
 
 CWizPage::CWizPage(CWizSheet* wizard, uint32_t idd)
-    : ui::TemplatePage(Program::Fennick, idd, nullptr), wizard_(wizard), data_(wizard->Settings()), idd_(idd) {}
+    : ui::CWizardPage(Program::Fennick, idd, wizard, {IDC_WIZ_BANNER, IDB_WIZ_BANNER}),
+      wizard_(wizard),
+      data_(wizard->Settings()) {}
 
-void CWizPage::EnsureInitialised() {
-  if (initialised_) return;
-  initialised_ = true;
-  filling_ = true;
-  OnInitDialog();
-  filling_ = false;
-}
-
-bool CWizPage::OnInitDialog() {
-  banner_.Attach(this, IDC_WIZ_BANNER);
-  banner_.SetBitmap(IDB_WIZ_BANNER, Program::Fennick);
+bool CWizPage::OnSetActive() {
+  wizard_->SetWizardButtons(CWizSheet::kBack | CWizSheet::kNext);
   return true;
 }
-
-void CWizPage::OnSetActive() { wizard_->SetWizardButtons(CWizSheet::kBack | CWizSheet::kNext); }
-
-void CWizPage::paintEvent(QPaintEvent* e) {
-  QPainter painter(this);
-  PaintHeader(painter, e->rect());
-}
-
-void CWizPage::PaintHeader(QPainter& painter, const QRect& update) { banner_.Paint(painter, update); }
 
 void CWizPage::Preview(int page) {
   OnKillActive();
@@ -92,8 +70,9 @@ bool CWizPage::StoreText(int id, std::string& field) {
 
 // ---- Welcome -------------------------------------------------------------------------------
 
-void CWizWelcomePage::OnSetActive() {
+bool CWizWelcomePage::OnSetActive() {
   wizard_->SetWizardButtons(Controls().GetCheck(IDC_WIZ_STOP) == 1 ? CWizSheet::kFinish : CWizSheet::kNext);
+  return true;
 }
 
 void CWizWelcomePage::OnCommand(int id, ui::Notify code) {
@@ -105,19 +84,19 @@ void CWizWelcomePage::OnCommand(int id, ui::Notify code) {
 
 // ---- Directories ---------------------------------------------------------------------------
 
-bool CWizDirsPage::OnInitDialog() {
+void CWizDirsPage::OnInitDialog() {
   CWizPage::OnInitDialog();
   ui::ControlMap& c = Controls();
   c.SetText(IDC_WIZ_OLD_DIR, data_->oldDirs.empty() ? std::string() : data_->oldDirs.front());
   c.SetText(IDC_WIZ_NEW_DIR, data_->newDir);
   c.SetCheck(IDC_FILES_SUBDIRS, data_->includeSubdirs ? 1 : 0);
   if (QWidget* old = c.Item(IDC_WIZ_OLD_DIR)) old->setFocus();
-  return false;
 }
 
-void CWizDirsPage::OnSetActive() {
+bool CWizDirsPage::OnSetActive() {
   lastButtons_ = -1;
   ValidateDirs(data_->oldDirs.empty() ? std::string() : data_->oldDirs.front(), data_->newDir);
+  return true;
 }
 
 void CWizDirsPage::ValidateDirs(const std::string& oldDir, const std::string& newDir) {
@@ -183,7 +162,7 @@ std::vector<std::string> CWizTitlePage::Languages() const {
   return names;
 }
 
-bool CWizTitlePage::OnInitDialog() {
+void CWizTitlePage::OnInitDialog() {
   CWizPage::OnInitDialog();
   if (auto* list = Controls().ItemAs<QComboBox>(IDC_WIZ_LANGUAGE)) {
     list->setInsertPolicy(QComboBox::NoInsert);
@@ -192,14 +171,16 @@ bool CWizTitlePage::OnInitDialog() {
     list->setCurrentIndex(list->findText(ui::Q(ResString(IDS_LANGUAGE_BUILTIN))));
   }
   Controls().SetText(IDC_WIZ_PRODUCT_TITLE, data_->productTitle);
-  return true;
 }
 
 void CWizTitlePage::StoreTitle() {
   if (StoreText(IDC_WIZ_PRODUCT_TITLE, data_->productTitle)) wizard_->OnTitleChanged();
 }
 
-void CWizTitlePage::OnKillActive() { StoreTitle(); }
+bool CWizTitlePage::OnKillActive() {
+  StoreTitle();
+  return true;
+}
 
 void CWizTitlePage::OnLanguage() {
   auto* list = Controls().ItemAs<QComboBox>(IDC_WIZ_LANGUAGE);
@@ -236,11 +217,10 @@ std::string* InformationText(CPatchData& d) {
 }
 }  // namespace
 
-bool CWizInfoPage::OnInitDialog() {
+void CWizInfoPage::OnInitDialog() {
   CWizPage::OnInitDialog();
   if (std::string* text = InformationText(*data_)) Controls().SetText(IDC_WIZ_INFO_TEXT, *text);
   UpdatePreviewButton();
-  return true;
 }
 
 void CWizInfoPage::UpdatePreviewButton() {
@@ -256,7 +236,10 @@ void CWizInfoPage::StoreInfo() {
   *text = value;
 }
 
-void CWizInfoPage::OnKillActive() { StoreInfo(); }
+bool CWizInfoPage::OnKillActive() {
+  StoreInfo();
+  return true;
+}
 
 void CWizInfoPage::OnCommand(int id, ui::Notify code) {
   if (filling_ || !HasWindow()) return;
@@ -267,21 +250,23 @@ void CWizInfoPage::OnCommand(int id, ui::Notify code) {
 
 // ---- Window --------------------------------------------------------------------------------
 
-bool CWizWindowPage::OnInitDialog() {
+void CWizWindowPage::OnInitDialog() {
   CWizPage::OnInitDialog();
   ui::ControlMap& c = Controls();
   c.SetCheck(IDC_OPT_STYLE_SMALL, data_->windowStyle == 0 ? 1 : 0);
   c.SetCheck(IDC_OPT_STYLE_FULL, data_->windowStyle == 1 ? 1 : 0);
   c.SetText(IDC_OPT_BACKGROUND_TITLE, data_->backgroundTitle);
   c.Enable(IDC_OPT_BACKGROUND_TITLE, data_->windowStyle == 1);
-  return true;
 }
 
 void CWizWindowPage::StoreBackgroundTitle() {
   if (StoreText(IDC_OPT_BACKGROUND_TITLE, data_->backgroundTitle)) wizard_->titleEdited = 1;
 }
 
-void CWizWindowPage::OnKillActive() { StoreBackgroundTitle(); }
+bool CWizWindowPage::OnKillActive() {
+  StoreBackgroundTitle();
+  return true;
+}
 
 void CWizWindowPage::OnCommand(int id, ui::Notify code) {
   if (filling_ || !HasWindow()) return;
@@ -340,23 +325,24 @@ void CWizWindowPage::paintEvent(QPaintEvent* e) {
 
 // ---- Bitmaps -------------------------------------------------------------------------------
 
-bool CWizBitmapPage::OnInitDialog() {
+void CWizBitmapPage::OnInitDialog() {
   CWizPage::OnInitDialog();
   Controls().SetText(IDC_OPT_WIZARD_BITMAP, data_->wizardBitmap);
   Controls().SetText(IDC_OPT_PATTERN, data_->backgroundPattern);
-  return true;
 }
 
-void CWizBitmapPage::OnSetActive() {
+bool CWizBitmapPage::OnSetActive() {
   CWizPage::OnSetActive();
   // The pattern fills the background of the full-screen window only.
   const bool full = data_->windowStyle == 1;
   for (int id : {IDC_WIZ_PATTERN_LABEL, IDC_OPT_PATTERN, IDC_OPT_PATTERN_BROWSE}) Controls().Show(id, full);
+  return true;
 }
 
-void CWizBitmapPage::OnKillActive() {
+bool CWizBitmapPage::OnKillActive() {
   StoreText(IDC_OPT_WIZARD_BITMAP, data_->wizardBitmap);
   StoreText(IDC_OPT_PATTERN, data_->backgroundPattern);
+  return true;
 }
 
 void CWizBitmapPage::Browse(int edit) {
@@ -375,13 +361,15 @@ void CWizBitmapPage::OnCommand(int id, ui::Notify code) {
 
 // ---- Install directory ---------------------------------------------------------------------
 
-bool CWizInstallDirPage::OnInitDialog() {
+void CWizInstallDirPage::OnInitDialog() {
   CWizPage::OnInitDialog();
   Controls().SetText(IDC_WIZ_INSTALL_DIR, data_->installDir);
-  return true;
 }
 
-void CWizInstallDirPage::OnKillActive() { StoreText(IDC_WIZ_INSTALL_DIR, data_->installDir); }
+bool CWizInstallDirPage::OnKillActive() {
+  StoreText(IDC_WIZ_INSTALL_DIR, data_->installDir);
+  return true;
+}
 
 void CWizInstallDirPage::OnRegistry() {
   std::vector<std::string> roots(ui::RegistryRootChoices().begin(), ui::RegistryRootChoices().begin() + kRegistryRoots);
@@ -412,7 +400,10 @@ void CWizInstallDirPage::OnCommand(int id, ui::Notify code) {
 
 // ---- End -----------------------------------------------------------------------------------
 
-void CWizEndPage::OnSetActive() { wizard_->SetWizardButtons(CWizSheet::kBack | CWizSheet::kFinish); }
+bool CWizEndPage::OnSetActive() {
+  wizard_->SetWizardButtons(CWizSheet::kBack | CWizSheet::kFinish);
+  return true;
+}
 
 bool CWizEndPage::OnWizardFinish() {
   data_->buildAfterOpen = Controls().GetCheck(IDC_WIZ_NO_BUILD) == 1 ? 0 : 1;
@@ -421,114 +412,41 @@ bool CWizEndPage::OnWizardFinish() {
 
 // ---- The wizard ----------------------------------------------------------------------------
 
-CWizSheet::CWizSheet(QWidget* parent) : QDialog(parent) {
-  setModal(true);
-  auto* box = new QVBoxLayout(this);
-  box->setContentsMargins(0, 0, 0, 8);
-  box->setSpacing(8);
-  pageArea_ = new QWidget(this);
-  box->addWidget(pageArea_);
-  auto* line = new QFrame(this);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  box->addWidget(line);
-  auto* row = new QHBoxLayout;
-  row->setContentsMargins(8, 0, 8, 0);
-  row->addStretch(1);
-  back_ = new QPushButton(ui::Q(ResString(IDS_WIZ_BACK)), this);
-  next_ = new QPushButton(ui::Q(ResString(IDS_WIZ_NEXT)), this);
-  finish_ = new QPushButton(ui::Q(ResString(IDS_WIZ_FINISH)), this);
-  cancel_ = new QPushButton(ui::Q(ResString(IDS_WIZ_CANCEL)), this);
-  row->addWidget(back_);
-  row->setSpacing(0);
-  row->addWidget(next_);
-  row->addWidget(finish_);
-  row->addSpacing(10);
-  row->addWidget(cancel_);
-  box->addLayout(row);
-  for (QPushButton* b : {back_, next_, finish_, cancel_}) b->setAutoDefault(false);
-  finish_->hide();
-  connect(back_, &QPushButton::clicked, this, [this] { PressButton(kBack); });
-  connect(next_, &QPushButton::clicked, this, [this] { PressButton(kNext); });
-  connect(finish_, &QPushButton::clicked, this, [this] { PressButton(kFinish); });
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-}
+// Fennick's frame has no Help button (F1 opens the page's help) and buttons at their natural size.
+CWizSheet::CWizSheet(QWidget* parent)
+    : ui::CWizardFrame("",
+                       {.back = ResString(IDS_WIZ_BACK),
+                        .next = ResString(IDS_WIZ_NEXT),
+                        .finish = ResString(IDS_WIZ_FINISH),
+                        .cancel = ResString(IDS_WIZ_CANCEL),
+                        .help = {},
+                        .gap = 8,
+                        .buttonSize = {}},
+                       parent) {}
 
-CWizSheet::~CWizSheet() = default;
+CWizSheet::~CWizSheet() {
+  // The pages go before the settings they look at.
+  DeletePages();
+}
 
 void CWizSheet::CreatePages() {
   settings_ = std::make_unique<CPatchData>();
-  pages_ = {new CWizWelcomePage(this), new CWizDirsPage(this),    new CWizTitlePage(this),
-            new CWizInfoPage(this),    new CWizWindowPage(this),  new CWizBitmapPage(this),
-            new CWizInstallDirPage(this), new CWizEndPage(this)};
-  QSize size;
-  for (CWizPage* page : pages_) {
-    page->setParent(pageArea_);
-    page->hide();
-    size = size.expandedTo(ui::TemplateBuilder::ClientSize(page->Template()));
-  }
-  pageArea_->setFixedSize(size);
-  if (!pages_.empty()) setFont(pages_.front()->font());
+  const std::vector<CWizPage*> pages = {new CWizWelcomePage(this), new CWizDirsPage(this),
+                                        new CWizTitlePage(this),   new CWizInfoPage(this),
+                                        new CWizWindowPage(this),  new CWizBitmapPage(this),
+                                        new CWizInstallDirPage(this), new CWizEndPage(this)};
+  for (CWizPage* page : pages) AddPage(page);
+  FitToPages();
   SetActivePage(0);
 }
+
+CWizPage* CWizSheet::Page(int index) const { return static_cast<CWizPage*>(PageAt(index)); }
 
 void CWizSheet::OnTitleChanged() {
   if (titleEdited) return;
   settings_->backgroundTitle = settings_->productTitle;
-  for (CWizPage* page : pages_)
-    if (page->GetIDD() == IDD_WIZ_WINDOW && page->HasWindow())
-      page->Controls().SetText(IDC_OPT_BACKGROUND_TITLE, settings_->backgroundTitle);
-}
-
-void CWizSheet::SetWizardButtons(int buttons) {
-  buttons_ = buttons;
-  back_->setEnabled(buttons & kBack);
-  const bool finish = buttons & kFinish;
-  next_->setVisible(!finish);
-  finish_->setVisible(finish);
-  next_->setEnabled(buttons & kNext);
-  (finish ? finish_ : next_)->setDefault(true);
-  (finish ? next_ : finish_)->setDefault(false);
-}
-
-void CWizSheet::SetActivePage(int index) {
-  if (index < 0 || index >= PageCount()) return;
-  if (CWizPage* old = ActivePage()) old->hide();
-  active_ = index;
-  CWizPage* page = Page(index);
-  page->EnsureInitialised();
-  page->move(0, 0);
-  page->show();
-  setWindowTitle(page->Caption());
-  page->OnSetActive();
-}
-
-bool CWizSheet::PressButton(int button) {
-  CWizPage* page = ActivePage();
-  if (!page) return false;
-  const bool offered = button == kFinish ? (buttons_ & kFinish) != 0
-                       : button == kNext ? (buttons_ & (kNext | kFinish)) == kNext
-                                         : (buttons_ & kBack) != 0;
-  if (!offered) return false;
-  page->OnKillActive();
-  if (button == kFinish) {
-    if (page->OnWizardFinish()) accept();
-  } else {
-    SetActivePage(active_ + (button == kNext ? 1 : -1));
-  }
-  return true;
-}
-
-void CWizSheet::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_F1) {
-    if (CWizPage* page = ActivePage()) ui::ShowHelp(page->HelpContext());
-    return;
-  }
-  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-    PressButton((buttons_ & kFinish) ? kFinish : kNext);
-    return;
-  }
-  QDialog::keyPressEvent(e);
+  CWizPage* window = Page(IndexOfDialog(IDD_WIZ_WINDOW));
+  if (window && window->HasWindow()) window->Controls().SetText(IDC_OPT_BACKGROUND_TITLE, settings_->backgroundTitle);
 }
 
 }  // namespace kyp::fennick

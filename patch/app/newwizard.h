@@ -1,19 +1,15 @@
 // The new-settings wizard: eight pages that ask for the old and new version folders, the product
 // title and language, the information text, the window style and background title, the wizard
-// pictures and the default install directory, over settings of its own. Its frame is a page stack
-// with Back, Next, Finish and Cancel buttons set by each page as a property-sheet wizard's are.
+// pictures and the default install directory, over settings of its own, on the shared wizard frame
+// (Back, Next, Finish and Cancel, set by each page).
 #pragma once
 
-#include <QDialog>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "common/ui/dibpicture.h"
-#include "platform/ui/dialogmanager.h"
+#include "common/ui/wizframe.h"
 #include "resources/fennick/resource.h"
-
-class QPushButton;
 
 namespace kyp::fennick {
 
@@ -23,29 +19,16 @@ class CWizSheet;
 // Which folder the directories page allows Next for: both given and both existing.
 bool IsUsableFolder(const std::string& path);
 
-class CWizPage : public ui::TemplatePage {
+class CWizPage : public ui::CWizardPage {
   Q_OBJECT
  public:
   CWizPage(CWizSheet* wizard, uint32_t idd);
 
-  uint32_t GetIDD() const { return idd_; }
-  // The page's one-time set-up, on its first activation: the banner, then the page's controls.
-  virtual bool OnInitDialog();
-  // Activation: posts the page's buttons.
-  virtual void OnSetActive();
-  // Leaving the page by Back, Next or Finish: the fields are stored as if they lost the focus.
-  virtual void OnKillActive() {}
-  // Finish on this page; false keeps the wizard open.
-  virtual bool OnWizardFinish() { return true; }
-
-  void EnsureInitialised();
-  bool HasWindow() const { return initialised_; }
-  const CDibPicture& Banner() const { return banner_; }
+  // Activation: posts Back and Next.
+  bool OnSetActive() override;
+  const CDibPicture& Banner() const { return Header(); }
 
  protected:
-  void paintEvent(QPaintEvent* e) override;
-  // Paints the banner into the area to repaint.
-  void PaintHeader(QPainter& painter, const QRect& update);
   // Writes and starts the test patch of the wizard's settings at `page`.
   void Preview(int page);
   // Stores the text of an edit when it differs from the field (exactly); true when it did.
@@ -53,19 +36,13 @@ class CWizPage : public ui::TemplatePage {
 
   CWizSheet* wizard_;
   CPatchData* data_;
-  CDibPicture banner_;
-  bool filling_ = false;
-
- private:
-  uint32_t idd_;
-  bool initialised_ = false;
 };
 
 class CWizWelcomePage : public CWizPage {
   Q_OBJECT
  public:
   explicit CWizWelcomePage(CWizSheet* w) : CWizPage(w, IDD_WIZ_WELCOME) {}
-  void OnSetActive() override;
+  bool OnSetActive() override;
   void OnCommand(int id, ui::Notify code) override;
 };
 
@@ -73,8 +50,8 @@ class CWizDirsPage : public CWizPage {
   Q_OBJECT
  public:
   explicit CWizDirsPage(CWizSheet* w) : CWizPage(w, IDD_WIZ_DIRS) {}
-  bool OnInitDialog() override;
-  void OnSetActive() override;
+  void OnInitDialog() override;
+  bool OnSetActive() override;
   void OnCommand(int id, ui::Notify code) override;
   // Stores the folders (with a trailing separator) and posts Back, or Back + Next when both exist.
   void ValidateDirs(const std::string& oldDir, const std::string& newDir);
@@ -88,8 +65,8 @@ class CWizTitlePage : public CWizPage {
   Q_OBJECT
  public:
   explicit CWizTitlePage(CWizSheet* w) : CWizPage(w, IDD_WIZ_TITLE) {}
-  bool OnInitDialog() override;
-  void OnKillActive() override;
+  void OnInitDialog() override;
+  bool OnKillActive() override;
   void OnCommand(int id, ui::Notify code) override;
   // The language list: the built-in language and the title of every text file of the templates
   // folder, sorted.
@@ -104,8 +81,8 @@ class CWizInfoPage : public CWizPage {
   Q_OBJECT
  public:
   explicit CWizInfoPage(CWizSheet* w) : CWizPage(w, IDD_WIZ_INFO) {}
-  bool OnInitDialog() override;
-  void OnKillActive() override;
+  void OnInitDialog() override;
+  bool OnKillActive() override;
   void OnCommand(int id, ui::Notify code) override;
 
  private:
@@ -117,8 +94,8 @@ class CWizWindowPage : public CWizPage {
   Q_OBJECT
  public:
   explicit CWizWindowPage(CWizSheet* w) : CWizPage(w, IDD_WIZ_WINDOW) {}
-  bool OnInitDialog() override;
-  void OnKillActive() override;
+  void OnInitDialog() override;
+  bool OnKillActive() override;
   void OnCommand(int id, ui::Notify code) override;
 
  protected:
@@ -133,9 +110,9 @@ class CWizBitmapPage : public CWizPage {
   Q_OBJECT
  public:
   explicit CWizBitmapPage(CWizSheet* w) : CWizPage(w, IDD_WIZ_BITMAP) {}
-  bool OnInitDialog() override;
-  void OnSetActive() override;
-  void OnKillActive() override;
+  void OnInitDialog() override;
+  bool OnSetActive() override;
+  bool OnKillActive() override;
   void OnCommand(int id, ui::Notify code) override;
 
  private:
@@ -146,8 +123,8 @@ class CWizInstallDirPage : public CWizPage {
   Q_OBJECT
  public:
   explicit CWizInstallDirPage(CWizSheet* w) : CWizPage(w, IDD_WIZ_INSTALL_DIR) {}
-  bool OnInitDialog() override;
-  void OnKillActive() override;
+  void OnInitDialog() override;
+  bool OnKillActive() override;
   void OnCommand(int id, ui::Notify code) override;
 
  private:
@@ -159,16 +136,13 @@ class CWizEndPage : public CWizPage {
   Q_OBJECT
  public:
   explicit CWizEndPage(CWizSheet* w) : CWizPage(w, IDD_WIZ_END) {}
-  void OnSetActive() override;
+  bool OnSetActive() override;
   bool OnWizardFinish() override;
 };
 
-class CWizSheet : public QDialog {
+class CWizSheet : public ui::CWizardFrame {
   Q_OBJECT
  public:
-  // Wizard buttons.
-  enum : int { kBack = 1, kNext = 2, kFinish = 4 };
-
   explicit CWizSheet(QWidget* parent = nullptr);
   ~CWizSheet() override;
 
@@ -178,18 +152,9 @@ class CWizSheet : public QDialog {
   // Keeps the background title with the product title until the author edits it.
   void OnTitleChanged();
 
-  // Sets the buttons Back, Next and Finish (Finish takes Next's place).
-  void SetWizardButtons(int buttons);
-  int WizardButtons() const { return buttons_; }
-  // A press of Back, Next or Finish as the user makes it; false when that button is not offered.
-  bool PressButton(int button);
-
-  int PageCount() const { return int(pages_.size()); }
-  CWizPage* Page(int index) const { return pages_.at(size_t(index)); }
-  int ActiveIndex() const { return active_; }
-  CWizPage* ActivePage() const { return active_ >= 0 ? Page(active_) : nullptr; }
-  // Activates the page (creating it first).
-  void SetActivePage(int index);
+  // The pages (the frame's, as this wizard's pages).
+  CWizPage* Page(int index) const;
+  CWizPage* ActivePage() const { return Page(ActiveIndex()); }
 
   // Cleared while the welcome page's stop box is checked.
   int useWizard = 1;
@@ -198,19 +163,8 @@ class CWizSheet : public QDialog {
   // The file the previews write (the application's reserved test file).
   std::string testFile;
 
- protected:
-  void keyPressEvent(QKeyEvent* e) override;
-
  private:
   std::unique_ptr<CPatchData> settings_;
-  std::vector<CWizPage*> pages_;
-  QWidget* pageArea_ = nullptr;
-  QPushButton* back_ = nullptr;
-  QPushButton* next_ = nullptr;
-  QPushButton* finish_ = nullptr;
-  QPushButton* cancel_ = nullptr;
-  int buttons_ = 0;
-  int active_ = -1;
 };
 
 }  // namespace kyp::fennick

@@ -2,8 +2,6 @@
 
 #include <QCollator>
 #include <QLocale>
-#include <QPaintEvent>
-#include <QPainter>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -18,37 +16,7 @@
 namespace kyp {
 
 CWizPage::CWizPage(CWizSheet* owner, uint32_t idd)
-    : ui::TemplatePage(Program::Kyp, idd, nullptr), owner_(owner), idd_(idd) {}
-
-void CWizPage::OnInitDialog() {
-  header_.Attach(this, IDC_NEWWIZ_HEADER);
-  header_.SetBitmap(IDB_NEWWIZ_HEADER);
-}
-
-void CWizPage::EnsureInitialised() {
-  if (initialised_) return;
-  initialised_ = true;
-  OnInitDialog();
-}
-
-int CWizPage::Neighbour(int step) const {
-  for (int i = owner_->IndexOf(this) + step; i >= 0 && i < owner_->PageCount(); i += step) {
-    CWizPage* page = owner_->Page(i);
-    if (page && page->IsPageShown()) return static_cast<int>(page->GetIDD());
-  }
-  return 0;
-}
-
-int CWizPage::OnWizardBack() { return Neighbour(-1); }
-
-int CWizPage::OnWizardNext() { return Neighbour(+1); }
-
-void CWizPage::PaintHeader(QPainter& painter, const QRect& update) { header_.Paint(painter, update); }
-
-void CWizPage::paintEvent(QPaintEvent* e) {
-  QPainter painter(this);
-  PaintHeader(painter, e->rect());
-}
+    : ui::CWizardPage(Program::Kyp, idd, owner, {IDC_NEWWIZ_HEADER, IDB_NEWWIZ_HEADER}), owner_(owner) {}
 
 std::vector<std::string> TemplateFileTitles(std::string_view extension) {
   std::vector<std::string> titles;

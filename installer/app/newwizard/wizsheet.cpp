@@ -1,11 +1,5 @@
 #include "installer/app/newwizard/wizsheet.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QStackedWidget>
-#include <QVBoxLayout>
-
 #include "installer/app/buildengine.h"
 #include "installer/app/document.h"
 #include "installer/app/newwizard/wizpage.h"
@@ -14,7 +8,6 @@
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
-#include "platform/ui/help.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "resources/kyp/resource.h"
@@ -83,56 +76,22 @@ TitleSync SyncTitle(CDataArray& project, CData& version, const std::string& oldT
   return changed;
 }
 
+// kyp's frame has a Help button, and buttons as large as the pages' own (50 x 14 dialog units).
 CWizSheet::CWizSheet(const std::string& caption, QWidget* parent, int startPage)
-    : QDialog(parent), caption_(caption), startPage_(startPage) {
-  stack_ = new QStackedWidget(this);
-  auto* line = new QFrame(this);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  auto button = [this](uint32_t textId) {
-    auto* b = new QPushButton(ui::Q(ResString(textId)), this);
-    b->setAutoDefault(false);
-    return b;
-  };
-  back_ = button(IDS_NEWWIZ_BACK);
-  next_ = button(IDS_NEWWIZ_NEXT);
-  finish_ = button(IDS_NEWWIZ_FINISH);
-  cancel_ = button(IDS_NEWWIZ_CANCEL);
-  help_ = button(IDS_NEWWIZ_HELP);
-  finish_->hide();
-  connect(back_, &QPushButton::clicked, this, [this] { PressBack(); });
-  connect(next_, &QPushButton::clicked, this, [this] { PressNext(); });
-  connect(finish_, &QPushButton::clicked, this, [this] { PressFinish(); });
-  connect(cancel_, &QPushButton::clicked, this, [this] { PressCancel(); });
-  connect(help_, &QPushButton::clicked, this, [this] { PressHelp(); });
-
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(0);
-  buttons->addStretch(1);
-  buttons->addWidget(back_);
-  buttons->addWidget(next_);
-  buttons->addWidget(finish_);
-  buttons->addSpacing(10);
-  buttons->addWidget(cancel_);
-  buttons->addSpacing(10);
-  buttons->addWidget(help_);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 10);
-  layout->setSpacing(10);
-  layout->addWidget(stack_);
-  layout->addWidget(line);
-  auto* row = new QWidget(this);
-  row->setLayout(buttons);
-  buttons->setContentsMargins(0, 0, 10, 0);
-  layout->addWidget(row);
-  setSizeGripEnabled(false);
-  UpdateTitle();
-}
+    : ui::CWizardFrame(caption,
+                       {.back = ResString(IDS_NEWWIZ_BACK),
+                        .next = ResString(IDS_NEWWIZ_NEXT),
+                        .finish = ResString(IDS_NEWWIZ_FINISH),
+                        .cancel = ResString(IDS_NEWWIZ_CANCEL),
+                        .help = ResString(IDS_NEWWIZ_HELP),
+                        .gap = 10,
+                        .buttonSize = QSize(75, 21)},
+                       parent),
+      startPage_(startPage) {}
 
 CWizSheet::~CWizSheet() {
   // The pages go before the project they look at.
-  for (CWizPage* page : pages_) delete page;
-  pages_.clear();
+  DeletePages();
 }
 
 void CWizSheet::CreatePages() {
@@ -142,22 +101,8 @@ void CWizSheet::CreatePages() {
   const CData fresh;
   project_->versions.push_back(fresh);
   project_->currentVersion = 0;
-  QSize size;
-  for (int i = 0; i < wizpage::kCount; ++i) {
-    CWizPage* page = CreateWizPage(this, i);
-    pages_.push_back(page);
-    stack_->addWidget(page);
-    size = size.expandedTo(page->size());
-    // The buttons in the pages' font, as large as the pages' own buttons (50 x 14 dialog units).
-    if (i == 0) {
-      for (QPushButton* b : {back_, next_, finish_, cancel_, help_}) {
-        b->setFont(page->font());
-        b->setFixedSize(75, 21);
-      }
-    }
-  }
-  stack_->setFixedSize(size);
-  setFixedSize(sizeHint());
+  for (int i = 0; i < wizpage::kCount; ++i) AddPage(CreateWizPage(this, i));
+  FitToPages();
 }
 
 CData* CWizSheet::CurrentVersion() const {
@@ -167,115 +112,13 @@ CData* CWizSheet::CurrentVersion() const {
   return &project_->versions[static_cast<size_t>(i)];
 }
 
-CWizPage* CWizSheet::Page(int index) const {
-  if (index < 0 || index >= PageCount()) return nullptr;
-  return pages_[static_cast<size_t>(index)];
-}
-
-int CWizSheet::IndexOf(const CWizPage* page) const {
-  for (int i = 0; i < PageCount(); ++i)
-    if (pages_[static_cast<size_t>(i)] == page) return i;
-  return -1;
-}
-
-int CWizSheet::IndexOfDialog(uint32_t idd) const {
-  for (int i = 0; i < PageCount(); ++i)
-    if (pages_[static_cast<size_t>(i)]->GetIDD() == idd) return i;
-  return -1;
-}
-
-bool CWizSheet::SetActivePage(int index) {
-  CWizPage* page = Page(index);
-  if (!page) return false;
-  const int previous = active_;
-  page->EnsureInitialised();
-  active_ = index;
-  stack_->setCurrentWidget(page);
-  UpdateTitle();
-  if (!page->OnSetActive()) {
-    active_ = previous;
-    if (CWizPage* back = Page(previous)) stack_->setCurrentWidget(back);
-    UpdateTitle();
-    return false;
-  }
-  return true;
-}
-
-void CWizSheet::UpdateTitle() {
-  if (!caption_.empty()) {
-    setWindowTitle(ui::Q(caption_));
-  } else if (CWizPage* page = ActivePage()) {
-    setWindowTitle(page->Caption());
-  }
-}
-
-void CWizSheet::SetWizardButtons(int mask) {
-  buttons_ = mask;
-  back_->setEnabled(mask & wizbtn::kBack);
-  const bool finish = mask & wizbtn::kFinish;
-  next_->setVisible(!finish);
-  finish_->setVisible(finish);
-  next_->setEnabled(mask & wizbtn::kNext);
-  QPushButton* def = finish ? finish_ : next_;
-  next_->setDefault(def == next_);
-  finish_->setDefault(def == finish_);
-}
-
-QPushButton* CWizSheet::Button(int which) const {
-  switch (which) {
-    case wizbtn::kBack: return back_;
-    case wizbtn::kNext: return next_;
-    case wizbtn::kFinish: return finish_;
-    default: return nullptr;
-  }
-}
-
-void CWizSheet::PressBack() {
-  CWizPage* page = ActivePage();
-  if (!page || !(buttons_ & wizbtn::kBack)) return;
-  if (!page->OnKillActive()) return;
-  const int r = page->OnWizardBack();
-  if (r == -1) return;
-  const int target = r == 0 ? active_ - 1 : IndexOfDialog(static_cast<uint32_t>(r));
-  if (target >= 0) SetActivePage(target);
-}
-
-void CWizSheet::PressNext() {
-  CWizPage* page = ActivePage();
-  if (!page || (buttons_ & wizbtn::kFinish) || !(buttons_ & wizbtn::kNext)) return;
-  if (!page->OnKillActive()) return;
-  const int r = page->OnWizardNext();
-  if (r == -1) return;
-  const int target = r == 0 ? active_ + 1 : IndexOfDialog(static_cast<uint32_t>(r));
-  if (target >= 0 && target < PageCount()) SetActivePage(target);
-}
-
-void CWizSheet::PressFinish() {
-  CWizPage* page = ActivePage();
-  if (!page || !(buttons_ & wizbtn::kFinish)) return;
-  if (!page->OnKillActive()) return;
-  if (!page->OnWizardFinish()) return;
-  finished_ = true;
-  accept();
-}
-
-void CWizSheet::PressCancel() { reject(); }
-
-void CWizSheet::reject() {
-  finished_ = false;
-  QDialog::reject();
-}
-
-void CWizSheet::PressHelp() {
-  if (CWizPage* page = ActivePage()) ui::ShowHelp(page->HelpContext());
-}
+CWizPage* CWizSheet::Page(int index) const { return static_cast<CWizPage*>(PageAt(index)); }
 
 int CWizSheet::DoModal() {
   CreatePages();
-  finished_ = false;
   SetActivePage(startPage_ >= 0 && startPage_ < PageCount() ? startPage_ : 0);
   RunModal(*this);
-  return finished_ ? ID_WIZFINISH : IDCANCEL;
+  return Finished() ? ID_WIZFINISH : IDCANCEL;
 }
 
 bool CWizSheet::DefineAnotherVersion() {

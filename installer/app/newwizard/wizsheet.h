@@ -1,16 +1,13 @@
-// The new-project wizard: fifteen pages on a page stack of our own (the wizard loops back from its
-// next-version page to the source-folder page, which a QWizard cannot), over a project of its own
-// that the document takes over on Finish.
+// The new-project wizard: fifteen pages on the shared wizard frame (the wizard loops back from its
+// next-version page to the source-folder page), over a project of its own that the document takes
+// over on Finish.
 #pragma once
 
-#include <QDialog>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-class QPushButton;
-class QStackedWidget;
+#include "common/ui/wizframe.h"
 
 namespace kyp {
 
@@ -21,7 +18,7 @@ class CWizPage;
 
 // The wizard buttons a page posts: Back, Next, Finish (Finish takes Next's place).
 namespace wizbtn {
-constexpr int kBack = 1, kNext = 2, kFinish = 4;
+constexpr int kBack = ui::CWizardFrame::kBack, kNext = ui::CWizardFrame::kNext, kFinish = ui::CWizardFrame::kFinish;
 }  // namespace wizbtn
 
 // DoModal's result when the user finished the wizard.
@@ -62,7 +59,7 @@ CWizPage* CreateWizPage(class CWizSheet* sheet, int index);
 // nothing. True when the document took the wizard's project.
 bool RunNewProjectWizard(CKSBDoc& doc, QWidget* parent);
 
-class CWizSheet : public QDialog {
+class CWizSheet : public ui::CWizardFrame {
   Q_OBJECT
  public:
   // An empty caption shows the active page's caption in the title bar.
@@ -80,30 +77,13 @@ class CWizSheet : public QDialog {
   // False while the Welcome page's "stop using this wizard" box is ticked: nothing is applied.
   bool applyAnswers = true;
 
-  // The pages.
-  int PageCount() const { return static_cast<int>(pages_.size()); }
+  // The pages (the frame's, as this wizard's pages).
   CWizPage* Page(int index) const;
-  int IndexOf(const CWizPage* page) const;
-  int IndexOfDialog(uint32_t idd) const;
-  int ActiveIndex() const { return active_; }
-  CWizPage* ActivePage() const { return Page(active_); }
-  // Shows the page at `index` and activates it; false (the previous page stays) when the page
-  // refused its activation.
-  bool SetActivePage(int index);
+  CWizPage* ActivePage() const { return Page(ActiveIndex()); }
 
-  // Buttons: what a page posts (wizbtn bits), and what the buttons do.
-  void SetWizardButtons(int mask);
-  int WizardButtons() const { return buttons_; }
-  void PressBack();
-  void PressNext();
-  void PressFinish();
-  void PressCancel();
-  void PressHelp();
-  QPushButton* Button(int which) const;  // wizbtn::kBack, kNext or kFinish
-
-  // The version loop. Another version, copied from the current one and named "版本 n", becomes
-  // current and the source-folder page is shown; with 16 versions the user is told and nothing
-  // changes (false).
+  // The version loop. Another version, copied from the current one and named by string
+  // IDS_VERSION_NUMBER with its number, becomes current and the source-folder page is shown; with
+  // 16 versions the user is told and nothing changes (false).
   bool DefineAnotherVersion();
   // The current version (index 1 or more) is removed and the one before becomes current.
   void RemoveCurrentVersion();
@@ -116,25 +96,9 @@ class CWizSheet : public QDialog {
   // `startPageKind`.
   void Preview(int startPageKind);
 
- protected:
-  void reject() override;
-
  private:
-  void UpdateTitle();
-
-  std::string caption_;
   int startPage_ = 0;
   std::unique_ptr<CDataArray> project_;
-  std::vector<CWizPage*> pages_;
-  QStackedWidget* stack_ = nullptr;
-  QPushButton* back_ = nullptr;
-  QPushButton* next_ = nullptr;
-  QPushButton* finish_ = nullptr;
-  QPushButton* cancel_ = nullptr;
-  QPushButton* help_ = nullptr;
-  int active_ = -1;
-  int buttons_ = 0;
-  bool finished_ = false;
 };
 
 }  // namespace kyp
