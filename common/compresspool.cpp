@@ -23,18 +23,18 @@ struct Abandon {};
 
 }  // namespace
 
-CCompressPool::CCompressPool(std::vector<Job> jobs, unsigned threads, size_t window, size_t memoryBound)
-    : jobs_(std::move(jobs)), window_(std::max<size_t>(window, 1)), memoryBound_(memoryBound), slots_(jobs_.size()) {
+CWorkAhead::CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window)
+    : task_(std::move(task)), window_(std::max<size_t>(window, 1)), slots_(jobs) {
   threads = std::max(threads, 1u);
   workers_.reserve(threads);
   for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
 }
 
-CCompressPool::~CCompressPool() { Stop(); }
+CWorkAhead::~CWorkAhead() { Stop(); }
 
-unsigned CCompressPool::DefaultThreads() { return std::max(std::thread::hardware_concurrency(), 1u); }
+unsigned CWorkAhead::DefaultThreads() { return std::max(std::thread::hardware_concurrency(), 1u); }
 
-void CCompressPool::Stop() {
+void CWorkAhead::Stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
@@ -43,10 +43,13 @@ void CCompressPool::Stop() {
   for (std::thread& t : workers_)
     if (t.joinable()) t.join();
   workers_.clear();
-  for (Slot& slot : slots_) slot.result.reset();
+  for (Slot& slot : slots_) {
+    slot.result.reset();
+    slot.error = nullptr;
+  }
 }
 
-void CCompressPool::OnWorkerProgress(uint64_t position, void* context) {
+void CWorkAhead::OnWorkerProgress(uint64_t position, void* context) {
   auto* c = static_cast<WorkerContext*>(context);
   {
     std::lock_guard<std::mutex> lock(*c->mutex);
@@ -57,12 +60,12 @@ void CCompressPool::OnWorkerProgress(uint64_t position, void* context) {
   c->changed->notify_all();
 }
 
-void CCompressPool::Work() {
+void CWorkAhead::Work() {
   for (;;) {
     size_t k = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stop_ || (next_ < jobs_.size() && next_ < passed_ + window_); });
+      changed_.wait(lock, [&] { return stop_ || (next_ < slots_.size() && next_ < passed_ + window_); });
       if (stop_) return;
       k = next_++;
       if (slots_[k].state == Slot::kPassed) continue;
@@ -70,24 +73,15 @@ void CCompressPool::Work() {
     }
     Slot& slot = slots_[k];
     WorkerContext context{&mutex_, &changed_, &slot.positions, &stop_, &passed_, k};
-    int rc = kCompressOk;
-    std::unique_ptr<CSpillFile> result;
+    std::unique_ptr<Result> result;
+    std::exception_ptr error;
     try {
-      CFile source;
-      if (!source.Open(jobs_[k].path, CFile::modeRead | CFile::shareDenyNone)) {
-        rc = kCompressReadError;
-      } else {
-        rc = CompressBestKept(result, source, kWholeInput, &CCompressPool::OnWorkerProgress, &context, jobs_[k].fast,
-                              memoryBound_);
-      }
+      result = task_(k, &CWorkAhead::OnWorkerProgress, &context);
     } catch (const StopWork&) {
       return;
     } catch (const Abandon&) {
-      rc = kCompressDataError;
-      result.reset();
     } catch (...) {
-      rc = kCompressDataError;
-      result.reset();
+      error = std::current_exception();
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -95,19 +89,20 @@ void CCompressPool::Work() {
         slot.state = Slot::kPassed;
         slot.positions = {};
       } else {
-        slot.rc = rc;
         slot.result = std::move(result);
+        slot.error = error;
         slot.state = Slot::kDone;
       }
     }
-    // A result dropped goes outside the lock (its scratch file is removed).
+    // A result dropped goes outside the lock (its scratch files are removed).
     result.reset();
+    error = nullptr;
     changed_.notify_all();
   }
 }
 
-bool CCompressPool::Take(size_t k, CompressProgress progress, void* user, int& rc,
-                         std::unique_ptr<CSpillFile>& result) {
+bool CWorkAhead::Take(size_t k, CompressProgress progress, void* user, std::unique_ptr<Result>& result,
+                      std::exception_ptr& error) {
   if (k >= slots_.size()) return false;
   Slot& slot = slots_[k];
   std::unique_lock<std::mutex> lock(mutex_);
@@ -132,14 +127,15 @@ bool CCompressPool::Take(size_t k, CompressProgress progress, void* user, int& r
     if (stop_) return false;
     changed_.wait(lock, [&] { return stop_ || slot.state == Slot::kDone || slot.replayed < slot.positions.size(); });
   }
-  rc = slot.rc;
   result = std::move(slot.result);
+  error = slot.error;
+  slot.error = nullptr;
   slot.state = Slot::kPassed;
   return true;
 }
 
-void CCompressPool::Pass(size_t k) {
-  std::vector<std::unique_ptr<CSpillFile>> dropped;
+void CWorkAhead::Pass(size_t k) {
+  std::vector<std::unique_ptr<Result>> dropped;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const size_t end = std::min(k + 1, slots_.size());
@@ -147,12 +143,48 @@ void CCompressPool::Pass(size_t k) {
       Slot& slot = slots_[j];
       // A running job finishes and is then dropped by its worker's next look.
       dropped.push_back(std::move(slot.result));
+      slot.error = nullptr;
       slot.positions = {};
       slot.state = slot.state == Slot::kRunning ? Slot::kRunning : Slot::kPassed;
     }
     passed_ = std::max(passed_, end);
   }
   changed_.notify_all();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CCompressPool::CCompressPool(std::vector<Job> jobs, unsigned threads, size_t window, size_t memoryBound)
+    : jobs_(std::move(jobs)),
+      memoryBound_(memoryBound),
+      work_(
+          jobs_.size(),
+          [this](size_t k, CompressProgress progress, void* context) {
+            auto r = std::make_unique<Compressed>();
+            CFile source;
+            if (!source.Open(jobs_[k].path, CFile::modeRead | CFile::shareDenyNone)) {
+              r->rc = kCompressReadError;
+            } else {
+              r->rc = CompressBestKept(r->stream, source, kWholeInput, progress, context, jobs_[k].fast, memoryBound_);
+            }
+            return std::unique_ptr<CWorkAhead::Result>(std::move(r));
+          },
+          threads, window) {}
+
+bool CCompressPool::Take(size_t k, CompressProgress progress, void* user, int& rc,
+                         std::unique_ptr<CSpillFile>& result) {
+  std::unique_ptr<CWorkAhead::Result> taken;
+  std::exception_ptr error;
+  if (!work_.Take(k, progress, user, taken, error)) return false;
+  auto* compressed = static_cast<Compressed*>(taken.get());
+  if (error || !compressed) {
+    rc = kCompressDataError;
+    result.reset();
+  } else {
+    rc = compressed->rc;
+    result = std::move(compressed->stream);
+  }
+  return true;
 }
 
 }  // namespace kyp

@@ -1,15 +1,16 @@
-// Compression of whole files ahead of a build on worker threads. The build lists the files it
-// expects to compress, in its own order; workers compress them (CompressBestKept) a bounded
-// number of files ahead of the file the build is at, and keep each tagged stream until the build
-// takes it. The build's thread takes a file's result when its turn comes and sees every progress
-// position the compression reported, in order, as if it had compressed the file itself: the
-// steps, the progress, the pumps and the bytes stay those of a build on one thread. Workers
-// touch no window and no host; they only read their source file and write their own results.
+// Work on a build's files ahead of the build on worker threads. The build lists its jobs in its
+// own order; workers run them a bounded number of jobs ahead of the one the build is at, and keep
+// each result until the build takes it. The build's thread takes a job's result when its turn
+// comes and sees every progress position the job reported, in order, as if it had done the job
+// itself: the steps, the progress, the pumps and the bytes stay those of a build on one thread.
+// Workers touch no window and no host; a job only reads its inputs and writes its own results.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,29 +21,35 @@
 
 namespace kyp {
 
-class CCompressPool {
+class CWorkAhead {
  public:
-  struct Job {
-    std::string path;
-    bool fast = false;
+  // What a job leaves for the build's thread.
+  struct Result {
+    virtual ~Result() = default;
   };
+  // Runs job k on a worker, reporting positions through progress(position, context); what that
+  // call raises must pass through (it ends the job when the build no longer wants it). Anything
+  // else the job raises is kept and handed to the build's thread with the job.
+  using Task = std::function<std::unique_ptr<Result>(size_t k, CompressProgress progress, void* context)>;
 
-  // `threads` workers (at least 1); at most `window` files are compressed or kept at once.
-  CCompressPool(std::vector<Job> jobs, unsigned threads, size_t window, size_t memoryBound = kSpillMemoryBound);
-  ~CCompressPool();
-  CCompressPool(const CCompressPool&) = delete;
-  CCompressPool& operator=(const CCompressPool&) = delete;
+  // `threads` workers (at least 1); at most `window` jobs run or are kept at once.
+  CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window);
+  ~CWorkAhead();
+  CWorkAhead(const CWorkAhead&) = delete;
+  CWorkAhead& operator=(const CWorkAhead&) = delete;
 
-  const Job& job(size_t k) const { return jobs_[k]; }
-  size_t size() const { return jobs_.size(); }
+  size_t size() const { return slots_.size(); }
 
-  // Job k's result: waits for it, calling `progress` (when set) on this thread with each
-  // position the compression reports, in order, as they come. What `progress` raises passes
-  // through (the job stays unfinished for this thread). False when job k was passed already.
-  bool Take(size_t k, CompressProgress progress, void* user, int& rc, std::unique_ptr<CSpillFile>& result);
+  // Job k's outcome: waits for it, calling `progress` (when set) on this thread with each
+  // position the job reports, in order, as they come. What `progress` raises passes through
+  // (the job stays unfinished for this thread). Then `result`, or in `error` what the job raised.
+  // False when job k was passed already.
+  bool Take(size_t k, CompressProgress progress, void* user, std::unique_ptr<Result>& result,
+            std::exception_ptr& error);
   // The build is past jobs 0..k: their results go and the workers move on.
   void Pass(size_t k);
-  // Stops the workers (each at its next read) and waits for them; every kept result goes.
+  // Stops the workers (each at its next reported position) and waits for them; every kept
+  // result goes.
   void Stop();
 
   // Worker threads the machine offers (at least 1).
@@ -53,17 +60,16 @@ class CCompressPool {
     enum State { kWaiting, kRunning, kDone, kPassed } state = kWaiting;
     std::vector<uint64_t> positions;
     size_t replayed = 0;
-    int rc = kCompressOk;
-    std::unique_ptr<CSpillFile> result;
+    std::unique_ptr<Result> result;
+    std::exception_ptr error;
   };
   struct StopWork {};
 
   void Work();
   static void OnWorkerProgress(uint64_t position, void* slot);
 
-  std::vector<Job> jobs_;
+  Task task_;
   size_t window_;
-  size_t memoryBound_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -71,6 +77,38 @@ class CCompressPool {
   size_t passed_ = 0;  // jobs before this one are passed
   bool stop_ = false;
   std::vector<std::thread> workers_;
+};
+
+// Compression of whole files ahead of a build (CompressBestKept), each result a tagged stream.
+class CCompressPool {
+ public:
+  struct Job {
+    std::string path;
+    bool fast = false;
+  };
+
+  // `threads` workers (at least 1); at most `window` files are compressed or kept at once.
+  CCompressPool(std::vector<Job> jobs, unsigned threads, size_t window, size_t memoryBound = kSpillMemoryBound);
+
+  const Job& job(size_t k) const { return jobs_[k]; }
+  size_t size() const { return jobs_.size(); }
+
+  // Job k's result, as CWorkAhead::Take; a job that raised gives kCompressDataError.
+  bool Take(size_t k, CompressProgress progress, void* user, int& rc, std::unique_ptr<CSpillFile>& result);
+  void Pass(size_t k) { work_.Pass(k); }
+  void Stop() { work_.Stop(); }
+
+  static unsigned DefaultThreads() { return CWorkAhead::DefaultThreads(); }
+
+ private:
+  struct Compressed : CWorkAhead::Result {
+    int rc = kCompressOk;
+    std::unique_ptr<CSpillFile> stream;
+  };
+
+  std::vector<Job> jobs_;
+  size_t memoryBound_;
+  CWorkAhead work_;  // last: its workers read the jobs
 };
 
 }  // namespace kyp

@@ -2,9 +2,11 @@
 // version, every file of both folders compared, removed files deleted by the patch) and prints
 // sizes and times as JSON, with the slowest files.
 //   patch_bench OLD_FOLDER NEW_FOLDER OUTPUT [--fastest]
+// KYP_BENCH_WORKERS=n sets the worker threads (default: one per core; 1: none).
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
   }
   RegisterFennickResources();
   RegisterFennickStubs();
+  if (const char* w = std::getenv("KYP_BENCH_WORKERS")) SetPatchWorkers(static_cast<unsigned>(std::atoi(w)));
   auto& reg = ResourceRegistry::Instance();
   reg.SetCurrentProgram(Program::Fennick);
   BenchHost host;

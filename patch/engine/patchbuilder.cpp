@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "common/carriedprogram.h"
+#include "common/compress.h"
+#include "common/compresspool.h"
 #include "common/fileutil.h"
 #include "common/fileversion.h"
 #include "patch/engine/blockwriter.h"
@@ -26,22 +31,13 @@ namespace kyp::fennick {
 
 namespace {
 
-constexpr size_t kWholeCopyPiece = 8192;
-constexpr size_t kSecondCopyPiece = 1024;
+std::atomic<unsigned> patchWorkers{0};
+// Compressed data of a file is kept in memory up to this size, then in a scratch file.
+constexpr size_t kPlanMemoryBound = size_t{2} << 20;
 
 uint32_t Checked32(uint64_t v, const std::string& what) {
   if (v > 0xFFFFFFFFu) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_FILE_OVER_4GB), what));
   return static_cast<uint32_t>(v);
-}
-
-void CopyPieces(CFile& out, CFile& in, uint64_t n, size_t piece) {
-  std::vector<uint8_t> buf(piece);
-  while (n > 0) {
-    const size_t k = static_cast<size_t>(std::min<uint64_t>(n, piece));
-    in.ReadExact(buf.data(), k);
-    out.Write(buf.data(), k);
-    n -= k;
-  }
 }
 
 uint64_t GetU64(const uint8_t* p) { return GetU32(p) | (static_cast<uint64_t>(GetU32(p + 4)) << 32); }
@@ -58,7 +54,263 @@ const std::vector<uint8_t>* Resource(uint32_t id) {
   return ResourceRegistry::Instance().Find(Program::Fennick, rt::RcData, id);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The work on one file that depends on its files alone: checksums, the old versions it is patched
+// from and its compressed data. It runs ahead on a worker thread, or on the build's thread when
+// the file comes; either way it reports the same progress positions and gives the same result,
+// and the build's thread does the rest in file order.
+
+// What the work on a file is given; made on the build's thread before any file is read.
+struct FileJob {
+  std::string newPath;
+  std::vector<std::string> oldPaths;
+  CExcludedZoneArray zones;
+  uint64_t size = 0;
+  int low = 0, high = 0;      // the file's share of the progress bar
+  bool skip = true;           // removed, or too large: left to the build's thread
+  bool added = false;
+  bool wholeAsked = false;    // option 1 or option 2 value 3: the whole file
+  bool fastest = false;
+};
+
+// One old version of a file (or the new file's own record when every version is up to date).
+struct PlanSlot {
+  VersionRecord r;  // checksum without the key
+  bool present = false;
+  size_t dir = 0;
+};
+
+struct FilePlan : CWorkAhead::Result {
+  uint32_t newSum = 0;
+  uint32_t newSize = 0;
+  bool someOldMissing = false;  // option 1 is set
+  bool carry = false;           // the patch carries data for the file
+  bool whole = false;
+  std::vector<PlanSlot> kept;
+  std::unique_ptr<CSpillFile> wholeData;
+  std::vector<std::unique_ptr<CSpillFile>> deltas;  // one per kept version, unless whole
+  uint64_t packed = 0;
+};
+
+// Bytes of references the workers' delta encoders may hold at once (each holds its reference, up
+// to kWholeReferenceLimit, with an index): the memory of the encodes stays bounded however many
+// cores there are.
+class CReferenceBudget {
+ public:
+  explicit CReferenceBudget(uint64_t bytes) : available_(bytes), total_(bytes) {}
+  // Waits until `bytes` (at most the whole budget) are free and holds them until Release.
+  uint64_t Acquire(uint64_t bytes) {
+    bytes = std::min(bytes, total_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    freed_.wait(lock, [&] { return available_ >= bytes; });
+    available_ -= bytes;
+    return bytes;
+  }
+  void Release(uint64_t bytes) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      available_ += bytes;
+    }
+    freed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  uint64_t available_;
+  const uint64_t total_;
+};
+constexpr uint64_t kWorkerReferenceBudget = uint64_t{192} << 20;
+
+// A file that vanished or became unreadable: the build marks its row and stops with the error.
+struct MissingInput {
+  std::string path;
+  int error;
+};
+
+// The positions of one file's work, each reported once.
+class PlanProgress {
+ public:
+  PlanProgress(CompressProgress report, void* context, uint64_t size) : report_(report), context_(context), size_(size) {}
+  void SetRange(int low, int high) {
+    low_ = low;
+    high_ = high;
+  }
+  void Done(uint64_t done) {
+    if (size_ == 0) return;
+    const uint64_t range = high_ > low_ ? static_cast<uint64_t>(high_ - low_) : 0;
+    const uint64_t part =
+        static_cast<uint64_t>(static_cast<unsigned __int128>(std::min(done, size_)) * range / size_);
+    const int pos = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(low_) + part, 10000));
+    if (pos == last_) return;
+    last_ = pos;
+    report_(static_cast<uint64_t>(pos), context_);
+  }
+
+ private:
+  CompressProgress report_;
+  void* context_;
+  uint64_t size_;
+  int low_ = 0, high_ = 0;
+  int last_ = -1;
+};
+
+std::unique_ptr<CSpillFile> CompressWhole(const FileJob& job, PlanProgress& progress, int low, int high) {
+  CFile in;
+  in.OpenOrThrow(job.newPath, CFile::modeRead | CFile::shareDenyNone);
+  auto out = std::make_unique<CSpillFile>(kPlanMemoryBound);
+  progress.SetRange(low, high);
+  CDeflater deflater;
+  deflater.SetProgress([&progress](uint64_t done) { progress.Done(done); });
+  deflater.Compress(*out, in);
+  if (in.GetLength() != job.size) CFileException::ThrowErrno(EIO, job.newPath);
+  return out;
+}
+
+// `budget` (workers only) bounds the references held at once.
+std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, void* context,
+                                   CReferenceBudget* budget) {
+  auto plan = std::make_unique<FilePlan>();
+  PlanProgress progress(report, context, job.size);
+  const std::string& newPath = job.newPath;
+  const size_t nOld = job.oldPaths.size();
+  std::vector<PlanSlot> slots(std::max<size_t>(nOld, 1));
+  for (size_t i = 0; i < slots.size(); ++i) slots[i].dir = i;
+  const bool hasZones = !job.zones.empty();
+  auto sum = [&](const std::string& path, uint32_t& c, uint64_t& l) {
+    return hasZones ? ComputeFileChecksumMasked(path, c, l, job.zones) : ComputePatchFileChecksum(path, c, l);
+  };
+
+  size_t distinct = 0;
+  bool whole = false;
+  uint64_t newLen = 0;
+  if (!sum(newPath, plan->newSum, newLen)) {
+    // The new version's file cannot be read: the patch cannot carry it.
+    const int err = errno;
+    throw MissingInput{newPath, err ? err : ENOENT};
+  }
+  plan->newSize = Checked32(newLen, newPath);
+  if (job.added) {
+    plan->someOldMissing = true;
+    slots[0].present = true;
+    distinct = 1;
+  } else {
+    for (size_t i = 0; i < nOld; ++i) {
+      uint32_t c;
+      uint64_t l;
+      if (sum(job.oldPaths[i], c, l)) {
+        slots[i].present = true;
+        slots[i].r.checksum = c;
+        slots[i].r.size = Checked32(l, job.oldPaths[i]);
+      } else {
+        plan->someOldMissing = true;
+      }
+    }
+    for (size_t i = 0; i + 1 < nOld; ++i) {
+      if (!slots[i].present) continue;
+      for (size_t j = i + 1; j < nOld; ++j) {
+        if (!slots[j].present || slots[j].r.size != slots[i].r.size || slots[j].r.checksum != slots[i].r.checksum)
+          continue;
+        if (FilesEqualMasked(job.oldPaths[i], job.oldPaths[j], job.zones))
+          slots[j].present = false;
+        else
+          whole = true;
+      }
+    }
+    for (size_t j = 0; j < nOld; ++j) {
+      if (!slots[j].present) continue;
+      if (slots[j].r.size != plan->newSize || slots[j].r.checksum != plan->newSum) {
+        ++distinct;
+      } else if (FilesEqualMasked(job.oldPaths[j], newPath, job.zones)) {
+        slots[j].present = false;
+      } else {
+        whole = true;
+        ++distinct;
+      }
+    }
+  }
+  if (job.wholeAsked || plan->someOldMissing) whole = true;
+  if (distinct == 0 && !whole) return plan;
+  plan->carry = true;
+
+  const uint64_t size = job.size;
+  const int low = job.low, high = job.high;
+  if (whole) plan->wholeData = CompressWhole(job, progress, low, high);
+  uint64_t W = plan->wholeData ? plan->wholeData->GetLength() : 0;
+
+  if (distinct == 0) {
+    slots[0].present = true;
+    slots[0].r.checksum = plan->newSum;
+    slots[0].r.size = plan->newSize;
+  }
+  for (const auto& slot : slots)
+    if (slot.present) plan->kept.push_back(slot);
+  const size_t d = plan->kept.size();
+
+  // Each old version's delta in turn; the whole file when it is smaller than the deltas so far.
+  uint64_t packed = 0;
+  for (size_t k = 0; k < d; ++k) {
+    if (whole) {
+      plan->deltas.clear();
+      packed = W;
+      break;
+    }
+    const int lowK = low + static_cast<int>(static_cast<int64_t>(high - low) * static_cast<int64_t>(k) /
+                                            static_cast<int64_t>(d));
+    int highK = low + static_cast<int>(static_cast<int64_t>(high - low) * static_cast<int64_t>(k + 1) /
+                                       static_cast<int64_t>(d));
+    const int keptBack = highK != lowK ? (highK - lowK) / 10 : 0;
+    highK -= keptBack;
+    const std::string& oldPath = job.oldPaths[plan->kept[k].dir];
+    struct Held {
+      CReferenceBudget* budget;
+      uint64_t bytes;
+      ~Held() {
+        if (budget) budget->Release(bytes);
+      }
+    } held{budget, budget ? budget->Acquire(std::min(GetFileLength(oldPath), CDeltaEncoder::kWholeReferenceLimit)) : 0};
+    CDeltaEncoder encoder;
+    encoder.SetReadProgress([&progress](uint64_t done) { progress.Done(done); });
+    progress.SetRange(lowK, highK);
+    auto delta = std::make_unique<CSpillFile>(kPlanMemoryBound);
+    encoder.Encode(*delta, newPath, oldPath, job.zones, 1, true, lowK, highK);
+    if (encoder.Status() != CDeltaEncoder::kDone)
+      throw MissingInput{encoder.Status() == CDeltaEncoder::kNewMissing ? newPath : oldPath, ENOENT};
+    uint64_t length = encoder.TotalWritten();
+    if (!job.fastest && length > size / 10) {
+      progress.SetRange(lowK, highK);
+      auto second = std::make_unique<CSpillFile>(kPlanMemoryBound);
+      encoder.Encode(*second, newPath, oldPath, job.zones, 4, true, lowK, highK);
+      const uint64_t l2 = encoder.TotalWritten();
+      if (encoder.Status() == CDeltaEncoder::kDone && l2 > 0 && l2 < length) {
+        delta = std::move(second);
+        length = l2;
+      }
+    }
+    plan->deltas.push_back(std::move(delta));
+    packed += length;
+    bool toWhole = false;
+    if (W != 0 && W < packed) {
+      toWhole = true;
+    } else if (W == 0 && packed > size / 10) {
+      plan->wholeData = CompressWhole(job, progress, highK, highK + keptBack);
+      W = plan->wholeData->GetLength();
+      toWhole = W != 0 && W < packed;
+    }
+    if (toWhole) {
+      whole = true;
+      k = static_cast<size_t>(-1);  // restart with the first slot
+    }
+  }
+  plan->whole = whole;
+  if (!whole) plan->wholeData.reset();
+  plan->packed = packed;
+  return plan;
+}
+
 }  // namespace
+
+unsigned SetPatchWorkers(unsigned workers) { return patchWorkers.exchange(workers); }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -102,26 +354,29 @@ struct CPatchBuilder::Work {
   // then an earlier patch stays as it was.
   CStagedFile output;
   std::vector<std::unique_ptr<CStagedFile>> volumes;
-  std::string dataPath, wholePath, secondPath, scratch[3];
+  std::string dataPath;
   std::unique_ptr<CFile> data;
   ByteWriter table;
-  CDeltaEncoder encoder;
-  uint64_t wholeLength = 0;
+  // The files' work, by file; done ahead by the workers when there are any.
+  std::vector<FileJob> jobs;
+  std::unique_ptr<CReferenceBudget> budget;
+  std::unique_ptr<CWorkAhead> pool;
 
   ~Work() {
+    // The workers stop before anything is cleaned up; their results go with them.
+    pool.reset();
     output.Discard();
     for (auto& volume : volumes) volume->Discard();
     if (data) data->Abort();
-    for (const std::string* p : {&dataPath, &wholePath, &secondPath, &scratch[0], &scratch[1], &scratch[2]})
-      if (!p->empty()) RemoveFileQuietly(*p);
+    if (!dataPath.empty()) RemoveFileQuietly(dataPath);
   }
 };
 
 CPatchBuilder::CPatchBuilder() = default;
 CPatchBuilder::~CPatchBuilder() = default;
 
-void CPatchBuilder::ProgressCallback(uint64_t done, void* context) {
-  static_cast<CPatchBuilder*>(context)->OnProgress(done);
+void CPatchBuilder::PositionCallback(uint64_t position, void* context) {
+  static_cast<CPatchBuilder*>(context)->ShowPosition(static_cast<int>(position));
 }
 
 void CPatchBuilder::Pump() {
@@ -139,12 +394,7 @@ void CPatchBuilder::Pump() {
   }
 }
 
-void CPatchBuilder::OnProgress(uint64_t done) {
-  if (currentSize_ == 0) return;
-  const uint64_t range = progressHigh_ > progressLow_ ? static_cast<uint64_t>(progressHigh_ - progressLow_) : 0;
-  const uint64_t part = static_cast<uint64_t>(static_cast<unsigned __int128>(std::min(done, currentSize_)) * range /
-                                              currentSize_);
-  const int pos = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(progressLow_) + part, 10000));
+void CPatchBuilder::ShowPosition(int pos) {
   if (pos == progressPos_) return;
   progressPos_ = pos;
   Host().SetProgress(pos, FormatProgress(pos));
@@ -185,30 +435,11 @@ void CPatchBuilder::WriteWizard(CFile& out, bool& dialogsWritten) {
   }
 }
 
-void CPatchBuilder::CompressWhole(const std::string& newPath, uint64_t size, int low, int high) {
-  CFile in;
-  in.OpenOrThrow(newPath, CFile::modeRead | CFile::shareDenyNone);
-  CFile out;
-  out.OpenOrThrow(work_->wholePath, CFile::modeCreate | CFile::modeWrite);
-  progressLow_ = low;
-  progressHigh_ = high;
-  currentSize_ = size;
-  CDeflater deflater;
-  deflater.SetProgress([this](uint64_t done) { OnProgress(done); });
-  deflater.Compress(out, in);
-  currentSize_ = 0;
-  work_->wholeLength = out.GetLength();
-  out.Close();
-  if (in.GetLength() != size) CFileException::ThrowErrno(EIO, newPath);
-}
-
 // ---------------------------------------------------------------------------------------------
 
 void CPatchBuilder::Build(CPatchData& settings, IBuildReport* report) {
   settings_ = &settings;
   report_ = report;
-  progressLow_ = 0;
-  progressHigh_ = 10000;
   progressPos_ = -1;
   entries_ = 0;
   totalSize_ = totalPacked_ = patchSize_ = 0;
@@ -224,6 +455,7 @@ void CPatchBuilder::Build(CPatchData& settings, IBuildReport* report) {
     succeeded_ = entries_ > 0;
   } catch (const CUserException&) {
   } catch (const CException& e) {
+    work_->pool.reset();  // no worker runs on behind the message
     std::string msg;
     if (e.GetErrorMessage(msg)) host.MessageBox(msg, mb::OK | mb::ICONWARNING);
   } catch (const std::exception&) {
@@ -241,10 +473,6 @@ void CPatchBuilder::Run(CPatchData& settings) {
   CFile& out = w.output.file();
   w.data = std::make_unique<CFile>();
   w.data->OpenOrThrow(w.dataPath, CFile::modeCreate | CFile::modeReadWrite);
-  ReserveTemp(w.wholePath);
-  for (auto& s : w.scratch) ReserveTemp(s);
-  ReserveTemp(w.secondPath);
-  w.encoder.SetScratchPaths(w.scratch[0], w.scratch[1], w.scratch[2]);
 
   w.table = ByteWriter();
   w.table.U32(0);
@@ -267,19 +495,43 @@ void CPatchBuilder::Run(CPatchData& settings) {
 
   for (auto& dir : settings.oldDirs) dir = hostpath::WithSlash(dir);
 
+  // Each file's paths and size, measured once, and its share of the progress bar.
+  w.jobs.assign(settings.files.size(), FileJob{});
   uint64_t total = 0;
-  for (const auto& item : settings.files) total += GetFileLength(ResolveNoCase(settings.newDir, item.name));
+  for (size_t i = 0; i < settings.files.size(); ++i) {
+    FileJob& job = w.jobs[i];
+    job.newPath = ResolveNoCase(settings.newDir, settings.files[i].name);
+    job.size = GetFileLength(job.newPath);
+    total += job.size;
+  }
   if (dialogs && settings.windowStyle != 0 && !settings.backgroundTitle.empty()) {
     const std::string t = ToCp936(settings.backgroundTitle);
     key_ = PatchChecksum(t.data(), t.size(), key_);
   }
-
   uint64_t done = 0;
   for (size_t i = 0; i < settings.files.size(); ++i) {
-    const uint64_t size = GetFileLength(ResolveNoCase(settings.newDir, settings.files[i].name));
-    ProcessFile(i, done, total);
-    done += size;
+    FileJob& job = w.jobs[i];
+    const CFileItem& item = settings.files[i];
+    if (total > 0) {
+      job.low = static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 10000.0);
+      job.high = static_cast<int>(static_cast<double>(done + job.size) / static_cast<double>(total) * 10000.0);
+    }
+    done += job.size;
+    job.skip = item.removed || job.size > 0xFFFFFFFFu;
+    if (job.skip) continue;
+    for (const auto& dir : settings.oldDirs) job.oldPaths.push_back(ResolveNoCase(dir, item.name));
+    job.zones = item.zones;
+    job.added = item.added;
+    job.wholeAsked = item.GetOption(1) == 1 || item.GetOption(2) == 3;
+    job.fastest = (settings.flags & CPatchData::kFlagFastest) != 0;
   }
+
+  StartWorkers();
+  for (size_t i = 0; i < settings.files.size(); ++i) {
+    ProcessFile(i);
+    if (w.pool) w.pool->Pass(i);
+  }
+  w.pool.reset();
 
   w.table.PutU32At(0, entries_);
   CBlockWriter(out).WriteBlock(PB_FILE_TABLE, w.table.bytes().data(), w.table.size());
@@ -304,21 +556,36 @@ void CPatchBuilder::Run(CPatchData& settings) {
   }
 }
 
-void CPatchBuilder::ProcessFile(size_t index, uint64_t done, uint64_t total) {
+void CPatchBuilder::StartWorkers() {
+  Work& w = *work_;
+  unsigned threads = patchWorkers.load();
+  if (threads == 0) threads = CWorkAhead::DefaultThreads();
+  if (threads <= 1 || w.jobs.empty()) return;
+  // Memory stays bounded: at most two files per worker worked on or waiting, each stream in
+  // memory up to kPlanMemoryBound (a larger one goes to a scratch file).
+  const std::vector<FileJob>& jobs = w.jobs;
+  w.budget = std::make_unique<CReferenceBudget>(kWorkerReferenceBudget);
+  w.pool = std::make_unique<CWorkAhead>(
+      jobs.size(),
+      [&jobs, budget = w.budget.get()](size_t k, CompressProgress progress,
+                                       void* context) -> std::unique_ptr<CWorkAhead::Result> {
+        if (jobs[k].skip) return nullptr;
+        return PlanFile(jobs[k], progress, context, budget);
+      },
+      threads, 2 * static_cast<size_t>(threads));
+}
+
+void CPatchBuilder::ProcessFile(size_t index) {
   Work& w = *work_;
   CPatchData& s = *settings_;
   Pump();
   WaitCursor wait;
 
   CFileItem item = s.files[index];
-  const std::string newPath = ResolveNoCase(s.newDir, item.name);
-  const uint64_t size = GetFileLength(newPath);
-  int low = 0, high = 0;
-  if (total > 0) {
-    low = static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 10000.0);
-    high = static_cast<int>(static_cast<double>(done + size) / static_cast<double>(total) * 10000.0);
-  }
-  Host().SetProgress(low, FormatProgress(low));
+  const FileJob& job = w.jobs[index];
+  const std::string& newPath = job.newPath;
+  const uint64_t size = job.size;
+  Host().SetProgress(job.low, FormatProgress(job.low));
   if (report_) report_->AddLine(item.name);
   auto row = [this](uint32_t id, uint64_t a, uint64_t b) {
     if (report_) report_->SetLineSizes(id, a, b);
@@ -338,79 +605,26 @@ void CPatchBuilder::ProcessFile(size_t index, uint64_t done, uint64_t total) {
   if (item.GetOption(3) == 1) item.SetOption(3, 0);
   Checked32(size, newPath);  // refused before anything is read
 
-  const size_t nOld = s.oldDirs.size();
-  struct Slot {
-    VersionRecord r;
-    bool present = false;
-    size_t dir = 0;
-  };
-  std::vector<Slot> slots(std::max<size_t>(nOld, 1));
-  for (size_t i = 0; i < slots.size(); ++i) slots[i].dir = i;
-  std::vector<std::string> oldPaths(nOld);
-  for (size_t i = 0; i < nOld; ++i) oldPaths[i] = ResolveNoCase(s.oldDirs[i], item.name);
-  const bool hasZones = !item.zones.empty();
-  auto sum = [&](const std::string& path, uint32_t& c, uint64_t& l) {
-    return hasZones ? ComputeFileChecksumMasked(path, c, l, item.zones) : ComputePatchFileChecksum(path, c, l);
-  };
-
-  size_t distinct = 0;
-  bool whole = false;
-  uint32_t newSum = 0;
-  uint64_t newLen = 0;
-  if (!sum(newPath, newSum, newLen)) {
-    // The new version's file cannot be read: the patch cannot carry it.
+  // The file's work: a worker's when it did it ahead, else done here; the same either way.
+  std::unique_ptr<FilePlan> plan;
+  try {
+    std::unique_ptr<CWorkAhead::Result> result;
+    std::exception_ptr error;
+    if (w.pool && w.pool->Take(index, &CPatchBuilder::PositionCallback, this, result, error)) {
+      if (error) std::rethrow_exception(error);
+      plan.reset(static_cast<FilePlan*>(result.release()));
+    } else {
+      plan = PlanFile(job, &CPatchBuilder::PositionCallback, this, nullptr);
+    }
+  } catch (const MissingInput& missing) {
     row(IDS_ACTION_NOT_FOUND, 0, 0);
-    CFileException::ThrowErrno(errno ? errno : ENOENT, newPath);
+    CFileException::ThrowErrno(missing.error, missing.path);
   }
-  const uint32_t newSize = Checked32(newLen, newPath);
-  if (item.added) {
-    item.SetOption(1, 1);
-    slots[0].present = true;
-    distinct = 1;
-  } else {
-    for (size_t i = 0; i < nOld; ++i) {
-      uint32_t c;
-      uint64_t l;
-      if (sum(oldPaths[i], c, l)) {
-        slots[i].present = true;
-        slots[i].r.checksum = c;
-        slots[i].r.size = Checked32(l, oldPaths[i]);
-      } else {
-        item.SetOption(1, 1);
-      }
-    }
-    for (size_t i = 0; i + 1 < nOld; ++i) {
-      if (!slots[i].present) continue;
-      for (size_t j = i + 1; j < nOld; ++j) {
-        if (!slots[j].present || slots[j].r.size != slots[i].r.size || slots[j].r.checksum != slots[i].r.checksum)
-          continue;
-        if (FilesEqualMasked(oldPaths[i], oldPaths[j], item.zones))
-          slots[j].present = false;
-        else
-          whole = true;
-      }
-    }
-    for (size_t j = 0; j < nOld; ++j) {
-      if (!slots[j].present) continue;
-      if (slots[j].r.size != newSize || slots[j].r.checksum != newSum) {
-        ++distinct;
-      } else if (FilesEqualMasked(oldPaths[j], newPath, item.zones)) {
-        slots[j].present = false;
-      } else {
-        whole = true;
-        ++distinct;
-      }
-    }
-  }
-  if (item.GetOption(1) == 1 || item.GetOption(2) == 3) whole = true;
-  if (distinct == 0 && !whole) {
+  if (plan->someOldMissing) item.SetOption(1, 1);
+  if (!plan->carry) {
     row(IDS_ACTION_NONE, 0, 0);
     return;
   }
-
-  w.wholeLength = 0;
-  if (whole) CompressWhole(newPath, size, low, high);
-  uint64_t W = w.wholeLength;
 
   // The applier compares the installed file's version with these when it asks for the folder of
   // the unpatched files of a Windows or system file.
@@ -424,98 +638,38 @@ void CPatchBuilder::ProcessFile(size_t index, uint64_t done, uint64_t total) {
   if (std::array<uint8_t, 24> t; GetFileTimes(newPath, t))
     times = FileTimes{GetU64(t.data()), GetU64(t.data() + 8), GetU64(t.data() + 16)};
 
-  if (distinct == 0) {
-    slots[0].present = true;
-    slots[0].r.checksum = newSum;
-    slots[0].r.size = newSize;
-  }
-  std::vector<Slot> kept;
-  for (auto& slot : slots)
-    if (slot.present) {
-      slot.r.checksum ^= key_;
-      kept.push_back(slot);
-    }
-  const size_t d = kept.size();
-
   totalSize_ += size;
   CFile& data = *w.data;
-  const uint64_t p0 = data.GetPosition();
-  uint64_t packed = 0;
-  uint16_t flags = 0;
-  for (size_t k = 0; k < d; ++k) {
-    const int lowK = low + static_cast<int>(static_cast<int64_t>(high - low) * static_cast<int64_t>(k) /
-                                            static_cast<int64_t>(d));
-    int highK = low + static_cast<int>(static_cast<int64_t>(high - low) * static_cast<int64_t>(k + 1) /
-                                       static_cast<int64_t>(d));
-    const int keptBack = highK != lowK ? (highK - lowK) / 10 : 0;
-    if (whole) {
-      flags = static_cast<uint16_t>((flags | kEntryWhole) & ~kEntryDelta);
-      if (k == 0) {
-        kept[0].r.offset = Checked32(data.GetPosition(), "data");
-        kept[0].r.length = Checked32(W, newPath);
-        CFile in;
-        in.OpenOrThrow(w.wholePath, CFile::modeRead);
-        CopyPieces(data, in, W, kWholeCopyPiece);
-      } else {
-        kept[k].r.offset = kept[0].r.offset;
-        kept[k].r.length = kept[0].r.length;
-      }
-      packed = W;
-      continue;
-    }
-    highK -= keptBack;
-    const uint64_t offset = data.GetPosition();
-    const std::string& oldPath = oldPaths[kept[k].dir];
-    w.encoder.Encode(data, newPath, oldPath, item.zones, 1, true, lowK, highK);
-    if (w.encoder.Status() != CDeltaEncoder::kDone) {
-      // A file vanished or became unreadable since it was compared: the patch would be wrong.
-      row(IDS_ACTION_NOT_FOUND, 0, 0);
-      CFileException::ThrowErrno(ENOENT, w.encoder.Status() == CDeltaEncoder::kNewMissing ? newPath : oldPath);
-    }
-    uint64_t length = w.encoder.TotalWritten();
-    if (!(s.flags & CPatchData::kFlagFastest) && length > size / 10) {
-      CFile second;
-      second.OpenOrThrow(w.secondPath, CFile::modeCreate | CFile::modeReadWrite);
-      w.encoder.Encode(second, newPath, oldPath, item.zones, 4, true, lowK, highK);
-      const uint64_t l2 = w.encoder.TotalWritten();
-      if (w.encoder.Status() == CDeltaEncoder::kDone && l2 > 0 && l2 < length) {
-        data.SetLength(offset);
-        data.Seek(static_cast<int64_t>(offset), CFile::begin);
-        second.SeekToBegin();
-        CopyPieces(data, second, l2, kSecondCopyPiece);
-        length = l2;
-      }
-    }
-    lastDeltaSize_ = length;
-    kept[k].r.offset = Checked32(offset, "data");
-    kept[k].r.length = Checked32(length, newPath);
-    packed += length;
-    bool toWhole = false;
-    if (W != 0 && W < packed) {
-      toWhole = true;
-    } else if (W == 0 && packed > size / 10) {
-      CompressWhole(newPath, size, highK, highK + keptBack);
-      W = w.wholeLength;
-      toWhole = W != 0 && W < packed;
-    }
-    if (toWhole) {
-      data.SetLength(p0);
-      data.Seek(static_cast<int64_t>(p0), CFile::begin);
-      whole = true;
-      packed = 0;
-      k = static_cast<size_t>(-1);  // restart with the first slot
-      continue;
-    }
-    flags = static_cast<uint16_t>((flags | kEntryDelta) & ~kEntryWhole);
-  }
-  if (d != nOld) flags |= kEntryFewerVersions;
   std::vector<VersionRecord> records;
-  for (const auto& slot : kept) records.push_back(slot.r);
-  WriteFileEntry(w.table, item, newSum, newSize, flags, records, version ? &*version : nullptr,
+  for (auto& slot : plan->kept) {
+    slot.r.checksum ^= key_;
+    records.push_back(slot.r);
+  }
+  uint16_t flags = 0;
+  if (plan->whole) {
+    // One copy of the whole file serves every old version.
+    flags = kEntryWhole;
+    const uint32_t offset = Checked32(data.GetPosition(), "data");
+    const uint32_t length = Checked32(plan->wholeData->GetLength(), newPath);
+    plan->wholeData->CopyTo(data);
+    for (auto& r : records) {
+      r.offset = offset;
+      r.length = length;
+    }
+  } else {
+    flags = kEntryDelta;
+    for (size_t k = 0; k < records.size(); ++k) {
+      records[k].offset = Checked32(data.GetPosition(), "data");
+      records[k].length = Checked32(plan->deltas[k]->GetLength(), newPath);
+      plan->deltas[k]->CopyTo(data);
+    }
+  }
+  if (records.size() != s.oldDirs.size()) flags |= kEntryFewerVersions;
+  WriteFileEntry(w.table, item, plan->newSum, plan->newSize, flags, records, version ? &*version : nullptr,
                  times ? &*times : nullptr);
   ++entries_;
-  row(item.added ? IDS_ACTION_ADD : IDS_ACTION_UPDATE, size, packed);
-  totalPacked_ += packed;
+  row(item.added ? IDS_ACTION_ADD : IDS_ACTION_UPDATE, size, plan->packed);
+  totalPacked_ += plan->packed;
 }
 
 // ---------------------------------------------------------------------------------------------

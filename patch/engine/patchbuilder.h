@@ -14,6 +14,7 @@
 #include "patch/engine/fileitem.h"
 #include "patch/engine/patchdata.h"
 #include "platform/file.h"
+#include "platform/scoped.h"
 #include "platform/system.h"
 #include "resources/fennick/resource.h"
 
@@ -57,6 +58,11 @@ std::string VolumeName(const std::string& outputPath, int number);
 // Components that match nothing are kept as given.
 std::string ResolveNoCase(const std::string& folder, const std::string& name);
 
+// Worker threads a patch build compresses and delta-encodes its files on ahead of its own thread
+// (0: one per core, 1: none); returns the previous setting.
+unsigned SetPatchWorkers(unsigned workers);
+using ScopedPatchWorkers = ScopedSeam<&SetPatchWorkers>;
+
 class CPatchBuilder {
  public:
   CPatchBuilder();
@@ -75,9 +81,9 @@ class CPatchBuilder {
   // temporary folder takes its place (TestRunFile).
   void TestWizard(CPatchData& settings, const std::string& path, int page);
 
-  // Progress inside the current sub-range, with pumping and the stop question.
-  void OnProgress(uint64_t done);
-  static void ProgressCallback(uint64_t done, void* context);
+  // Shows a progress position (once), with pumping and the stop question.
+  void ShowPosition(int position);
+  static void PositionCallback(uint64_t position, void* context);
 
   // Replaces the applier's icon group 800 with the icon file's images. An icon that cannot be
   // used (unreadable, not an icon file, not applicable) is reported once and the applier keeps
@@ -101,8 +107,8 @@ class CPatchBuilder {
   void Run(CPatchData& settings);
   std::vector<uint8_t> LoadStub(bool forTest);
   void WriteWizard(CFile& out, bool& dialogsWritten);
-  void ProcessFile(size_t index, uint64_t done, uint64_t total);
-  void CompressWhole(const std::string& newPath, uint64_t size, int low, int high);
+  void StartWorkers();
+  void ProcessFile(size_t index);
   // The end block and the data area; on a full removable disk the file on it is put in place and
   // the rest goes into new volume files (appended to `volumes`, the last one left to put in place).
   void WriteDataArea(CStagedFile& output, std::unique_ptr<CFile>& data, const std::string& dataPath,
@@ -112,11 +118,7 @@ class CPatchBuilder {
 
   CPatchData* settings_ = nullptr;
   IBuildReport* report_ = nullptr;
-  int progressLow_ = 0;
-  int progressHigh_ = 10000;
   int progressPos_ = -1;
-  uint64_t currentSize_ = 0;
-  uint64_t lastDeltaSize_ = 0;
 
   uint32_t key_ = kDefaultKeyValue;
   uint32_t entries_ = 0;

@@ -18,6 +18,27 @@ uint32_t Rotl1(uint32_t s) { return (s << 1) | (s >> 31); }
 
 bool OpenShared(CFile& f, const std::string& path) { return f.Open(path, CFile::modeRead | CFile::shareDenyNone); }
 
+// A file that reports how much of it has been read after every read.
+class CReportingFile : public CFile {
+ public:
+  explicit CReportingFile(const CDeltaEncoder::ReadProgressFn* report) : report_(report) {}
+  size_t Read(void* buffer, size_t n) override {
+    const size_t got = CFile::Read(buffer, n);
+    read_ += got;
+    if (*report_) (*report_)(read_);
+    return got;
+  }
+  uint64_t Seek(int64_t offset, SeekPosition from) override {
+    const uint64_t at = CFile::Seek(offset, from);
+    read_ = at;
+    return at;
+  }
+
+ private:
+  const CDeltaEncoder::ReadProgressFn* report_;
+  uint64_t read_ = 0;
+};
+
 bool ChecksumOpen(CFile& f, uint32_t& checksum, uint64_t& length, const CExcludedZoneArray* zones) {
   length = f.GetLength();
   CExcludedZoneArray resolved;
@@ -105,7 +126,8 @@ void CDeltaEncoder::Encode(CFile& out, const std::string& newPath, const std::st
                            const CExcludedZoneArray& zones, int windowShift, bool showProgress, int progressLow,
                            int progressHigh) {
   status_ = kDone;
-  CFile target, reference;
+  CReportingFile target(&readProgress_);
+  CFile reference;
   if (!OpenShared(target, newPath)) {
     status_ = kNewMissing;
     return;
@@ -120,7 +142,11 @@ void CDeltaEncoder::Encode(CFile& out, const std::string& newPath, const std::st
     CExcludedZoneArray& z;
     ~Clear() { z.clear(); }
   } clear{zones_};
-  EncodeFiles(out, target, reference, windowShift, showProgress, progressLow, progressHigh);
+  EncodeFiles(out, target, reference, windowShift, showProgress && !readProgress_, progressLow, progressHigh);
+}
+
+void CDeltaEncoder::PumpMessages() {
+  if (!readProgress_) kyp::CDeltaEncoder::PumpMessages();
 }
 
 void CDeltaEncoder::OnReferenceRead(uint8_t* data, size_t n, uint64_t fileOffset) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/delta.h"
@@ -38,13 +39,21 @@ class CDeltaEncoder : public kyp::CDeltaEncoder {
 
   int Status() const { return status_; }
 
+  // With this set, Encode shows no progress of its own and does not pump: the function receives
+  // the number of bytes of the new file read so far after each read (it may raise to stop).
+  // It touches nothing else, so the encoder may run on any thread.
+  using ReadProgressFn = std::function<void(uint64_t newBytesRead)>;
+  void SetReadProgress(ReadProgressFn fn) { readProgress_ = std::move(fn); }
+
  protected:
   void OnReferenceRead(uint8_t* data, size_t n, uint64_t fileOffset) override;
+  void PumpMessages() override;
   int CompressStream(CFile& out, CFile& in, uint64_t length) override;
 
  private:
   CExcludedZoneArray zones_;
   int status_ = kDone;
+  ReadProgressFn readProgress_;
 };
 
 }  // namespace kyp::fennick

@@ -1,0 +1,254 @@
+// Patch builds with work done ahead on worker threads: the patch, its rows, its progress and its
+// pumps are those of a build on one thread; a cancel while workers run stops them and leaves the
+// earlier patch and no temporary file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "fennick_strings.h"
+#include "patch/engine/patchbuilder.h"
+#include "patch/stubs/fennick_stubs.h"
+#include "platform/host.h"
+#include "platform/system.h"
+#include "resources/fennick/resource.h"
+#include "testutil.h"
+
+namespace fs = std::filesystem;
+using namespace kyp;
+using namespace kyp::fennick;
+
+namespace {
+
+// Compressible bytes (a small alphabet) or, with `random`, bytes that do not compress.
+std::string Bytes(size_t n, uint32_t seed, bool random = false) {
+  std::string s(n, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    s[i] = static_cast<char>(random ? (x >> 23) : ((x >> 16) & 0x1F) + 'A');
+  }
+  return s;
+}
+
+// `base` with a few bytes changed every `every` bytes.
+std::string Edited(std::string base, size_t every, uint32_t seed) {
+  for (size_t at = seed % every; at + 8 < base.size(); at += every) base.replace(at, 8, "EDITED" + std::to_string(seed % 10) + "!");
+  return base;
+}
+
+class Report : public IBuildReport {
+ public:
+  void AddLine(const std::string& text) override { rows.push_back({text, 0, 0, 0}); }
+  void SetLineSizes(uint32_t id, uint64_t a, uint64_t b) override {
+    std::get<1>(rows.back()) = id;
+    std::get<2>(rows.back()) = a;
+    std::get<3>(rows.back()) = b;
+  }
+  std::vector<std::tuple<std::string, uint32_t, uint64_t, uint64_t>> rows;
+};
+
+class PatchWorkers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fennicktest::UseFennickStrings();
+    RegisterFennickStubs();
+  }
+
+  std::string Path(const std::string& rel) { return dir_ / rel; }
+  void Put(const std::string& rel, const std::string& bytes) { kyptest::WriteFile(Path(rel), bytes); }
+
+  static std::set<std::string> TempFiles() {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(TempFolder())) names.insert(e.path().filename().string());
+    return names;
+  }
+
+  struct Run {
+    bool succeeded = false;
+    std::string patch;
+    std::vector<std::tuple<std::string, uint32_t, uint64_t, uint64_t>> rows;
+    std::vector<int> progress;
+    int pumps = 0;
+    std::vector<std::string> messages;
+  };
+  Run BuildWith(unsigned workers, CPatchData s) {
+    ScopedPatchWorkers use(workers);
+    fs::remove(s.outputFile);
+    host_.progressHistory.clear();
+    host_.messages.clear();
+    const int pumpsBefore = host_.pumps;
+    const std::set<std::string> temp = TempFiles();
+    Report report;
+    CPatchBuilder builder;
+    builder.Build(s, &report);
+    EXPECT_EQ(TempFiles(), temp);
+    Run run;
+    run.succeeded = builder.Succeeded();
+    if (fs::exists(s.outputFile)) run.patch = kyptest::ReadFile(s.outputFile);
+    run.rows = report.rows;
+    run.progress = host_.progressHistory;
+    run.pumps = host_.pumps - pumpsBefore;
+    for (const auto& m : host_.messages) run.messages.push_back(m.text);
+    return run;
+  }
+
+  // Old versions old1..oldN and the new version: files changed a little and a lot, added,
+  // removed, the same, missing from some old versions, large (beyond what a worker keeps in
+  // memory) and small, and one with an excluded zone.
+  CPatchData Versions(int nOld) {
+    fs::remove_all(Path("v"));
+    const std::string big = Bytes(2600000, 1) + Bytes(400000, 2, true);
+    const std::string lib = Bytes(300000, 3);
+    CPatchData s;
+    s.newDir = Path("v/new") + "/";
+    s.outputFile = Path("out/patch.exe");
+    s.installDir = "C:\\Program Files\\Product";
+    for (int v = 1; v <= nOld; ++v) {
+      const std::string old = "v/old" + std::to_string(v) + "/";
+      s.oldDirs.push_back(Path(old));
+      Put(old + "big.bin", Edited(big, 200000 + 50000 * v, v));
+      Put(old + "lib.dll", Edited(lib, 30000, v));
+      Put(old + "random.bin", Bytes(90000, 10 + v, true));  // replaced by unrelated bytes: whole
+      Put(old + "same.txt", "the same in every version");
+      Put(old + "conf.ini", "name=x SERIAL=" + std::to_string(1000 + v) + " end");
+      Put(old + "gone.txt", "removed from the new version");
+      for (int k = 0; k < 12; ++k) Put(old + "small/s" + std::to_string(k) + ".txt", Bytes(500 + 300 * k, 20 + k + (k % 3 == 0 ? v : 0)));
+      if (v != 2) Put(old + "partial.dat", Edited(lib, 7000, 40 + v));  // missing from old2
+      Put(old + "twins.dat", Bytes(60000, 50));  // the same in every old version
+    }
+    Put("v/new/big.bin", Edited(big, 170000, 9));
+    Put("v/new/lib.dll", Edited(lib, 25000, 9));
+    Put("v/new/random.bin", Bytes(90000, 99, true));
+    Put("v/new/same.txt", "the same in every version");
+    Put("v/new/conf.ini", "name=x SERIAL=9999 end");
+    for (int k = 0; k < 12; ++k) Put("v/new/small/s" + std::to_string(k) + ".txt", Bytes(500 + 300 * k, 20 + k));
+    Put("v/new/partial.dat", Edited(lib, 6000, 49));
+    Put("v/new/twins.dat", Edited(Bytes(60000, 50), 9000, 5));
+    Put("v/new/added.bin", Bytes(700000, 60));
+    Put("v/new/empty.txt", "");
+
+    for (const char* n : {"big.bin", "lib.dll", "random.bin", "same.txt", "conf.ini", "partial.dat", "twins.dat"})
+      s.files.AddItem(CFileItem(n), false);
+    for (int k = 0; k < 12; ++k) s.files.AddItem(CFileItem("small\\s" + std::to_string(k) + ".txt"), false);
+    for (const char* n : {"added.bin", "empty.txt"}) {
+      CFileItem added(n);
+      added.added = 1;
+      s.files.AddItem(added, false);
+    }
+    CFileItem gone("gone.txt");
+    gone.removed = 1;
+    gone.SetOption(3, 1);
+    s.files.AddItem(gone, false);
+    CFileItem& conf = *s.files.FindByName("conf.ini");
+    conf.zones.resize(1);
+    conf.zones[0].startKind = CExcludedZone::kPattern;
+    conf.zones[0].startText = "\"SERIAL=\"";
+    conf.zones[0].sizeText = "4";
+    return s;
+  }
+
+  bool Applies(const std::string& patch, const std::string& oldDir, const std::string& newDir) {
+    const std::string copy = Path("apply");
+    fs::remove_all(copy);
+    fs::copy(oldDir, copy, fs::copy_options::recursive);
+    std::string out;
+    const int rc = kyptest::RunReader("patch.py", {"apply", patch, copy, newDir}, &out);
+    EXPECT_EQ(rc, 0) << oldDir << ": " << out;
+    return rc == 0;
+  }
+
+  kyptest::ScratchDir dir_;
+  HeadlessHost host_;
+  ScopedHost useHost_{&host_};
+};
+
+TEST_F(PatchWorkers, PatchesAreTheSameWithOneOrSeveralWorkers) {
+  fs::create_directories(Path("out"));
+  struct Case {
+    const char* what;
+    int nOld;
+    std::function<void(CPatchData&)> arrange;
+    bool apply;
+  } cases[] = {
+      {"two old versions", 2, [](CPatchData&) {}, true},
+      {"one old version", 1, [](CPatchData&) {}, false},
+      {"three old versions, fastest", 3, [](CPatchData& s) { s.flags |= CPatchData::kFlagFastest; }, true},
+      {"whole files asked for",
+       2,
+       [](CPatchData& s) {
+         s.files.FindByName("lib.dll")->SetOption(2, 3);
+         s.files.FindByName("big.bin")->SetOption(1, 1);
+       },
+       false},
+      {"a new file gone",
+       2,
+       [this](CPatchData&) { fs::remove(Path("v/new/twins.dat")); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPatchData s = Versions(c.nOld);
+    c.arrange(s);
+    const Run one = BuildWith(1, s);
+    const Run several = BuildWith(4, s);
+    EXPECT_TRUE(one.patch == several.patch);
+    EXPECT_EQ(one.rows, several.rows);
+    EXPECT_EQ(one.progress, several.progress);
+    EXPECT_EQ(one.pumps, several.pumps);
+    EXPECT_EQ(one.messages, several.messages);
+    if (std::string(c.what) == "a new file gone") {
+      EXPECT_FALSE(several.succeeded);
+      ASSERT_EQ(several.messages.size(), 1u);
+      EXPECT_NE(several.messages[0].find("twins.dat"), std::string::npos) << several.messages[0];
+      EXPECT_TRUE(several.patch.empty());
+      continue;
+    }
+    ASSERT_TRUE(several.succeeded);
+    EXPECT_GT(several.progress.size(), 40u);  // the large files show their progress
+    std::set<uint32_t> actions;
+    for (const auto& row : several.rows) actions.insert(std::get<1>(row));
+    for (uint32_t id : {IDS_ACTION_UPDATE, IDS_ACTION_ADD, IDS_ACTION_NONE, IDS_ACTION_DELETE}) EXPECT_EQ(actions.count(id), 1u) << id;
+    if (c.apply) {
+      kyptest::WriteFile(Path("v/new.exe"), several.patch);
+      for (const std::string& old : s.oldDirs) Applies(Path("v/new.exe"), old, Path("v/new"));
+    }
+  }
+}
+
+// Esc answered Yes at any point while workers work ahead: the earlier patch stays, nothing is left
+// in the temporary folder or beside the patch, and the pumps up to the question are those of one
+// thread.
+TEST_F(PatchWorkers, CancelWithWorkersRunningLeavesTheEarlierPatch) {
+  fs::create_directories(Path("out"));
+  CPatchData s = Versions(2);
+  const Run whole = BuildWith(4, s);
+  ASSERT_TRUE(whole.succeeded);
+  const int total = whole.pumps;
+  for (int at : {2, total / 3, total - 5}) {
+    SCOPED_TRACE(at);
+    kyptest::WriteFile(s.outputFile, "an earlier patch");
+    ScopedPatchWorkers use(4);
+    const std::set<std::string> temp = TempFiles();
+    host_.pumps = 0;
+    host_.escapeAtPump = at;
+    host_.answers = {IDYES};
+    host_.messages.clear();
+    CPatchBuilder builder;
+    builder.Build(s, nullptr);
+    EXPECT_FALSE(builder.Succeeded());
+    EXPECT_EQ(host_.pumps, at);
+    ASSERT_EQ(host_.messages.size(), 1u);  // the question
+    EXPECT_EQ(host_.messages[0].text, ResString(IDS_ASK_STOP));
+    EXPECT_EQ(kyptest::ReadFile(s.outputFile), "an earlier patch");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator()), 1);
+    EXPECT_EQ(TempFiles(), temp);
+    host_.escapeAtPump = -1;
+  }
+}
+
+}  // namespace
