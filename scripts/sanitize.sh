@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the engines (everything without Qt) with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs their tests. `scripts/sanitize.sh thread` builds them with ThreadSanitizer instead and
-# runs the tests of the compression on worker threads.
+# runs the tests of the work on worker threads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ "${1:-}" == thread ]]; then
@@ -10,6 +10,7 @@ if [[ "${1:-}" == thread ]]; then
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   build-tsan/tests/common_tests --gtest_filter='CompressPool.*:Compress.*'
   build-tsan/tests/build_tests --gtest_filter='BuildWorkers.*'
+  build-tsan/tests/patch_tests --gtest_filter='PatchWorkers.*'
   exit 0
 fi
 export KYP_BUILD_DIR=build-asan
