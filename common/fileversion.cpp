@@ -94,7 +94,7 @@ uint32_t GetFileVersionData(const std::string& path, std::array<uint8_t, 20>& ou
   std::vector<pe::ResourceLeaf> leaves;
   pe.ReadResources(&leaves);
   for (const pe::ResourceLeaf& leaf : leaves) {
-    if (leaf.type.isName || leaf.type.id != pe::kRtVersion) continue;
+    if (!leaf.type.isOrdinal || leaf.type.ordinal != pe::kRtVersion) continue;
     const uint8_t* data = pe.ResourceData(leaf);
     if (!data) return 0;
     std::array<uint8_t, 20> found{};

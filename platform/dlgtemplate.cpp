@@ -20,13 +20,13 @@ uint16_t DialogItem::ClassOrdinal() const {
     return windowClass.ordinal >= dlgclass::Button && windowClass.ordinal <= dlgclass::ComboBox ? windowClass.ordinal
                                                                                                  : 0;
   for (size_t i = 0; i < kPredefinedClasses.size(); ++i)
-    if (EqualsNoCase(windowClass.name, kPredefinedClasses[i])) return static_cast<uint16_t>(dlgclass::Button + i);
+    if (EqualsNoCase(windowClass.Text(), kPredefinedClasses[i])) return static_cast<uint16_t>(dlgclass::Button + i);
   return 0;
 }
 
 std::string DialogItem::ClassName() const {
   if (const uint16_t ord = ClassOrdinal()) return kPredefinedClasses[ord - dlgclass::Button];
-  if (!windowClass.isOrdinal) return windowClass.name;
+  if (!windowClass.isOrdinal) return windowClass.Text();
   switch (windowClass.ordinal) {
     case dlgclass::Button: return "Button";
     case dlgclass::Edit: return "Edit";

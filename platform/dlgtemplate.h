@@ -45,7 +45,7 @@ struct DialogItem {
   // names without regard to case).
   std::string ClassName() const;
   // The title as text (empty for an ordinal title, e.g. an icon of a static).
-  const std::string& Text() const { return title.name; }
+  std::string Text() const { return title.Text(); }
 };
 
 struct DialogTemplate {

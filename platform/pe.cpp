@@ -19,22 +19,6 @@ bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 uint64_t AlignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
-char16_t FoldUnit(char16_t c) {
-  if (c >= 0xD800 && c <= 0xDFFF) return c;
-  const char32_t f = FoldCase(c);
-  return f <= 0xFFFF ? static_cast<char16_t>(f) : c;
-}
-
-int CompareNamesNoCase(const std::u16string& a, const std::u16string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t x = FoldUnit(a[i]), y = FoldUnit(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  return 0;
-}
-
 // Bounds-checked little-endian reads over the caller's bytes.
 class Bytes {
  public:
@@ -50,19 +34,6 @@ class Bytes {
 };
 
 }  // namespace
-
-std::string ResourceId::ToString() const {
-  if (!isName) return "#" + std::to_string(id);
-  return Utf16ToUtf8(name);
-}
-
-bool operator==(const ResourceId& a, const ResourceId& b) { return CompareResourceIds(a, b) == 0; }
-
-int CompareResourceIds(const ResourceId& a, const ResourceId& b) {
-  if (a.isName != b.isName) return a.isName ? -1 : 1;
-  if (a.isName) return CompareNamesNoCase(a.name, b.name);
-  return a.id == b.id ? 0 : (a.id < b.id ? -1 : 1);
-}
 
 bool PeImage::Parse(const uint8_t* data, size_t size, std::string* error) {
   *this = PeImage();
@@ -303,18 +274,18 @@ class ResourceWalker {
     if (!e) return Fail(error, "a resource directory's entries lie outside the file");
     for (uint32_t k = 0; k < total; ++k, e += 8) {
       const uint32_t nameField = GetU32(e), dataField = GetU32(e + 4);
-      ResourceId id;
+      NameOrOrdinal id;
       if (nameField & 0x80000000u) {
         const uint32_t so = nameField & 0x7FFFFFFFu;
         const uint8_t* s = At(so, 2);
         const uint16_t len = s ? GetU16(s) : 0;
         const uint8_t* chars = s && len ? At(uint64_t(so) + 2, uint32_t(len) * 2) : s;
         if (!chars) return Fail(error, "a resource name lies outside the file");
-        id.isName = true;
+        id.isOrdinal = false;
         for (uint16_t c = 0; c < len; ++c) id.name.push_back(static_cast<char16_t>(GetU16(chars + 2 * c)));
       } else {
         if (nameField > 0xFFFF) return Fail(error, "a resource id is out of range");
-        id.id = static_cast<uint16_t>(nameField);
+        id = NameOrOrdinal::Ordinal(static_cast<uint16_t>(nameField));
       }
       const bool isDir = (dataField & 0x80000000u) != 0;
       if (level == 0) leaf->type = id;
@@ -325,11 +296,11 @@ class ResourceWalker {
         continue;
       }
       if (isDir) return Fail(error, "the resource tree has more than three levels");
-      if (id.isName) return Fail(error, "a resource language is a name");
+      if (!id.isOrdinal) return Fail(error, "a resource language is a name");
       const uint8_t* d = At(dataField, 16);
       if (!d) return Fail(error, "a resource data entry lies outside the file");
       if (!entries_.insert(dataField).second) return Fail(error, "resource data entries are shared");
-      leaf->language = id.id;
+      leaf->language = id.ordinal;
       leaf->dataRva = GetU32(d);
       leaf->size = GetU32(d + 4);
       leaf->codePage = GetU32(d + 8);

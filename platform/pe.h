@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/bytes.h"
+#include "platform/resname.h"
 
 namespace kyp::pe {
 
@@ -108,27 +109,11 @@ struct HeaderOffsets {
   uint32_t sectionTable = 0;
 };
 
-// A resource type or name: a 16-bit id or a UTF-16 name.
-struct ResourceId {
-  bool isName = false;
-  uint16_t id = 0;
-  std::u16string name;
-
-  static ResourceId Id(uint16_t v) { return ResourceId{false, v, {}}; }
-  static ResourceId Name(std::u16string v) { return ResourceId{true, 0, std::move(v)}; }
-  // The name in UTF-8, or "#<id>" for an id.
-  std::string ToString() const;
-};
-
-// Names compare without regard to case; ids by value. Canonical order: names first (sorted
-// without regard to case by UTF-16 unit), then ids ascending.
-bool operator==(const ResourceId& a, const ResourceId& b);
-int CompareResourceIds(const ResourceId& a, const ResourceId& b);
 
 // One data entry of the resource tree (type / name / language).
 struct ResourceLeaf {
-  ResourceId type;
-  ResourceId name;
+  NameOrOrdinal type;
+  NameOrOrdinal name;
   uint16_t language = 0;
   uint32_t dataRva = 0;
   uint32_t size = 0;

@@ -20,13 +20,13 @@ bool Fail(std::string* error, std::string text) {
 
 uint64_t AlignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
-std::string Describe(const ResourceId& type, const ResourceId& name, uint16_t language) {
+std::string Describe(const NameOrOrdinal& type, const NameOrOrdinal& name, uint16_t language) {
   return type.ToString() + "/" + name.ToString() + "/" + std::to_string(language);
 }
 
 bool KeyLess(const Resource* a, const Resource* b) {
-  if (int c = CompareResourceIds(a->type, b->type)) return c < 0;
-  if (int c = CompareResourceIds(a->name, b->name)) return c < 0;
+  if (int c = CompareResourceNames(a->type, b->type)) return c < 0;
+  if (int c = CompareResourceNames(a->name, b->name)) return c < 0;
   return a->language < b->language;
 }
 
@@ -39,19 +39,19 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources
 
   // The tree: types, their names, their languages (indices into sorted).
   struct NameNode {
-    const ResourceId* id;
+    const NameOrOrdinal* id;
     std::vector<size_t> langs;
   };
   struct TypeNode {
-    const ResourceId* id;
+    const NameOrOrdinal* id;
     std::vector<NameNode> names;
   };
   std::vector<TypeNode> types;
   for (size_t i = 0; i < sorted.size(); ++i) {
     const Resource& r = *sorted[i];
-    if (types.empty() || !(*types.back().id == r.type)) types.push_back({&r.type, {}});
+    if (types.empty() || !SameResourceName(*types.back().id, r.type)) types.push_back({&r.type, {}});
     auto& names = types.back().names;
-    if (names.empty() || !(*names.back().id == r.name)) names.push_back({&r.name, {}});
+    if (names.empty() || !SameResourceName(*names.back().id, r.name)) names.push_back({&r.name, {}});
     names.back().langs.push_back(i);
   }
 
@@ -70,8 +70,8 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources
     }
   // Name strings (u16 length, UTF-16 units), each distinct text once.
   std::map<std::u16string, uint32_t> strings;
-  auto addString = [&](const ResourceId* id) {
-    if (id->isName && strings.emplace(id->name, size).second)
+  auto addString = [&](const NameOrOrdinal* id) {
+    if (!id->isOrdinal && strings.emplace(id->name, size).second)
       size += 2 + 2 * static_cast<uint32_t>(id->name.size());
   };
   for (const auto& t : types) {
@@ -94,11 +94,11 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources
     PutU16(p + at + 12, static_cast<uint16_t>(named));
     PutU16(p + at + 14, static_cast<uint16_t>(total - named));
   };
-  auto nameField = [&](const ResourceId* id) -> uint32_t {
-    return id->isName ? (0x80000000u | strings.at(id->name)) : id->id;
+  auto nameField = [&](const NameOrOrdinal* id) -> uint32_t {
+    return !id->isOrdinal ? (0x80000000u | strings.at(id->name)) : id->ordinal;
   };
   auto countNamed = [](const auto& nodes) {
-    return static_cast<size_t>(std::count_if(nodes.begin(), nodes.end(), [](const auto& n) { return n.id->isName; }));
+    return static_cast<size_t>(std::count_if(nodes.begin(), nodes.end(), [](const auto& n) { return !n.id->isOrdinal; }));
   };
   for (const auto& [text, at] : strings) {
     PutU16(p + at, static_cast<uint16_t>(text.size()));
@@ -160,8 +160,8 @@ bool ResourceUpdater::Load(std::vector<uint8_t> image, std::string* error) {
 }
 
 bool ResourceUpdater::KeyLess::operator()(const Key& a, const Key& b) const {
-  if (int c = CompareResourceIds(a.type, b.type)) return c < 0;
-  if (int c = CompareResourceIds(a.name, b.name)) return c < 0;
+  if (int c = CompareResourceNames(a.type, b.type)) return c < 0;
+  if (int c = CompareResourceNames(a.name, b.name)) return c < 0;
   return a.language < b.language;
 }
 
@@ -187,12 +187,12 @@ bool ResourceUpdater::LoadFile(const std::string& path, std::string* error) {
   return true;
 }
 
-const Resource* ResourceUpdater::Find(const ResourceId& type, const ResourceId& name, uint16_t language) const {
+const Resource* ResourceUpdater::Find(const NameOrOrdinal& type, const NameOrOrdinal& name, uint16_t language) const {
   const auto it = index_.find(Key{type, name, language});
   return it == index_.end() ? nullptr : &resources_[it->second];
 }
 
-void ResourceUpdater::Set(const ResourceId& type, const ResourceId& name, uint16_t language,
+void ResourceUpdater::Set(const NameOrOrdinal& type, const NameOrOrdinal& name, uint16_t language,
                           std::vector<uint8_t> data) {
   const auto [it, added] = index_.emplace(Key{type, name, language}, resources_.size());
   if (!added) {
@@ -202,7 +202,7 @@ void ResourceUpdater::Set(const ResourceId& type, const ResourceId& name, uint16
   resources_.push_back({type, name, language, 0, std::move(data)});
 }
 
-bool ResourceUpdater::Remove(const ResourceId& type, const ResourceId& name, uint16_t language) {
+bool ResourceUpdater::Remove(const NameOrOrdinal& type, const NameOrOrdinal& name, uint16_t language) {
   const auto it = index_.find(Key{type, name, language});
   if (it == index_.end()) return false;
   resources_.erase(resources_.begin() + static_cast<std::ptrdiff_t>(it->second));
@@ -250,8 +250,8 @@ bool ResourceUpdater::Build(std::vector<uint8_t>* out, std::string* error) const
   uint64_t total = 0;
   for (const auto& res : resources_) {
     total += AlignUp(res.data.size(), 4) + 16;
-    for (const ResourceId* id : {&res.type, &res.name})
-      if (id->isName && id->name.size() > 0xFFFF) return Fail(error, "a resource name is too long");
+    for (const NameOrOrdinal* id : {&res.type, &res.name})
+      if (!id->isOrdinal && id->name.size() > 0xFFFF) return Fail(error, "a resource name is too long");
   }
   if (total > 0x40000000) return Fail(error, "the resources are too large");
   // Each directory counts its entries in 16 bits: types, the names of a type, the languages of a
@@ -260,11 +260,11 @@ bool ResourceUpdater::Build(std::vector<uint8_t>* out, std::string* error) const
     size_t types = 0, names = 0, languages = 0;
     const Key* previous = nullptr;
     for (const auto& [key, at] : index_) {
-      if (!previous || !(previous->type == key.type)) {
+      if (!previous || !SameResourceName(previous->type, key.type)) {
         ++types;
         names = languages = 0;
       }
-      if (!previous || !(previous->type == key.type) || !(previous->name == key.name)) {
+      if (!previous || !SameResourceName(previous->type, key.type) || !SameResourceName(previous->name, key.name)) {
         ++names;
         languages = 0;
       }

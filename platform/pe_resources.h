@@ -30,8 +30,8 @@
 namespace kyp::pe {
 
 struct Resource {
-  ResourceId type;
-  ResourceId name;
+  NameOrOrdinal type;
+  NameOrOrdinal name;
   uint16_t language = 0;
   uint32_t codePage = 0;
   std::vector<uint8_t> data;
@@ -48,12 +48,12 @@ class ResourceUpdater {
   const std::vector<Resource>& resources() const { return resources_; }
   // Find and Set take logarithmic time (an index by type, name and language), so setting n
   // resources is never quadratic; Remove takes linear time.
-  const Resource* Find(const ResourceId& type, const ResourceId& name, uint16_t language) const;
+  const Resource* Find(const NameOrOrdinal& type, const NameOrOrdinal& name, uint16_t language) const;
 
   // Replaces the data of the entry with this type, name and language, or adds the entry.
-  void Set(const ResourceId& type, const ResourceId& name, uint16_t language, std::vector<uint8_t> data);
+  void Set(const NameOrOrdinal& type, const NameOrOrdinal& name, uint16_t language, std::vector<uint8_t> data);
   // Removes the entry; false when there is none.
-  bool Remove(const ResourceId& type, const ResourceId& name, uint16_t language);
+  bool Remove(const NameOrOrdinal& type, const NameOrOrdinal& name, uint16_t language);
 
   // The image with the resources written back. False with an error text (and *out untouched)
   // when that cannot be done safely.
@@ -64,7 +64,7 @@ class ResourceUpdater {
 
  private:
   struct Key {
-    ResourceId type, name;
+    NameOrOrdinal type, name;
     uint16_t language;
   };
   struct KeyLess {

@@ -4,15 +4,17 @@
 
 namespace kyp {
 
-std::string ResBytesReader::sz() {
+std::u16string ResBytesReader::sz16() {
   std::u16string text;
   for (;;) {
     const char16_t c = static_cast<char16_t>(u16());
     if (c == 0) break;
     text.push_back(c);
   }
-  return Utf16ToUtf8(text);
+  return text;
 }
+
+std::string ResBytesReader::sz() { return Utf16ToUtf8(sz16()); }
 
 NameOrOrdinal ResBytesReader::nameOrOrdinal() {
   NameOrOrdinal out;
@@ -22,7 +24,7 @@ NameOrOrdinal ResBytesReader::nameOrOrdinal() {
     out.isOrdinal = true;
     out.ordinal = u16();
   } else {
-    out.name = sz();
+    out.name = sz16();
   }
   return out;
 }

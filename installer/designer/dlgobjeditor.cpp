@@ -120,14 +120,14 @@ QWidget* CDlgObjEditor::CreateObjectWindow(int index) {
   item.exStyle = o.exStyle;
   item.id = static_cast<uint32_t>(o.id) & 0xFFFF;
   switch (o.type) {
-    case objtype::kStatic: item.windowClass = {true, dlgclass::Static, {}}; break;
-    case objtype::kEdit: item.windowClass = {true, dlgclass::Edit, {}}; break;
+    case objtype::kStatic: item.windowClass = NameOrOrdinal::Ordinal(dlgclass::Static); break;
+    case objtype::kEdit: item.windowClass = NameOrOrdinal::Ordinal(dlgclass::Edit); break;
     case objtype::kPushButton:
     case objtype::kCheckBox:
     case objtype::kRadio:
-    case objtype::kGroupBox: item.windowClass = {true, dlgclass::Button, {}}; break;
-    case objtype::kProgress: item.windowClass = {false, 0, "msctls_progress32"}; break;
-    case objtype::kRichEdit: item.windowClass = {false, 0, "RICHEDIT"}; break;
+    case objtype::kGroupBox: item.windowClass = NameOrOrdinal::Ordinal(dlgclass::Button); break;
+    case objtype::kProgress: item.windowClass = NameOrOrdinal::Name("msctls_progress32"); break;
+    case objtype::kRichEdit: item.windowClass = NameOrOrdinal::Name("RICHEDIT"); break;
     default: return nullptr;
   }
   QWidget* w = ui::TemplateBuilder::CreateControl(item, this);

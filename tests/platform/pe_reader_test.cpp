@@ -142,12 +142,12 @@ TEST(PeReader, ResourceTreeLevelsNamesAndLanguages) {
                         "#14/#800/1033", "#3/#1/1033", "#16/#1/1033", "#24/#1/1033"})
     EXPECT_TRUE(keys.count(k)) << k;
   // Named entries come first in the file, the names compare without regard to case.
-  EXPECT_TRUE(leaves[0].type.isName);
-  EXPECT_TRUE(pe::ResourceId::Name(u"customtype") == leaves[0].type);
-  EXPECT_LT(pe::CompareResourceIds(pe::ResourceId::Name(u"ZZ"), pe::ResourceId::Id(1)), 0);
-  EXPECT_LT(pe::CompareResourceIds(pe::ResourceId::Name(u"abc"), pe::ResourceId::Name(u"ABD")), 0);
+  EXPECT_FALSE(leaves[0].type.isOrdinal);
+  EXPECT_TRUE(SameResourceName(NameOrOrdinal::Name(u"customtype"), leaves[0].type));
+  EXPECT_LT(CompareResourceNames(NameOrOrdinal::Name(u"ZZ"), NameOrOrdinal::Ordinal(1)), 0);
+  EXPECT_LT(CompareResourceNames(NameOrOrdinal::Name(u"abc"), NameOrOrdinal::Name(u"ABD")), 0);
   for (const auto& l : leaves)
-    if (l.type == pe::ResourceId::Id(pe::kRtRcData) && l.name == pe::ResourceId::Id(7)) {
+    if (l.type == NameOrOrdinal::Ordinal(pe::kRtRcData) && l.name == NameOrOrdinal::Ordinal(7)) {
       const uint8_t* d = img.ResourceData(l);
       ASSERT_NE(d, nullptr);
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(d)), l.language == 2052 ? "seven zh" : "seven en");

@@ -14,7 +14,7 @@
 
 using namespace kyp;
 using petest::Fixture;
-using pe::ResourceId;
+
 
 namespace {
 
@@ -76,17 +76,17 @@ std::string RunCommand(const std::string& cmd, int* status = nullptr) {
 
 struct Edit {
   bool remove;
-  ResourceId type, name;
+  NameOrOrdinal type, name;
   uint16_t lang;
   std::vector<uint8_t> data;
 };
 
-Edit Set(ResourceId t, ResourceId n, uint16_t l, std::vector<uint8_t> d) {
+Edit Set(NameOrOrdinal t, NameOrOrdinal n, uint16_t l, std::vector<uint8_t> d) {
   return {false, std::move(t), std::move(n), l, std::move(d)};
 }
-Edit Del(ResourceId t, ResourceId n, uint16_t l) { return {true, std::move(t), std::move(n), l, {}}; }
+Edit Del(NameOrOrdinal t, NameOrOrdinal n, uint16_t l) { return {true, std::move(t), std::move(n), l, {}}; }
 
-std::string IdText(const ResourceId& id) { return id.ToString(); }
+std::string IdText(const NameOrOrdinal& id) { return id.ToString(); }
 
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
   std::vector<uint8_t> v(n);
@@ -190,10 +190,10 @@ TEST(PeUpdate, ReplaceIconGroupAndImagesMovesReloc) {
   const std::vector<std::vector<uint8_t>> images = {Pattern(9640, 1), Pattern(1128, 2)};
   Outcome o;
   UpdateAndVerify(dir, "app.exe",
-                  {Set(ResourceId::Id(pe::kRtGroupIcon), ResourceId::Id(800), 1033, IconGroup(images)),
-                   Set(ResourceId::Id(pe::kRtIcon), ResourceId::Id(1), 1033, images[0]),
-                   Set(ResourceId::Id(pe::kRtIcon), ResourceId::Id(2), 1033, images[1]),
-                   Del(ResourceId::Id(pe::kRtIcon), ResourceId::Id(3), 1033)},
+                  {Set(NameOrOrdinal::Ordinal(pe::kRtGroupIcon), NameOrOrdinal::Ordinal(800), 1033, IconGroup(images)),
+                   Set(NameOrOrdinal::Ordinal(pe::kRtIcon), NameOrOrdinal::Ordinal(1), 1033, images[0]),
+                   Set(NameOrOrdinal::Ordinal(pe::kRtIcon), NameOrOrdinal::Ordinal(2), 1033, images[1]),
+                   Del(NameOrOrdinal::Ordinal(pe::kRtIcon), NameOrOrdinal::Ordinal(3), 1033)},
                   &o);
   const std::string rb = SectionLine(o.before, ".reloc"), ra = SectionLine(o.after, ".reloc");
   EXPECT_GT(Field(ra, "va"), Field(rb, "va"));
@@ -223,12 +223,12 @@ TEST(PeUpdate, AddResourcesInCanonicalOrder) {
   kyptest::ScratchDir dir;
   Outcome o;
   UpdateAndVerify(dir, "app_rsrc_last.exe",
-                  {Set(ResourceId::Name(u"alpha"), ResourceId::Name(u"Z1"), 0, Pattern(10, 3)),
-                   Set(ResourceId::Name(u"NEWTYPE"), ResourceId::Id(5), 1033, Pattern(1, 4)),
-                   Set(ResourceId::Id(pe::kRtRcData), ResourceId::Name(u"ANOTHER"), 1033, Pattern(7, 5)),
-                   Set(ResourceId::Id(pe::kRtRcData), ResourceId::Id(7), 1031, Pattern(33, 6)),
-                   Set(ResourceId::Id(pe::kRtRcData), ResourceId::Id(2), 1033, {}),
-                   Set(ResourceId::Id(300), ResourceId::Id(65535), 65535, Pattern(5000, 7))},
+                  {Set(NameOrOrdinal::Name(u"alpha"), NameOrOrdinal::Name(u"Z1"), 0, Pattern(10, 3)),
+                   Set(NameOrOrdinal::Name(u"NEWTYPE"), NameOrOrdinal::Ordinal(5), 1033, Pattern(1, 4)),
+                   Set(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Name(u"ANOTHER"), 1033, Pattern(7, 5)),
+                   Set(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Ordinal(7), 1031, Pattern(33, 6)),
+                   Set(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Ordinal(2), 1033, {}),
+                   Set(NameOrOrdinal::Ordinal(300), NameOrOrdinal::Ordinal(65535), 65535, Pattern(5000, 7))},
                   &o);
   const auto res = ResourceLines(o.after);
   ASSERT_GE(res.size(), 4u);
@@ -242,24 +242,24 @@ TEST(PeUpdate, ReplaceByNameIgnoresCaseAndKeepsCodePage) {
   pe::ResourceUpdater u;
   ASSERT_TRUE(u.Load(petest::Load(Fixture("app.exe"))));
   const size_t n = u.resources().size();
-  u.Set(ResourceId::Id(pe::kRtRcData), ResourceId::Name(u"mydata"), 1033, Pattern(3, 1));
+  u.Set(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Name(u"mydata"), 1033, Pattern(3, 1));
   EXPECT_EQ(u.resources().size(), n);
-  const auto* r = u.Find(ResourceId::Id(pe::kRtRcData), ResourceId::Name(u"MyData"), 1033);
+  const auto* r = u.Find(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Name(u"MyData"), 1033);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->name.name, u"MYDATA");
   EXPECT_EQ(r->data, Pattern(3, 1));
-  EXPECT_FALSE(u.Remove(ResourceId::Id(pe::kRtRcData), ResourceId::Name(u"MYDATA"), 2052));
-  EXPECT_FALSE(u.Find(ResourceId::Id(pe::kRtRcData), ResourceId::Id(7), 1031));
+  EXPECT_FALSE(u.Remove(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Name(u"MYDATA"), 2052));
+  EXPECT_FALSE(u.Find(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Ordinal(7), 1031));
 }
 
 TEST(PeUpdate, RemoveShrinksAndMovesRelocDown) {
   kyptest::ScratchDir dir;
   Outcome o;
   UpdateAndVerify(dir, "app.exe",
-                  {Del(ResourceId::Id(pe::kRtIcon), ResourceId::Id(1), 1033),
-                   Del(ResourceId::Id(pe::kRtIcon), ResourceId::Id(2), 1033),
-                   Del(ResourceId::Id(pe::kRtString), ResourceId::Id(1), 1033),
-                   Del(ResourceId::Name(u"CUSTOMTYPE"), ResourceId::Name(u"ITEM"), 1033)},
+                  {Del(NameOrOrdinal::Ordinal(pe::kRtIcon), NameOrOrdinal::Ordinal(1), 1033),
+                   Del(NameOrOrdinal::Ordinal(pe::kRtIcon), NameOrOrdinal::Ordinal(2), 1033),
+                   Del(NameOrOrdinal::Ordinal(pe::kRtString), NameOrOrdinal::Ordinal(1), 1033),
+                   Del(NameOrOrdinal::Name(u"CUSTOMTYPE"), NameOrOrdinal::Name(u"ITEM"), 1033)},
                   &o);
   EXPECT_LT(Field(SectionLine(o.after, ".reloc"), "va"), Field(SectionLine(o.before, ".reloc"), "va"));
   EXPECT_LT(std::filesystem::file_size(o.path), petest::Load(Fixture("app.exe")).size());
@@ -267,9 +267,9 @@ TEST(PeUpdate, RemoveShrinksAndMovesRelocDown) {
 
 TEST(PeUpdate, GrowAndShrinkLastSection) {
   kyptest::ScratchDir dir;
-  const ResourceId big = ResourceId::Id(pe::kRtRcData);
+  const NameOrOrdinal big = NameOrOrdinal::Ordinal(pe::kRtRcData);
   Outcome grown;
-  UpdateAndVerify(dir, "app_rsrc_last.exe", {Set(big, ResourceId::Id(900), 1033, Pattern(200000, 9))}, &grown);
+  UpdateAndVerify(dir, "app_rsrc_last.exe", {Set(big, NameOrOrdinal::Ordinal(900), 1033, Pattern(200000, 9))}, &grown);
   const auto gl = SectionLine(grown.after, ".rsrc");
   EXPECT_GE(Field(gl, "raw"), 200000u);
   EXPECT_EQ(Lines(grown.after, "sizeofimage")[0],
@@ -280,7 +280,7 @@ TEST(PeUpdate, GrowAndShrinkLastSection) {
   pe::ResourceUpdater u;
   std::vector<uint8_t> shrunk, plain, again;
   ASSERT_TRUE(u.LoadFile(grown.path));
-  ASSERT_TRUE(u.Remove(big, ResourceId::Id(900), 1033));
+  ASSERT_TRUE(u.Remove(big, NameOrOrdinal::Ordinal(900), 1033));
   ASSERT_TRUE(u.Build(&shrunk));
   ASSERT_TRUE(u.Load(petest::Load(Fixture("app_rsrc_last.exe"))));
   ASSERT_TRUE(u.Build(&plain));
@@ -295,7 +295,7 @@ TEST(PeUpdate, OverlayKeptBehindNewLastSection) {
   kyptest::ScratchDir dir;
   // The COFF symbol table behind .rsrc: its pointer moves with it.
   Outcome sym;
-  UpdateAndVerify(dir, "app_symbols.exe", {Set(ResourceId::Id(pe::kRtRcData), ResourceId::Id(50), 0, Pattern(3000, 1))},
+  UpdateAndVerify(dir, "app_symbols.exe", {Set(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Ordinal(50), 0, Pattern(3000, 1))},
                   &sym);
   const auto sb = Lines(sym.before, "symbols")[0], sa = Lines(sym.after, "symbols")[0];
   EXPECT_NE(sa, sb);
@@ -311,7 +311,7 @@ TEST(PeUpdate, OverlayKeptBehindNewLastSection) {
   EXPECT_NE(symbols.find("_WinMain@16"), std::string::npos);
   // Data appended behind .reloc.
   Outcome app;
-  UpdateAndVerify(dir, "app.exe", {Set(ResourceId::Id(pe::kRtRcData), ResourceId::Id(50), 0, Pattern(3000, 1))}, &app,
+  UpdateAndVerify(dir, "app.exe", {Set(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Ordinal(50), 0, Pattern(3000, 1))}, &app,
                   Pattern(777, 5));
   EXPECT_EQ(Lines(app.after, "overlay").size(), 1u);
 }
@@ -320,12 +320,12 @@ TEST(PeUpdate, Pe32PlusLibrary) {
   kyptest::ScratchDir dir;
   pe::ResourceUpdater app;
   ASSERT_TRUE(app.Load(petest::Load(Fixture("app.exe"))));
-  const auto* version = app.Find(ResourceId::Id(pe::kRtVersion), ResourceId::Id(1), 1033);
+  const auto* version = app.Find(NameOrOrdinal::Ordinal(pe::kRtVersion), NameOrOrdinal::Ordinal(1), 1033);
   ASSERT_NE(version, nullptr);
   Outcome o;
   UpdateAndVerify(dir, "selfreg64.dll",
-                  {Set(ResourceId::Id(pe::kRtVersion), ResourceId::Id(1), 1033, version->data),
-                   Set(ResourceId::Id(pe::kRtRcData), ResourceId::Name(u"LIBDATA"), 1033, Pattern(5000, 3))},
+                  {Set(NameOrOrdinal::Ordinal(pe::kRtVersion), NameOrOrdinal::Ordinal(1), 1033, version->data),
+                   Set(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Name(u"LIBDATA"), 1033, Pattern(5000, 3))},
                   &o);
   EXPECT_EQ(Lines(o.after, "magic")[0], "magic 0x20b");
   EXPECT_NE(SectionLine(o.after, ".reloc"), SectionLine(o.before, ".reloc"));
@@ -360,7 +360,7 @@ TEST(PeUpdate, RefusesWhatItCannotDoSafelyAndLeavesFileUnchanged) {
     pe::ResourceUpdater u;
     std::string err;
     ASSERT_TRUE(u.LoadFile(path, &err)) << err;
-    u.Set(ResourceId::Id(pe::kRtRcData), ResourceId::Id(1), 0, Pattern(10, 1));
+    u.Set(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Ordinal(1), 0, Pattern(10, 1));
     std::vector<uint8_t> out = {1, 2, 3};
     EXPECT_FALSE(u.Build(&out, &err));
     EXPECT_NE(err.find(r.error), std::string::npos) << err;
@@ -388,7 +388,7 @@ TEST(PeUpdate, WriteFileKeepsPermissionsAndLeavesNoTemporaryFile) {
   ::chmod(path.c_str(), 0751);
   pe::ResourceUpdater u;
   ASSERT_TRUE(u.LoadFile(path));
-  u.Set(ResourceId::Id(pe::kRtManifest), ResourceId::Id(1), 1033, Pattern(400, 1));
+  u.Set(NameOrOrdinal::Ordinal(pe::kRtManifest), NameOrOrdinal::Ordinal(1), 1033, Pattern(400, 1));
   std::string err;
   ASSERT_TRUE(u.WriteFile(path, &err)) << err;
   struct stat st;
@@ -397,7 +397,7 @@ TEST(PeUpdate, WriteFileKeepsPermissionsAndLeavesNoTemporaryFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   pe::ResourceUpdater back;
   ASSERT_TRUE(back.LoadFile(path));
-  EXPECT_EQ(back.Find(ResourceId::Id(pe::kRtManifest), ResourceId::Id(1), 1033)->data, Pattern(400, 1));
+  EXPECT_EQ(back.Find(NameOrOrdinal::Ordinal(pe::kRtManifest), NameOrOrdinal::Ordinal(1), 1033)->data, Pattern(400, 1));
 }
 
 TEST(PeUpdate, DamagedImagesNeverCrashTheUpdater) {
@@ -414,7 +414,7 @@ TEST(PeUpdate, DamagedImagesNeverCrashTheUpdater) {
           EXPECT_FALSE(err.empty());
           continue;
         }
-        u.Set(ResourceId::Id(pe::kRtRcData), ResourceId::Id(77), 1033, Pattern(5000, 1));
+        u.Set(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Ordinal(77), 1033, Pattern(5000, 1));
         std::vector<uint8_t> out;
         err.clear();
         if (!u.Build(&out, &err)) {

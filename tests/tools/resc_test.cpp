@@ -133,7 +133,7 @@ TEST_F(FixtureTest, PlainDialogWithClassMenuAndShellFont) {
   const DialogTemplate t = Dialog(50101);
   EXPECT_FALSE(t.extended);
   EXPECT_TRUE(t.style & ws::CHILD);
-  EXPECT_TRUE(EqualsNoCase(t.windowClass.name, "KypPage"));
+  EXPECT_TRUE(EqualsNoCase(t.windowClass.Text(), "KypPage"));
   ASSERT_TRUE(t.menu.isOrdinal);
   EXPECT_EQ(t.menu.ordinal, 50200);
   EXPECT_EQ(t.pointSize, 8);

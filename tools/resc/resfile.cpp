@@ -64,7 +64,7 @@ std::map<uint32_t, std::string> DecodeStringBundle(uint32_t bundleId, const std:
 namespace {
 
 std::string Describe(const NameOrOrdinal& n) {
-  return n.isOrdinal ? std::to_string(n.ordinal) : "\"" + n.name + "\"";
+  return n.isOrdinal ? std::to_string(n.ordinal) : "\"" + n.Text() + "\"";
 }
 
 void PatchGroupIds(std::vector<uint8_t>& group, const std::map<uint16_t, uint16_t>& renumber,

@@ -93,7 +93,7 @@ class TwoFields : public ui::TemplateDialog {
       item.style = ws::CHILD | ws::VISIBLE | ws::TABSTOP;
       item.windowClass.isOrdinal = true;
       item.windowClass.ordinal = cls;
-      item.title.name = text;
+      item.title = NameOrOrdinal::Name(text);
       item.id = id;
       item.x = x;
       item.y = y;

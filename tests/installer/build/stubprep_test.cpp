@@ -512,11 +512,11 @@ TEST_F(StubPrep, IconOfTheMostImagesIsApplied) {
   pe::ResourceUpdater check;
   ASSERT_TRUE(check.Load(program));
   const pe::Resource* group =
-      check.Find(pe::ResourceId::Id(pe::kRtGroupIcon), pe::ResourceId::Id(kStubIconGroup), kStubIconLanguage);
+      check.Find(NameOrOrdinal::Ordinal(pe::kRtGroupIcon), NameOrOrdinal::Ordinal(kStubIconGroup), kStubIconLanguage);
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(GetU16(group->data.data() + 4), kCount);
   const pe::Resource* last =
-      check.Find(pe::ResourceId::Id(pe::kRtIcon), pe::ResourceId::Id(static_cast<uint16_t>(kCount)), kStubIconLanguage);
+      check.Find(NameOrOrdinal::Ordinal(pe::kRtIcon), NameOrOrdinal::Ordinal(static_cast<uint16_t>(kCount)), kStubIconLanguage);
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->data, (std::vector<uint8_t>{0xFE, 0xFF, 0, 0}));
 }

@@ -59,7 +59,7 @@ std::string ProgramWithVersion(const std::array<uint32_t, 4>& v) {
   pe::ResourceUpdater updater;
   const std::string stub = Carried(IDR_APPLIER);
   EXPECT_TRUE(updater.Load(std::vector<uint8_t>(stub.begin(), stub.end())));
-  updater.Set(pe::ResourceId::Id(pe::kRtVersion), pe::ResourceId::Id(1), 1033, res);
+  updater.Set(NameOrOrdinal::Ordinal(pe::kRtVersion), NameOrOrdinal::Ordinal(1), 1033, res);
   std::vector<uint8_t> out;
   EXPECT_TRUE(updater.Build(&out));
   return std::string(out.begin(), out.end());

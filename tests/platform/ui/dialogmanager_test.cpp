@@ -33,7 +33,7 @@ DialogItem Item(uint16_t cls, uint32_t id, uint32_t style, int16_t x, int16_t y,
   it.y = y;
   it.cx = cx;
   it.cy = cy;
-  it.title.name = text;
+  it.title = NameOrOrdinal::Name(text);
   return it;
 }
 
