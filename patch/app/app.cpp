@@ -47,7 +47,6 @@ CFennickApp::~CFennickApp() {
   if (frame_) frame_->canClose = nullptr;
   if (frame_ && ui::MainWindow() == frame_.get()) ui::SetMainWindow(nullptr);
   docManager_.reset();
-  if (doc_) doc_->SetView(nullptr);
   frame_.reset();
   doc_.reset();
   if (host_ && &Host() == host_.get()) SetHost(previousHost_);

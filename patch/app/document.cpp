@@ -63,7 +63,9 @@ std::string RelocatedPath(const std::string& path, const std::string& settingsPa
 
 CFennickDoc::CFennickDoc() = default;
 
-CFennickDoc::~CFennickDoc() = default;
+CFennickDoc::~CFennickDoc() {
+  if (view_) view_->DetachDocument();
+}
 
 void CFennickDoc::DeleteContents() { data_ = std::make_unique<CPatchData>(); }
 

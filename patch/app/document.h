@@ -24,6 +24,7 @@ std::string RelocatedPath(const std::string& path, const std::string& settingsPa
 class CFennickDoc : public ui::CDocument {
  public:
   CFennickDoc();
+  // The view, when one is attached, lets go of the document.
   ~CFennickDoc() override;
 
   bool OnNewDocument() override;

@@ -54,6 +54,7 @@ class CPatchSheet : public QTabWidget {
   void CreatePages(CFennickDoc* doc);
   bool IsInitialised() const { return initialised_; }
   CFennickDoc* GetDoc() const { return doc_; }
+  void SetDocument(CFennickDoc* doc) { doc_ = doc; }
   // The document's settings, null without a document.
   CPatchData* GetData() const;
   const std::vector<CPatchPage*>& Pages() const { return pages_; }

@@ -23,6 +23,15 @@ CFennickView::CFennickView(CFennickDoc* doc, QWidget* parent) : QWidget(parent),
   doc->SetView(this);
 }
 
+CFennickView::~CFennickView() {
+  if (doc_ && doc_->FirstView() == this) doc_->SetView(nullptr);
+}
+
+void CFennickView::DetachDocument() {
+  doc_ = nullptr;
+  sheet_->SetDocument(nullptr);
+}
+
 void CFennickView::UpdateAllPages() {
   for (CPatchPage* page : sheet_->Pages())
     if (page->HasWindow()) page->UpdateFromData();
@@ -35,7 +44,7 @@ void CFennickView::OnPrefsChanged() {
 }
 
 void CFennickView::OnTestWizard() {
-  CPatchData* data = doc_->Data();
+  CPatchData* data = doc_ ? doc_->Data() : nullptr;
   if (!data) return;
   if (window()) window()->setFocus();
   CPatchBuilder builder;
@@ -53,12 +62,12 @@ void CFennickView::BindCommands(ui::CommandTable& commands) {
   commands.SetHandler(ID_TOOLS_TEST_WIZARD, [this] { OnTestWizard(); });
   commands.SetHandler(ID_TOOLS_BUILD, [this] { OnBuild(); });
   for (int id : {ID_TOOLS_TEST_WIZARD, ID_TOOLS_BUILD})
-    commands.SetUpdateHandler(id, [this](QAction* a) { a->setEnabled(doc_->Data() != nullptr); });
+    commands.SetUpdateHandler(id, [this](QAction* a) { a->setEnabled(doc_ && doc_->Data()); });
   commands.SetHandler(ID_HELP, [this] { ui::ShowHelp(HelpContext()); });
-  commands.SetHandler(ID_FILE_EXPORT_TEXTS, [this] { doc_->OnExportTexts(); });
-  commands.SetHandler(ID_FILE_IMPORT_TEXTS, [this] { doc_->OnImportTexts(); });
+  commands.SetHandler(ID_FILE_EXPORT_TEXTS, [this] { if (doc_) doc_->OnExportTexts(); });
+  commands.SetHandler(ID_FILE_IMPORT_TEXTS, [this] { if (doc_) doc_->OnImportTexts(); });
   for (int id : {ID_FILE_EXPORT_TEXTS, ID_FILE_IMPORT_TEXTS})
-    commands.SetUpdateHandler(id, [this](QAction* a) { a->setEnabled(doc_->Data() != nullptr); });
+    commands.SetUpdateHandler(id, [this](QAction* a) { a->setEnabled(doc_ && doc_->Data()); });
 }
 
 }  // namespace kyp::fennick

@@ -18,6 +18,9 @@ class CFennickView : public QWidget {
   Q_OBJECT
  public:
   explicit CFennickView(CFennickDoc* doc, QWidget* parent = nullptr);
+  ~CFennickView() override;
+  // The document is going: the view and its sheet let go of it.
+  void DetachDocument();
 
   CPatchSheet* Sheet() const { return sheet_; }
   CFennickDoc* GetDocument() const { return doc_; }

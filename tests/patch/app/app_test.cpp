@@ -353,5 +353,29 @@ TEST_F(FennickAppTest, ReservedTestFileLivesUntilExit) {
   EXPECT_FALSE(fs::exists(test));
 }
 
+// The document and its view each let go of the other when it goes first; the view then does
+// nothing with the document.
+TEST_F(FennickAppTest, DocumentAndViewOutliveEachOther) {
+  {
+    CFennickDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    {
+      CFennickView view(&doc);
+      EXPECT_EQ(doc.FirstView(), &view);
+    }
+    EXPECT_EQ(doc.FirstView(), nullptr);
+    doc.SetModifiedFlag(true);
+  }
+  auto doc = std::make_unique<CFennickDoc>();
+  ASSERT_TRUE(doc->OnNewDocument());
+  CFennickView view(doc.get());
+  doc.reset();
+  EXPECT_EQ(view.GetDocument(), nullptr);
+  EXPECT_EQ(view.Sheet()->GetDoc(), nullptr);
+  EXPECT_EQ(view.Sheet()->GetData(), nullptr);
+  view.OnTestWizard();
+  view.UpdateAllPages();
+}
+
 }  // namespace
 }  // namespace kyp::fennick
