@@ -167,6 +167,16 @@ void CMemFile::SetLength(uint64_t length) {
   if (pos_ > data_.size()) pos_ = data_.size();
 }
 
+bool FileOpens(const std::string& path) {
+  CFile f;
+  return !path.empty() && f.Open(path, CFile::modeRead | CFile::shareDenyNone);
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   CFile f(path, CFile::modeRead);
   const uint64_t len = f.GetLength();

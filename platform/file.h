@@ -86,6 +86,11 @@ class CMemFile : public CFile {
   size_t pos_ = 0;
 };
 
+// Whether the file opens for reading while others use it (not a folder); never raises.
+bool FileOpens(const std::string& path);
+// Whether the path is a folder (symbolic links followed); never raises.
+bool FolderExists(const std::string& path);
+
 // Whole-file helpers that raise CFileException.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const void* data, size_t size);

@@ -1,7 +1,7 @@
 #include "common/ui/dlglayout.h"
 
-#include <filesystem>
 
+#include "platform/file.h"
 #include "platform/resources.h"
 #include "platform/ui/prompts.h"
 #include "resources/shared_ids.h"
@@ -62,11 +62,10 @@ CDirPicker::CDirPicker(const std::string& initialFolder, QWidget* owner) : owner
 
 int CDirPicker::DoModal(const std::string& title) {
   std::string folder = path_;
-  std::error_code ec;
-  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) folder.clear();
+  if (!FolderExists(folder)) folder.clear();
   const std::string caption = title.empty() ? ResString(IDS_CHOOSE_FOLDER) : title.substr(0, 300);
   if (!Prompts().BrowseFolder(owner_, caption, folder)) return 2;
-  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return 2;
+  if (!FolderExists(folder)) return 2;
   path_ = folder;
   return 1;
 }

@@ -35,26 +35,11 @@ std::string& CKSBDoc::LastProjectFolder() {
   return folder;
 }
 
-namespace {
-
-bool Readable(const std::string& path) {
-  CFile f;
-  return f.Open(path, CFile::modeRead | CFile::shareDenyNone);
-}
-
-// A folder exists when it can be listed; the current directory is never changed.
-bool FolderExists(const std::string& folder) {
-  std::error_code ec;
-  return std::filesystem::is_directory(folder, ec);
-}
-
-}  // namespace
-
 std::string BackupCandidate(const std::string& path) {
   std::string candidate;
   for (int i = 1; i <= 999; ++i) {
     candidate = hostpath::ChangeExtension(path, Format(".%3.3d", i));
-    if (!Readable(candidate)) break;
+    if (!FileOpens(candidate)) break;
   }
   return candidate;
 }

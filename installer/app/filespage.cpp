@@ -8,7 +8,6 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "installer/app/document.h"
 #include "installer/app/fileopts.h"
@@ -17,6 +16,7 @@
 #include "installer/model/project.h"
 #include "installer/model/wizanswers.h"
 #include "platform/exceptions.h"
+#include "platform/file.h"
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
@@ -73,11 +73,6 @@ namespace {
 int CompareFolded(const std::string& a, const std::string& b) {
   const int c = CompareNoCase(a, b);
   return c != 0 ? c : a.compare(b);
-}
-
-bool FolderExists(const std::string& folder) {
-  std::error_code ec;
-  return std::filesystem::is_directory(folder, ec);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTreeWidget>
-#include <filesystem>
 
 #include "common/ui/dlglayout.h"
+#include "platform/file.h"
 #include "platform/resources.h"
 #include "platform/ui/help.h"
 #include "resources/kyp/resource.h"
@@ -45,8 +45,7 @@ void CDirNotFoundDlg::Validate(const std::string& text) {
   if (!text.empty()) {
     folder = text;
     if (folder.back() != '/') folder += '/';
-    std::error_code ec;
-    valid = std::filesystem::is_directory(folder, ec);
+    valid = FolderExists(folder);
   }
   if (int(valid) != okState) {
     okState = valid ? 1 : 0;

@@ -9,6 +9,7 @@
 
 #include "patch/app/document.h"
 #include "patch/app/prefsdlg.h"
+#include "platform/file.h"
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
@@ -151,8 +152,7 @@ void CBuildPage::OnBuild() {
     return;
   }
   // Without the new version every file would read as removed: no patch that deletes them all.
-  std::error_code ec;
-  if (data->newDir.empty() || !std::filesystem::is_directory(data->newDir, ec)) {
+  if (!FolderExists(data->newDir)) {
     Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_NO_FOLDER), data->newDir), mb::OK | mb::ICONINFORMATION);
     return;
   }

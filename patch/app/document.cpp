@@ -1,7 +1,5 @@
 #include "patch/app/document.h"
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "common/fileutil.h"
@@ -19,21 +17,6 @@
 #include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
-
-namespace {
-
-bool FolderExists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
-}
-
-bool FileOpens(const std::string& path) {
-  CFile f;
-  return !path.empty() && f.Open(path, CFile::modeRead | CFile::shareDenyNone);
-}
-
-
-}  // namespace
 
 std::string RelocatedPath(const std::string& path, const std::string& settingsPath, bool folder) {
   if (path.empty() || settingsPath.empty()) return {};

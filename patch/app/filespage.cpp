@@ -7,12 +7,12 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <algorithm>
-#include <filesystem>
 
 #include "patch/app/document.h"
 #include "patch/app/fileopts.h"
 #include "patch/app/prefsdlg.h"
 #include "patch/engine/compare.h"
+#include "platform/file.h"
 #include "platform/host.h"
 #include "platform/text.h"
 #include "platform/ui/menus.h"
@@ -29,11 +29,6 @@ constexpr size_t kOptionsSubmenu = 3;               // "选项(&O)" in the files
 QColor FromColorref(uint32_t c) {
   if (c == 0xFFFFFFFFu) return QApplication::palette().color(QPalette::Text);
   return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-bool IsFolder(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
 }
 
 // The text colour of a row: added, removed and common entries in the colours of the preferences.
@@ -245,7 +240,7 @@ bool CFilesPage::ScanVersions(const std::string& newDir) {
   if (!newDir.empty()) folders.push_back(newDir);
   folders.insert(folders.end(), data->oldDirs.begin(), data->oldDirs.end());
   for (const std::string& folder : folders)
-    if (!IsFolder(folder))
+    if (!FolderExists(folder))
       Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_NO_FOLDER), hostpath::WithSlash(folder)),
                         mb::OK | mb::ICONINFORMATION);
   const bool compared = CompareVersions(*data, newDir);
