@@ -84,6 +84,7 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
   CheckToolbarVersion(profile, (mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier));
 
   cmd_.Parse(args);
+  // The model holds "/Z" for the whole run; everything after this reads IsNoRescan().
   SetNoRescan(cmd_.noRescan);
   // Test runs and user tools start Windows programs through the runner of the preferences.
   ui::ApplyStoredRunner();
@@ -134,7 +135,7 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
   QTimer::singleShot(0, frame_.get(), [f = frame_.get()] { ui::KeepOnScreen(f); });
 
   if (!cmd_.projectFile.empty()) {
-    TheApp().batch = cmd_.build && !cmd_.noRescan;
+    TheApp().batch = cmd_.build && !IsNoRescan();
     const std::string project = hostpath::Absolute(cmd_.projectFile);
     const bool opened = OpenDocumentFile(project);
     if (opened && cmd_.build) {
