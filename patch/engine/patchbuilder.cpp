@@ -33,7 +33,7 @@ namespace {
 
 std::atomic<unsigned> patchWorkers{0};
 // Compressed data of a file is kept in memory up to this size, then in a scratch file.
-constexpr size_t kPlanMemoryBound = size_t{2} << 20;
+constexpr size_t kPlanMemoryBound = size_t{1} << 20;
 
 uint32_t Checked32(uint64_t v, const std::string& what) {
   if (v > 0xFFFFFFFFu) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_FILE_OVER_4GB), what));
@@ -120,7 +120,7 @@ class CReferenceBudget {
   uint64_t available_;
   const uint64_t total_;
 };
-constexpr uint64_t kWorkerReferenceBudget = uint64_t{192} << 20;
+constexpr uint64_t kWorkerReferenceBudget = uint64_t{128} << 20;
 
 // A file that vanished or became unreadable: the build marks its row and stops with the error.
 struct MissingInput {
@@ -561,8 +561,9 @@ void CPatchBuilder::StartWorkers() {
   unsigned threads = patchWorkers.load();
   if (threads == 0) threads = CWorkAhead::DefaultThreads();
   if (threads <= 1 || w.jobs.empty()) return;
-  // Memory stays bounded: at most two files per worker worked on or waiting, each stream in
-  // memory up to kPlanMemoryBound (a larger one goes to a scratch file).
+  // Memory stays bounded: at most four files per worker worked on or waiting, each stream in
+  // memory up to kPlanMemoryBound (a larger one goes to a scratch file). Four rather than two
+  // let the workers get on past a slow file at the head of the window.
   const std::vector<FileJob>& jobs = w.jobs;
   w.budget = std::make_unique<CReferenceBudget>(kWorkerReferenceBudget);
   w.pool = std::make_unique<CWorkAhead>(
@@ -572,7 +573,7 @@ void CPatchBuilder::StartWorkers() {
         if (jobs[k].skip) return nullptr;
         return PlanFile(jobs[k], progress, context, budget);
       },
-      threads, 2 * static_cast<size_t>(threads));
+      threads, 4 * static_cast<size_t>(threads));
 }
 
 void CPatchBuilder::ProcessFile(size_t index) {
