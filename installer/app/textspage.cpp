@@ -8,10 +8,10 @@
 #include <algorithm>
 
 #include "common/fileutil.h"
+#include "common/ui/templtitles.h"
 #include "common/ui/textlist.h"
 #include "installer/app/buildengine.h"
 #include "installer/app/document.h"
-#include "installer/app/newwizard/wizpage.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/designer/pageoptdlg.h"
 #include "installer/model/project.h"
@@ -77,12 +77,7 @@ PageKindEnables EnablesForKind(int kind, bool hidden) {
 
 bool IsLongText(int kind, int row) { return (kind == 1 && row == 2) || (kind == 2 && row == 3); }
 
-std::vector<std::string> TemplateLanguages() {
-  std::vector<std::string> titles;
-  for (const std::string& title : TemplateFileTitles(".txt"))
-    if (!EqualsNoCase(title, ResString(IDS_DEFAULT_LANGUAGE))) titles.push_back(title);
-  return titles;
-}
+std::vector<std::string> TemplateLanguages() { return TemplateLanguages(ResString(IDS_DEFAULT_LANGUAGE)); }
 
 std::vector<ui::PopupItem> TextsMenu(const std::vector<std::string>& languages, bool rowSelected) {
   std::vector<ui::PopupItem> items = PagePopup(3);

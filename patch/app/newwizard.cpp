@@ -1,6 +1,5 @@
 #include "patch/app/newwizard.h"
 
-#include <QCollator>
 #include <QComboBox>
 #include <QPainter>
 #include <QPaintEvent>
@@ -11,6 +10,7 @@
 #include "common/fileutil.h"
 #include "common/ui/dlglayout.h"
 #include "common/ui/instdirsrc.h"
+#include "common/ui/templtitles.h"
 #include "patch/app/optionspage.h"
 #include "patch/engine/patchbuilder.h"
 #include "patch/engine/patchdata.h"
@@ -142,32 +142,12 @@ void CWizDirsPage::Browse(int edit) {
 
 // ---- Title and language ---------------------------------------------------------------------
 
-std::vector<std::string> CWizTitlePage::Languages() const {
-  const std::string builtin = ResString(IDS_LANGUAGE_BUILTIN);
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(GetTemplatesDir(), ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_directory(ec)) continue;
-    const std::string name = it->path().filename().string();
-    if (name.size() <= 4 || !EqualsNoCase(hostpath::Extension(name), ".txt")) continue;
-    const std::string title = hostpath::StripExtension(name);
-    if (title.empty() || EqualsNoCase(title, builtin)) continue;
-    if (std::find(names.begin(), names.end(), title) == names.end()) names.push_back(title);
-  }
-  names.push_back(builtin);
-  QCollator collator;
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  std::sort(names.begin(), names.end(),
-            [&](const std::string& a, const std::string& b) { return collator.compare(ui::Q(a), ui::Q(b)) < 0; });
-  return names;
-}
-
 void CWizTitlePage::OnInitDialog() {
   CWizPage::OnInitDialog();
   if (auto* list = Controls().ItemAs<QComboBox>(IDC_WIZ_LANGUAGE)) {
     list->setInsertPolicy(QComboBox::NoInsert);
     list->clear();
-    for (const std::string& name : Languages()) list->addItem(ui::Q(name));
+    for (const std::string& name : LanguageChoices(ResString(IDS_LANGUAGE_BUILTIN))) list->addItem(ui::Q(name));
     list->setCurrentIndex(list->findText(ui::Q(ResString(IDS_LANGUAGE_BUILTIN))));
   }
   Controls().SetText(IDC_WIZ_PRODUCT_TITLE, data_->productTitle);
@@ -231,9 +211,7 @@ void CWizInfoPage::StoreInfo() {
   std::string* text = InformationText(*data_);
   if (!text) return;
   // The edit gives line feeds; a pasted CR LF is kept to its line feed.
-  std::string value = Controls().GetText(IDC_WIZ_INFO_TEXT);
-  value.erase(std::remove(value.begin(), value.end(), '\r'), value.end());
-  *text = value;
+  *text = LineFeedsOnly(Controls().GetText(IDC_WIZ_INFO_TEXT));
 }
 
 bool CWizInfoPage::OnKillActive() {

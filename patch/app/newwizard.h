@@ -68,10 +68,6 @@ class CWizTitlePage : public CWizPage {
   void OnInitDialog() override;
   bool OnKillActive() override;
   void OnCommand(int id, ui::Notify code) override;
-  // The language list: the built-in language and the title of every text file of the templates
-  // folder, sorted.
-  std::vector<std::string> Languages() const;
-
  private:
   void StoreTitle();
   void OnLanguage();

@@ -130,13 +130,8 @@ void CWizTitlePage::OnInitDialog() {
   auto* list = Controls().ItemAs<QComboBox>(IDC_NEWWIZ_LANGUAGE);
   if (!list) return;
   const std::string defaultLanguage = ResString(IDS_DEFAULT_LANGUAGE);
-  std::vector<std::string> titles;
-  for (const std::string& title : TemplateFileTitles(".txt"))
-    if (!EqualsNoCase(title, defaultLanguage)) titles.push_back(title);
-  titles.push_back(defaultLanguage);
-  SortTitles(titles);
   list->clear();
-  for (const std::string& title : titles) list->addItem(ui::Q(title));
+  for (const std::string& title : LanguageChoices(defaultLanguage)) list->addItem(ui::Q(title));
   list->setCurrentIndex(list->findText(ui::Q(defaultLanguage)));
 }
 

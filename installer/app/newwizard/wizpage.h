@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ui/templtitles.h"
 #include "common/ui/wizframe.h"
 #include "installer/app/newwizard/wizsheet.h"
 
@@ -26,12 +27,6 @@ class CWizPage : public ui::CWizardPage {
  private:
   CWizSheet* owner_;
 };
-
-// The titles (names without the extension) of the files of the templates folder whose extension
-// is `extension` (".txt", ".ktm"; case-insensitive), folders left out.
-std::vector<std::string> TemplateFileTitles(std::string_view extension);
-// Sorts titles as a sorted list shows them (by the Chinese collation).
-void SortTitles(std::vector<std::string>& titles);
 
 // A page whose behaviour comes with a later part of the program: its dialog, its place in the
 // skipping rules and the buttons of its place.

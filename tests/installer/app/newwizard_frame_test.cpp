@@ -1,5 +1,7 @@
 // The new-project wizard's frame: page order and skipping by window kind, the version loop, the
 // title synchronisation, the buttons, Finish and Cancel, and the previews.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -224,6 +226,35 @@ TEST(NewWizardFrame, DoModalReportsFinishOrCancel) {
     w.sheet.PressFinish();
     EXPECT_EQ(w.Index(), wp::kSourceDir);
     EXPECT_EQ(w.sheet.result(), 0);
+  }
+}
+
+TEST(NewWizardFrame, EnterPressesTheOfferedButtonAndEscCancels) {
+  auto key = [](QWidget& to, int k) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(&to, &press);
+  };
+  {
+    Wizard w;
+    key(w.sheet, Qt::Key_Return);
+    EXPECT_EQ(w.Index(), wp::kSourceDir);
+    // Next is not offered without an existing folder: Enter stays.
+    key(w.sheet, Qt::Key_Return);
+    EXPECT_EQ(w.Index(), wp::kSourceDir);
+    w.Type(IDC_NEWWIZ_SOURCE, w.dir.str());
+    key(w.sheet, Qt::Key_Enter);
+    EXPECT_EQ(w.Index(), wp::kTitle);
+    ASSERT_TRUE(w.sheet.SetActivePage(wp::kEnd));
+    key(w.sheet, Qt::Key_Return);
+    EXPECT_TRUE(w.sheet.Finished());
+    EXPECT_EQ(w.sheet.result(), int(QDialog::Accepted));
+  }
+  {
+    Wizard w;
+    key(w.sheet, Qt::Key_Escape);
+    EXPECT_FALSE(w.sheet.Finished());
+    EXPECT_EQ(w.sheet.result(), int(QDialog::Rejected));
+    EXPECT_EQ(w.Index(), wp::kWelcome);
   }
 }
 
