@@ -88,7 +88,7 @@ bool CKSBDoc::OnOpenDocument(const std::string& path) {
   CFile file;
   int err = 0;
   if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone, &err)) {
-    ReportException(CFileException(CFileException::CauseFromErrno(err), path, err), ResString(IDS_OPEN_DOCUMENT_FAILED));
+    ReportException(CFileException(CFileException::CauseFromErrno(err), path, err), ResString(IDS_OPEN_DOC_FAILED));
     return false;
   }
   CDataArray loaded;
@@ -100,7 +100,7 @@ bool CKSBDoc::OnOpenDocument(const std::string& path) {
     CArchive ar(&file, CArchive::load);
     loaded.Serialize(ar);
   } catch (const std::exception& e) {
-    ReportException(e, ResString(IDS_OPEN_DOCUMENT_FAILED));
+    ReportException(e, ResString(IDS_OPEN_DOC_FAILED));
     return false;
   }
   about.reset();

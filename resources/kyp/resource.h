@@ -278,7 +278,6 @@
 #define IDS_CUSTOMIZE_NEW_TOOL_NAME     9883
 #define IDS_TOOL_WITHOUT_COMMAND        9884    // "%s" the tool's name
 // Document: opening, saving, wizard text and template exchange
-#define IDS_OPEN_DOCUMENT_FAILED        9885
 #define IDS_BACKUP_FAILED               9886    // "%s" the backup file, "%s" why
 #define IDS_EXPORT_TEXTS_TITLE          9887
 #define IDS_IMPORT_TEXTS_TITLE          9888
