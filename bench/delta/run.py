@@ -10,7 +10,7 @@ platform_tests program built at those two commits (with debug information and st
 large shared library with patched, inserted and deleted regions; and a small file cut from that
 library (a reference far larger than the target). Every delta is applied again and compared.
 
-With --installers, each pair (and a file replaced by unrelated data of about its size) is also
+With --installers, each pair (and files replaced by unrelated data of about their size) is also
 built as an installer of two versions, the reference in the first and the target in the second
 under the same name, and the installer's size is printed (build_bench --versions).
 
@@ -185,6 +185,15 @@ def installer_sizes(work, build_bench, pairs):
         path = os.path.join(work, "replaced.%d" % len(replaced))
         open(path, "wb").write(rng.randbytes(os.path.getsize(ref)))
         replaced.append(("%s replaced by random bytes" % name, ref, path))
+    # Source text replaced by other source text: short shared fragments make a poor delta.
+    texts = []
+    for folder in ("common", os.path.join("installer", "build")):
+        texts.append(b"".join(open(os.path.join(ROOT, folder, f), "rb").read()
+                              for f in sorted(os.listdir(os.path.join(ROOT, folder))) if f.endswith(".cpp")))
+    n = min(len(t) for t in texts)
+    for k, t in enumerate(texts):
+        open(os.path.join(work, "text.%d" % k), "wb").write(t[:n])
+    replaced.append(("C++ source replaced by other source", os.path.join(work, "text.0"), os.path.join(work, "text.1")))
     rows = []
     for name, ref, new in pairs + replaced:
         folders = []

@@ -77,6 +77,12 @@ std::atomic<unsigned> buildWorkers{0};
 constexpr uint64_t kMinWorkerFileSize = 64 * 1024;
 constexpr size_t kWorkerMemoryBound = size_t{2} << 20;
 
+// Threads that compress: the setting, or one per core.
+unsigned BuildThreads() {
+  const unsigned threads = buildWorkers.load();
+  return threads == 0 ? CCompressPool::DefaultThreads() : threads;
+}
+
 }  // namespace
 
 unsigned SetBuildWorkers(unsigned workers) { return buildWorkers.exchange(workers); }
@@ -186,8 +192,7 @@ int FilesDiffer(const std::string& a, const std::string& b) {
 void CSetupBuilder::StartCompressPool() {
   BuildState& st = *state_;
   CDataArray& project = *project_;
-  unsigned threads = buildWorkers.load();
-  if (threads == 0) threads = CCompressPool::DefaultThreads();
+  const unsigned threads = BuildThreads();
   st.jobOf.assign(st.sources.size(), SIZE_MAX);
   st.cellJob.assign(st.sources.size() * st.nVersions, SIZE_MAX);
   if (threads <= 1) return;
@@ -467,22 +472,36 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
         const uint64_t length = GetFileLength(c.source);
         totalUncompressed_ += length;
         sumUncompressed += length;
-        // Without a compressed copy from the trials, the first half of the range makes one.
+        // Without a compressed copy from the trials, one is made in the second half of the range
+        // (a worker may have made it while the delta was encoded).
         const int low = progressLow_, high = progressHigh_;
-        int middle = low;
-        if (!whole) {
-          middle = low + (high - low) / 2;
-          SetProgressRange(low, middle);
-          currentFileSize_ = length;
-          CFile src;
-          src.OpenOrThrow(c.source, CFile::modeRead | CFile::shareDenyNone);
-          compressWhole(src, whole);
-        }
+        const int middle = whole ? high : low + (high - low) / 2;
+        // A file the workers were not given ahead is compressed beside the delta by a worker of
+        // its own (stopped with it when the delta raises).
+        std::unique_ptr<CCompressPool> beside;
+        const size_t job = st.pool ? st.cellJob[i * n + v] : SIZE_MAX;
+        if (!whole && job == SIZE_MAX && length >= kMinWorkerFileSize && BuildThreads() > 1)
+          beside = std::make_unique<CCompressPool>(std::vector<CCompressPool::Job>{{c.source, fast}}, 1, 1,
+                                                   kWorkerMemoryBound);
         CBuildDeltaEncoder encoder(*this);
         encoder.SetScratchPaths(st.deltaPaths[0], st.deltaPaths[1], st.deltaPaths[2]);
-        encoder.Encode(*target, c.source, c.reference, 3, true, middle, high);
-        SetProgressRange(low, high);
+        encoder.Encode(*target, c.source, c.reference, 3, true, low, middle);
         c.stored = target->GetPosition() - c.offset;
+        if (!whole) {
+          SetProgressRange(middle, high);
+          currentFileSize_ = length;
+          int r = kCompressOk;
+          if (beside && beside->Take(0, &CSetupBuilder::ProgressCallback, this, r, whole)) {
+            beside.reset();
+            ThrowIfFailed(r, c.source, *target);
+          } else {
+            beside.reset();
+            CFile src;
+            src.OpenOrThrow(c.source, CFile::modeRead | CFile::shareDenyNone);
+            compressWhole(src, whole);
+          }
+          SetProgressRange(low, high);
+        }
         if (c.stored > whole->GetLength()) {
           // The delta is larger than the file compressed whole: the file is stored whole, as its
           // own entry's data.

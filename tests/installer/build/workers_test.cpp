@@ -201,6 +201,33 @@ TEST_F(BuildWorkers, ChangedFilesAreStoredWholeWhenTheirDeltaIsLarger) {
   }
 }
 
+// Esc answered Yes while a file changed in a later version is delta-encoded and compressed whole
+// beside it: the earlier installer stays and no temporary file is left.
+TEST_F(BuildWorkers, CancelWhileAChangedFileIsCompressedBesideItsDelta) {
+  AddVersion({"w0"});
+  AddVersion({"w1"});
+  Put("w0", "f.bin", TextBytes(3000000, "first "));
+  Put("w1", "f.bin", RandomBytes(3000000, 8));  // same size: compressed beside the delta
+  Scan();
+  ScopedBuildWorkers use(4);
+  host.pumps = 0;
+  Build();
+  ASSERT_TRUE(succeeded);
+  const int total = host.pumps;
+  for (int at : {total / 2, total * 3 / 4, total - 2}) {
+    SCOPED_TRACE(at);
+    kyptest::WriteFile(project.outputPath, "earlier installer");
+    host.pumps = 0;
+    host.escapeAtPump = at;
+    host.answers = {IDYES};
+    Build();
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(kyptest::ReadFile(project.outputPath), "earlier installer");
+    EXPECT_TRUE(TempFiles().empty());
+    host.escapeAtPump = -1;
+  }
+}
+
 // Esc answered Yes at any point while workers compress ahead: the earlier installer stays, no
 // temporary file is left, and the pumps up to the question are those of one thread.
 TEST_F(BuildWorkers, CancelWithWorkersRunningLeavesNothingBehind) {
