@@ -20,7 +20,7 @@ namespace kyp {
 // ---------------------------------------------------------------------------------------------
 // CFileItem
 
-CFileItem::CFileItem(const std::string& relativeName) : name(relativeName) {
+CFileItem::CFileItem(std::string relativeName) : name(std::move(relativeName)) {
   if (EndsWithNoCase(name, ".dll") || EndsWithNoCase(name, ".ocx")) flags |= fileflag::kSharedCount;
 }
 
@@ -262,7 +262,7 @@ void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folde
     }
     std::string rel = full.substr(std::min(root.size(), full.size()));
     std::replace(rel.begin(), rel.end(), '/', '\\');
-    if (index_.try_emplace(Key(rel), items.size()).second) items.emplace_back(rel);
+    if (index_.try_emplace(Key(rel), items.size()).second) items.emplace_back(std::move(rel));
     const bool running = host.PumpMessages();
     if (!running || host.IsEscapeDown()) {
       items.clear();
@@ -315,6 +315,8 @@ CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGro
                        std::vector<std::string>* added, std::vector<std::string>* removed,
                        std::vector<std::string>* unreadable, std::vector<std::string>* cancelled) {
   CFileGroup fresh;
+  // The folder usually holds about what it held: one allocation instead of growing.
+  fresh.Reserve(previous.items.size());
   if (!folder.empty()) {
     std::vector<std::string> failed;
     bool complete = true;

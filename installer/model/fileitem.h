@@ -62,7 +62,7 @@ class CFileItem {
 
   CFileItem() = default;
   // An item for a file found by a scan; ".dll" and ".ocx" files keep a shared-DLL use count.
-  explicit CFileItem(const std::string& relativeName);
+  explicit CFileItem(std::string relativeName);
 
   void SetFlags(uint32_t set, uint32_t clear) { flags = set | (flags & ~clear); }
   void SetFlags2(uint32_t set, uint32_t clear) { flags2 = set | (flags2 & ~clear); }
@@ -107,6 +107,13 @@ class CFileGroup {
   size_t BuildIndex();
   void FreeIndex();
   bool HasIndex() const { return hasIndex_; }
+  // Builds the index with room for n items in it and in the array (a scan that expects about
+  // n files).
+  void Reserve(size_t n) {
+    BuildIndex();
+    items.reserve(n);
+    index_.reserve(n);
+  }
   // The item of that name (case-insensitive), or null.
   CFileItem* Find(const std::string& name);
   const CFileItem* Find(const std::string& name) const;
