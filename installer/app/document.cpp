@@ -35,15 +35,6 @@ std::string& CKSBDoc::LastProjectFolder() {
   return folder;
 }
 
-std::string BackupCandidate(const std::string& path) {
-  std::string candidate;
-  for (int i = 1; i <= 999; ++i) {
-    candidate = hostpath::ChangeExtension(path, Format(".%3.3d", i));
-    if (!FileOpens(candidate)) break;
-  }
-  return candidate;
-}
-
 CKSBDoc::CKSBDoc() { project.Reset(); }
 
 CKSBDoc::~CKSBDoc() {

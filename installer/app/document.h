@@ -21,9 +21,6 @@ struct AppFlags {
 };
 AppFlags& TheApp();
 
-// The backup name for an older project file: path.001 ... path.999, the first one that is free.
-std::string BackupCandidate(const std::string& path);
-
 class CKSBDoc : public ui::CDocument {
  public:
   CKSBDoc();

@@ -8,6 +8,7 @@
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
@@ -37,6 +38,15 @@ bool IsOldFormatFile(const std::string& path) {
     return false;
   }
   return GetU32(b) <= kOldFormatLast;
+}
+
+std::string BackupCandidate(const std::string& path) {
+  std::string candidate;
+  for (int i = 1; i <= 999; ++i) {
+    candidate = hostpath::ChangeExtension(path, Format(".%3.3d", i));
+    if (!FileOpens(candidate)) break;
+  }
+  return candidate;
 }
 
 uint32_t BuilderVersion() {

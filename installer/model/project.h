@@ -38,6 +38,8 @@ LOGFONT DefaultBackgroundFont();
 // True when the file starts with the format number of an older layout (0x20003 or lower), which
 // a save replaces; false for the current layouts and for a file that cannot be read.
 bool IsOldFormatFile(const std::string& path);
+// The name a save offers to keep such a file under: path.001 ... path.999, the first one that is free.
+std::string BackupCandidate(const std::string& path);
 
 class CDataArray {
  public:
