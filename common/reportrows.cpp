@@ -15,18 +15,15 @@ std::string FormatThousands(uint64_t n) {
 }
 
 RowSizes FormatRowSizes(uint32_t action, uint64_t size, uint64_t packed) {
-  RowSizes r;
-  r.size = FormatThousands(size);
-  if (packed != 0) {
-    if (size != 0) {
-      long long ratio = 100 - static_cast<long long>(static_cast<double>(packed) * 100.0 / static_cast<double>(size));
-      if (ratio == 100) ratio = 99;
-      r.ratio = Format("%lld%%", ratio);
-    }
-    r.packed = FormatThousands(packed);
-  } else {
-    r.ratio = "-";
-    r.packed = (action == 1081 || action == 1082 || action == 1083) ? "0" : "-";
+  if (packed == 0) {
+    const bool stored = action == 1081 || action == 1082 || action == 1083;
+    return {stored ? "0" : "-", FormatThousands(size), "-"};
+  }
+  RowSizes r{FormatThousands(packed), FormatThousands(size), {}};
+  if (size != 0) {
+    long long ratio = 100 - static_cast<long long>(static_cast<double>(packed) * 100.0 / static_cast<double>(size));
+    if (ratio == 100) ratio = 99;
+    r.ratio = Format("%lld%%", ratio);
   }
   return r;
 }

@@ -54,8 +54,11 @@ bool CBuildPage::OnInitPage() {
     rows_.Attach(log, 4, {1, 2, 3});
     rows_.echoLine = [](const QStringList& row) {
       std::string line = row[0].toStdString();
-      for (int c : {1, 2, 3})
-        if (!row[c].isEmpty()) line += "\t" + row[c].toStdString();
+      for (int c : {1, 2, 3}) {
+        if (row[c].isEmpty()) continue;
+        line += '\t';
+        line += row[c].toStdString();
+      }
       return line;
     };
     log->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -234,9 +237,12 @@ void CBuildPage::OnSaveLog() {
     QTreeWidgetItem* item = log->topLevelItem(i);
     std::string line = item->text(0).toStdString();
     if (!item->text(3).isEmpty()) {
-      if (showPacked) line += "\t" + item->text(1).toStdString();
-      if (showSize) line += "\t" + item->text(2).toStdString();
-      if (showRatio) line += "\t" + item->text(3).toStdString();
+      const bool shown[] = {showPacked, showSize, showRatio};
+      for (int c : {1, 2, 3}) {
+        if (!shown[c - 1]) continue;
+        line += '\t';
+        line += item->text(c).toStdString();
+      }
     }
     out << line << "\n";
   }

@@ -428,7 +428,10 @@ void CMainFrame::SaveBarState() {
   if (!profile_) return;
   profile_->WriteString("TBSettings", "State", saveState().toBase64().toStdString());
   std::string buttons;
-  for (int id : buttons_) buttons += (buttons.empty() ? "" : ",") + std::to_string(id);
+  for (int id : buttons_) {
+    if (!buttons.empty()) buttons += ',';
+    buttons += std::to_string(id);
+  }
   profile_->WriteString("TBSettings", "Buttons", buttons.empty() ? "-" : buttons);
   profile_->WriteInt("TBSettings", "TextLabels", textLabels_ ? 1 : 0);
   profile_->WriteInt("TBSettings", "ToolCount", static_cast<int>(tools_.size()));

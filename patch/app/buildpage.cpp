@@ -62,7 +62,10 @@ bool CBuildPage::OnInitPage() {
   rows_.echoLine = [](const QStringList& row) {
     std::string line = ui::S(row[kColFile]);
     if (!row[kColOperation].isEmpty())
-      for (int c : {kColPacked, kColOriginal, kColRatio, kColOperation}) line += "\t" + ui::S(row[c]);
+      for (int c : {kColPacked, kColOriginal, kColRatio, kColOperation}) {
+        line += '\t';
+        line += ui::S(row[c]);
+      }
     return line;
   };
   report->setContextMenuPolicy(Qt::CustomContextMenu);
