@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/scoped.h"
 
@@ -14,6 +15,10 @@ std::string GetTemplatesDir();
 // Returns the previous override.
 std::string SetProgramDirForTemplates(std::string folder);
 using ScopedProgramDirForTemplates = ScopedSeam<&SetProgramDirForTemplates>;
+// The path of the file `title` + `extension` in `folder`, the extension's letter case aside (the
+// listings of the templates folder offer "Zulu" for "Zulu.TXT"): the exact name when it exists,
+// else the first such file, else the exact name.
+std::string TitledFilePath(const std::string& folder, const std::string& title, std::string_view extension);
 
 // The rotating checksum of a file and its length. False (checksum and length 0) when the file
 // cannot be opened or read.

@@ -155,7 +155,7 @@ CWizTextArray LanguageTexts(const std::string& templatesDir, const std::string& 
   LoadDefaultTexts(texts, descriptions, templatesDir);
   for (auto [group, index] : {std::pair{wiztext::kFinish, 3}, {wiztext::kFinish, 4}, {wiztext::kMessages, 29}})
     texts[group][index] = GetDefaultText(group, index);
-  if (!title.empty()) ImportTexts(texts, hostpath::Join(templatesDir, title + ".txt"));
+  if (!title.empty()) ImportTexts(texts, TitledFilePath(templatesDir, title, ".txt"));
   return texts;
 }
 

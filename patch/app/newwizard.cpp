@@ -169,7 +169,7 @@ void CWizTitlePage::OnLanguage() {
   const int index = list->currentIndex();
   // Only an item of the list counts, not a name typed into the field.
   if (index < 0 || list->currentText() != list->itemText(index)) return;
-  const std::string path = GetTemplatesDir() + ui::S(list->itemText(index)) + ".txt";
+  const std::string path = TitledFilePath(GetTemplatesDir(), ui::S(list->itemText(index)), ".txt");
   CFile probe;
   if (!probe.Open(path, CFile::modeRead | CFile::shareDenyNone)) return;
   probe.Close();

@@ -235,7 +235,7 @@ void CWizTemplatePage::OnInitDialog() {
   const std::string standard = ResString(IDS_TEMPLATE_DEFAULT);
   std::vector<std::string> titles;
   for (const std::string& title : TemplateFileTitles(".ktm")) {
-    if (EqualsNoCase(title, standard)) Project()->LoadTemplateFile(hostpath::Join(GetTemplatesDir(), title + ".ktm"));
+    if (EqualsNoCase(title, standard)) Project()->LoadTemplateFile(TitledFilePath(GetTemplatesDir(), title, ".ktm"));
     else titles.push_back(title);
   }
   titles.push_back(standard);
@@ -270,7 +270,7 @@ void CWizTemplatePage::OnTemplateChosen() {
   p.wizTemplate.pages.SetDefaults();
   auto* list = Controls().ItemAs<QComboBox>(IDC_NEWWIZ_TEMPLATES);
   if (list && list->currentIndex() >= 0) {
-    const std::string path = hostpath::Join(GetTemplatesDir(), ui::S(list->currentText()) + ".ktm");
+    const std::string path = TitledFilePath(GetTemplatesDir(), ui::S(list->currentText()), ".ktm");
     CFile probe;
     if (probe.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
       probe.Close();

@@ -170,7 +170,7 @@ void CWizTitlePage::OnLanguageChosen() {
   d->LoadDefaultTexts();
   d->answers.languageFile.clear();
   if (list->currentIndex() < 0) return;
-  const std::string path = hostpath::Join(GetTemplatesDir(), ui::S(list->currentText()) + ".txt");
+  const std::string path = TitledFilePath(GetTemplatesDir(), ui::S(list->currentText()), ".txt");
   try {
     if (!ImportTexts(d->texts, path)) return;
   } catch (const std::exception& e) {

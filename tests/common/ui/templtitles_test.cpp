@@ -29,6 +29,16 @@ TEST(TemplateTitles, EachTitleOnceSortedWithTheBuiltInLanguageApart) {
   EXPECT_EQ(LanguageChoices("Klingon"),
             (std::vector<std::string>{"Builtin", "deutsch", "English", "Klingon", "same", "Zulu"}));
 
+  // Every title listed opens its own file, whatever the letter case of its extension.
+  for (const std::string& title : TemplateFileTitles(".txt"))
+    EXPECT_TRUE(std::filesystem::is_regular_file(TitledFilePath(templ, title, ".txt"))) << title;
+  EXPECT_EQ(TitledFilePath(templ, "Zulu", ".txt"), templ + "Zulu.TXT");
+  EXPECT_EQ(TitledFilePath(templ, "same", ".txt"), templ + "same.txt");
+  EXPECT_EQ(TitledFilePath(templ, "readme", ".ktm"), templ + "readme.ktm");
+  // The title's own letter case counts; a folder is not a file; nothing found: the plain name.
+  EXPECT_EQ(TitledFilePath(templ, "zulu", ".txt"), templ + "zulu.txt");
+  EXPECT_EQ(TitledFilePath(templ, "Folder", ".txt"), templ + "Folder.txt");
+
   // No templates folder: nothing but the built-in language.
   ScopedProgramDirForTemplates elsewhere(dir.str() + "missing/");
   EXPECT_TRUE(TemplateFileTitles(".txt").empty());
