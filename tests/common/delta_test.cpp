@@ -65,12 +65,6 @@ std::string JsonField(const std::string& json, const std::string& name) {
   return json.substr(i, j - i);
 }
 
-std::vector<std::string> TempFolderFiles() {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(TempFolder())) names.push_back(e.path().filename());
-  return names;
-}
-
 class DeltaTest : public ::testing::Test {
  protected:
   void SetUp() override { RegisterKypResources(); }
@@ -470,9 +464,9 @@ TEST_F(DeltaTest, RoundTripBinaries) {
   edited.insert(edited.begin() + static_cast<ptrdiff_t>(edited.size() * 2 / 5), 3000, 0x90);
   edited.erase(edited.begin() + static_cast<ptrdiff_t>(edited.size() * 7 / 10),
                edited.begin() + static_cast<ptrdiff_t>(edited.size() * 7 / 10 + 2000));
-  const auto before = TempFolderFiles();
+  const auto before = kyptest::PrivateTempNames();
   EXPECT_LT(RoundTrip(edited, self, 3), edited.size() / 10);
-  EXPECT_EQ(TempFolderFiles(), before);
+  EXPECT_EQ(kyptest::PrivateTempNames(), before);
 }
 
 TEST_F(DeltaTest, CallerScratchFilesAreUsedAndLeft) {
@@ -517,7 +511,7 @@ TEST_F(DeltaTest, EscapeAsksAndCancelsWithoutLeavingScratchFiles) {
   const Bytes base = Random(3600000, 25, 0x1F);
   WriteWholeFile(dir_ / "target", Cat({Random(200000, 26), base}));
   WriteWholeFile(dir_ / "reference", base);
-  const auto before = TempFolderFiles();
+  const auto before = kyptest::PrivateTempNames();
 
   host_.escapeAtPump = 3;
   host_.answers = {IDYES};
@@ -527,7 +521,7 @@ TEST_F(DeltaTest, EscapeAsksAndCancelsWithoutLeavingScratchFiles) {
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].flags, mb::YESNO | mb::ICONQUESTION);
   EXPECT_EQ(host_.messages[0].text, "你想要停止吗？");
-  EXPECT_EQ(TempFolderFiles(), before);
+  EXPECT_EQ(kyptest::PrivateTempNames(), before);
 
   // Answered No, the encoding goes on to a whole delta.
   HeadlessHost no;
@@ -538,7 +532,7 @@ TEST_F(DeltaTest, EscapeAsksAndCancelsWithoutLeavingScratchFiles) {
   enc.Encode(out2, dir_ / "target", dir_ / "reference", 3, true);
   EXPECT_EQ(no.messages.size(), 1u);
   EXPECT_EQ(out2.GetLength(), enc.TotalWritten());
-  EXPECT_EQ(TempFolderFiles(), before);
+  EXPECT_EQ(kyptest::PrivateTempNames(), before);
 }
 
 TEST_F(DeltaTest, QuittingApplicationCancels) {

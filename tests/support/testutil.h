@@ -8,13 +8,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/system.h"
 
 namespace kyptest {
+
+// The names in the program's private temporary folder: what a run left there is the difference
+// between two listings.
+inline std::set<std::string> PrivateTempNames() {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(kyp::TempFolder())) names.insert(e.path().filename().string());
+  return names;
+}
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class ScratchDir {

@@ -62,12 +62,6 @@ class PatchWorkers : public ::testing::Test {
   std::string Path(const std::string& rel) { return dir_ / rel; }
   void Put(const std::string& rel, const std::string& bytes) { kyptest::WriteFile(Path(rel), bytes); }
 
-  static std::set<std::string> TempFiles() {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(TempFolder())) names.insert(e.path().filename().string());
-    return names;
-  }
-
   struct Run {
     bool succeeded = false;
     std::string patch;
@@ -82,11 +76,11 @@ class PatchWorkers : public ::testing::Test {
     host_.progressHistory.clear();
     host_.messages.clear();
     const int pumpsBefore = host_.pumps;
-    const std::set<std::string> temp = TempFiles();
+    const std::set<std::string> temp = kyptest::PrivateTempNames();
     Report report;
     CPatchBuilder builder;
     builder.Build(s, &report);
-    EXPECT_EQ(TempFiles(), temp);
+    EXPECT_EQ(kyptest::PrivateTempNames(), temp);
     Run run;
     run.succeeded = builder.Succeeded();
     if (fs::exists(s.outputFile)) run.patch = kyptest::ReadFile(s.outputFile);
@@ -233,7 +227,7 @@ TEST_F(PatchWorkers, CancelWithWorkersRunningLeavesTheEarlierPatch) {
     SCOPED_TRACE(at);
     kyptest::WriteFile(s.outputFile, "an earlier patch");
     ScopedPatchWorkers use(4);
-    const std::set<std::string> temp = TempFiles();
+    const std::set<std::string> temp = kyptest::PrivateTempNames();
     host_.pumps = 0;
     host_.escapeAtPump = at;
     host_.answers = {IDYES};
@@ -246,7 +240,7 @@ TEST_F(PatchWorkers, CancelWithWorkersRunningLeavesTheEarlierPatch) {
     EXPECT_EQ(host_.messages[0].text, ResString(IDS_ASK_STOP));
     EXPECT_EQ(kyptest::ReadFile(s.outputFile), "an earlier patch");
     EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator()), 1);
-    EXPECT_EQ(TempFiles(), temp);
+    EXPECT_EQ(kyptest::PrivateTempNames(), temp);
     host_.escapeAtPump = -1;
   }
 }
