@@ -3,6 +3,8 @@
 // both timings as JSON.
 //   build_bench SOURCE_FOLDER OUTPUT [COMPRESSION]   (0 normal, 1 maximum, 2 fast)
 //   build_bench --engine-only SOURCE_FOLDER OUTPUT   the build alone, without the compression pass
+//   build_bench --engine-only PROJECT.kpj OUTPUT     the same for a saved project (its folders are
+//                                                    scanned again first, untimed, as opening does)
 //   build_bench --save-project PROJECT SOURCE_FOLDER OUTPUT   writes a project of the folder
 //   build_bench --rescan PROJECT   loads a project and scans its folders again, as opening does
 //   build_bench --versions OUTPUT FOLDER...   one version per folder (normal compression); prints the
@@ -69,11 +71,10 @@ int SaveProject(const std::string& path, const std::string& folder, const std::s
   return 0;
 }
 
-int Rescan(const std::string& path) {
-  Clock clock;
+// Loads a saved project and scans its folders again, as opening it does; returns the files added.
+size_t LoadAndRescan(const std::string& path, kyp::CDataArray& project) {
   kyp::CFile file(std::filesystem::absolute(path).string(), kyp::CFile::modeRead);
   kyp::CArchive ar(&file, kyp::CArchive::load);
-  kyp::CDataArray project;
   project.Reset();
   project.Serialize(ar);
   std::vector<std::string> added, removed, unreadable, cancelled;
@@ -82,7 +83,14 @@ int Rescan(const std::string& path) {
     const kyp::CFileGroupArray groups = version.fileGroups;
     version.RescanFolders(folders, groups, &added, &removed, &unreadable, &cancelled);
   }
-  std::printf("{\"added\": %zu, \"rescan_seconds\": %.3f, \"rescan_cpu\": %.3f}\n", added.size(), clock.Wall(),
+  return added.size();
+}
+
+int Rescan(const std::string& path) {
+  Clock clock;
+  kyp::CDataArray project;
+  const size_t added = LoadAndRescan(path, project);
+  std::printf("{\"added\": %zu, \"rescan_seconds\": %.3f, \"rescan_cpu\": %.3f}\n", added, clock.Wall(),
               clock.Cpu());
   return 0;
 }
@@ -113,9 +121,14 @@ int main(int argc, char** argv) {
 
   std::string root = std::filesystem::absolute(argv[versions ? 2 : 1]).string();
   if (root.back() != '/') root += '/';
-  kyp::CDataArray project =
-      versions ? ProjectOf(std::vector<std::string>(argv + 2, argv + argc), argv[1], 0)
-               : ProjectOf({root}, argv[2], argc > 3 ? static_cast<uint32_t>(std::stoul(argv[3])) : 0);
+  kyp::CDataArray project;
+  if (engineOnly && std::filesystem::path(argv[1]).extension() == ".kpj") {
+    LoadAndRescan(argv[1], project);
+    project.outputPath = std::filesystem::absolute(argv[2]).string();
+  } else {
+    project = versions ? ProjectOf(std::vector<std::string>(argv + 2, argv + argc), argv[1], 0)
+                       : ProjectOf({root}, argv[2], argc > 3 ? static_cast<uint32_t>(std::stoul(argv[3])) : 0);
+  }
 
   NullReport report;
   kyp::CSetupBuilder builder;

@@ -8,11 +8,13 @@ For each count (default 5,000, 20,000 and 50,000) a tree of that many small real
   * opening it again scans the folder that gained the files (build_bench --rescan: load + re-scan);
   * `kyp PROJECT /B /O OUT` builds it the way a user's batch run does (open, re-scan, build, log to
     standard output), timed as a whole with /usr/bin/time (wall, CPU, peak memory);
-  * build_bench --engine-only builds the same tree with the engine alone.
+  * build_bench --engine-only builds the same project with the engine alone (after the same
+    re-scan, untimed); both installers must be the same bytes.
+kyp /B and the engine run --repeat times each, alternately; the medians are compared.
 Prints the times, the ratio kyp /B / engine per count, and the time per file of each step, so that
 growth that is not linear shows as a rising time per file.
 
-Usage: bench/smallfiles/run.py [--build-dir DIR] [--counts 5000,20000,50000] [--keep]
+Usage: bench/smallfiles/run.py [--build-dir DIR] [--counts 5000,20000,50000] [--repeat N] [--keep]
 Needs the build_bench and kyp targets.
 """
 
@@ -20,12 +22,13 @@ import argparse
 import json
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from benchlib import ROOT, pick_files, time_v  # noqa: E402
+from benchlib import ROOT, pick_files, same, time_v  # noqa: E402
 
 
 def small_files(count):
@@ -43,6 +46,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
     ap.add_argument("--counts", default="5000,20000,50000")
+    ap.add_argument("--repeat", type=int, default=3, help="runs of kyp /B and of the engine per count")
     ap.add_argument("--keep", action="store_true")
     args = ap.parse_args()
     bench = os.path.join(args.build_dir, "bench", "build_bench")
@@ -74,13 +78,22 @@ def main():
                 total += os.path.getsize(dst)
             rescan = json.loads(subprocess.run([bench, "--rescan", project], check=True,
                                                stdout=subprocess.PIPE).stdout)
-            wall, cpu, peak, log = time_v([kyp, project, "/O", out, "/B"], env=env)
-            engine = json.loads(subprocess.run([bench, "--engine-only", tree, os.path.join(work, "engine.exe")],
-                                               check=True, stdout=subprocess.PIPE).stdout)
+            engine_out = os.path.join(work, "engine.exe")
+            kyp_runs, engine_runs = [], []
+            for _ in range(max(1, args.repeat)):
+                kyp_runs.append(time_v([kyp, project, "/O", out, "/B"], env=env))
+                engine_runs.append(json.loads(subprocess.run([bench, "--engine-only", project, engine_out],
+                                                             check=True, stdout=subprocess.PIPE).stdout))
+            wall = statistics.median(r[0] for r in kyp_runs)
+            cpu = statistics.median(r[1] for r in kyp_runs)
+            peak = max(r[2] for r in kyp_runs)
+            log = kyp_runs[-1][3]
             row = {"files": count, "mb": total / 1048576.0, "rescan": rescan["rescan_seconds"], "kyp_wall": wall,
-                   "kyp_cpu": cpu, "kyp_peak_kb": peak, "engine_wall": engine["build_seconds"],
-                   "engine_cpu": engine["build_cpu"], "log_rows": log.count("\n"),
-                   "same_size": os.path.getsize(out) == os.path.getsize(os.path.join(work, "engine.exe"))}
+                   "kyp_walls": [r[0] for r in kyp_runs], "kyp_cpu": cpu, "kyp_peak_kb": peak,
+                   "engine_wall": statistics.median(e["build_seconds"] for e in engine_runs),
+                   "engine_walls": [e["build_seconds"] for e in engine_runs],
+                   "engine_cpu": statistics.median(e["build_cpu"] for e in engine_runs), "log_rows": log.count("\n"),
+                   "same_bytes": same(out, engine_out)}
             results.append(row)
             print("%6d files %7.1f MB: re-scan %.2f s, kyp /B %.2f s (CPU %.2f, peak %d MB), engine %.2f s "
                   "(CPU %.2f): ratio %.2f" % (count, row["mb"], row["rescan"], wall, cpu, peak // 1024,
