@@ -56,6 +56,7 @@ void CBuildLog::End() {
   if (batch_) {
     for (const QStringList& row : pending_) Echo(row);
     pending_.clear();
+    std::fflush(stdout);
   } else {
     Flush();
   }
@@ -76,6 +77,11 @@ bool CBuildLog::AddRow(const QString& text) {
     pending_.clear();
     pending_.push_back(row);
     ++lastRow_;
+    // Lines reach a pipe or a file on the flush clock, not one write per file.
+    if (sinceFlush_.elapsed() >= kFlushInterval) {
+      std::fflush(stdout);
+      sinceFlush_.start();
+    }
     return true;
   }
   if (!list_) {
@@ -127,7 +133,6 @@ void CBuildLog::Echo(const QStringList& row) {
   if (!echoLine) return;
   const std::string line = echoLine(row);
   std::fprintf(stdout, "%s\n", line.c_str());
-  std::fflush(stdout);
 }
 
 }  // namespace kyp::ui
