@@ -202,7 +202,9 @@ TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
     dlg.accept();
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(prompts.calls.size(), 1u);
-    if (!prompts.calls.empty()) EXPECT_EQ(prompts.calls[0].text, "工具“空”没有命令。");
+    if (!prompts.calls.empty()) {
+      EXPECT_EQ(prompts.calls[0].text, "工具“空”没有命令。");
+    }
     dlg.RemoveTool();
     // Help of the tools page: context 504 + page index.
     std::vector<QUrl> urls;

@@ -35,7 +35,9 @@ TEST(PathVariables, TableAndGaps) {
   // A popup shows each item with the table's label.
   for (int popup = kPopupFolders; popup <= kPopupPaths; ++popup)
     for (const ui::PopupItem& item : PathVariablePopup(popup))
-      if (item.command) EXPECT_EQ(item.text, PathVariableLabel(item.command)) << popup << " " << item.command;
+      if (item.command) {
+        EXPECT_EQ(item.text, PathVariableLabel(item.command)) << popup << " " << item.command;
+      }
   for (int gap : {4999, 5005, 5006, 5007, 5011, 5012, 5013, 5029}) EXPECT_FALSE(GetPathVariable(gap)) << gap;
 }
 
