@@ -60,12 +60,19 @@ void CWorkAhead::OnWorkerProgress(uint64_t position, void* context) {
   c->changed->notify_all();
 }
 
+void CWorkAhead::KeepGoing(void* context) {
+  auto* c = static_cast<WorkerContext*>(context);
+  std::lock_guard<std::mutex> lock(*c->mutex);
+  if (*c->stop) throw StopWork{};
+  if (c->job < *c->passed) throw Abandon{};
+}
+
 void CWorkAhead::Work() {
   for (;;) {
     size_t k = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stop_ || (next_ < slots_.size() && next_ < passed_ + window_); });
+      changed_.wait(lock, [&] { return stop_ || (next_ < slots_.size() && next_ < passed_ + window_ + light_); });
       if (stop_) return;
       k = next_++;
       if (slots_[k].state == Slot::kPassed) continue;
@@ -89,6 +96,8 @@ void CWorkAhead::Work() {
         slot.state = Slot::kPassed;
         slot.positions = {};
       } else {
+        slot.light = !error && result && result->Light();
+        light_ += slot.light;
         slot.result = std::move(result);
         slot.error = error;
         slot.state = Slot::kDone;
@@ -141,6 +150,8 @@ void CWorkAhead::Pass(size_t k) {
     const size_t end = std::min(k + 1, slots_.size());
     for (size_t j = passed_; j < end; ++j) {
       Slot& slot = slots_[j];
+      light_ -= slot.light;
+      slot.light = false;
       // A running job finishes and is then dropped by its worker's next look.
       dropped.push_back(std::move(slot.result));
       slot.error = nullptr;
@@ -162,7 +173,9 @@ CCompressPool::CCompressPool(std::vector<Job> jobs, unsigned threads, size_t win
           [this](size_t k, CompressProgress progress, void* context) {
             auto r = std::make_unique<Compressed>();
             CFile source;
-            if (!source.Open(jobs_[k].path, CFile::modeRead | CFile::shareDenyNone)) {
+            if (jobs_[k].unneeded && jobs_[k].unneeded([context] { CWorkAhead::KeepGoing(context); })) {
+              r->skipped = true;
+            } else if (!source.Open(jobs_[k].path, CFile::modeRead | CFile::shareDenyNone)) {
               r->rc = kCompressReadError;
             } else {
               r->rc = CompressBestKept(r->stream, source, kWholeInput, progress, context, jobs_[k].fast, memoryBound_);
@@ -177,6 +190,7 @@ bool CCompressPool::Take(size_t k, CompressProgress progress, void* user, int& r
   std::exception_ptr error;
   if (!work_.Take(k, progress, user, taken, error)) return false;
   auto* compressed = static_cast<Compressed*>(taken.get());
+  if (!error && compressed && compressed->skipped) return false;
   if (error || !compressed) {
     rc = kCompressDataError;
     result.reset();

@@ -26,13 +26,16 @@ class CWorkAhead {
   // What a job leaves for the build's thread.
   struct Result {
     virtual ~Result() = default;
+    // A light result holds next to nothing: kept, it does not count against the window.
+    virtual bool Light() const { return false; }
   };
   // Runs job k on a worker, reporting positions through progress(position, context); what that
   // call raises must pass through (it ends the job when the build no longer wants it). Anything
   // else the job raises is kept and handed to the build's thread with the job.
   using Task = std::function<std::unique_ptr<Result>(size_t k, CompressProgress progress, void* context)>;
 
-  // `threads` workers (at least 1); at most `window` jobs run or are kept at once.
+  // `threads` workers (at least 1); at most `window` jobs run or are kept at once (light results
+  // not counted).
   CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window);
   ~CWorkAhead();
   CWorkAhead(const CWorkAhead&) = delete;
@@ -51,6 +54,9 @@ class CWorkAhead {
   // Stops the workers (each at its next reported position) and waits for them; every kept
   // result goes.
   void Stop();
+  // Called by a job with its progress context: raises what ends the job when the build stops or
+  // has passed it, as reporting a position does, but reports nothing.
+  static void KeepGoing(void* context);
 
   // Worker threads the machine offers (at least 1).
   static unsigned DefaultThreads();
@@ -58,6 +64,7 @@ class CWorkAhead {
  private:
   struct Slot {
     enum State { kWaiting, kRunning, kDone, kPassed } state = kWaiting;
+    bool light = false;
     std::vector<uint64_t> positions;
     size_t replayed = 0;
     std::unique_ptr<Result> result;
@@ -75,6 +82,7 @@ class CWorkAhead {
   std::condition_variable changed_;
   size_t next_ = 0;    // the next job a worker starts
   size_t passed_ = 0;  // jobs before this one are passed
+  size_t light_ = 0;   // jobs from passed_ to next_ done with a light result
   bool stop_ = false;
   std::vector<std::thread> workers_;
 };
@@ -83,8 +91,15 @@ class CWorkAhead {
 class CCompressPool {
  public:
   struct Job {
+    // Asked on the worker before compressing: true when the result will not be wanted (the job
+    // then compresses nothing and Take gives false). A long look calls `keepGoing` now and then:
+    // it raises what ends the job when the build stops or has passed it.
+    using Unneeded = std::function<bool(const std::function<void()>& keepGoing)>;
+
+    Job(std::string p, bool f = false, Unneeded u = {}) : path(std::move(p)), fast(f), unneeded(std::move(u)) {}
     std::string path;
     bool fast = false;
+    Unneeded unneeded;
   };
 
   // `threads` workers (at least 1); at most `window` files are compressed or kept at once.
@@ -93,7 +108,8 @@ class CCompressPool {
   const Job& job(size_t k) const { return jobs_[k]; }
   size_t size() const { return jobs_.size(); }
 
-  // Job k's result, as CWorkAhead::Take; a job that raised gives kCompressDataError.
+  // Job k's result, as CWorkAhead::Take; a job that raised gives kCompressDataError. False also
+  // when the job found itself unneeded.
   bool Take(size_t k, CompressProgress progress, void* user, int& rc, std::unique_ptr<CSpillFile>& result);
   void Pass(size_t k) { work_.Pass(k); }
   void Stop() { work_.Stop(); }
@@ -102,6 +118,8 @@ class CCompressPool {
 
  private:
   struct Compressed : CWorkAhead::Result {
+    bool Light() const override { return skipped; }
+    bool skipped = false;
     int rc = kCompressOk;
     std::unique_ptr<CSpillFile> stream;
   };

@@ -164,18 +164,19 @@ uint32_t WriteFileEntry(CFileTable& table, const FileEntry& entry, std::string_v
   return table.count++;
 }
 
-int FilesDiffer(const std::string& a, const std::string& b) {
+int FilesDiffer(const std::string& a, const std::string& b, const std::function<void()>& eachMegabyte) {
   try {
     CFile fa, fb;
     if (!fa.Open(a, CFile::modeRead | CFile::shareDenyNone) || !fb.Open(b, CFile::modeRead | CFile::shareDenyNone))
       return 1;
     if (fa.GetLength() != fb.GetLength()) return 1;
     std::vector<uint8_t> ba(32768), bb(32768);
-    for (;;) {
+    for (unsigned piece = 1;; ++piece) {
       const size_t na = fa.Read(ba.data(), ba.size());
       const size_t nb = fb.Read(bb.data(), bb.size());
       if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) return 1;
       if (na == 0) return 0;
+      if (eachMegabyte && piece % 32 == 0) eachMegabyte();
     }
   } catch (const CException&) {
     return 1;
@@ -185,9 +186,10 @@ int FilesDiffer(const std::string& a, const std::string& b) {
 // ------------------------------------------------------------------------------------------------
 // Compression ahead of the build. For each source file, the first version whose item stores data
 // names the file the build will most likely compress; sharing may still make it unneeded (the
-// result then goes unused). A later version whose file differs in size from every earlier one
-// will most likely be a delta, stored whole instead when that is smaller: its whole form is
-// compressed ahead too. Everything else is compressed on the build's thread as it comes.
+// result then goes unused). A later version whose file differs from every earlier one will most
+// likely be a delta, stored whole instead when that is smaller: its whole form is compressed
+// ahead too (one of the same size as an earlier file only after the worker found their bytes
+// differ). Everything else is compressed on the build's thread as it comes.
 
 void CSetupBuilder::StartCompressPool() {
   BuildState& st = *state_;
@@ -201,7 +203,7 @@ void CSetupBuilder::StartCompressPool() {
   for (size_t i = 0; i < st.sources.size(); ++i) {
     bool first = true;
     bool referenceStored = false;  // an earlier version stores data a later one can be a delta of
-    std::vector<uint64_t> sizes;   // of the earlier versions' files
+    std::vector<std::pair<uint64_t, std::string>> earlier;  // the earlier versions' files and sizes
     for (size_t v = 0; v < project.versions.size(); ++v) {
       CData& version = project.versions[v];
       int group = 0;
@@ -212,16 +214,26 @@ void CSetupBuilder::StartCompressPool() {
       std::string path = SourcePath(version.GetSourceDir(static_cast<size_t>(group)), st.sources[i]);
       std::error_code ec;
       const auto size = std::filesystem::file_size(path, ec);
-      const bool changed = std::find(sizes.begin(), sizes.end(), static_cast<uint64_t>(size)) == sizes.end();
+      std::vector<std::string> sameSize;
+      for (const auto& [length, earlierPath] : earlier)
+        if (length == size) sameSize.push_back(earlierPath);
       // A small file costs more to hand over than to compress here.
-      const bool wanted = !ec && size >= kMinWorkerFileSize && (first ? !external : referenceStored && changed);
+      const bool wanted = !ec && size >= kMinWorkerFileSize && (first ? !external : referenceStored);
+      if (!ec) earlier.emplace_back(size, path);
       if (wanted) {
         st.jobOf[i] = st.cellJob[i * st.nVersions + v] = jobs.size();
-        jobs.push_back({std::move(path), fast});
+        CCompressPool::Job job{std::move(path), fast, nullptr};
+        if (!first && !sameSize.empty()) {
+          job.unneeded = [sameSize = std::move(sameSize), self = job.path](const std::function<void()>& keepGoing) {
+            for (const std::string& other : sameSize)
+              if (FilesDiffer(other, self, keepGoing) == 0) return true;
+            return false;
+          };
+        }
+        jobs.push_back(std::move(job));
       }
       first = false;
       referenceStored = referenceStored || !external;
-      if (!ec) sizes.push_back(size);
     }
   }
   if (jobs.empty()) return;
@@ -476,13 +488,6 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
         // (a worker may have made it while the delta was encoded).
         const int low = progressLow_, high = progressHigh_;
         const int middle = whole ? high : low + (high - low) / 2;
-        // A file the workers were not given ahead is compressed beside the delta by a worker of
-        // its own (stopped with it when the delta raises).
-        std::unique_ptr<CCompressPool> beside;
-        const size_t job = st.pool ? st.cellJob[i * n + v] : SIZE_MAX;
-        if (!whole && job == SIZE_MAX && length >= kMinWorkerFileSize && BuildThreads() > 1)
-          beside = std::make_unique<CCompressPool>(std::vector<CCompressPool::Job>{{c.source, fast}}, 1, 1,
-                                                   kWorkerMemoryBound);
         CBuildDeltaEncoder encoder(*this);
         encoder.SetScratchPaths(st.deltaPaths[0], st.deltaPaths[1], st.deltaPaths[2]);
         encoder.Encode(*target, c.source, c.reference, 3, true, low, middle);
@@ -490,16 +495,9 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
         if (!whole) {
           SetProgressRange(middle, high);
           currentFileSize_ = length;
-          int r = kCompressOk;
-          if (beside && beside->Take(0, &CSetupBuilder::ProgressCallback, this, r, whole)) {
-            beside.reset();
-            ThrowIfFailed(r, c.source, *target);
-          } else {
-            beside.reset();
-            CFile src;
-            src.OpenOrThrow(c.source, CFile::modeRead | CFile::shareDenyNone);
-            compressWhole(src, whole);
-          }
+          CFile src;
+          src.OpenOrThrow(c.source, CFile::modeRead | CFile::shareDenyNone);
+          compressWhole(src, whole);
           SetProgressRange(low, high);
         }
         if (c.stored > whole->GetLength()) {

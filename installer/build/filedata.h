@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -81,6 +82,7 @@ FileEntry EntryFromItem(const CFileItem& item);
 uint32_t WriteFileEntry(CFileTable& table, const FileEntry& entry, std::string_view productTitle);
 
 // 0 when both files open and have the same bytes; 1 otherwise (also when either cannot be read).
-int FilesDiffer(const std::string& a, const std::string& b);
+// `eachMegabyte`, when set, is called after every megabyte compared (what it raises passes).
+int FilesDiffer(const std::string& a, const std::string& b, const std::function<void()>& eachMegabyte = {});
 
 }  // namespace kyp

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,70 @@ TEST(CompressPool, PassAndStop) {
   result.reset();
   pool.Stop();
   EXPECT_EQ(ScratchFiles(), before);
+}
+
+// A job that finds itself unneeded compresses nothing and is not taken; one that is needed after
+// all compresses as any other; a long look ends when the pool stops.
+TEST(CompressPool, UnneededJobs) {
+  kyptest::ScratchDir dir;
+  const std::string path = dir / "f";
+  WriteWholeFile(path, Bytes(200000, 1, true));
+  std::atomic<bool> looking{false};
+  std::vector<CCompressPool::Job> jobs = {
+      {path, false, [](const std::function<void()>&) { return true; }},
+      {path, false, [](const std::function<void()>&) { return false; }},
+      {path, false,
+       [&looking](const std::function<void()>& keepGoing) {
+         looking = true;
+         for (;;) {
+           keepGoing();
+           std::this_thread::sleep_for(std::chrono::milliseconds(1));
+         }
+         return false;
+       }},
+  };
+  const size_t before = ScratchFiles();
+  CCompressPool pool(jobs, 2, 3, 1000);
+  int rc = -1;
+  std::unique_ptr<CSpillFile> result;
+  std::vector<uint64_t> progress;
+  EXPECT_FALSE(pool.Take(0, Record, &progress, rc, result));
+  EXPECT_TRUE(progress.empty());
+  EXPECT_FALSE(result);
+  ASSERT_TRUE(pool.Take(1, Record, &progress, rc, result));
+  EXPECT_EQ(rc, kCompressOk);
+  EXPECT_FALSE(progress.empty());
+  result.reset();
+  while (!looking) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  pool.Stop();  // returns: the look raised at its next keepGoing
+  EXPECT_EQ(ScratchFiles(), before);
+}
+
+// Jobs done with nothing kept do not hold the window: the workers go on past them while an
+// earlier result waits to be taken.
+TEST(CompressPool, UnneededJobsLeaveTheWindowFree) {
+  kyptest::ScratchDir dir;
+  const std::string path = dir / "f";
+  WriteWholeFile(path, Bytes(100000, 2, true));
+  std::atomic<int> looked{0};
+  auto look = [&looked](bool unneeded) {
+    return [&looked, unneeded](const std::function<void()>&) {
+      ++looked;
+      return unneeded;
+    };
+  };
+  std::vector<CCompressPool::Job> jobs = {{path}};
+  for (int k = 0; k < 4; ++k) jobs.push_back({path, false, look(true)});
+  jobs.push_back({path, false, look(false)});
+  CCompressPool pool(jobs, 2, 2, 1000);  // two jobs at once: the first result and the last
+  for (int wait = 0; wait < 5000 && looked < 5; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(looked, 5);
+  int rc = -1;
+  std::unique_ptr<CSpillFile> result;
+  EXPECT_TRUE(pool.Take(0, nullptr, nullptr, rc, result));
+  EXPECT_FALSE(pool.Take(3, nullptr, nullptr, rc, result));
+  EXPECT_TRUE(pool.Take(5, nullptr, nullptr, rc, result));
+  EXPECT_EQ(rc, kCompressOk);
 }
 
 }  // namespace

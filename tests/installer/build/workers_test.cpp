@@ -202,12 +202,12 @@ TEST_F(BuildWorkers, ChangedFilesAreStoredWholeWhenTheirDeltaIsLarger) {
 }
 
 // Esc answered Yes while a file changed in a later version is delta-encoded and compressed whole
-// beside it: the earlier installer stays and no temporary file is left.
-TEST_F(BuildWorkers, CancelWhileAChangedFileIsCompressedBesideItsDelta) {
+// ahead of it: the earlier installer stays and no temporary file is left.
+TEST_F(BuildWorkers, CancelWhileAChangedFileIsCompressedAheadOfItsDelta) {
   AddVersion({"w0"});
   AddVersion({"w1"});
   Put("w0", "f.bin", TextBytes(3000000, "first "));
-  Put("w1", "f.bin", RandomBytes(3000000, 8));  // same size: compressed beside the delta
+  Put("w1", "f.bin", RandomBytes(3000000, 8));  // same size: compared, then compressed ahead
   Scan();
   ScopedBuildWorkers use(4);
   host.pumps = 0;
