@@ -85,8 +85,13 @@ void RemoveFileQuietly(const std::string& path) {
 namespace {
 
 volatile std::sig_atomic_t g_terminationRequested = 0;
+volatile std::sig_atomic_t g_terminationSignal = SIGTERM;
+std::atomic<int> g_terminationHolds{0};
 
-extern "C" void NoteTerminationSignal(int) { g_terminationRequested = 1; }
+extern "C" void NoteTerminationSignal(int signal) {
+  g_terminationSignal = signal;
+  g_terminationRequested = 1;
+}
 
 }  // namespace
 
@@ -99,6 +104,18 @@ void CatchTerminationSignals() {
 }
 
 bool TerminationRequested() { return g_terminationRequested != 0; }
+
+TerminationHold::TerminationHold() { ++g_terminationHolds; }
+TerminationHold::~TerminationHold() { --g_terminationHolds; }
+bool TerminationHeld() { return g_terminationHolds > 0; }
+
+void EndByTerminationSignal() {
+  RemoveTempFolder();
+  const int signal = g_terminationSignal;
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+  std::_Exit(128 + signal);
+}
 
 // ------------------------------------------------------------------------------------------------
 

@@ -74,6 +74,19 @@ class CStagedFile {
 void CatchTerminationSignals();
 bool TerminationRequested();
 
+// While a hold is alive (a build runs), a termination request is the build's to act on: it stops
+// at its next pump as if cancelled, and its unfinished files go.
+class TerminationHold {
+ public:
+  TerminationHold();
+  ~TerminationHold();
+  TerminationHold(const TerminationHold&) = delete;
+  TerminationHold& operator=(const TerminationHold&) = delete;
+};
+bool TerminationHeld();
+// Ends the program as the noted signal would have, after removing the private temporary folder.
+[[noreturn]] void EndByTerminationSignal();
+
 enum class DriveKind { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 3, Remote = 4, CdRom = 5, RamDisk = 6 };
 
 // Drive information for a host path. The default reads the mount table and statvfs.

@@ -24,16 +24,16 @@ int main(int argc, char** argv) {
   cmd.Parse(args);
   const int startup = kyp::ui::CheckStartup(args, cmd.IsUnattendedBuild(), kyp::ResString(IDS_USAGE));
   if (startup >= 0) return startup;
-  // SIGINT and SIGTERM stop an unattended build through its cancel path: nothing unfinished stays.
-  // Standard error carries only our own messages, not Qt's notices.
-  if (cmd.IsUnattendedBuild()) {
-    kyp::CatchTerminationSignals();
-    kyp::ui::QuietQtMessages();
-  }
+  // SIGINT and SIGTERM stop a build through its cancel path: nothing unfinished stays. A window
+  // then ends as the signal would have ended it. Standard error of an unattended run carries only
+  // our own messages, not Qt's notices.
+  kyp::CatchTerminationSignals();
+  if (cmd.IsUnattendedBuild()) kyp::ui::QuietQtMessages();
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kestrany Pro");
   kyp::ui::LoadQtTranslations();
+  if (!cmd.IsUnattendedBuild()) kyp::ui::EndOnTerminationSignals(&app);
 
   int rc = 0;
   {

@@ -98,6 +98,8 @@ bool CSetupBuilder::IsSpanning() const {
 void CSetupBuilder::Build(CDataArray& project, IBuildReport* report) {
   IHost& host = Host();
   WaitCursor wait;
+  // A termination signal is this build's to act on until it has cleaned up.
+  TerminationHold hold;
 
   project_ = &project;
   report_ = report;

@@ -438,6 +438,8 @@ void CPatchBuilder::WriteWizard(CFile& out, bool& dialogsWritten) {
 // ---------------------------------------------------------------------------------------------
 
 void CPatchBuilder::Build(CPatchData& settings, IBuildReport* report) {
+  // A termination signal is this build's to act on until it has cleaned up.
+  TerminationHold hold;
   settings_ = &settings;
   report_ = report;
   progressPos_ = -1;

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
+#include <QWidget>
 #include <cstdio>
+
+#include "platform/system.h"
 
 namespace kyp::ui {
 
@@ -34,5 +38,22 @@ void DropQtMessages(QtMsgType type, const QMessageLogContext&, const QString& ms
 }  // namespace
 
 void QuietQtMessages() { qInstallMessageHandler(DropQtMessages); }
+
+void EndOnTerminationSignals(QObject* owner, std::function<void()> end) {
+  auto* timer = new QTimer(owner);
+  timer->setInterval(100);
+  QObject::connect(timer, &QTimer::timeout, owner, [end = std::move(end)] {
+    if (!TerminationRequested()) return;
+    if (TerminationHeld()) {
+      if (QWidget* question = QApplication::activeModalWidget()) question->close();
+      return;
+    }
+    if (end)
+      end();
+    else
+      EndByTerminationSignal();
+  });
+  timer->start();
+}
 
 }  // namespace kyp::ui
