@@ -256,6 +256,12 @@ def run_peers(old, new, work):
     return totals
 
 
+def built_patch_bench(build_dir):
+    """The patch_bench program of the build folder, brought up to date."""
+    subprocess.run(["cmake", "--build", build_dir, "--target", "patch_bench"], check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(build_dir, "bench", "patch_bench")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
@@ -273,9 +279,7 @@ def main():
         return
 
     ensure_delta_peers()
-    subprocess.run(["cmake", "--build", args.build_dir, "--target", "patch_bench"], check=True,
-                   stdout=subprocess.DEVNULL)
-    bench = os.path.join(args.build_dir, "bench", "patch_bench")
+    bench = built_patch_bench(args.build_dir)
     work = args.keep or tempfile.mkdtemp(prefix="patch-bench-")
     os.makedirs(work, exist_ok=True)
     try:

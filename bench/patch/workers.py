@@ -12,7 +12,6 @@ Usage: bench/patch/workers.py [--build-dir DIR] [--mb N] [--fastest] [--keep DIR
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -30,9 +29,7 @@ def main():
     ap.add_argument("--fastest", action="store_true", help="build with the fastest flag")
     ap.add_argument("--keep", help="folder for the pair (kept; a pair there is reused)")
     args = ap.parse_args()
-    subprocess.run(["cmake", "--build", args.build_dir, "--target", "patch_bench"], check=True,
-                   stdout=subprocess.DEVNULL)
-    bench = os.path.join(args.build_dir, "bench", "patch_bench")
+    bench = patch_run.built_patch_bench(args.build_dir)
     work = args.keep or tempfile.mkdtemp(prefix="patch-workers-")
     os.makedirs(work, exist_ok=True)
     try:

@@ -12,7 +12,7 @@
 
 #include "common/carriedprogram.h"
 #include "common/fileversion.h"
-#include "fennick_strings.h"
+#include "patchtest.h"
 #include "patch/stubs/fennick_stubs.h"
 #include "platform/pe_resources.h"
 #include "patch/engine/deflater.h"
@@ -136,19 +136,10 @@ class SmallDisk : public IDriveInfo {
   uint64_t capacity_;
 };
 
-class PatchBuild : public ::testing::Test {
+class PatchBuild : public fennicktest::PatchTest {
  protected:
-  void SetUp() override {
-    fennicktest::UseFennickStrings();
-    RegisterFennickStubs();
-  }
-
-  std::string Path(const std::string& rel) { return dir_ / rel; }
-  void Put(const std::string& rel, const std::string& bytes) { kyptest::WriteFile(Path(rel), bytes); }
   int Apply(const std::string& patch, const std::string& oldDir, std::string* out) {
-    const std::string copy = Path("apply_" + std::to_string(++applied_));
-    fs::copy(Path(oldDir), copy, fs::copy_options::recursive);
-    return kyptest::RunReader("patch.py", {"apply", patch, copy, Path("new")}, out);
+    return ApplyToCopy(patch, Path(oldDir), Path("new"), out);
   }
 
   CPatchData Settings(const std::string& output) {
@@ -160,10 +151,6 @@ class PatchBuild : public ::testing::Test {
     return s;
   }
 
-  kyptest::ScratchDir dir_;
-  HeadlessHost host_;
-  ScopedHost useHost_{&host_};
-  int applied_ = 0;
 };
 
 TEST(PatchChecksum, RotateAddOverWordsThenBytes) {

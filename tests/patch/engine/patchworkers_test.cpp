@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "fennick_strings.h"
+#include "patchtest.h"
 #include "patch/engine/patchbuilder.h"
 #include "patch/stubs/fennick_stubs.h"
 #include "platform/host.h"
@@ -52,16 +52,8 @@ class Report : public IBuildReport {
   std::vector<std::tuple<std::string, uint32_t, uint64_t, uint64_t>> rows;
 };
 
-class PatchWorkers : public ::testing::Test {
+class PatchWorkers : public fennicktest::PatchTest {
  protected:
-  void SetUp() override {
-    fennicktest::UseFennickStrings();
-    RegisterFennickStubs();
-  }
-
-  std::string Path(const std::string& rel) { return dir_ / rel; }
-  void Put(const std::string& rel, const std::string& bytes) { kyptest::WriteFile(Path(rel), bytes); }
-
   struct Run {
     bool succeeded = false;
     std::string patch;
@@ -147,18 +139,11 @@ class PatchWorkers : public ::testing::Test {
   }
 
   bool Applies(const std::string& patch, const std::string& oldDir, const std::string& newDir) {
-    const std::string copy = Path("apply");
-    fs::remove_all(copy);
-    fs::copy(oldDir, copy, fs::copy_options::recursive);
     std::string out;
-    const int rc = kyptest::RunReader("patch.py", {"apply", patch, copy, newDir}, &out);
+    const int rc = ApplyToCopy(patch, oldDir, newDir, &out);
     EXPECT_EQ(rc, 0) << oldDir << ": " << out;
     return rc == 0;
   }
-
-  kyptest::ScratchDir dir_;
-  HeadlessHost host_;
-  ScopedHost useHost_{&host_};
 };
 
 TEST_F(PatchWorkers, PatchesAreTheSameWithOneOrSeveralWorkers) {
