@@ -25,12 +25,16 @@ struct LayerFailure {
 
 [[noreturn]] void Fail(int code) { throw LayerFailure{code}; }
 
-// Runs a file operation; a file exception becomes `fileError` (a read or write failure).
+thread_local CompressFileFailure lastFileFailure;
+
+// Runs a file operation; a file exception becomes `fileError` (a read or write failure), its
+// cause kept for LastCompressFileFailure.
 template <typename F>
 auto OnFile(int fileError, F&& f) {
   try {
     return f();
-  } catch (const CFileException&) {
+  } catch (const CFileException& e) {
+    lastFileFailure = {e.cause(), e.osError()};
     Fail(fileError);
   } catch (const std::bad_alloc&) {
     Fail(kCompressNoMemory);
@@ -327,6 +331,17 @@ class CMemView : public CFile {
 constexpr uint64_t kFailedSize = std::numeric_limits<uint64_t>::max();
 
 }  // namespace
+
+CompressFileFailure LastCompressFileFailure() { return lastFileFailure; }
+
+void SetLastCompressFileFailure(CompressFileFailure failure) { lastFileFailure = failure; }
+
+void ThrowCompressFileError(const std::string& fileName) {
+  const CompressFileFailure f = lastFileFailure;
+  lastFileFailure = {};
+  if (f.cause == CFileException::none) throw CFileException(CFileException::hardIO, fileName);
+  throw CFileException(f.cause, fileName, f.osError);
+}
 
 int DeflateStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize,
                   CompressProgress callback, void* user, uint64_t base, uint64_t divisor) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/exceptions.h"
 #include "platform/file.h"
 
 namespace kyp {
@@ -26,6 +27,20 @@ enum CompressResult : int {
   kCompressReadError = 3,  // the input file could not be read
   kCompressWriteError = 4, // the output file could not be written
 };
+
+// What made this thread's last kCompressReadError or kCompressWriteError: the file exception's
+// cause and system error (cause none when no file exception was behind it).
+struct CompressFileFailure {
+  CFileException::Cause cause = CFileException::none;
+  int osError = 0;
+};
+CompressFileFailure LastCompressFileFailure();
+// Sets it: a worker's failure handed to the thread that takes its result.
+void SetLastCompressFileFailure(CompressFileFailure failure);
+// Raises the file exception of a failed read or write of the layer for `fileName` (the file the
+// user knows): with the cause of this thread's last failure, so that a full disk is reported as
+// a full disk; a hardware I/O error when nothing more is known.
+[[noreturn]] void ThrowCompressFileError(const std::string& fileName);
 
 // Method bytes of the tagged format.
 constexpr uint8_t kTagZlib = 1;

@@ -175,10 +175,12 @@ CCompressPool::CCompressPool(std::vector<Job> jobs, unsigned threads, size_t win
             CFile source;
             if (jobs_[k].unneeded && jobs_[k].unneeded([context] { CWorkAhead::KeepGoing(context); })) {
               r->skipped = true;
-            } else if (!source.Open(jobs_[k].path, CFile::modeRead | CFile::shareDenyNone)) {
+            } else if (int err = 0; !source.Open(jobs_[k].path, CFile::modeRead | CFile::shareDenyNone, &err)) {
               r->rc = kCompressReadError;
+              r->failure = {CFileException::CauseFromErrno(err), err};
             } else {
               r->rc = CompressBestKept(r->stream, source, kWholeInput, progress, context, jobs_[k].fast, memoryBound_);
+              if (r->rc == kCompressReadError || r->rc == kCompressWriteError) r->failure = LastCompressFileFailure();
             }
             return std::unique_ptr<CWorkAhead::Result>(std::move(r));
           },
@@ -196,6 +198,7 @@ bool CCompressPool::Take(size_t k, CompressProgress progress, void* user, int& r
     result.reset();
   } else {
     rc = compressed->rc;
+    SetLastCompressFileFailure(compressed->failure);
     result = std::move(compressed->stream);
   }
   return true;

@@ -109,7 +109,8 @@ class CCompressPool {
   size_t size() const { return jobs_.size(); }
 
   // Job k's result, as CWorkAhead::Take; a job that raised gives kCompressDataError. False also
-  // when the job found itself unneeded.
+  // when the job found itself unneeded. What made a read or write error is this thread's
+  // LastCompressFileFailure then.
   bool Take(size_t k, CompressProgress progress, void* user, int& rc, std::unique_ptr<CSpillFile>& result);
   void Pass(size_t k) { work_.Pass(k); }
   void Stop() { work_.Stop(); }
@@ -121,6 +122,7 @@ class CCompressPool {
     bool Light() const override { return skipped; }
     bool skipped = false;
     int rc = kCompressOk;
+    CompressFileFailure failure;  // behind a read or write error
     std::unique_ptr<CSpillFile> stream;
   };
 

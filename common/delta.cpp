@@ -577,7 +577,11 @@ uint64_t CDeltaEncoder::StoreDeltaStream(CFile& out, CFile& stream, bool inMemor
     packed = std::make_unique<CFile>();
     packed->OpenOrThrow(path, CFile::modeCreate | CFile::modeReadWrite);
   }
-  if (CompressStream(*packed, stream, len) != 0) throw cCustomException(IDS_COMPRESSION_FAILED);
+  if (const int rc = CompressStream(*packed, stream, len); rc != 0) {
+    // The stream and its packed form are working files of the temporary folder.
+    if (rc == kCompressReadError || rc == kCompressWriteError) ThrowCompressFileError(TempFolder());
+    throw cCustomException(IDS_COMPRESSION_FAILED);
+  }
   const uint64_t c = packed->GetLength();
 
   ByteWriter head;

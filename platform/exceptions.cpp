@@ -36,11 +36,12 @@ bool CFileException::GetErrorMessage(std::string& out) const {
     case lockViolation: id = IDS_FILEERR_LOCK; break;
     case diskFull: id = IDS_FILEERR_DISK_FULL; break;
     case endOfFile: id = IDS_FILEERR_END_OF_FILE; break;
+    case fileTooLarge: id = IDS_FILEERR_TOO_LARGE; break;
     case genericException:
     default: break;
   }
   out = ReplaceFirstPercentS(ResString(id), name);
-  if (id == IDS_FILEERR_GENERIC && osError_ != 0) out += std::string(" (") + std::strerror(osError_) + ")";
+  if (id == IDS_FILEERR_GENERIC && osError_ != 0) out += " (" + SystemErrorText(osError_) + ")";
   return true;
 }
 
@@ -62,14 +63,33 @@ CFileException::Cause CFileException::CauseFromErrno(int err) {
     case EBUSY:
     case ETXTBSY: return sharingViolation;
     case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return diskFull;
+    case EDQUOT: return diskFull;
+    case EFBIG: return fileTooLarge;
     default: return genericException;
   }
 }
 
 void CFileException::ThrowErrno(int err, const std::string& fileName) {
   throw CFileException(CauseFromErrno(err), fileName, err);
+}
+
+std::string SystemErrorText(int err) {
+  static const struct {
+    int err;
+    uint32_t id;
+  } kTexts[] = {
+      {ENOENT, IDS_SYSERR_NOT_FOUND},     {EACCES, IDS_SYSERR_ACCESS},     {EPERM, IDS_SYSERR_ACCESS},
+      {ENOSPC, IDS_SYSERR_DISK_FULL},     {EDQUOT, IDS_SYSERR_QUOTA},      {EFBIG, IDS_SYSERR_TOO_LARGE},
+      {EIO, IDS_SYSERR_IO},               {EROFS, IDS_SYSERR_READ_ONLY},   {ENOTDIR, IDS_SYSERR_NOT_FOLDER},
+      {EISDIR, IDS_SYSERR_IS_FOLDER},     {ENAMETOOLONG, IDS_SYSERR_NAME}, {EMFILE, IDS_SYSERR_TOO_MANY},
+      {ENFILE, IDS_SYSERR_TOO_MANY},      {ENOMEM, IDS_SYSERR_NO_MEMORY},  {EEXIST, IDS_SYSERR_EXISTS},
+      {EBUSY, IDS_SYSERR_BUSY},           {ETXTBSY, IDS_SYSERR_BUSY},      {ELOOP, IDS_SYSERR_LOOP},
+      {ENOEXEC, IDS_SYSERR_NOT_PROGRAM},  {EINVAL, IDS_SYSERR_INVALID},    {ENXIO, IDS_SYSERR_NO_DEVICE},
+      {ENODEV, IDS_SYSERR_NO_DEVICE},
+  };
+  for (const auto& t : kTexts)
+    if (t.err == err) return ResString(t.id);
+  return ReplaceFirstPercentS(ResString(IDS_SYSERR_NUMBER), std::to_string(err));
 }
 
 bool cCustomException::GetErrorMessage(std::string& out) const {

@@ -38,6 +38,7 @@ class CFileException : public CException {
     lockViolation,
     diskFull,
     endOfFile,
+    fileTooLarge,  // the file reached a size limit (the file system's or the process's)
   };
 
   CFileException(Cause cause, std::string fileName, int osError = 0)
@@ -47,6 +48,8 @@ class CFileException : public CException {
   const std::string& fileName() const { return fileName_; }
   int osError() const { return osError_; }
   bool GetErrorMessage(std::string& out) const override;
+  // No room left for what is written: a full disk, a quota or a file-size limit.
+  bool OutOfRoom() const { return cause_ == diskFull || cause_ == fileTooLarge; }
 
   // Maps an errno value to a cause.
   static Cause CauseFromErrno(int err);
@@ -57,6 +60,10 @@ class CFileException : public CException {
   std::string fileName_;
   int osError_;
 };
+
+// The text of a system error number in the user's language (from the string tables); an
+// unusual number is given as the number.
+std::string SystemErrorText(int err);
 
 // The silent failure: a cancel, or a load stopped after its message was shown.
 class CUserException : public CException {

@@ -53,6 +53,28 @@
 #define IDS_FILE_TEXT_NOT_CP936         9924
 #define IDS_BLOCK_OVER_4GB              9925
 
+// System error texts (SystemErrorText) and the file-size limit, 9980-9999.
+#define IDS_FILEERR_TOO_LARGE           9980    // "%s" the file
+#define IDS_SYSERR_NUMBER               9981    // "%s" the number
+#define IDS_SYSERR_NOT_FOUND            9982
+#define IDS_SYSERR_ACCESS               9983
+#define IDS_SYSERR_DISK_FULL            9984
+#define IDS_SYSERR_QUOTA                9985
+#define IDS_SYSERR_TOO_LARGE            9986
+#define IDS_SYSERR_IO                   9987
+#define IDS_SYSERR_READ_ONLY            9988
+#define IDS_SYSERR_NOT_FOLDER           9989
+#define IDS_SYSERR_IS_FOLDER            9990
+#define IDS_SYSERR_NAME                 9991
+#define IDS_SYSERR_TOO_MANY             9992
+#define IDS_SYSERR_NO_MEMORY            9993
+#define IDS_SYSERR_EXISTS               9994
+#define IDS_SYSERR_BUSY                 9995
+#define IDS_SYSERR_LOOP                 9996
+#define IDS_SYSERR_NOT_PROGRAM          9997
+#define IDS_SYSERR_INVALID              9998
+#define IDS_SYSERR_NO_DEVICE            9999
+
 // Texts of the shared desktop layer (documents, file and folder pickers, help, runner, pictures),
 // 9930-9979; their texts are in resources/shared_strings.rc too.
 #define IDS_UNTITLED                    9930    // title of a new document

@@ -58,8 +58,8 @@ class CBuildDeltaEncoder : public CDeltaEncoder {
 
 // A compression result that is not kCompressOk as the exception the build reports.
 void ThrowIfFailed(int r, const std::string& source, const CFile& target) {
-  if (r == kCompressReadError) throw CFileException(CFileException::hardIO, source);
-  if (r == kCompressWriteError) throw CFileException(CFileException::hardIO, target.GetFilePath());
+  if (r == kCompressReadError) ThrowCompressFileError(source);
+  if (r == kCompressWriteError) ThrowCompressFileError(target.GetFilePath());
   if (r != kCompressOk) throw cCustomException(IDS_COMPRESSION_FAILED);
 }
 
@@ -67,8 +67,8 @@ void ThrowIfFailed(int r, const std::string& source, const CFile& target) {
 void CopyWhole(CSpillFile& whole, CFile& target) {
   try {
     whole.CopyTo(target);
-  } catch (const CFileException&) {
-    ThrowIfFailed(kCompressWriteError, {}, target);
+  } catch (const CFileException& e) {
+    throw CFileException(e.cause(), target.GetFilePath(), e.osError());
   }
 }
 

@@ -156,7 +156,7 @@ bool CSetupBuilder::RunBuild(bool download) {
   // Temporary files: the data file, the delta-trial scratch file, the delta encoder's three.
   if (!MakeTempFileName("imp", st.dataPath) || !MakeTempFileName("tmt", st.scratchPath)) {
     const int err = errno;
-    throw cCustomException(ResString(IDS_NO_TEMP_FILE) + "\n\n" + std::strerror(err));
+    throw cCustomException(ResString(IDS_NO_TEMP_FILE) + "\n\n" + SystemErrorText(err));
   }
   for (std::string& path : st.deltaPaths)
     if (!MakeTempFileName("imp", path)) path.clear();

@@ -191,7 +191,7 @@ class Spanner {
         try {
           Current().Write(p, piece);
         } catch (const CFileException& e) {
-          if (e.cause() != CFileException::diskFull) throw;
+          if (!e.OutOfRoom()) throw;
           wrote = static_cast<size_t>(Current().GetPosition() - before);
           room_ = wrote;
         }

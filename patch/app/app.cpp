@@ -183,6 +183,12 @@ int CFennickApp::RunCommandLineBuild() {
     exitCode = kExitBuildFailed;
     return exitCode;
   }
+  // Nobody is there to choose the patch's name.
+  if (CPatchData* data = doc_->Data(); data && data->outputFile.empty()) {
+    MessageBoxId(IDS_NO_OUTPUT_FILE, mb::OK | mb::ICONERROR);
+    exitCode = kExitBuildFailed;
+    return exitCode;
+  }
   view_->Sheet()->StartBuild();
   exitCode = page->LastBuildSucceeded() ? kExitWritten : kExitBuildFailed;
   return exitCode;

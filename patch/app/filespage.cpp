@@ -236,13 +236,6 @@ void CFilesPage::OnBuildTimer() {
 bool CFilesPage::ScanVersions(const std::string& newDir) {
   CPatchData* data = owner_->GetData();
   if (!data) return false;
-  std::vector<std::string> folders;
-  if (!newDir.empty()) folders.push_back(newDir);
-  folders.insert(folders.end(), data->oldDirs.begin(), data->oldDirs.end());
-  for (const std::string& folder : folders)
-    if (!FolderExists(folder))
-      Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_NO_FOLDER), hostpath::WithSlash(folder)),
-                        mb::OK | mb::ICONINFORMATION);
   const bool compared = CompareVersions(*data, newDir);
   Controls().SetText(IDC_FILES_NEW_DIR, data->newDir);
   FillFileList();

@@ -2,6 +2,7 @@
 
 #include "patch/engine/patchbuilder.h"
 #include "platform/exceptions.h"
+#include "platform/file.h"
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
@@ -15,6 +16,16 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir) {
   // A new side cut short would read every file as removed, and a patch from that list deletes
   // the product: the comparison is given up and the earlier list kept.
   CFileItemArray newList, oldList;
+  // Each missing folder is said. A new side that is not there (a mistyped folder, a share not
+  // mounted) is refused like one that cannot be read, with the list's options and zones kept.
+  auto missing = [](const std::string& folder) {
+    if (FolderExists(folder)) return false;
+    Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_NO_FOLDER), hostpath::WithSlash(folder)),
+                      mb::OK | mb::ICONINFORMATION);
+    return true;
+  };
+  if (!newDir.empty() && missing(newDir)) return false;
+  for (const std::string& dir : settings.oldDirs) missing(dir);
   try {
     if (!newDir.empty()) {
       const std::string root = hostpath::WithSlash(newDir);
@@ -27,7 +38,9 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir) {
       oldList.ScanDirectory(root, root, recursive);
     }
   } catch (const CUserException&) {
+    // Stopped with Esc: said, so that a list left as it was is not taken for the folders' state.
     Host().SetStatusText({});
+    MessageBoxId(IDS_COMPARE_CANCELLED, mb::OK | mb::ICONINFORMATION);
     return false;
   } catch (const CException& e) {
     Host().SetStatusText({});

@@ -12,8 +12,9 @@ namespace kyp::fennick {
 // Scans `newDir` and every old-version folder of the settings (subfolders when the settings
 // include them) and replaces the settings' file list; `newDir` becomes the settings' new-version
 // folder. Removed entries come first (the last one found first), then the new version's files in
-// scan order. False, with the settings untouched, when a scan is cancelled with Esc or a folder
-// of either side cannot be read (the reason is shown). A missing folder counts as empty.
+// scan order. False, with the settings untouched, when a scan is cancelled with Esc, the new
+// folder does not exist or a folder of either side cannot be read (each is said). A missing
+// old-version folder is said (message 2013) and counts as empty.
 bool CompareVersions(CPatchData& settings, const std::string& newDir);
 
 // How `zone` lies in the file `name` (relative, Windows separators) of the new version and of

@@ -128,6 +128,12 @@ struct MissingInput {
   int error;
 };
 
+// Whether something other than a folder is at `path` (symbolic links followed).
+bool ExistsAsFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 // The positions of one file's work, each reported once.
 class PlanProgress {
  public:
@@ -202,6 +208,9 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
         slots[i].present = true;
         slots[i].r.checksum = c;
         slots[i].r.size = Checked32(l, job.oldPaths[i]);
+      } else if (const int err = errno; ExistsAsFile(job.oldPaths[i])) {
+        // A version the patch could not recognise: the build stops as for an unreadable new file.
+        throw MissingInput{job.oldPaths[i], err && err != ENOENT ? err : EIO};
       } else {
         plan->someOldMissing = true;
       }

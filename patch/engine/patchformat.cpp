@@ -38,7 +38,7 @@ size_t WriteSome(CFile& f, const uint8_t* p, size_t n) {
   try {
     f.Write(p, limit);
   } catch (const CFileException& e) {
-    if (e.cause() != CFileException::diskFull) throw;
+    if (!e.OutOfRoom()) throw;
     const uint64_t now = f.GetLength();
     f.Seek(static_cast<int64_t>(now), CFile::begin);
     return static_cast<size_t>(now > before ? now - before : 0);

@@ -283,6 +283,8 @@
 #define IDS_FIELD_OUTPUT_FILE         3121
 #define IDS_FIELD_OLD_DIRS            3122
 #define IDS_DATA_OVER_4GB             3123
+#define IDS_COMPARE_CANCELLED         3124    // a comparison stopped with Esc; the list is kept
+#define IDS_NO_OUTPUT_FILE            3125    // a batch build of settings without an output file
 // ---- Titles of the program's own dialogs (3130-3169) ----------------------------------------------
 #define IDS_EXPORT_TEXTS_TITLE        3130
 #define IDS_IMPORT_TEXTS_TITLE        3131

@@ -396,6 +396,29 @@ TEST(Compress, FileErrorsBecomeCodes) {
   EXPECT_EQ(CompressBest(out, wo, 100, nullptr, nullptr, true), kCompressReadError);
 }
 
+// A write that fails for want of room is reported as such, for the file the caller names.
+TEST(Compress, FullDiskIsReportedAsAFullDisk) {
+  RegisterKypResources();
+  const Bytes data = Mixed(100000, 4);
+  CFile full("/dev/full", CFile::modeWrite);
+  CMemFile in(data);
+  ASSERT_EQ(CompressBest(full, in, kWholeInput, nullptr, nullptr, true), kCompressWriteError);
+  try {
+    ThrowCompressFileError("/out/setup.exe");
+  } catch (const CFileException& e) {
+    std::string text;
+    e.GetErrorMessage(text);
+    EXPECT_EQ(text, "访问 /out/setup.exe 时磁盘已满。");
+  }
+  // Nothing more known: a read or write error as before.
+  SetLastCompressFileFailure({});
+  try {
+    ThrowCompressFileError("x");
+  } catch (const CFileException& e) {
+    EXPECT_EQ(e.cause(), CFileException::hardIO);
+  }
+}
+
 namespace {
 struct ProgressLog {
   std::vector<uint64_t> positions;

@@ -148,6 +148,39 @@ TEST_F(FennickAppTest, EachLoadStartsFromNewSettings) {
   app.ExitInstance(0);
 }
 
+// Settings opened while their new-version folder is missing (a share not mounted) keep their
+// list, options and zones included, and save it again; the folder is named.
+TEST_F(FennickAppTest, SettingsWhoseNewFolderIsMissingKeepTheirList) {
+  test::MakeVersions(root + "product/");
+  CPatchData s = test::MakeSettings(root + "product/", root + "out.exe");
+  ASSERT_EQ(s.files.size(), 4u);
+  CExcludedZone serial;
+  serial.startText = "0x10";
+  serial.sizeText = "8";
+  s.files.FindByName("a.txt")->SetOption(2, 3);
+  s.files.FindByName("a.txt")->zones.push_back(serial);
+  s.newDir = root + "share/new/";  // nothing of that name beside the settings file either
+  fs::create_directories(root + "elsewhere");
+  test::SaveSettings(s, root + "elsewhere/p.fns");
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts scoped(&prompts);
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({}));
+  ASSERT_TRUE(app.OpenDocumentFile(root + "elsewhere/p.fns"));
+  EXPECT_TRUE(app.Doc()->Data()->files == s.files);
+  ASSERT_EQ(prompts.calls.size(), 1u);
+  EXPECT_EQ(prompts.calls[0].text, "无法找到该目录:\n\n" + root + "share/new/");
+  ASSERT_TRUE(app.Doc()->OnSaveDocument(root + "elsewhere/again.fns"));
+  CPatchData saved;
+  {
+    CFile file(root + "elsewhere/again.fns", CFile::modeRead);
+    CArchive ar(&file, CArchive::load);
+    saved.Serialize(ar);
+  }
+  EXPECT_TRUE(saved.files == s.files);
+  app.ExitInstance(0);
+}
+
 TEST_F(FennickAppTest, BatchBuildWritesAPatchTheReaderApplies) {
   test::MakeVersions(root);
   const std::string out = root + "out dir/the patch.exe";
@@ -221,6 +254,24 @@ TEST_F(FennickAppTest, ProgramExitStatusOfBatchRuns) {
   EXPECT_TRUE(fs::is_directory(root + "blocked.exe"));
   EXPECT_TRUE(fs::is_empty(root + "blocked.exe"));
   EXPECT_FALSE(kyptest::ReadFile(dir / "err.log").empty());
+
+  // What the window says goes to standard error: a missing old-version folder is named (it
+  // counts as empty: its files are added), settings without an output file are refused.
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  CPatchData oneGone = test::MakeSettings(root, root + "onegone.exe");
+  oneGone.oldDirs.push_back(root + "old3/");
+  test::SaveSettings(oneGone, root + "onegone.fns");
+  EXPECT_EQ(run({"/B", root + "onegone.fns"}), 0) << kyptest::ReadFile(dir / "err.log");
+  EXPECT_EQ(count(kyptest::ReadFile(dir / "err.log"), "无法找到该目录:\n\n" + root + "old3/"), 1u)
+      << kyptest::ReadFile(dir / "err.log");
+  test::SaveSettings(test::MakeSettings(root, ""), root + "nooutput.fns");
+  EXPECT_EQ(run({"/B", root + "nooutput.fns"}), 1);
+  EXPECT_NE(kyptest::ReadFile(dir / "err.log").find("没有输出文件"), std::string::npos)
+      << kyptest::ReadFile(dir / "err.log");
 
   // Settings that cannot be opened: 2.
   EXPECT_EQ(run({"/B", root + "none.fns"}), 2);

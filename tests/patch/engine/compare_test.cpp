@@ -86,15 +86,43 @@ TEST_F(CompareTest, EntriesKeepTheirSideAndOptions) {
 }
 
 TEST_F(CompareTest, EmptyOrMissingSides) {
+  ASSERT_TRUE(CompareVersions(settings, dir / "new"));
+  CExcludedZone serial;
+  serial.startText = "0x10";
+  serial.sizeText = "8";
+  settings.files.FindByName("keep.dll")->SetOption(0, 2);
+  settings.files.FindByName("keep.dll")->zones.push_back(serial);
+  const CFileItemArray before = settings.files;
+
+  // A new folder that is not there (mistyped, a share not mounted) is refused with the folder
+  // named; every file keeps its options and zones.
+  {
+    kyptest::HeadlessScope headless;
+    EXPECT_FALSE(CompareVersions(settings, dir / "missing"));
+    EXPECT_TRUE(settings.files == before);
+    EXPECT_EQ(settings.newDir, dir / "new");
+    ASSERT_EQ(headless.host.messages.size(), 1u);
+    EXPECT_EQ(headless.host.messages[0].text, "无法找到该目录:\n\n" + dir / "missing/");
+  }
+  // A missing old folder is named and counts as empty: its files are added.
+  {
+    kyptest::HeadlessScope headless;
+    settings.oldDirs = {dir / "gone/"};
+    EXPECT_TRUE(CompareVersions(settings, dir / "new"));
+    ASSERT_EQ(headless.host.messages.size(), 1u);
+    EXPECT_EQ(headless.host.messages[0].text, "无法找到该目录:\n\n" + dir / "gone/");
+    for (const auto& f : settings.files) EXPECT_TRUE(f.added) << f.name;
+    EXPECT_EQ(Entry("keep.dll").zones.size(), 1u);
+  }
   // No new version: every old file is removed. Nothing on either side: an empty list.
-  CompareVersions(settings, dir / "missing/");
+  settings.oldDirs = {dir / "old1", dir / "old2/"};
+  CompareVersions(settings, "");
   EXPECT_EQ(settings.files.size(), 5u);
   for (const auto& f : settings.files) EXPECT_TRUE(f.removed) << f.name;
   settings.oldDirs.clear();
   CompareVersions(settings, "");
   EXPECT_TRUE(settings.files.empty());
 }
-
 
 TEST_F(CompareTest, CancelledOrFailedScanKeepsTheList) {
   ASSERT_TRUE(CompareVersions(settings, dir / "new"));
@@ -111,6 +139,9 @@ TEST_F(CompareTest, CancelledOrFailedScanKeepsTheList) {
     ASSERT_EQ(settings.files.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(settings.files[i] == before[i]) << before[i].name;
     EXPECT_TRUE(headless.host.status.empty());
+    // Said, so that the list is not taken for what the folders hold.
+    ASSERT_EQ(headless.host.messages.size(), 1u);
+    EXPECT_EQ(headless.host.messages[0].text, "比较已取消，文件列表保持不变。");
   }
 }
 

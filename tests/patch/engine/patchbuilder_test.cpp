@@ -330,6 +330,7 @@ TEST_F(PatchBuild, EarlierPatchSurvivesABuildThatDoesNotComplete) {
     const char* what;
     std::function<void(CPatchData&)> arrange;
     bool unprivileged;
+    const char* named = nullptr;  // in the one message
   } cases[] = {
       {"a new file gone", [&](CPatchData&) { fs::remove(Path("new/b.txt")); }, false},
       {"Esc answered Yes",
@@ -342,7 +343,14 @@ TEST_F(PatchBuild, EarlierPatchSurvivesABuildThatDoesNotComplete) {
       {"no entry", [&](CPatchData& s) { s.files = CFileItemArray(); }, false},
       {"read-only earlier patch",
        [&](CPatchData&) { fs::permissions(out, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
-       true},
+       true, "patch.exe"},
+      // An old version the patch would not know: stopped as for an unreadable new file.
+      {"an old file unreadable",
+       [&](CPatchData&) {
+         fs::permissions(out, fs::perms::all);
+         fs::permissions(Path("old2/a.txt"), fs::perms::none);
+       },
+       true, "old2/a.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -362,9 +370,10 @@ TEST_F(PatchBuild, EarlierPatchSurvivesABuildThatDoesNotComplete) {
     host_.quitAtPump = -1;
     EXPECT_EQ(kyptest::ReadFile(out), "an earlier patch");
     EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator()), 1);
-    if (c.unprivileged) {
+    EXPECT_FALSE(builder.Succeeded());
+    if (c.named) {
       ASSERT_EQ(host_.messages.size(), 1u);
-      EXPECT_NE(host_.messages[0].text.find("patch.exe"), std::string::npos) << host_.messages[0].text;
+      EXPECT_NE(host_.messages[0].text.find(c.named), std::string::npos) << host_.messages[0].text;
     }
   }
 }
