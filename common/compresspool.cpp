@@ -11,10 +11,11 @@ namespace {
 // A worker's progress callback: the pool and the slot it reports to.
 struct WorkerContext {
   std::mutex* mutex;
-  std::condition_variable* changed;
+  std::condition_variable* taking;
   std::vector<uint64_t>* positions;
   const bool* stop;
   const size_t* passed;
+  const size_t* waiting;
   size_t job;
 };
 
@@ -23,8 +24,14 @@ struct Abandon {};
 
 }  // namespace
 
-CWorkAhead::CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window)
-    : task_(std::move(task)), window_(std::max<size_t>(window, 1)), slots_(jobs) {
+CWorkAhead::CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window, std::vector<uint64_t> weights,
+                       uint64_t budget)
+    : task_(std::move(task)),
+      window_(std::max<size_t>(window, 1)),
+      slots_(jobs),
+      weights_(std::move(weights)),
+      budget_(budget) {
+  weights_.resize(weights_.empty() ? 0 : jobs);
   threads = std::max(threads, 1u);
   workers_.reserve(threads);
   for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
@@ -40,6 +47,7 @@ void CWorkAhead::Stop() {
     stop_ = true;
   }
   changed_.notify_all();
+  taking_.notify_all();
   for (std::thread& t : workers_)
     if (t.joinable()) t.join();
   workers_.clear();
@@ -51,13 +59,16 @@ void CWorkAhead::Stop() {
 
 void CWorkAhead::OnWorkerProgress(uint64_t position, void* context) {
   auto* c = static_cast<WorkerContext*>(context);
+  bool awaited = false;
   {
     std::lock_guard<std::mutex> lock(*c->mutex);
     if (*c->stop) throw StopWork{};
     if (c->job < *c->passed) throw Abandon{};
     c->positions->push_back(position);
+    awaited = *c->waiting == c->job;
   }
-  c->changed->notify_all();
+  // Only the build's thread, and only while it waits on this job, wants to hear of it.
+  if (awaited) c->taking->notify_one();
 }
 
 void CWorkAhead::KeepGoing(void* context) {
@@ -67,19 +78,26 @@ void CWorkAhead::KeepGoing(void* context) {
   if (c->job < *c->passed) throw Abandon{};
 }
 
+bool CWorkAhead::RoomFor(size_t k) const {
+  if (k >= slots_.size()) return false;
+  if (k < passed_ + window_ + light_) return true;
+  return !weights_.empty() && held_ + weights_[k] <= budget_;
+}
+
 void CWorkAhead::Work() {
   for (;;) {
     size_t k = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stop_ || (next_ < slots_.size() && next_ < passed_ + window_ + light_); });
+      changed_.wait(lock, [&] { return stop_ || RoomFor(next_); });
       if (stop_) return;
       k = next_++;
       if (slots_[k].state == Slot::kPassed) continue;
       slots_[k].state = Slot::kRunning;
+      if (!weights_.empty()) held_ += weights_[k];
     }
     Slot& slot = slots_[k];
-    WorkerContext context{&mutex_, &changed_, &slot.positions, &stop_, &passed_, k};
+    WorkerContext context{&mutex_, &taking_, &slot.positions, &stop_, &passed_, &waiting_, k};
     std::unique_ptr<Result> result;
     std::exception_ptr error;
     try {
@@ -90,6 +108,7 @@ void CWorkAhead::Work() {
     } catch (...) {
       error = std::current_exception();
     }
+    bool awaited = false, roomMade = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (k < passed_) {
@@ -98,15 +117,19 @@ void CWorkAhead::Work() {
       } else {
         slot.light = !error && result && result->Light();
         light_ += slot.light;
+        roomMade = slot.light;
+        if (slot.light && !weights_.empty()) held_ -= weights_[k];
         slot.result = std::move(result);
         slot.error = error;
         slot.state = Slot::kDone;
+        awaited = waiting_ == k;
       }
     }
     // A result dropped goes outside the lock (its scratch files are removed).
     result.reset();
     error = nullptr;
-    changed_.notify_all();
+    if (awaited) taking_.notify_one();
+    if (roomMade) changed_.notify_one();
   }
 }
 
@@ -134,12 +157,15 @@ bool CWorkAhead::Take(size_t k, CompressProgress progress, void* user, std::uniq
     }
     if (slot.state == Slot::kDone) break;
     if (stop_) return false;
-    changed_.wait(lock, [&] { return stop_ || slot.state == Slot::kDone || slot.replayed < slot.positions.size(); });
+    waiting_ = k;
+    taking_.wait(lock, [&] { return stop_ || slot.state == Slot::kDone || slot.replayed < slot.positions.size(); });
+    waiting_ = SIZE_MAX;
   }
   result = std::move(slot.result);
   error = slot.error;
   slot.error = nullptr;
   slot.state = Slot::kPassed;
+  if (!weights_.empty() && !slot.light) held_ -= weights_[k];
   return true;
 }
 
@@ -150,6 +176,8 @@ void CWorkAhead::Pass(size_t k) {
     const size_t end = std::min(k + 1, slots_.size());
     for (size_t j = passed_; j < end; ++j) {
       Slot& slot = slots_[j];
+      // Taken jobs and light results gave their weight back already; jobs not started never took it.
+      if (!weights_.empty() && j < next_ && !slot.light && slot.state != Slot::kPassed) held_ -= weights_[j];
       light_ -= slot.light;
       slot.light = false;
       // A running job finishes and is then dropped by its worker's next look.
@@ -184,7 +212,15 @@ CCompressPool::CCompressPool(std::vector<Job> jobs, unsigned threads, size_t win
             }
             return std::unique_ptr<CWorkAhead::Result>(std::move(r));
           },
-          threads, window) {}
+          threads, window, Weights(jobs_, memoryBound), static_cast<uint64_t>(window) * memoryBound) {}
+
+std::vector<uint64_t> CCompressPool::Weights(const std::vector<Job>& jobs, size_t memoryBound) {
+  // What a kept result holds in memory at most, and a little for the job itself.
+  std::vector<uint64_t> weights;
+  weights.reserve(jobs.size());
+  for (const Job& job : jobs) weights.push_back(std::min<uint64_t>(job.size, memoryBound) + 4096);
+  return weights;
+}
 
 bool CCompressPool::Take(size_t k, CompressProgress progress, void* user, int& rc,
                          std::unique_ptr<CSpillFile>& result) {

@@ -35,8 +35,10 @@ class CWorkAhead {
   using Task = std::function<std::unique_ptr<Result>(size_t k, CompressProgress progress, void* context)>;
 
   // `threads` workers (at least 1); at most `window` jobs run or are kept at once (light results
-  // not counted).
-  CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window);
+  // not counted). With weights (one per job), more may run or be kept while their weights add up
+  // to at most `budget`: many small jobs can then be ahead where a few large ones would be.
+  CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window, std::vector<uint64_t> weights = {},
+             uint64_t budget = 0);
   ~CWorkAhead();
   CWorkAhead(const CWorkAhead&) = delete;
   CWorkAhead& operator=(const CWorkAhead&) = delete;
@@ -74,15 +76,21 @@ class CWorkAhead {
 
   void Work();
   static void OnWorkerProgress(uint64_t position, void* slot);
+  bool RoomFor(size_t k) const;
 
   Task task_;
   size_t window_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable changed_;  // workers wait here for room in the window or the stop
+  std::condition_variable taking_;   // the build's thread waits here for the job it takes
+  size_t waiting_ = SIZE_MAX;        // the job the build's thread waits on
   size_t next_ = 0;    // the next job a worker starts
   size_t passed_ = 0;  // jobs before this one are passed
   size_t light_ = 0;   // jobs from passed_ to next_ done with a light result
+  std::vector<uint64_t> weights_;
+  uint64_t budget_ = 0;
+  uint64_t held_ = 0;  // weights of the jobs from passed_ to next_ that run or keep a result
   bool stop_ = false;
   std::vector<std::thread> workers_;
 };
@@ -96,13 +104,16 @@ class CCompressPool {
     // it raises what ends the job when the build stops or has passed it.
     using Unneeded = std::function<bool(const std::function<void()>& keepGoing)>;
 
-    Job(std::string p, bool f = false, Unneeded u = {}) : path(std::move(p)), fast(f), unneeded(std::move(u)) {}
+    Job(std::string p, bool f = false, Unneeded u = {}, uint64_t s = 0)
+        : path(std::move(p)), fast(f), unneeded(std::move(u)), size(s) {}
     std::string path;
     bool fast = false;
     Unneeded unneeded;
+    uint64_t size = 0;  // the file's size, as measured when the job was made
   };
 
-  // `threads` workers (at least 1); at most `window` files are compressed or kept at once.
+  // `threads` workers (at least 1); at most `window` files are compressed or kept at once, or more
+  // while what they keep in memory (each at most `memoryBound`) adds up to `window` times that.
   CCompressPool(std::vector<Job> jobs, unsigned threads, size_t window, size_t memoryBound = kSpillMemoryBound);
 
   const Job& job(size_t k) const { return jobs_[k]; }
@@ -125,6 +136,8 @@ class CCompressPool {
     CompressFileFailure failure;  // behind a read or write error
     std::unique_ptr<CSpillFile> stream;
   };
+
+  static std::vector<uint64_t> Weights(const std::vector<Job>& jobs, size_t memoryBound);
 
   std::vector<Job> jobs_;
   size_t memoryBound_;

@@ -73,8 +73,6 @@ void CopyWhole(CSpillFile& whole, CFile& target) {
 }
 
 std::atomic<unsigned> buildWorkers{0};
-// Files below this size are compressed on the build's thread.
-constexpr uint64_t kMinWorkerFileSize = 64 * 1024;
 constexpr size_t kWorkerMemoryBound = size_t{2} << 20;
 
 // Threads that compress: the setting, or one per core.
@@ -217,12 +215,11 @@ void CSetupBuilder::StartCompressPool() {
       std::vector<std::string> sameSize;
       for (const auto& [length, earlierPath] : earlier)
         if (length == size) sameSize.push_back(earlierPath);
-      // A small file costs more to hand over than to compress here.
-      const bool wanted = !ec && size >= kMinWorkerFileSize && (first ? !external : referenceStored);
+      const bool wanted = !ec && (first ? !external : referenceStored);
       if (!ec) earlier.emplace_back(size, path);
       if (wanted) {
         st.jobOf[i] = st.cellJob[i * st.nVersions + v] = jobs.size();
-        CCompressPool::Job job{std::move(path), fast, nullptr};
+        CCompressPool::Job job{std::move(path), fast, nullptr, static_cast<uint64_t>(size)};
         if (!first && !sameSize.empty()) {
           job.unneeded = [sameSize = std::move(sameSize), self = job.path](const std::function<void()>& keepGoing) {
             for (const std::string& other : sameSize)
@@ -237,8 +234,9 @@ void CSetupBuilder::StartCompressPool() {
     }
   }
   if (jobs.empty()) return;
-  // Memory stays bounded: at most two files per worker compressed or waiting, each result in
-  // memory up to 2 MB (a larger one goes to a scratch file).
+  // Memory stays bounded: two files per worker compressed or waiting, or more small ones while
+  // what they keep adds up to as much; each result in memory up to 2 MB (a larger one goes to a
+  // scratch file).
   st.pool = std::make_unique<CCompressPool>(std::move(jobs), threads, 2 * static_cast<size_t>(threads),
                                             kWorkerMemoryBound);
 }

@@ -1,5 +1,8 @@
 #include "patch/engine/compare.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "patch/engine/patchbuilder.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
@@ -49,24 +52,31 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir) {
     return false;
   }
 
-  for (size_t i = 0; i < newList.size(); ++i) {
-    CFileItem& n = newList[i];
-    if (const CFileItem* known = settings.files.FindByName(n.name)) n.CopyFrom(*known);
-    n.added = 0;
-    n.removed = 0;
-    if (!oldList.FindByName(n.name)) n.added = 1;
-  }
-  for (size_t i = 0; i < oldList.size(); ++i) {
-    CFileItem o = oldList[i];
-    if (newList.FindByName(o.name)) continue;
-    if (const CFileItem* known = settings.files.FindByName(o.name); known && known->removed) {
-      o.CopyFrom(*known);
-      o.added = 0;
+  // Read-only lookups keep every name index valid, so the comparison is linear in files.
+  const CFileItemArray& olds = oldList;
+  const CFileItemArray& news = newList;
+  const CFileItemArray& known = settings.files;
+  std::vector<CFileItem> files;
+  files.reserve(news.size() + olds.size());
+  for (const CFileItem& o : olds) {
+    if (news.FindByName(o.name)) continue;
+    CFileItem gone = o;
+    if (const CFileItem* k = known.FindByName(o.name); k && k->removed) {
+      gone.CopyFrom(*k);
+      gone.added = 0;
     }
-    o.removed = 1;
-    newList.InsertItem(0, o, false);
+    gone.removed = 1;
+    files.push_back(std::move(gone));
   }
-  settings.files.Copy(newList);
+  std::reverse(files.begin(), files.end());  // the last one found first
+  for (const CFileItem& n : news) {
+    CFileItem item = n;
+    if (const CFileItem* k = known.FindByName(n.name)) item.CopyFrom(*k);
+    item.added = olds.FindByName(n.name) ? 0 : 1;
+    item.removed = 0;
+    files.push_back(std::move(item));
+  }
+  settings.files.Assign(std::move(files));
   Host().SetStatusText({});
   settings.newDir = newDir;
   return true;

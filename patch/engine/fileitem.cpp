@@ -334,8 +334,18 @@ CFileItem& CFileItemArray::InsertItem(size_t index, const CFileItem& item, bool 
 
 void CFileItemArray::Copy(const CFileItemArray& other) {
   if (&other == this) return;
+  Assign(other.items_);
+}
+
+void CFileItemArray::Assign(std::vector<CFileItem> items) {
   clear();
-  for (const auto& item : other.items_) AddItem(item, false);
+  items_.reserve(items.size());
+  for (auto& item : items) {
+    std::string folded = ToLowerText(item.name);
+    if (index_.count(folded)) continue;
+    index_.emplace(std::move(folded), items_.size());
+    items_.push_back(std::move(item));
+  }
 }
 
 void CFileItemArray::ScanDirectory(const std::string& root, const std::string& directory, bool recursive) {

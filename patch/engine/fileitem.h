@@ -144,6 +144,8 @@ class CFileItemArray {
   CFileItem& InsertItem(size_t index, const CFileItem& item, bool withProgress);
   // Empties this array and adds a copy of each of the other's items.
   void Copy(const CFileItemArray& other);
+  // Empties this array and takes the items, a later one of a name already taken left out.
+  void Assign(std::vector<CFileItem> items);
   // Adds every file below `directory` (a host folder ending with '/', inside `root`) by its
   // name relative to `root`, with '\' between folder levels. Listings are sorted by name;
   // subfolders are entered when `recursive` (not through symbolic links).

@@ -328,6 +328,25 @@ std::string VolumeName(const std::string& outputPath, int number) {
 }
 
 std::string ResolveNoCase(const std::string& folder, const std::string& name) {
+  return CNoCaseResolver().Resolve(folder, name);
+}
+
+const std::string* CNoCaseResolver::Match(const std::string& folder, const std::string& part) {
+  auto [listing, fresh] = listings_.try_emplace(folder);
+  if (fresh) {
+    if (DIR* d = ::opendir(folder.empty() ? "." : folder.c_str())) {
+      while (const dirent* e = ::readdir(d)) {
+        auto [it, added] = listing->second.try_emplace(ToLowerText(e->d_name), e->d_name);
+        if (!added && std::string_view(e->d_name) < it->second) it->second = e->d_name;
+      }
+      ::closedir(d);
+    }
+  }
+  const auto it = listing->second.find(ToLowerText(part));
+  return it == listing->second.end() ? nullptr : &it->second;
+}
+
+std::string CNoCaseResolver::Resolve(const std::string& folder, const std::string& name) {
   std::string path = hostpath::WithSlash(folder);
   size_t start = 0;
   while (start <= name.size()) {
@@ -335,19 +354,10 @@ std::string ResolveNoCase(const std::string& folder, const std::string& name) {
     if (end == std::string::npos) end = name.size();
     const std::string part = name.substr(start, end - start);
     const bool last = end == name.size();
-    std::string chosen = part;
     struct stat st;
-    if (!part.empty() && ::lstat((path + part).c_str(), &st) != 0) {
-      if (DIR* d = ::opendir(path.empty() ? "." : path.c_str())) {
-        std::vector<std::string> matches;
-        while (const dirent* e = ::readdir(d))
-          if (EqualsNoCase(e->d_name, part)) matches.emplace_back(e->d_name);
-        ::closedir(d);
-        std::sort(matches.begin(), matches.end());
-        if (!matches.empty()) chosen = matches.front();
-      }
-    }
-    path += chosen;
+    const std::string* chosen = nullptr;
+    if (!part.empty() && ::lstat((path + part).c_str(), &st) != 0) chosen = Match(path, part);
+    path += chosen ? *chosen : part;
     if (last) break;
     path += '/';
     start = end + 1;
@@ -508,10 +518,11 @@ void CPatchBuilder::Run(CPatchData& settings) {
 
   // Each file's paths and size, measured once, and its share of the progress bar.
   w.jobs.assign(settings.files.size(), FileJob{});
+  CNoCaseResolver resolver;
   uint64_t total = 0;
   for (size_t i = 0; i < settings.files.size(); ++i) {
     FileJob& job = w.jobs[i];
-    job.newPath = ResolveNoCase(settings.newDir, settings.files[i].name);
+    job.newPath = resolver.Resolve(settings.newDir, settings.files[i].name);
     job.size = GetFileLength(job.newPath);
     total += job.size;
   }
@@ -530,7 +541,7 @@ void CPatchBuilder::Run(CPatchData& settings) {
     done += job.size;
     job.skip = item.removed || job.size > 0xFFFFFFFFu;
     if (job.skip) continue;
-    for (const auto& dir : settings.oldDirs) job.oldPaths.push_back(ResolveNoCase(dir, item.name));
+    for (const auto& dir : settings.oldDirs) job.oldPaths.push_back(resolver.Resolve(dir, item.name));
     job.zones = item.zones;
     job.added = item.added;
     job.wholeAsked = item.GetOption(1) == 1 || item.GetOption(2) == 3;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/buildreport.h"
@@ -57,6 +58,19 @@ std::string VolumeName(const std::string& outputPath, int number);
 // without regard to case when the exact name does not exist (the first match in name order).
 // Components that match nothing are kept as given.
 std::string ResolveNoCase(const std::string& folder, const std::string& name);
+
+// ResolveNoCase for many names: each folder is listed once, on its first miss, into a map of
+// folded names, so resolving every file of a large folder stays linear.
+class CNoCaseResolver {
+ public:
+  std::string Resolve(const std::string& folder, const std::string& name);
+
+ private:
+  // The first name in name order that `part` matches without regard to case in `folder`, or null.
+  const std::string* Match(const std::string& folder, const std::string& part);
+
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> listings_;
+};
 
 // Worker threads a patch build compresses and delta-encodes its files on ahead of its own thread
 // (0: one per core, 1: none); returns the previous setting.

@@ -156,5 +156,35 @@ TEST(CompressPool, UnneededJobsLeaveTheWindowFree) {
   EXPECT_EQ(rc, kCompressOk);
 }
 
+// Small files are compressed far ahead of the build, past the count of files, while what they
+// keep adds up to no more than the window's files of the largest size would; large ones are not.
+TEST(CompressPool, SmallFilesRunAheadByBytes) {
+  kyptest::ScratchDir dir;
+  const std::string small = dir / "small", large = dir / "large";
+  WriteWholeFile(small, Bytes(1000, 3, true));
+  WriteWholeFile(large, Bytes(300000, 4, true));
+  for (const bool smallFiles : {true, false}) {
+    std::atomic<int> started{0};
+    auto count = [&started](const std::function<void()>&) {
+      ++started;
+      return false;
+    };
+    std::vector<CCompressPool::Job> jobs;
+    for (int k = 0; k < 40; ++k) jobs.push_back({smallFiles ? small : large, false, count, smallFiles ? 1000u : 300000u});
+    // Two files at once, each kept in memory up to 200,000 bytes: 400,000 bytes ahead.
+    CCompressPool pool(jobs, 4, 2, 200000);
+    int rc = -1;
+    std::unique_ptr<CSpillFile> result;
+    if (smallFiles) {
+      // 40 small files weigh less than that: all start before the first is taken.
+      for (int wait = 0; wait < 5000 && started < 40; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_EQ(started, 40);
+    }
+    ASSERT_TRUE(pool.Take(0, nullptr, nullptr, rc, result));
+    EXPECT_EQ(rc, kCompressOk);
+    if (!smallFiles) EXPECT_LE(started, 3);  // two ahead, and the one the build moved on to
+  }
+}
+
 }  // namespace
 }  // namespace kyp

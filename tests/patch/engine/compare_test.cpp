@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "fennick_strings.h"
+#include "patch/engine/patchbuilder.h"
 #include "headlessscope.h"
 #include "testutil.h"
 
@@ -196,6 +197,31 @@ TEST_F(CompareTest, ZoneCheckReportHasALinePerFolder) {
   settings.oldDirs = {dir / "old1"};
   EXPECT_EQ(ZoneCheckReport(zone(0, "1", "1"), settings, "sub\\serial.bin"),
             "sub\\serial.bin: 找不到文件。\n" + o1 + ": 偏移 = 1\n");
+}
+
+// Names resolve against what is on disk without regard to case, the first spelling in name order
+// winning, whether one name is resolved alone or many share one listing of each folder.
+TEST(NoCaseResolver, ResolvesLikeOneByOne) {
+  kyptest::ScratchDir dir;
+  for (const char* f : {"Sub/a.TXT", "Sub/A.txt", "sub2/b.bin", "Sub/Inner/c.dat", "exact.dat"})
+    kyptest::WriteFile(dir / f, f);
+  const struct {
+    const char* name;
+    const char* path;
+  } cases[] = {
+      {"sub\\a.txt", "Sub/A.txt"},            // "A.txt" comes before "a.TXT" in name order
+      {"SUB\\INNER\\C.DAT", "Sub/Inner/c.dat"},
+      {"Sub2\\B.BIN", "sub2/b.bin"},
+      {"exact.dat", "exact.dat"},
+      {"sub\\missing\\x.txt", "Sub/missing/x.txt"},  // what matches nothing is kept as given
+      {"nowhere\\Y.txt", "nowhere/Y.txt"},
+  };
+  CNoCaseResolver resolver;
+  for (const auto& c : cases) {
+    const std::string expected = std::string(dir / "") + c.path;
+    EXPECT_EQ(ResolveNoCase(dir / "", c.name), expected) << c.name;
+    EXPECT_EQ(resolver.Resolve(dir / "", c.name), expected) << c.name;
+  }
 }
 
 }  // namespace
