@@ -106,3 +106,4 @@
 #define IDS_DIB_BITS_OUTSIDE            9956
 #define IDS_DIB_BITS_SHORT              9957
 #define IDS_DIB_NOT_FOUND               9958
+#define IDS_ASK_OVERWRITE_CHANGED       9959    // "%s" the document's file

@@ -56,15 +56,11 @@ bool RegisterFileType(const std::string& programPath) {
 
 CKSBApp::CKSBApp() = default;
 
-CKSBApp::~CKSBApp() {
-  if (frame_) frame_->canClose = nullptr;
-  if (frame_ && ui::MainWindow() == frame_.get()) ui::SetMainWindow(nullptr);
-  docManager_.reset();
-  frame_.reset();
-  doc_.reset();
-  if (host_ && &Host() == host_.get()) SetHost(previousHost_);
-  if (batchPrompts_) ui::SetPrompts(previousPrompts_);
-}
+CKSBApp::~CKSBApp() = default;
+
+CMainFrame* CKSBApp::Frame() const { return static_cast<CMainFrame*>(ShellFrame()); }
+
+CKSBDoc* CKSBApp::Doc() const { return static_cast<CKSBDoc*>(ShellDoc()); }
 
 int CKSBApp::ToolbarVersion() { return 65536 * std::atoi(ResString(IDS_TOOLBAR_VERSION).c_str()) + 1; }
 
@@ -86,60 +82,38 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
   cmd_.Parse(args);
   // The model holds "/Z" for the whole run; everything after this reads IsNoRescan().
   SetNoRescan(cmd_.noRescan);
-  // Test runs and user tools start Windows programs through the runner of the preferences.
-  ui::ApplyStoredRunner();
-  if (cmd_.build && !cmd_.projectFile.empty()) {
-    // Nobody answers an unattended build.
-    batchPrompts_ = std::make_unique<ui::BatchPrompts>("kyp");
-    previousPrompts_ = ui::SetPrompts(batchPrompts_.get());
-  }
-
-  host_ = std::make_unique<ui::QtHost>();
-  previousHost_ = SetHost(host_.get());
-  // Nobody watches an unattended run: scans and the build dispatch events on the log's clock.
-  if (batchPrompts_) host_->SetPumpInterval(ui::CBuildLog::kFlushInterval);
-
-  std::string testFile;
-  if (!MakeTempFileName("tmp", testFile)) {
-    Host().MessageBox("Cannot create file into temporary Windows directory.", mb::OK | mb::ICONERROR);
+  if (!StartShell(cmd_, "kyp", [] {
+        Host().MessageBox("Cannot create file into temporary Windows directory.", mb::OK | mb::ICONERROR);
+      })) {
     exitCode = 1;
     return false;
   }
-  TheApp().testFile = testFile;
+  TheApp().testFile = TestFile();
   // The desktop learns the project type from the window only, not from unattended builds.
-  if (!batchPrompts_) RegisterFileType(ProgramPath());
+  if (!Unattended()) RegisterFileType(ProgramPath());
 
-  doc_ = std::make_unique<CKSBDoc>();
-  doc_->SetDefaultTitle("Install");
-  frame_ = std::make_unique<CMainFrame>(&profile, host_.get());
-  // From here on every dialog and message belongs to the window.
-  ui::SetMainWindow(frame_.get());
-  QGuiApplication::setWindowIcon(ProgramIcon());
-  frame_->setWindowIcon(ProgramIcon());
-  view_ = new CKSBView(doc_.get(), frame_.get());
-  frame_->setCentralWidget(view_);
-  frame_->SetMinimumClientSize(view_->minimumSize());
-  host_->Attach(frame_->statusBar(), frame_.get());
-  docManager_ = std::make_unique<ui::CSingleDocManager>(doc_.get(), &profile, frame_.get());
-  docManager_->SetFileTypes({ProjectFileFilter(), "kpj"});
-  BindCommands();
-  if (!doc_->OnNewDocument()) {
+  auto doc = std::make_unique<CKSBDoc>();
+  doc->SetDefaultTitle("Install");
+  WindowParts parts{std::move(doc), std::make_unique<CMainFrame>(&profile, host_.get()),
+                    [this](ui::CShellFrame* frame) {
+                      view_ = new CKSBView(Doc(), frame);
+                      return view_;
+                    },
+                    ProgramIcon(), {ProjectFileFilter(), "kpj"}};
+  if (!CreateShellWindow(std::move(parts))) {
     exitCode = 1;
     return false;
   }
-  doc_->onTitleChanged();
-  // The window exists and shows before a project opens, so the questions of the opening (a
-  // missing folder, the files that changed) belong to it.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) frame_->RestorePlacement(screen->size());
-  frame_->show();
-  QTimer::singleShot(0, frame_.get(), [f = frame_.get()] { ui::KeepOnScreen(f); });
+  Frame()->SetMinimumClientSize(view_->minimumSize());
+  // The installer builder's window shows in an unattended run too (on the offscreen platform).
+  ShowShellWindow(true);
 
   if (!cmd_.projectFile.empty()) {
     TheApp().batch = cmd_.build && !IsNoRescan();
     const std::string project = hostpath::Absolute(cmd_.projectFile);
     const bool opened = OpenDocumentFile(project);
     if (opened && cmd_.build) {
-      CDataArray& p = doc_->project;
+      CDataArray& p = Doc()->project;
       if (p.currentVersion >= 0 && static_cast<size_t>(p.currentVersion) < p.versions.size())
         p.versions[p.currentVersion].answers.buildAfterWizard = 1;
       p.automaticBuild = true;
@@ -157,70 +131,58 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
   } else if (GeneralSettings().GetInt(kPrefWizard)) {
     // The first project was made before the window showed: a second File > New, once the event
     // loop runs, makes one through the wizard.
-    QTimer::singleShot(0, frame_.get(), [this] { frame_->Commands().Execute(ID_FILE_NEW); });
+    QTimer::singleShot(0, Frame(), [this] { Frame()->Commands().Execute(ID_FILE_NEW); });
   }
-  frame_->Commands().UpdateAll();
+  Frame()->Commands().UpdateAll();
   return true;
 }
 
 void CKSBApp::BindCommands() {
-  ui::CommandTable& c = frame_->Commands();
+  ui::CommandTable& c = Frame()->Commands();
   view_->BindCommands(c);
-  c.SetHandler(ID_FILE_NEW, [this] { docManager_->FileNew(); });
-  c.SetHandler(ID_FILE_OPEN, [this] { OnFileOpen(); });
-  c.SetHandler(ID_FILE_SAVE, [this] { docManager_->FileSave(); });
-  c.SetHandler(ID_FILE_SAVE_AS, [this] { docManager_->FileSaveAs(); });
-  c.SetHandler(ID_PREFERENCES, [this] {
-    if (RunPreferences(frame_.get())) view_->OnPrefsChanged();
-  });
-  c.SetHandler(ID_APP_ABOUT, [this] { RunAboutBox(frame_.get()); });
-  doc_->onTitleChanged = [this] { frame_->UpdateFrameTitle(doc_->GetTitle(), doc_->IsModified()); };
-  frame_->onOpenRecent = [this](const std::string& path) { OpenDocumentFile(path); };
-  docManager_->onRecentChanged = [this] { frame_->SetRecentFiles(docManager_->RecentFiles()); };
-  frame_->SetRecentFiles(docManager_->RecentFiles());
-  CBuildPage* page = view_->Sheet()->BuildPage();
-  page->onLockChanged = [this](bool locked) {
-    frame_->Commands().SetLocked(locked);
-    if (frame_->ToolBar()) frame_->ToolBar()->setEnabled(!locked);
+  BindShellCommands(
+      ID_PREFERENCES,
+      [this] {
+        if (RunPreferences(Frame())) view_->OnPrefsChanged();
+      },
+      [this] { RunAboutBox(Frame()); });
+  view_->Sheet()->BuildPage()->onLockChanged = [this](bool locked) {
+    Frame()->SetLocked(locked);
     view_->VersionBar().setEnabled(!locked);
     view_->commandsEnabled = !locked;
   };
-  frame_->canClose = [this, page] {
-    if (page->IsBuilding()) {
-      // The engine asks whether to stop; the window stays open until the build has ended.
-      page->RequestCancel();
-      return false;
-    }
-    return docManager_->SaveModified();
-  };
 }
 
+bool CKSBApp::BuildRunning() const { return view_->Sheet()->BuildPage()->IsBuilding(); }
+
+void CKSBApp::RequestBuildStop() { view_->Sheet()->BuildPage()->RequestCancel(); }
+
 bool CKSBApp::OpenDocumentFile(const std::string& path) {
-  if (!docManager_->OpenDocumentFile(path)) return false;
-  const std::string& opened = doc_->GetPathName();
+  if (!CShellApp::OpenDocumentFile(path)) return false;
+  CKSBDoc* doc = Doc();
+  const std::string& opened = doc->GetPathName();
   if (EqualsNoCase(hostpath::Extension(opened), ".kjt")) {
     const std::string project = hostpath::ChangeExtension(opened, ".kpj");
     CFile probe;
     if (probe.Open(project, CFile::modeRead | CFile::shareDenyNone)) {
-      doc_->SetPathName({});
+      doc->SetPathName({});
     } else {
-      doc_->SetPathName(project);
-      docManager_->AddToRecentFiles(project);
+      doc->SetPathName(project);
+      DocManager()->AddToRecentFiles(project);
     }
-    doc_->SetModifiedFlag(true);
+    doc->SetModifiedFlag(true);
   }
   return true;
 }
 
-void CKSBApp::OnFileOpen() {
+ui::FileDialogOptions CKSBApp::OpenOptions() const {
   ui::FileDialogOptions o;
   o.title = ResString(IDS_OPEN_TITLE);
   o.filter = ProjectFileFilter();
   o.defaultExtension = "kpj";
   o.mustExist = true;
   o.initialFolder = CKSBDoc::LastProjectFolder();
-  std::string path;
-  if (ui::Prompts().OpenFile(frame_.get(), o, path)) OpenDocumentFile(path);
+  return o;
 }
 
 void CKSBApp::StartCommandLineBuild() {
@@ -252,11 +214,8 @@ int CKSBApp::RunCommandLineBuild() {
 }
 
 int CKSBApp::ExitInstance(int loopResult) {
-  if (!TheApp().testFile.empty()) {
-    RemoveFileQuietly(TheApp().testFile);
-    TheApp().testFile.clear();
-  }
-  return loopResult;
+  TheApp().testFile.clear();
+  return CShellApp::ExitInstance(loopResult);
 }
 
 }  // namespace kyp

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/shellapp.h"
 #include "installer/app/cmdline.h"
 #include "platform/ui/prompts.h"
 
@@ -16,11 +17,6 @@ class CMainFrame;
 class CKSBDoc;
 class CKSBView;
 class Profile;
-class IHost;
-namespace ui {
-class QtHost;
-class CSingleDocManager;
-}  // namespace ui
 
 // The filter of the project open and save dialogs: the document string's filter name and
 // extension, then all files.
@@ -30,32 +26,27 @@ std::string ProjectFileFilter();
 // under $XDG_DATA_HOME (default ~/.local/share). Returns false when a file cannot be written.
 bool RegisterFileType(const std::string& programPath);
 
-class CKSBApp {
+class CKSBApp : public ui::CShellApp {
  public:
   CKSBApp();
-  ~CKSBApp();
+  ~CKSBApp() override;
 
-  // Start-up; false ends the program (with `exitCode`).
-  bool InitInstance(const std::vector<std::string>& args);
+  bool InitInstance(const std::vector<std::string>& args) override;
   // Runs after the event loop: the reserved test file is removed. Returns the exit status.
-  int ExitInstance(int loopResult);
-  // The exit status of a "/B" run: 0 when the build kept its output.
-  int exitCode = 0;
+  int ExitInstance(int loopResult) override;
   // A "/B" run: the build runs after start-up and the program ends after it.
-  bool batchBuildPending() const { return buildPending_; }
-  // Runs the pending command-line build; returns the exit status.
-  int RunCommandLineBuild();
+  bool batchBuildPending() const { return BatchBuildPending(); }
+  int RunCommandLineBuild() override;
   // Starts the pending command-line build from the event loop: the Files page's build timer when
   // it runs (it posts the exit), else RunCommandLineBuild; the loop ends after the build.
-  void StartCommandLineBuild();
+  void StartCommandLineBuild() override;
 
-  void OnFileOpen();
-  bool OpenDocumentFile(const std::string& path);
+  // The framework's opening, then the ".kjt" conversion.
+  bool OpenDocumentFile(const std::string& path) override;
 
-  CMainFrame* Frame() const { return frame_.get(); }
-  CKSBDoc* Doc() const { return doc_.get(); }
+  CMainFrame* Frame() const;
+  CKSBDoc* Doc() const;
   CKSBView* View() const { return view_; }
-  ui::CSingleDocManager* DocManager() const { return docManager_.get(); }
   const CKSBCommandLineInfo& CommandLine() const { return cmd_; }
 
   // The toolbar layout version stored as "General"/"tbver".
@@ -64,18 +55,13 @@ class CKSBApp {
   static void CheckToolbarVersion(Profile& profile, bool reset);
 
  private:
-  void BindCommands();
+  void BindCommands() override;
+  ui::FileDialogOptions OpenOptions() const override;
+  bool BuildRunning() const override;
+  void RequestBuildStop() override;
 
   CKSBCommandLineInfo cmd_;
-  std::unique_ptr<ui::QtHost> host_;
-  std::unique_ptr<ui::BatchPrompts> batchPrompts_;
-  ui::IPrompts* previousPrompts_ = nullptr;
-  IHost* previousHost_ = nullptr;
-  std::unique_ptr<CKSBDoc> doc_;
-  std::unique_ptr<CMainFrame> frame_;
   CKSBView* view_ = nullptr;
-  std::unique_ptr<ui::CSingleDocManager> docManager_;
-  bool buildPending_ = false;
 };
 
 }  // namespace kyp

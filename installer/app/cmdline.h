@@ -1,14 +1,15 @@
 // The installer builder's command line: a project file, "/B" build and exit, "/O" output file,
-// "/Z" no re-scan. A switch is "/" or "-" followed by letters only, so a Linux path such as
-// /home/me/p.kpj is a file.
+// "/Z" no re-scan.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "common/ui/cmdlineinfo.h"
+
 namespace kyp {
 
-class CKSBCommandLineInfo {
+class CKSBCommandLineInfo : public ui::CCommandLineInfo {
  public:
   bool build = false;
   bool noRescan = false;
@@ -16,14 +17,9 @@ class CKSBCommandLineInfo {
   std::string outputFile;
   bool expectOutput = false;
 
-  // One argument; `isSwitch` with the switch character removed.
-  void ParseParam(const std::string& text, bool isSwitch, bool isLast);
-  // All arguments after the program name.
-  void Parse(const std::vector<std::string>& args);
+  void ParseParam(const std::string& text, bool isSwitch, bool isLast) override;
   // "/B" with a project: the run needs nobody.
-  bool IsUnattendedBuild() const { return build && !projectFile.empty(); }
-  // Whether an argument is a switch: "/" or "-" followed by one or more ASCII letters.
-  static bool IsSwitch(const std::string& arg);
+  bool IsUnattendedBuild() const override { return build && !projectFile.empty(); }
 };
 
 }  // namespace kyp

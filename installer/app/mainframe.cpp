@@ -1,6 +1,7 @@
 #include "installer/app/mainframe.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -41,19 +42,6 @@ using ui::S;
 
 namespace {
 
-
-QAction* FindAction(QMenu* menu, int id, QMenu** owner) {
-  for (QAction* a : menu->actions()) {
-    if (a->menu()) {
-      if (QAction* found = FindAction(a->menu(), id, owner)) return found;
-    } else if (a->data().toInt() == id && !a->isSeparator()) {
-      if (owner) *owner = menu;
-      return a;
-    }
-  }
-  return nullptr;
-}
-
 QStyle::StandardPixmap IconOf(int id) {
   switch (id) {
     case ID_FILE_NEW: return QStyle::SP_FileIcon;
@@ -83,42 +71,26 @@ std::string DataHome() {
 }  // namespace
 
 CMainFrame::CMainFrame(Profile* profile, ui::QtHost* host, QWidget* parent)
-    : QMainWindow(parent), profile_(profile), host_(host) {
+    : CShellFrame(Program::Kyp, kFrameTitle, IDS_READY, profile, host, parent) {
   setObjectName("MainFrame");
   CreateBars();
   LoadBarState();
-  UpdateFrameTitle({}, false);
 }
 
 CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::CreateBars() {
-  MenuTemplate menu;
-  if (LoadMenuTemplate(Program::Kyp, IDR_MAINFRAME, menu)) ui::BuildMenuBar(menuBar(), menu, commands_);
-  std::vector<Accelerator> accels;
-  if (LoadAcceleratorTable(Program::Kyp, IDR_MAINFRAME, accels)) ui::ApplyAccelerators(accels, commands_);
   for (QAction* top : menuBar()->actions()) {
     QMenu* m = top->menu();
     if (!m) continue;
     QMenu* owner = nullptr;
-    if (FindAction(m, ID_FILE_MRU_FIRST, &owner)) fileMenu_ = owner;
     if (FindAction(m, ID_TOOLS_PLACEHOLDER, &owner)) toolsMenu_ = owner;
     // The popup holding the toolbar placeholder shows the toolbar menu instead.
     if (QAction* placeholder = FindAction(m, ID_TOOLBAR_PLACEHOLDER, &owner)) {
       owner->removeAction(placeholder);
       MenuTemplate bars;
       if (LoadMenuTemplate(Program::Kyp, IDR_TOOLBAR_MENU, bars) && !bars.items.empty())
-        ui::BuildMenu(owner, bars.items[0].children, commands_);
-    }
-  }
-  if (fileMenu_) {
-    // The menu's recent-file item is a placeholder: it stays where it is, greyed, while the list
-    // is empty. It is an action of its own, because its command becomes the first entry.
-    if (QAction* placeholder = FindAction(fileMenu_, ID_FILE_MRU_FIRST, nullptr)) {
-      recentAnchor_ = new QAction(placeholder->text(), fileMenu_);
-      recentAnchor_->setEnabled(false);
-      fileMenu_->insertAction(placeholder, recentAnchor_);
-      fileMenu_->removeAction(placeholder);
+        ui::BuildMenu(owner, bars.items[0].children, Commands());
     }
   }
   if (toolsMenu_) {
@@ -128,6 +100,7 @@ void CMainFrame::CreateBars() {
 
   toolbar_ = addToolBar(Q(ResString(IDS_TOOLBAR_STANDARD)));
   toolbar_->setObjectName("Standard");
+  SetMainToolBar(toolbar_);
   SetTextLabels(true);
   SetButtons(DefaultButtons());
   toolbar_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -137,33 +110,8 @@ void CMainFrame::CreateBars() {
   connect(menuBar(), &QMenuBar::customContextMenuRequested, this,
           [this](const QPoint& p) { ShowToolbarMenu(menuBar()->mapToGlobal(p)); });
 
-  commands_.SetHandler(ID_VIEW_TOOLBAR, [this] { toolbar_->setVisible(!toolbar_->isVisible()); });
-  commands_.SetUpdateHandler(ID_VIEW_TOOLBAR, [this](QAction* a) {
-    a->setEnabled(true);
-    a->setCheckable(true);
-    a->setChecked(toolbar_->isVisible());
-  });
-  commands_.SetHandler(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
-  commands_.SetUpdateHandler(ID_VIEW_STATUS_BAR, [this](QAction* a) {
-    a->setEnabled(true);
-    a->setCheckable(true);
-    a->setChecked(statusBar()->isVisible());
-  });
-  commands_.SetHandler(ID_TOOLBAR_CUSTOMIZE, [this] { OnCustomize(); });
-  commands_.SetHandler(ID_HELP, [] { ui::ShowHelp(0); });
-  commands_.SetHandler(ID_APP_EXIT, [this] { close(); });
-
-  statusBar()->showMessage(Q(ResString(IDS_READY)));
-  if (host_) {
-    host_->SetIdleText(ResString(IDS_READY));
-    host_->Attach(statusBar(), this);
-  }
-
-  // Idle update of the commands' states (menus also update when they open).
-  auto* idle = new QTimer(this);
-  connect(idle, &QTimer::timeout, this, [this] { commands_.UpdateAll(); });
-  idle->start(300);
-  connect(&commands_, &ui::CommandTable::commandExecuted, this, [this] { commands_.UpdateAll(); });
+  Commands().SetHandler(ID_TOOLBAR_CUSTOMIZE, [this] { OnCustomize(); });
+  Commands().SetHandler(ID_HELP, [] { ui::ShowHelp(0); });
 }
 
 std::vector<int> CMainFrame::DefaultButtons() { return {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_TEST_WIZARD, ID_BUILD, 0, ID_HELP}; }
@@ -182,7 +130,7 @@ void CMainFrame::SetButtons(std::vector<int> buttons) {
       toolbar_->addSeparator();
       continue;
     }
-    QAction* a = commands_.Action(id);
+    QAction* a = Commands().Action(id);
     if (a->icon().isNull()) a->setIcon(style()->standardIcon(IconOf(id)));
     QString text = a->text();
     const int paren = text.indexOf('(');
@@ -239,18 +187,6 @@ void CMainFrame::OnCustomize() {
   SaveBarState();
 }
 
-std::string CMainFrame::TitleFor(const std::string& docTitle, bool modified) {
-  std::string t = kFrameTitle;
-  if (!docTitle.empty()) t += " - " + docTitle;
-  if (modified) t += "*";
-  return t;
-}
-
-void CMainFrame::UpdateFrameTitle(const std::string& docTitle, bool modified) {
-  const QString t = Q(TitleFor(docTitle, modified));
-  if (windowTitle() != t) setWindowTitle(t);
-}
-
 bool CMainFrame::ParsePlacement(const std::string& text, const QSize& screen, QRect& rect, bool& maximized) {
   int x, y, w, h, m = 0;
   const int n = std::sscanf(text.c_str(), "%d,%d,%d,%d,%d", &x, &y, &w, &h, &m);
@@ -263,8 +199,7 @@ bool CMainFrame::ParsePlacement(const std::string& text, const QSize& screen, QR
 }
 
 void CMainFrame::RestorePlacement(const QSize& screen) {
-  placementRestored_ = true;
-  const std::string text = profile_ ? profile_->GetString("Settings", "Window") : std::string();
+  const std::string text = StoredPlacement();
   QRect r;
   bool maximized = false;
   if (text.empty()) {
@@ -276,11 +211,12 @@ void CMainFrame::RestorePlacement(const QSize& screen) {
   }
 }
 
-void CMainFrame::SavePlacement() {
-  if (!profile_) return;
-  const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-  profile_->WriteString("Settings", "Window",
-                        Format("%d,%d,%d,%d,%d", r.x(), r.y(), r.width(), r.height(), isMaximized() ? 1 : 0));
+void CMainFrame::RestoreStoredPlacement() {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) RestorePlacement(screen->size());
+}
+
+std::string CMainFrame::PlacementText(const QRect& r, bool maximized) const {
+  return Format("%d,%d,%d,%d,%d", r.x(), r.y(), r.width(), r.height(), maximized ? 1 : 0);
 }
 
 void CMainFrame::SetMinimumClientSize(const QSize& size) {
@@ -358,9 +294,9 @@ void CMainFrame::RebuildToolsMenu() {
   if (!toolsMenu_) return;
   for (size_t i = 0; i < tools_.size(); ++i) {
     const int id = kFirstToolCommand + static_cast<int>(i);
-    QAction* a = commands_.Action(id);
+    QAction* a = Commands().Action(id);
     a->setText(Q(tools_[i].name));
-    commands_.SetHandler(id, [this, i] {
+    Commands().SetHandler(id, [this, i] {
       std::string error;
       if (!RunTool(static_cast<int>(i), &error)) ui::Prompts().MessageBox(this, error, 0x10);
     });
@@ -395,17 +331,10 @@ bool CMainFrame::RunTool(int index, std::string* error) {
   return StartProgram(argv, error);
 }
 
-void CMainFrame::SetRecentFiles(const std::vector<std::string>& files) {
-  ui::ShowRecentFiles(fileMenu_, recentAnchor_, commands_, ID_FILE_MRU_FIRST, files, recentActions_,
-                      [this](const std::string& path) {
-                        if (onOpenRecent) onOpenRecent(path);
-                      });
-}
-
 void CMainFrame::ShowToolbarMenu(const QPoint& globalPos) {
   MenuTemplate bars;
   if (!LoadMenuTemplate(Program::Kyp, IDR_TOOLBAR_MENU, bars) || bars.items.empty()) return;
-  commands_.UpdateAll();
+  Commands().UpdateAll();
   std::vector<ui::PopupItem> items;
   for (const MenuItem& item : bars.items[0].children) {
     ui::PopupItem p;
@@ -415,13 +344,13 @@ void CMainFrame::ShowToolbarMenu(const QPoint& globalPos) {
     }
     p.command = static_cast<int>(item.id);
     p.text = item.text;
-    QAction* a = commands_.Action(p.command);
+    QAction* a = Commands().Action(p.command);
     p.enabled = a->isEnabled();
     p.checked = a->isCheckable() && a->isChecked();
     items.push_back(p);
   }
   const int chosen = ui::Prompts().PopupMenu(this, items, globalPos);
-  if (chosen) commands_.Execute(chosen);
+  if (chosen) Commands().Execute(chosen);
 }
 
 void CMainFrame::SaveBarState() {
@@ -479,16 +408,6 @@ void CMainFrame::LoadBarState() {
     if (!state.empty()) restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
   }
   SetTools(tools.empty() ? DefaultTools() : WithoutWindowsDefaults(tools));
-}
-
-void CMainFrame::closeEvent(QCloseEvent* e) {
-  if (canClose && !canClose()) {
-    e->ignore();
-    return;
-  }
-  SavePlacement();
-  SaveBarState();
-  QMainWindow::closeEvent(e);
 }
 
 }  // namespace kyp

@@ -2,12 +2,11 @@
 // with the build's progress, user tools, window placement, minimum size and the title rule.
 #pragma once
 
-#include <QMainWindow>
 #include <QPointer>
 #include <string>
 #include <vector>
 
-#include "platform/ui/commands.h"
+#include "common/ui/shellframe.h"
 #include "resources/kyp/resource.h"
 
 class QToolBar;
@@ -28,7 +27,7 @@ struct UserTool {
   bool operator==(const UserTool&) const = default;
 };
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public ui::CShellFrame {
   Q_OBJECT
  public:
   static constexpr const char* kFrameTitle = "Marbelund Kestrany Pro";
@@ -38,16 +37,16 @@ class CMainFrame : public QMainWindow {
   CMainFrame(Profile* profile, ui::QtHost* host, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
-  ui::CommandTable& Commands() { return commands_; }
   QToolBar* ToolBar() const { return toolbar_; }
 
   // The title: frame title, " - " and the document title when there is one, "*" while modified.
-  static std::string TitleFor(const std::string& docTitle, bool modified);
-  void UpdateFrameTitle(const std::string& docTitle, bool modified);
+  static std::string TitleFor(const std::string& docTitle, bool modified) {
+    return CShellFrame::TitleFor(kFrameTitle, docTitle, modified);
+  }
 
   // Window placement "%d,%d,%d,%d,%d" under "Settings"/"Window": restored before the first show.
   void RestorePlacement(const QSize& screen);
-  void SavePlacement();
+  void RestoreStoredPlacement() override;
   // Parses a stored placement; false when it is malformed or off the screen.
   static bool ParsePlacement(const std::string& text, const QSize& screen, QRect& rect, bool& maximized);
 
@@ -70,10 +69,6 @@ class CMainFrame : public QMainWindow {
   static std::string PatchBuilderCommand();
   bool RunTool(int index, std::string* error = nullptr);
 
-  // Recent files in the File menu (command 57616 onwards).
-  void SetRecentFiles(const std::vector<std::string>& files);
-  std::function<void(const std::string&)> onOpenRecent;
-
   // The standard toolbar's buttons (command ids, 0 = separator) and its text labels.
   static std::vector<int> DefaultButtons();
   const std::vector<int>& Buttons() const { return buttons_; }
@@ -91,31 +86,22 @@ class CMainFrame : public QMainWindow {
   void SaveBarState();
   void LoadBarState();
 
-  // Closing asks the owner (a running build asks to cancel first); true allows the close.
-  std::function<bool()> canClose;
-
  protected:
-  void closeEvent(QCloseEvent* e) override;
+  std::string PlacementText(const QRect& normal, bool maximized) const override;
+  void OnClosing() override { SaveBarState(); }
 
  private:
   void CreateBars();
   void RebuildToolsMenu();
 
-  Profile* profile_;
-  ui::QtHost* host_;
-  ui::CommandTable commands_;
   QToolBar* toolbar_ = nullptr;
-  QPointer<QMenu> fileMenu_;
   QPointer<QMenu> toolsMenu_;
-  QAction* recentAnchor_ = nullptr;
   QAction* toolsAnchor_ = nullptr;
-  std::vector<QAction*> recentActions_;
   std::vector<QAction*> toolActions_;
   std::vector<UserTool> tools_;
   std::vector<int> buttons_;
   bool textLabels_ = true;
   QSize minClient_;
-  bool placementRestored_ = false;
 };
 
 }  // namespace kyp

@@ -41,85 +41,54 @@ Profile& CFennickApp::OwnProfile() {
   return profile;
 }
 
-CFennickApp::CFennickApp(Profile* profile) : profile_(profile ? profile : &OwnProfile()) {}
+CFennickApp::CFennickApp(Profile* profile) : ownProfile_(profile ? profile : &OwnProfile()) {}
 
-CFennickApp::~CFennickApp() {
-  if (frame_) frame_->canClose = nullptr;
-  if (frame_ && ui::MainWindow() == frame_.get()) ui::SetMainWindow(nullptr);
-  docManager_.reset();
-  frame_.reset();
-  doc_.reset();
-  if (host_ && &Host() == host_.get()) SetHost(previousHost_);
-  if (batchPrompts_) ui::SetPrompts(previousPrompts_);
-  if (previousProfile_) SetAppProfile(previousProfile_);
-}
+CFennickApp::~CFennickApp() = default;
+
+CMainFrame* CFennickApp::Frame() const { return static_cast<CMainFrame*>(ShellFrame()); }
+
+CFennickDoc* CFennickApp::Doc() const { return static_cast<CFennickDoc*>(ShellDoc()); }
 
 bool CFennickApp::InitInstance(const std::vector<std::string>& args) {
-  previousProfile_ = &AppProfile();
-  SetAppProfile(profile_);
+  UseProfile(ownProfile_);
   ui::SetHelpFolder(hostpath::Folder(ProgramPath()) + "help/fennick/");
   RegisterDropDownGridClass();
 
   cmd_.Parse(args);
-  const bool batch = cmd_.IsUnattendedBuild();
-  // Test patches start through the runner of the preferences.
-  ui::ApplyStoredRunner();
-  if (batch) {
-    // Nobody answers a run without a person: it never waits for an answer.
-    batchPrompts_ = std::make_unique<ui::BatchPrompts>("Fennick");
-    previousPrompts_ = ui::SetPrompts(batchPrompts_.get());
-  }
-  host_ = std::make_unique<ui::QtHost>();
-  previousHost_ = SetHost(host_.get());
-  // Nobody watches an unattended run: scans and the build dispatch events on the log's clock.
-  if (batch) host_->SetPumpInterval(ui::CBuildLog::kFlushInterval);
-
-  if (!MakeTempFileName("tmp", testFile_)) {
-    MessageBoxId(IDS_NO_TEMP_FILE, mb::OK | mb::ICONERROR);
+  if (!StartShell(cmd_, "Fennick", [] { MessageBoxId(IDS_NO_TEMP_FILE, mb::OK | mb::ICONERROR); })) {
     exitCode = kExitBuildFailed;
     return false;
   }
+  const bool batch = Unattended();
   if (!batch) {
     ui::RegisterFileType(ProgramPath(), {"application/x-fennick-settings", "Marbelund Fennick Settings",
                                          ResString(IDS_SETTINGS_TYPE), "*.fns", "fennick-settings", "fennick",
                                          "Marbelund Fennick", "Patch builder", FennickIcon()});
   }
 
-  doc_ = std::make_unique<CFennickDoc>();
+  auto doc = std::make_unique<CFennickDoc>();
   // Set before any document opens: settings moved with their folders are not marked changed,
   // so nothing asks to save them.
-  doc_->batch = batch;
-  frame_ = std::make_unique<CMainFrame>(profile_, host_.get());
-  // From here on every dialog and message belongs to the window.
-  ui::SetMainWindow(frame_.get());
-  const QIcon icon = FennickIcon();
-  QGuiApplication::setWindowIcon(icon);
-  frame_->setWindowIcon(icon);
-  view_ = new CFennickView(doc_.get(), frame_.get());
-  view_->testFile = testFile_;
-  frame_->setCentralWidget(view_);
-  docManager_ = std::make_unique<ui::CSingleDocManager>(doc_.get(), profile_, frame_.get());
-  docManager_->SetMaxRecent(kRecentFiles);
-  docManager_->SetFileTypes({ResString(IDS_SETTINGS_FILTER), "fns"});
-  BindCommands();
-  if (!doc_->OnNewDocument()) {
+  doc->batch = batch;
+  WindowParts parts{std::move(doc), std::make_unique<CMainFrame>(profile_, host_.get()),
+                    [this](ui::CShellFrame* frame) {
+                      view_ = new CFennickView(Doc(), frame);
+                      view_->testFile = TestFile();
+                      return view_;
+                    },
+                    FennickIcon(), {ResString(IDS_SETTINGS_FILTER), "fns"}, kRecentFiles};
+  if (!CreateShellWindow(std::move(parts))) {
     exitCode = kExitBuildFailed;
     return false;
   }
-  doc_->onTitleChanged();
-  // The window shows before settings open, so the questions of the opening belong to it.
-  frame_->RestorePlacement(CMainFrame::ScreenRects());
-  if (!batch) {
-    frame_->show();
-    QTimer::singleShot(0, frame_.get(), [f = frame_.get()] { ui::KeepOnScreen(f); });
-  }
+  ShowShellWindow(false);
 
   if (!cmd_.settingsFile.empty()) {
     const std::string path = hostpath::Absolute(cmd_.settingsFile);
     const bool opened = OpenDocumentFile(path);
     if (opened && batch) {
       // The build runs from RunCommandLineBuild once the window exists.
-      doc_->Data()->batch = 1;
+      Doc()->Data()->batch = 1;
       buildPending_ = true;
     } else if (!opened && batch) {
       exitCode = kExitCannotOpen;
@@ -127,50 +96,35 @@ bool CFennickApp::InitInstance(const std::vector<std::string>& args) {
     }
   }
   // From here on the main window exists: a new document asks the wizard.
-  doc_->mainWindow = frame_.get();
+  Doc()->mainWindow = Frame();
   wizardPending_ = cmd_.settingsFile.empty() && !batch && GeneralSettings().GetInt(kPrefWizard) != 0;
-  frame_->Commands().UpdateAll();
+  Frame()->Commands().UpdateAll();
   return true;
 }
 
 void CFennickApp::BindCommands() {
-  ui::CommandTable& c = frame_->Commands();
-  view_->BindCommands(c);
-  c.SetHandler(ID_FILE_NEW, [this] { docManager_->FileNew(); });
-  c.SetHandler(ID_FILE_OPEN, [this] { OnFileOpen(); });
-  c.SetHandler(ID_FILE_SAVE, [this] { docManager_->FileSave(); });
-  c.SetHandler(ID_FILE_SAVE_AS, [this] { docManager_->FileSaveAs(); });
-  c.SetHandler(ID_FILE_PREFERENCES, [this] {
-    if (RunPreferences(frame_.get())) view_->OnPrefsChanged();
-  });
-  c.SetHandler(ID_APP_ABOUT, [this] { RunAboutBox(frame_.get()); });
-  doc_->onTitleChanged = [this] { frame_->UpdateFrameTitle(doc_->GetTitle(), doc_->IsModified()); };
-  frame_->onOpenRecent = [this](const std::string& path) { OpenDocumentFile(path); };
-  docManager_->onRecentChanged = [this] { frame_->SetRecentFiles(docManager_->RecentFiles()); };
-  frame_->SetRecentFiles(docManager_->RecentFiles());
-  CBuildPage* page = view_->Sheet()->BuildPage();
-  page->onLockChanged = [this](bool locked) { frame_->SetLocked(locked); };
-  frame_->canClose = [this, page] {
-    if (page->IsBuilding()) {
-      // The engine asks whether to stop; the window stays open until the build has ended.
-      page->RequestCancel();
-      return false;
-    }
-    return docManager_->SaveModified();
-  };
+  view_->BindCommands(Frame()->Commands());
+  BindShellCommands(
+      ID_FILE_PREFERENCES,
+      [this] {
+        if (RunPreferences(Frame())) view_->OnPrefsChanged();
+      },
+      [this] { RunAboutBox(Frame()); });
+  view_->Sheet()->BuildPage()->onLockChanged = [this](bool locked) { Frame()->SetLocked(locked); };
 }
 
-bool CFennickApp::OpenDocumentFile(const std::string& path) { return docManager_->OpenDocumentFile(path); }
+bool CFennickApp::BuildRunning() const { return view_->Sheet()->BuildPage()->IsBuilding(); }
 
-void CFennickApp::OnFileOpen() {
+void CFennickApp::RequestBuildStop() { view_->Sheet()->BuildPage()->RequestCancel(); }
+
+ui::FileDialogOptions CFennickApp::OpenOptions() const {
   ui::FileDialogOptions o;
   o.title = ResString(IDS_OPEN_TITLE);
   o.filter = ResString(IDS_SETTINGS_FILTER);
   o.defaultExtension = "fns";
   o.mustExist = true;
-  if (!doc_->GetPathName().empty()) o.initialFolder = hostpath::Folder(doc_->GetPathName());
-  std::string path;
-  if (ui::Prompts().OpenFile(frame_.get(), o, path)) OpenDocumentFile(path);
+  if (!Doc()->GetPathName().empty()) o.initialFolder = hostpath::Folder(Doc()->GetPathName());
+  return o;
 }
 
 int CFennickApp::RunCommandLineBuild() {
@@ -179,12 +133,12 @@ int CFennickApp::RunCommandLineBuild() {
   page->batch = true;
   // The file list is compared afresh, as the Files page does when settings are opened.
   // A comparison given up (a folder that cannot be read) builds nothing from the stale list.
-  if (CPatchData* data = doc_->Data(); data && !data->newDir.empty() && !CompareVersions(*data, data->newDir)) {
+  if (CPatchData* data = Doc()->Data(); data && !data->newDir.empty() && !CompareVersions(*data, data->newDir)) {
     exitCode = kExitBuildFailed;
     return exitCode;
   }
   // Nobody is there to choose the patch's name.
-  if (CPatchData* data = doc_->Data(); data && data->outputFile.empty()) {
+  if (CPatchData* data = Doc()->Data(); data && data->outputFile.empty()) {
     MessageBoxId(IDS_NO_OUTPUT_FILE, mb::OK | mb::ICONERROR);
     exitCode = kExitBuildFailed;
     return exitCode;
@@ -192,14 +146,6 @@ int CFennickApp::RunCommandLineBuild() {
   view_->Sheet()->StartBuild();
   exitCode = page->LastBuildSucceeded() ? kExitWritten : kExitBuildFailed;
   return exitCode;
-}
-
-int CFennickApp::ExitInstance(int loopResult) {
-  if (!testFile_.empty()) {
-    RemoveFileQuietly(testFile_);
-    testFile_.clear();
-  }
-  return loopResult;
 }
 
 }  // namespace kyp::fennick

@@ -2,32 +2,13 @@
 
 namespace kyp::fennick {
 
-bool CFennickCommandLineInfo::IsSwitch(const std::string& arg) {
-  if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-')) return false;
-  for (size_t i = 1; i < arg.size(); ++i) {
-    const char c = arg[i];
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-  }
-  return true;
-}
-
 void CFennickCommandLineInfo::ParseParam(const std::string& text, bool isFlag, bool /*isLast*/) {
   if (isFlag) {
     if (!text.empty() && (text[0] == 'B' || text[0] == 'b')) batch = true;
     return;
   }
-  const size_t a = text.find_first_not_of(" \t\r\n");
-  const size_t b = text.find_last_not_of(" \t\r\n");
-  std::string s = a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
-  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  const std::string s = FileArgument(text);
   if (!s.empty()) settingsFile = s;
-}
-
-void CFennickCommandLineInfo::Parse(const std::vector<std::string>& args) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const bool flag = IsSwitch(args[i]);
-    ParseParam(flag ? args[i].substr(1) : args[i], flag, i + 1 == args.size());
-  }
 }
 
 }  // namespace kyp::fennick

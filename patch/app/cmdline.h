@@ -1,25 +1,21 @@
-// Fennick's command line: a settings file and "/B" (build without a person, then exit). A switch
-// is "/" or "-" followed by letters only, so a Linux path such as /home/me/p.fns is a file.
+// Fennick's command line: a settings file and "/B" (build without a person, then exit).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "common/ui/cmdlineinfo.h"
+
 namespace kyp::fennick {
 
-class CFennickCommandLineInfo {
+class CFennickCommandLineInfo : public ui::CCommandLineInfo {
  public:
   bool batch = false;
   std::string settingsFile;
 
-  // One argument; `isFlag` with the switch character removed.
-  void ParseParam(const std::string& text, bool isFlag, bool isLast);
-  // All arguments after the program name.
-  void Parse(const std::vector<std::string>& args);
+  void ParseParam(const std::string& text, bool isFlag, bool isLast) override;
   // A build without a person: "/B" with a settings file.
-  bool IsUnattendedBuild() const { return batch && !settingsFile.empty(); }
-  // Whether an argument is a switch: "/" or "-" followed by one or more ASCII letters.
-  static bool IsSwitch(const std::string& arg);
+  bool IsUnattendedBuild() const override { return batch && !settingsFile.empty(); }
 };
 
 }  // namespace kyp::fennick

@@ -26,23 +26,6 @@ namespace kyp::fennick {
 
 using ui::Q;
 
-namespace {
-
-
-QAction* FindAction(QMenu* menu, int id, QMenu** owner) {
-  for (QAction* a : menu->actions()) {
-    if (a->menu()) {
-      if (QAction* found = FindAction(a->menu(), id, owner)) return found;
-    } else if (a->data().toInt() == id && !a->isSeparator()) {
-      if (owner) *owner = menu;
-      return a;
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 
 std::vector<int> CToolBarEx::LoadButtons(QSize* size) {
@@ -160,68 +143,14 @@ CToolBarEx::CToolBarEx(ui::CommandTable& commands, QWidget* parent) : QToolBar(p
 // ---------------------------------------------------------------------------------------------
 
 CMainFrame::CMainFrame(Profile* profile, ui::QtHost* host, QWidget* parent)
-    : QMainWindow(parent), profile_(profile), host_(host) {
+    : CShellFrame(Program::Fennick, kAppTitle, IDS_READY, profile, host, parent) {
   setObjectName("FennickFrame");
-  CreateBars();
-  UpdateFrameTitle({}, false);
+  toolbar_ = new CToolBarEx(Commands(), this);
+  addToolBar(Qt::TopToolBarArea, toolbar_);
+  SetMainToolBar(toolbar_);
 }
 
 CMainFrame::~CMainFrame() = default;
-
-void CMainFrame::CreateBars() {
-  MenuTemplate menu;
-  if (LoadMenuTemplate(Program::Fennick, IDR_MAINFRAME, menu)) ui::BuildMenuBar(menuBar(), menu, commands_);
-  std::vector<Accelerator> accels;
-  if (LoadAcceleratorTable(Program::Fennick, IDR_MAINFRAME, accels)) ui::ApplyAccelerators(accels, commands_);
-  for (QAction* top : menuBar()->actions()) {
-    QMenu* owner = nullptr;
-    if (top->menu() && FindAction(top->menu(), ID_FILE_MRU_FIRST, &owner)) fileMenu_ = owner;
-  }
-  if (fileMenu_) {
-    recentAnchor_ = FindAction(fileMenu_, ID_FILE_MRU_FIRST, nullptr);
-    if (recentAnchor_) recentAnchor_->setVisible(false);
-  }
-
-  toolbar_ = new CToolBarEx(commands_, this);
-  addToolBar(Qt::TopToolBarArea, toolbar_);
-
-  commands_.SetHandler(ID_VIEW_TOOLBAR, [this] { toolbar_->setVisible(!toolbar_->isVisible()); });
-  commands_.SetUpdateHandler(ID_VIEW_TOOLBAR, [this](QAction* a) {
-    a->setEnabled(true);
-    a->setCheckable(true);
-    a->setChecked(toolbar_->isVisible());
-  });
-  commands_.SetHandler(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
-  commands_.SetUpdateHandler(ID_VIEW_STATUS_BAR, [this](QAction* a) {
-    a->setEnabled(true);
-    a->setCheckable(true);
-    a->setChecked(statusBar()->isVisible());
-  });
-  commands_.SetHandler(ID_APP_EXIT, [this] { close(); });
-
-  statusBar()->showMessage(Q(ResString(IDS_READY)));
-  if (host_) {
-    host_->SetIdleText(ResString(IDS_READY));
-    host_->Attach(statusBar(), this);
-  }
-
-  auto* idle = new QTimer(this);
-  connect(idle, &QTimer::timeout, this, [this] { commands_.UpdateAll(); });
-  idle->start(300);
-  connect(&commands_, &ui::CommandTable::commandExecuted, this, [this] { commands_.UpdateAll(); });
-}
-
-std::string CMainFrame::TitleFor(const std::string& docTitle, bool modified) {
-  std::string t = kAppTitle;
-  if (!docTitle.empty()) t += " - " + docTitle;
-  if (modified) t += "*";
-  return t;
-}
-
-void CMainFrame::UpdateFrameTitle(const std::string& docTitle, bool modified) {
-  const QString t = Q(TitleFor(docTitle, modified));
-  if (windowTitle() != t) setWindowTitle(t);
-}
 
 std::vector<QRect> CMainFrame::ScreenRects() {
   std::vector<QRect> rects;
@@ -244,39 +173,19 @@ bool CMainFrame::ParsePlacement(const std::string& text, const std::vector<QRect
 }
 
 void CMainFrame::RestorePlacement(const std::vector<QRect>& screens) {
-  const std::string text = profile_ ? profile_->GetString("Settings", "Window") : std::string();
+  const std::string text = StoredPlacement();
   QRect r;
   if (!text.empty() && ParsePlacement(text, screens, r)) setGeometry(r);
 }
 
-void CMainFrame::SavePlacement() {
-  if (!profile_) return;
-  // A minimised or maximised window keeps the place it has when restored.
-  const QRect r = (isMinimized() || isMaximized()) ? normalGeometry() : geometry();
-  if (r.width() <= 0 || r.height() <= 0) return;
-  profile_->WriteString("Settings", "Window", Format("%d,%d,%d,%d", r.x(), r.y(), r.width(), r.height()));
-}
-
-void CMainFrame::SetRecentFiles(const std::vector<std::string>& files) {
-  ui::ShowRecentFiles(fileMenu_, recentAnchor_, commands_, ID_FILE_MRU_FIRST, files, recentActions_,
-                      [this](const std::string& path) {
-                        if (onOpenRecent) onOpenRecent(path);
-                      });
+std::string CMainFrame::PlacementText(const QRect& r, bool) const {
+  if (r.width() <= 0 || r.height() <= 0) return {};
+  return Format("%d,%d,%d,%d", r.x(), r.y(), r.width(), r.height());
 }
 
 void CMainFrame::SetLocked(bool locked) {
-  commands_.SetLocked(locked);
+  CShellFrame::SetLocked(locked);
   for (QAction* top : menuBar()->actions()) top->setEnabled(!locked);
-  toolbar_->setEnabled(!locked);
-}
-
-void CMainFrame::closeEvent(QCloseEvent* e) {
-  if (canClose && !canClose()) {
-    e->ignore();
-    return;
-  }
-  SavePlacement();
-  QMainWindow::closeEvent(e);
 }
 
 }  // namespace kyp::fennick

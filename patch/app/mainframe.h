@@ -2,16 +2,11 @@
 // the status bar with the build's progress, the title, and the window placement.
 #pragma once
 
-#include <QMainWindow>
-#include <QPointer>
 #include <QToolBar>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/ui/commands.h"
-
-class QMenu;
+#include "common/ui/shellframe.h"
 
 namespace kyp {
 class Profile;
@@ -46,7 +41,7 @@ class CToolBarEx : public QToolBar {
   std::vector<int> buttons_;
 };
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public ui::CShellFrame {
   Q_OBJECT
  public:
   static constexpr const char* kAppTitle = "Marbelund Fennick";
@@ -54,43 +49,29 @@ class CMainFrame : public QMainWindow {
   CMainFrame(Profile* profile, ui::QtHost* host, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
-  ui::CommandTable& Commands() { return commands_; }
   CToolBarEx* ToolBar() const { return toolbar_; }
 
   // The application title, " - " and the document title when there is one, "*" while modified.
-  static std::string TitleFor(const std::string& docTitle, bool modified);
-  void UpdateFrameTitle(const std::string& docTitle, bool modified);
+  static std::string TitleFor(const std::string& docTitle, bool modified) {
+    return CShellFrame::TitleFor(kAppTitle, docTitle, modified);
+  }
 
   // Window placement "x,y,width,height" under "Settings"/"Window".
   void RestorePlacement(const std::vector<QRect>& screens);
-  void SavePlacement();
+  void RestoreStoredPlacement() override { RestorePlacement(ScreenRects()); }
   // A stored placement, when it is well formed and lies whole on one of the screens.
   static bool ParsePlacement(const std::string& text, const std::vector<QRect>& screens, QRect& rect);
   // The geometries of the screens now attached.
   static std::vector<QRect> ScreenRects();
 
-  // Recent files in the File menu (command 57616 onwards).
-  void SetRecentFiles(const std::vector<std::string>& files);
-  std::function<void(const std::string&)> onOpenRecent;
-
   // While a build runs: every command, the menus and the toolbar are disabled.
-  void SetLocked(bool locked);
-  // Closing asks the owner (a running build is asked to stop first); true allows the close.
-  std::function<bool()> canClose;
+  void SetLocked(bool locked) override;
 
  protected:
-  void closeEvent(QCloseEvent* e) override;
+  std::string PlacementText(const QRect& normal, bool maximized) const override;
 
  private:
-  void CreateBars();
-
-  Profile* profile_;
-  ui::QtHost* host_;
-  ui::CommandTable commands_;
   CToolBarEx* toolbar_ = nullptr;
-  QPointer<QMenu> fileMenu_;
-  QAction* recentAnchor_ = nullptr;
-  std::vector<QAction*> recentActions_;
 };
 
 }  // namespace fennick

@@ -1,5 +1,6 @@
 #include "platform/ui/docview.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +28,31 @@ void CDocument::ReportException(const std::exception& e, const std::string& fall
   Host().MessageBox(msg, mb::OK | mb::ICONERROR);
 }
 
+bool CDocument::StampOf(const std::string& path, DiskStamp& stamp) {
+  struct stat st {};
+  // A link is followed: the file it names is the one written.
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  stamp.path = path;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.seconds = st.st_mtim.tv_sec;
+  stamp.nanoseconds = st.st_mtim.tv_nsec;
+  return true;
+}
+
+void CDocument::RememberDiskFile(const std::string& path) {
+  if (!StampOf(path, disk_)) disk_ = {};
+}
+
+bool CDocument::ChangedOnDisk(const std::string& path) const {
+  if (disk_.path.empty() || disk_.path != path) return false;
+  DiskStamp now;
+  return StampOf(path, now) && !(now == disk_);
+}
+
 bool CDocument::OnNewDocument() {
+  disk_ = {};
   DeleteContents();
   path_.clear();
   modified_ = false;
@@ -133,6 +158,7 @@ bool CSingleDocManager::OpenDocumentFile(const std::string& path) {
     RemoveFromRecentFiles(full);
     return false;
   }
+  doc_->RememberDiskFile(full);
   doc_->SetPathName(full);
   AddToRecentFiles(full);
   return true;
@@ -156,8 +182,14 @@ bool CSingleDocManager::DoSave(const std::string& pathIn, bool replace) {
     if (!types_.defaultExtension.empty() && hostpath::Extension(path).empty()) path += "." + types_.defaultExtension;
   }
   path = hostpath::Absolute(path);
+  if (!pathIn.empty() && path == doc_->GetPathName() && doc_->ChangedOnDisk(path)) {
+    const int answer = Prompts().MessageBox(window_, ReplacePercentS(ResString(IDS_ASK_OVERWRITE_CHANGED), {path}),
+                                           mb::YESNO | mb::ICONWARNING);
+    if (answer != IDYES) return false;
+  }
   if (!doc_->OnSaveDocument(path)) return false;
   if (replace) {
+    doc_->RememberDiskFile(path);
     doc_->SetPathName(path);
     AddToRecentFiles(path);
   }

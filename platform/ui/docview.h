@@ -42,6 +42,12 @@ class CDocument {
   std::string GetTitle() const;
   void SetDefaultTitle(const std::string& title) { defaultTitle_ = title; }
 
+  // Remembers the file at `path` as the one this document has just read or written.
+  void RememberDiskFile(const std::string& path);
+  // Whether the file at `path` is no longer the one this document last read or wrote (another
+  // window saved over it); false when the document never read or wrote it, or it is gone.
+  bool ChangedOnDisk(const std::string& path) const;
+
   // Called whenever the title or the modified flag changes.
   std::function<void()> onTitleChanged;
   // Shows a failure of the load or save (defaults to the host's message box).
@@ -53,9 +59,19 @@ class CDocument {
   }
 
  private:
+  // What identifies the file as this document last read or wrote it.
+  struct DiskStamp {
+    std::string path;
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, seconds = 0, nanoseconds = 0;
+    bool operator==(const DiskStamp&) const = default;
+  };
+  static bool StampOf(const std::string& path, DiskStamp& stamp);
+
   std::string path_;
   std::string defaultTitle_;  // empty: the table's untitled text
   bool modified_ = false;
+  DiskStamp disk_;
 };
 
 // Drives one document: the File-menu operations with their questions and the recent files.
@@ -75,7 +91,8 @@ class CSingleDocManager {
   bool OpenDocumentFile(const std::string& path);
   bool FileSave();
   bool FileSaveAs();
-  // Saves under the path, asking for one when empty.
+  // Saves under the path, asking for one when empty. Saving over the document's own file that
+  // changed on disk since it was read or written asks first (No saves nothing).
   bool DoSave(const std::string& path, bool replace = true);
 
   // The recent files, most recent first (at most MaxRecent(); kMaxRecent unless set).

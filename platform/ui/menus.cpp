@@ -53,6 +53,26 @@ std::vector<PopupItem> PopupItemsOf(const std::vector<MenuItem>& items) {
   return out;
 }
 
+void FillPopupMenu(QMenu* menu, const std::vector<PopupItem>& items) {
+  for (const auto& item : items) {
+    if (!item.children.empty()) {
+      QMenu* sub = menu->addMenu(Q(item.text));
+      sub->menuAction()->setEnabled(item.enabled);
+      FillPopupMenu(sub, item.children);
+    } else if (item.command == 0 && item.text.empty()) {
+      menu->addSeparator();
+    } else {
+      QAction* a = menu->addAction(Q(item.text));
+      a->setData(item.command);
+      a->setEnabled(item.enabled);
+      if (item.checked) {
+        a->setCheckable(true);
+        a->setChecked(true);
+      }
+    }
+  }
+}
+
 std::vector<PopupItem> LoadPopupItems(Program program, uint32_t menuId, size_t index) {
   MenuTemplate menu;
   if (!LoadMenuTemplate(program, menuId, menu) || index >= menu.items.size()) return {};

@@ -20,6 +20,9 @@ void BuildMenu(QMenu* menu, const std::vector<MenuItem>& items, CommandTable& co
 // The popup-menu items of a menu's items (separators, sub-menus, texts, grayed and checked
 // states as the template gives them).
 std::vector<PopupItem> PopupItemsOf(const std::vector<MenuItem>& items);
+// Fills a popup menu with items: each action carries its command as data; an item with children
+// is a sub-menu, greyed with its children when the item is.
+void FillPopupMenu(QMenu* menu, const std::vector<PopupItem>& items);
 // The items of popup `index` of a menu resource; empty when there is none.
 std::vector<PopupItem> LoadPopupItems(Program program, uint32_t menuId, size_t index);
 // Shows the recent files in `menu` as commands firstId, firstId + 1, ... before `anchor`, which

@@ -1,5 +1,7 @@
 #include "platform/ui/prompts.h"
 
+#include "platform/ui/menus.h"
+
 #include <cstdio>
 
 #include <QApplication>
@@ -29,23 +31,6 @@ QString AppTitle() {
 // A file dialog always has a title: the one asked for, else the standard one (a string id).
 QString DialogTitle(const std::string& title, uint32_t standard) { return Q(title.empty() ? ResString(standard) : title); }
 
-void AddItems(QMenu* menu, const std::vector<PopupItem>& items) {
-  for (const auto& item : items) {
-    if (!item.children.empty()) {
-      AddItems(menu->addMenu(Q(item.text)), item.children);
-    } else if (item.command == 0 && item.text.empty()) {
-      menu->addSeparator();
-    } else {
-      QAction* a = menu->addAction(Q(item.text));
-      a->setData(item.command);
-      a->setEnabled(item.enabled);
-      if (item.checked) {
-        a->setCheckable(true);
-        a->setChecked(true);
-      }
-    }
-  }
-}
 }  // namespace
 
 IPrompts& Prompts() { return g_prompts ? *g_prompts : g_qtPrompts; }
@@ -185,7 +170,7 @@ bool QtPrompts::ChooseFont(QWidget* parent, LOGFONT& font) {
 
 int QtPrompts::PopupMenu(QWidget* parent, const std::vector<PopupItem>& items, QPoint globalPos) {
   QMenu menu(DialogParent(parent));
-  AddItems(&menu, items);
+  FillPopupMenu(&menu, items);
   QAction* chosen = menu.exec(globalPos);
   return chosen ? chosen->data().toInt() : 0;
 }

@@ -7,6 +7,9 @@
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/profile.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+#include "resources/shared_ids.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/help.h"
 #include "platform/ui/prompts.h"
@@ -113,6 +116,56 @@ TEST(DocView, SaveChangesQuestionAndRecentFiles) {
   std::filesystem::remove(f.dir / "f5.kpj");
   EXPECT_FALSE(again.OpenDocumentFile(f.dir / "f5.kpj"));
   EXPECT_EQ(again.RecentFiles().size(), 4u);
+}
+
+// Two windows on one file: saving over what the other saved since asks; No keeps the other's
+// file and the changes, Yes overwrites. A file this window wrote last, or one Save As chose,
+// needs no question.
+TEST(DocView, SavingOverAFileChangedOnDiskAsks) {
+  Fixture f;
+  const std::string path = f.dir / "p.kpj";
+  TextDoc first, second;
+  CSingleDocManager one(&first, &f.profile, nullptr), two(&second, &f.profile, nullptr);
+  first.text = "一";
+  ASSERT_TRUE(one.DoSave(path));
+  ASSERT_TRUE(two.OpenDocumentFile(path));
+  first.text = "一又一";
+  ASSERT_TRUE(one.FileSave());
+  EXPECT_TRUE(f.prompts.calls.empty());
+
+  auto onDisk = [&] {
+    TextDoc d;
+    EXPECT_TRUE(d.OnOpenDocument(path));
+    return d.text;
+  };
+  const std::string question = ReplacePercentS(ResString(IDS_ASK_OVERWRITE_CHANGED), {path});
+  second.text = "二";
+  second.SetModifiedFlag();
+  f.prompts.messageAnswers = {IDNO};
+  EXPECT_FALSE(two.FileSave());
+  ASSERT_EQ(f.prompts.calls.size(), 1u);
+  EXPECT_EQ(f.prompts.calls[0].text, question);
+  EXPECT_EQ(onDisk(), "一又一");
+  EXPECT_TRUE(second.IsModified());
+  // Closing asks to save; the save then asks again, and No there keeps the window open.
+  f.prompts.messageAnswers = {IDYES, IDNO};
+  EXPECT_FALSE(two.SaveModified());
+  EXPECT_EQ(onDisk(), "一又一");
+
+  f.prompts.messageAnswers = {IDYES};
+  f.prompts.calls.clear();
+  EXPECT_TRUE(two.FileSave());
+  ASSERT_EQ(f.prompts.calls.size(), 1u);
+  EXPECT_EQ(onDisk(), "二");
+  EXPECT_FALSE(second.IsModified());
+  // Now the first window's copy is the stale one; Save As onto the same file asks nothing more
+  // than the dialog did.
+  first.text = "三";
+  f.prompts.calls.clear();
+  f.prompts.paths = {path};
+  EXPECT_TRUE(one.FileSaveAs());
+  EXPECT_EQ(f.prompts.calls.size(), 1u);
+  EXPECT_EQ(onDisk(), "三");
 }
 
 TEST(Commands, LockDisablesEverything) {
