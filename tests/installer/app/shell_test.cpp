@@ -1,6 +1,7 @@
 // The installer builder in its shell: the recent files of the File menu reopen their projects
 // when clicked, and saving over a project that another window saved since asks first.
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // saving over settings that another window saved since asks first, the file list's options
 // sub-menu is greyed without a selection, and the zone dialog's size label shows whole.
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
