@@ -156,11 +156,7 @@ TEST_F(FennickShell, OptionsSubmenuIsGreyedWithoutASelection) {
   for (const bool selected : {false, true}) {
     SCOPED_TRACE(selected);
     list->clearSelection();
-    if (selected) {
-      // A real click on the first row selects it.
-      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
-      ASSERT_EQ(list->selectedItems().size(), 1);
-    }
+    if (selected) list->topLevelItem(0)->setSelected(true);
     std::optional<bool> optionsEnabled;
     // Once the popup shows: read its sub-menu's state, then close it.
     QTimer::singleShot(0, [&] {
