@@ -1,33 +1,29 @@
 #include "common/ui/textlist.h"
 
-#include <QAbstractItemDelegate>
 #include <QHeaderView>
-#include <QTimer>
-#include <memory>
 
 #include "common/ui/layoutpage.h"
 #include "platform/text.h"
+#include "platform/ui/editlist.h"
 #include "platform/ui/prompts.h"
 
 namespace kyp::ui {
 
-void WatchLabelEdits(QTreeWidget* list, std::function<void(int, std::optional<std::string>)> done) {
-  auto committed = std::make_shared<bool>(false);
-  QAbstractItemDelegate* d = list->itemDelegate();
-  QObject::connect(d, &QAbstractItemDelegate::commitData, list, [committed](QWidget*) { *committed = true; });
-  QObject::connect(d, &QAbstractItemDelegate::closeEditor, list, [list, committed, done](QWidget*) {
-    const bool took = *committed;
-    *committed = false;
-    QTreeWidgetItem* item = list->currentItem();
-    const int row = item ? list->indexOfTopLevelItem(item) : -1;
-    if (row < 0) return;
-    std::optional<std::string> text;
-    if (took) text = S(item->text(0));
-    QTimer::singleShot(0, list, [done, row, text] { done(row, text); });
-  });
+void WatchLabelEdits(QTreeWidget* list, std::function<void(int, std::optional<std::string>)> done,
+                     std::function<void(int)> began) {
+  auto* delegate = new InPlaceEditDelegate(list);
+  if (began) delegate->onBegin = [began](QLineEdit*, int row) { began(row); };
+  delegate->onEnd = [done](int row, const std::optional<std::string>& text) {
+    if (row >= 0) done(row, text);
+  };
+}
+
+void EndLabelEdit(QTreeWidget* list) {
+  if (auto* delegate = dynamic_cast<InPlaceEditDelegate*>(list ? list->itemDelegate() : nullptr)) delegate->Commit();
 }
 
 void StartLabelEdit(QTreeWidget* list, int row) {
+  EndLabelEdit(list);
   QTreeWidgetItem* item = list->topLevelItem(row);
   if (!item) return;
   list->setFocus();
@@ -57,6 +53,7 @@ std::vector<int> SelectedRowIndexes(const QTreeWidget* list) {
 }
 
 void FillTextRows(QTreeWidget* list, const std::vector<std::string>& texts, std::string_view placeholder) {
+  EndLabelEdit(list);
   list->clear();
   for (const std::string& t : texts) list->addTopLevelItem(EditableRow(ShownText(t, placeholder)));
 }

@@ -12,18 +12,23 @@
 
 namespace kyp::ui {
 
-// Makes the rows of a report list editable in place: `done` gets the row and the committed
-// text, or nothing when the edit was cancelled (after the view has let go of its editor).
-void WatchLabelEdits(QTreeWidget* list, std::function<void(int, std::optional<std::string>)> done);
-// Opens the in-place editor of a row.
+// Makes the rows of a report list editable in place (ui::InPlaceEditDelegate): `done` gets the
+// row the edit began in and the committed text, or nothing when the edit was cancelled; `began`
+// hears of each edit as it opens, so the owner can remember what the rows belong to.
+void WatchLabelEdits(QTreeWidget* list, std::function<void(int, std::optional<std::string>)> done,
+                     std::function<void(int)> began = {});
+// Opens the in-place editor of a row; an edit still open ends first, committed.
 void StartLabelEdit(QTreeWidget* list, int row);
+// Ends the list's open in-place edit, committed (before the rows are refilled or added to).
+void EndLabelEdit(QTreeWidget* list);
 // One column titled by a string id, `width` pixels wide; edits start from code only.
 void OneColumn(QTreeWidget* list, uint32_t titleId, int width);
 // A row holding the text, editable in place.
 QTreeWidgetItem* EditableRow(const std::string& text);
 // The selected rows' indexes in list order.
 std::vector<int> SelectedRowIndexes(const QTreeWidget* list);
-// Empties the list and adds one editable row per text in its display form (ShownText).
+// Ends an open edit (committed), empties the list and adds one editable row per text in its
+// display form (ShownText).
 void FillTextRows(QTreeWidget* list, const std::vector<std::string>& texts, std::string_view placeholder);
 
 }  // namespace kyp::ui

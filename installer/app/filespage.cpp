@@ -130,7 +130,7 @@ bool CFilesPage::OnInitPage() {
     e.onNew = [this] { return OnNewFolder(); };
     e.onBrowse = [this](int row, const std::string&, bool isNew) { return OnBrowseFolder(row, isNew); };
     e.onSelectionChanged = [this](int row) {
-      if (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) SelectDirectoryFiles(row);
+      if (row >= 0 && (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier)) SelectDirectoryFiles(row);
     };
   }
   if (QTreeWidget* list = FileList()) {

@@ -166,9 +166,13 @@ bool CWizardPagesPage::OnInitPage() {
   }
   if (QTreeWidget* list = TextList()) {
     ui::OneColumn(list, 1069, 2 * list->contentsRect().width());
-    // A click on a selected row's label edits it, as F2 does; double clicks come as commands.
-    list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    ui::WatchLabelEdits(list, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); });
+    // A click on a selected row's label edits it, as F2 and a double click do; a double click on
+    // a long text comes as the command that opens the text editor.
+    list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
+                          QAbstractItemView::EditKeyPressed);
+    ui::WatchLabelEdits(
+        list, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); },
+        [this](int) { editKind_ = GetSelectedPageType(); });
     list->viewport()->installEventFilter(this);
   }
   FillPageList();
@@ -262,11 +266,11 @@ void CWizardPagesPage::FillTextList() {
   Controls().SetText(kTitle, v->productTitle);
   --refilling_;
   const int k = GetSelectedPageType();
+  static const std::vector<std::string> kNone;
   if (k < 0) {
-    list->clear();
+    ui::FillTextRows(list, kNone, Placeholder());
     return;
   }
-  static const std::vector<std::string> kNone;
   ui::FillTextRows(list, size_t(k) < v->texts.size() ? v->texts[size_t(k)] : kNone, Placeholder());
   // The long texts open the text editor instead.
   for (int r = 0; r < list->topLevelItemCount(); ++r)
@@ -317,7 +321,11 @@ void CWizardPagesPage::OnCommand(int id, ui::Notify code) {
   } else if (id == kTextList && code == ui::Notify::SelChange) {
     const std::vector<int> rows = ui::SelectedRowIndexes(list);
     Controls().SetText(kUsage, rows.empty() || k < 0 ? "" : v->descriptions.Text(k, rows.front()));
-  } else if ((id == kTextList && code == ui::Notify::DblClk) || (id == ID_TEXTS_EDIT && code == ui::Notify::Clicked)) {
+  } else if (id == kTextList && code == ui::Notify::DblClk) {
+    // The list itself edits the other rows in place.
+    const std::vector<int> rows = ui::SelectedRowIndexes(list);
+    if (!rows.empty() && IsLongText(k, rows.front())) EditText(rows.front());
+  } else if (id == ID_TEXTS_EDIT && code == ui::Notify::Clicked) {
     const std::vector<int> rows = ui::SelectedRowIndexes(list);
     if (!rows.empty()) EditText(rows.front());
   } else if (id >= ID_TEXTS_DEFAULT && id <= ID_TEXTS_LANGUAGE_LAST && code == ui::Notify::Clicked) {
@@ -353,11 +361,15 @@ void CWizardPagesPage::EditText(int row) {
 void CWizardPagesPage::OnEndLabelEdit(int row, const std::optional<std::string>& text) {
   CData* v = owner_->GetCurrentData();
   QTreeWidget* list = TextList();
-  const int k = GetSelectedPageType();
-  if (!v || !list || !text || k < 0 || size_t(k) >= v->texts.size() || row < 0 || row >= list->topLevelItemCount())
+  // The texts of the page whose row was opened, even when another page is selected by now.
+  const int k = editKind_ >= 0 ? editKind_ : GetSelectedPageType();
+  const bool shown = k == GetSelectedPageType();
+  editKind_ = -1;
+  if (!v || !list || !text || k < 0 || size_t(k) >= v->texts.size() || row < 0 ||
+      (shown && row >= list->topLevelItemCount()))
     return;
   const std::string stored = StoredText(*text, Placeholder());
-  list->topLevelItem(row)->setText(0, ui::Q(ShownText(stored, Placeholder())));
+  if (shown) list->topLevelItem(row)->setText(0, ui::Q(ShownText(stored, Placeholder())));
   std::vector<std::string>& group = v->texts[size_t(k)];
   if (size_t(row) >= group.size()) group.resize(size_t(row) + 1);
   group[size_t(row)] = stored;

@@ -118,6 +118,7 @@ class CWizardPagesPage : public CBasePage {
   std::vector<std::string> languages_;
   CPageOrderList* pageList_ = nullptr;
   int refilling_ = 0;
+  int editKind_ = -1;  // the page kind of the text being edited in place
 };
 
 }  // namespace kyp

@@ -311,9 +311,12 @@ void CUnOptKeys::OnCommand(int id, ui::Notify code) {
 }
 
 void CUnOptKeys::Add() {
-  CData* v = Data();
   QTreeWidget* list = List();
-  if (!v || !list) return;
+  if (!Data() || !list) return;
+  // A key still being edited is stored (or dropped when left empty) first.
+  ui::EndLabelEdit(list);
+  CData* v = Data();
+  if (!v) return;
   v->registryKeysToDelete.emplace_back();
   QTreeWidgetItem* row = ui::EditableRow("");
   row->setData(0, kDataRole, qulonglong(v->registryKeysToDelete.size() - 1));

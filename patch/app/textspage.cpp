@@ -63,9 +63,13 @@ bool CWizardPagesPage::OnInitPage() {
   Controls().Enable(IDC_TEXTS_PREVIEW, true);
   if (QTreeWidget* list = TextList()) {
     ui::OneColumn(list, 1069, 2 * list->contentsRect().width());
-    // A click on a selected row's label edits it, as F2 does; double clicks come as commands.
-    list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    ui::WatchLabelEdits(list, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); });
+    // A click on a selected row's label edits it, as F2 and a double click do; a double click on
+    // the information text comes as the command that opens its dialog.
+    list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
+                          QAbstractItemView::EditKeyPressed);
+    ui::WatchLabelEdits(
+        list, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); },
+        [this](int) { editGroup_ = Group(); });
     list->viewport()->installEventFilter(this);
   }
   UpdateFromData();
@@ -105,7 +109,11 @@ void CWizardPagesPage::OnCommand(int id, ui::Notify code) {
         size_t(rows.front()) < data->descriptions[size_t(group)].size())
       usage = data->descriptions[size_t(group)][size_t(rows.front())];
     Controls().SetText(IDC_TEXTS_USAGE, usage);
-  } else if ((id == IDC_TEXTS_LIST && code == ui::Notify::DblClk) || (id == ID_TEXTS_EDIT && code == ui::Notify::Clicked)) {
+  } else if (id == IDC_TEXTS_LIST && code == ui::Notify::DblClk) {
+    // The list itself edits the other lines in place.
+    const std::vector<int> rows = ui::SelectedRowIndexes(list);
+    if (!rows.empty() && IsDialogText(group, rows.front())) EditSelected();
+  } else if (id == ID_TEXTS_EDIT && code == ui::Notify::Clicked) {
     EditSelected();
   } else if (id == ID_TEXTS_DEFAULT && code == ui::Notify::Clicked) {
     OnDefault();
@@ -145,12 +153,15 @@ void CWizardPagesPage::EditSelected() {
 void CWizardPagesPage::OnEndLabelEdit(int row, const std::optional<std::string>& text) {
   CPatchData* data = owner_->GetData();
   QTreeWidget* list = TextList();
-  const int group = Group();
-  if (!data || !list || !text || row < 0 || row >= list->topLevelItemCount() || size_t(group) >= data->texts.size() ||
-      size_t(row) >= data->texts[size_t(group)].size())
+  // The lines of the group whose line was opened, even when another group is selected by now.
+  const int group = editGroup_ >= 0 ? editGroup_ : Group();
+  const bool shown = group == Group();
+  editGroup_ = -1;
+  if (!data || !list || !text || row < 0 || (shown && row >= list->topLevelItemCount()) ||
+      size_t(group) >= data->texts.size() || size_t(row) >= data->texts[size_t(group)].size())
     return;
   const std::string stored = StoredText(*text, Placeholder());
-  list->topLevelItem(row)->setText(0, ui::Q(ShownText(stored, Placeholder())));
+  if (shown) list->topLevelItem(row)->setText(0, ui::Q(ShownText(stored, Placeholder())));
   data->texts[size_t(group)][size_t(row)] = stored;
   MarkModified();
 }

@@ -67,6 +67,7 @@ class CWizardPagesPage : public CPatchPage {
  private:
   std::vector<ui::LAYOUTITEM> table_{{IDC_TEXTS_GROUP, 0x10}, {IDC_TEXTS_PREVIEW, 0x1}, {IDC_TEXTS_TITLE, 0x10},
                                      {IDC_TEXTS_LIST, 0x30},  {IDC_TEXTS_USAGE_FRAME, 0x12}, {IDC_TEXTS_USAGE, 0x12}};
+  int editGroup_ = -1;  // the group of the line being edited in place
 };
 
 }  // namespace kyp::fennick

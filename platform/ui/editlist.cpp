@@ -17,83 +17,127 @@
 
 namespace kyp::ui {
 
-// The in-place editor: a line edit, with a browse button at its end when the list browses.
-class EditListDelegate : public QStyledItemDelegate {
- public:
-  explicit EditListDelegate(EditList* owner) : QStyledItemDelegate(owner), owner_(owner) {}
+namespace {
+QIcon BrowseIcon() {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setBrush(QApplication::palette().color(QPalette::WindowText));
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < 3; ++i) p.drawRect(3 + i * 4, 11, 2, 2);
+  return QIcon(pm);
+}
+}  // namespace
 
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    auto* edit = new QLineEdit(parent);
-    edit->setFrame(true);
-    if (owner_->onBrowse) {
-      QAction* browse = edit->addAction(BrowseIcon(), QLineEdit::TrailingPosition);
-      QObject::connect(browse, &QAction::triggered, owner_, [o = owner_] { o->Browse(); });
+// ---- in-place editing ----
+
+InPlaceEditDelegate::InPlaceEditDelegate(QAbstractItemView* view, QObject* parent)
+    : QStyledItemDelegate(parent ? parent : view), view_(view) {
+  view->setItemDelegate(this);
+}
+
+QLineEdit* InPlaceEditDelegate::Editor() const { return editor_; }
+
+QWidget* InPlaceEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+  auto* edit = new QLineEdit(parent);
+  edit->setFrame(true);
+  editor_ = edit;
+  row_ = index;
+  text_.reset();
+  if (onBegin) onBegin(edit, index.row());
+  return edit;
+}
+
+void InPlaceEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  if (auto* e = qobject_cast<QLineEdit*>(editor)) e->setText(index.data(Qt::DisplayRole).toString());
+}
+
+// The text is kept for `onEnd` instead of going into the model.
+void InPlaceEditDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const {
+  if (editor == editor_) text_ = S(editor_->text());
+}
+
+void InPlaceEditDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                               const QModelIndex&) const {
+  QRect r = option.rect;
+  r.setHeight(std::max(r.height(), editor->sizeHint().height()));
+  editor->setGeometry(r);
+}
+
+// Every way an editor closes (the delegate's own signals, the view committing it on a current
+// change, rows removed, a reset) passes here once the view has let go of it.
+void InPlaceEditDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+  if (editor == editor_) {
+    const int row = row_.isValid() ? row_.row() : -1;
+    const std::optional<std::string> text = text_;
+    editor_ = nullptr;
+    row_ = QPersistentModelIndex();
+    text_.reset();
+    if (onEnd) onEnd(row, text);
+  }
+  QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void InPlaceEditDelegate::Commit() {
+  if (QLineEdit* e = editor_) {
+    emit commitData(e);
+    emit closeEditor(e, QAbstractItemDelegate::SubmitModelCache);
+  }
+}
+
+void InPlaceEditDelegate::Cancel() {
+  if (QLineEdit* e = editor_) emit closeEditor(e, QAbstractItemDelegate::RevertModelCache);
+}
+
+bool InPlaceEditDelegate::eventFilter(QObject* object, QEvent* event) {
+  if (holdOpen && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide)) return true;
+  if (object == editor_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool tab = plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab);
+    if (tab || (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))) {
+      // Ended here, in this row: the view's own Tab would open the next row's editor first.
+      const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+      Commit();
+      if (tab && view_ && view_->hasFocus()) {
+        QKeyEvent move(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QCoreApplication::sendEvent(view_, &move);
+      }
+      return true;
     }
-    auto* self = const_cast<EditListDelegate*>(this);
-    self->editor_ = edit;
-    self->committed_ = false;
-    self->text_.clear();
-    owner_->editIsNew_ = owner_->editRow_ == index.row() && owner_->editIsNew_;
-    owner_->editRow_ = index.row();
-    return edit;
   }
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    if (auto* e = qobject_cast<QLineEdit*>(editor)) e->setText(index.data(Qt::DisplayRole).toString());
-  }
-  // The text is handed to the owner's hooks instead of the model.
-  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
-    auto* self = const_cast<EditListDelegate*>(this);
-    if (auto* e = qobject_cast<QLineEdit*>(editor)) {
-      self->committed_ = true;
-      self->text_ = S(e->text());
-    }
-  }
-  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
-    QRect r = option.rect;
-    r.setHeight(std::max(r.height(), editor->sizeHint().height()));
-    editor->setGeometry(r);
-  }
+  return QStyledItemDelegate::eventFilter(object, event);
+}
 
-  QLineEdit* Editor() const { return editor_; }
-  bool browsing = false;
-  bool committed_ = false;
-  std::string text_;
-
- protected:
-  bool eventFilter(QObject* object, QEvent* event) override {
-    // The browse dialog takes the focus; the entry stays open until it returns.
-    if (browsing && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide)) return true;
-    return QStyledItemDelegate::eventFilter(object, event);
-  }
-
- private:
-  static QIcon BrowseIcon() {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setBrush(QApplication::palette().color(QPalette::WindowText));
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < 3; ++i) p.drawRect(3 + i * 4, 11, 2, 2);
-    return QIcon(pm);
-  }
-  EditList* owner_;
-  QPointer<QLineEdit> editor_;
-};
+// ---- the edit list ----
 
 EditList::EditList(QListWidget* list) : QObject(list), list_(list) {
-  delegate_ = new EditListDelegate(this);
-  list_->setItemDelegate(delegate_);
+  delegate_ = new InPlaceEditDelegate(list_, this);
+  delegate_->onBegin = [this](QLineEdit* edit, int row) {
+    if (onBrowse) {
+      QAction* browse = edit->addAction(BrowseIcon(), QLineEdit::TrailingPosition);
+      connect(browse, &QAction::triggered, this, [this] { Browse(); });
+    }
+    editIsNew_ = editRow_ == row && editIsNew_;
+    editRow_ = row;
+  };
+  delegate_->onEnd = [this](int row, const std::optional<std::string>& text) { OnEditorClosed(row, text); };
   list_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->installEventFilter(this);
-  // Connected after the view's own slot: the editor is gone when the hooks run.
-  connect(delegate_, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
-    if (closing_) return;
-    OnEditorClosed(hint != QAbstractItemDelegate::RevertModelCache && delegate_->committed_, delegate_->text_);
-  });
-  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (!Filling() && row >= 0 && onSelectionChanged) onSelectionChanged(row);
-  });
+  // A click makes the row current before it selects it, a key selects before it makes it current.
+  connect(list_, &QListWidget::currentRowChanged, this, [this] { SelectionMoved(); });
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this] { SelectionMoved(); });
+}
+
+void EditList::SelectionMoved() {
+  const int current = list_->currentRow();
+  int row = -1;
+  if (current >= 0 && list_->item(current)->isSelected()) row = current;
+  else if (!list_->selectedItems().isEmpty()) return;  // half way through a change
+  if (row == selected_) return;
+  selected_ = row;
+  if (!Filling() && onSelectionChanged) onSelectionChanged(row);
 }
 
 QLineEdit* EditList::Editor() const { return IsEditing() ? delegate_->Editor() : nullptr; }
@@ -193,43 +237,40 @@ void EditList::CommitEditor(const std::string& text) {
   if (!IsEditing()) return;
   if (QLineEdit* e = delegate_->Editor()) {
     e->setText(Q(text));
-    emit delegate_->commitData(e);
-    emit delegate_->closeEditor(e, QAbstractItemDelegate::SubmitModelCache);
+    delegate_->Commit();
   } else {
-    OnEditorClosed(true, text);
+    OnEditorClosed(editRow_, text);
   }
 }
 
 void EditList::CancelEditor() {
   if (!IsEditing()) return;
-  if (QLineEdit* e = delegate_->Editor()) emit delegate_->closeEditor(e, QAbstractItemDelegate::RevertModelCache);
-  else OnEditorClosed(false, {});
+  if (delegate_->Editor()) delegate_->Cancel();
+  else OnEditorClosed(editRow_, std::nullopt);
 }
 
 void EditList::Browse() {
   if (!IsEditing() || !onBrowse) return;
-  QLineEdit* e = delegate_->Editor();
+  QPointer<QLineEdit> e = delegate_->Editor();
   const std::string current = e ? S(e->text()) : Text(editRow_);
-  delegate_->browsing = true;
+  delegate_->holdOpen = true;
   std::optional<std::string> chosen = onBrowse(editRow_, current, editIsNew_);
-  delegate_->browsing = false;
+  delegate_->holdOpen = false;
   if (chosen) CommitEditor(*chosen);
   else if (e) e->setFocus();
 }
 
-void EditList::OnEditorClosed(bool commit, const std::string& text) {
-  const int row = editRow_;
+void EditList::OnEditorClosed(int row, const std::optional<std::string>& text) {
   const bool isNew = editIsNew_;
   editRow_ = -1;
   editIsNew_ = false;
-  delegate_->committed_ = false;
   if (row < 0 || row >= list_->count()) return;
-  if (!commit || text.empty()) {
+  if (!text || text->empty()) {
     // Nothing reaches the hooks; a new entry left empty is dropped.
     if (isNew) RemoveItem(row);
     return;
   }
-  Commit(row, isNew, text);
+  Commit(row, isNew, *text);
 }
 
 void EditList::Commit(int row, bool isNew, const std::string& text) {

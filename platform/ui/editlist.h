@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QListWidget>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -16,7 +19,42 @@ class QToolButton;
 
 namespace kyp::ui {
 
-class EditListDelegate;
+// In-place editing of the rows of an item view with a line edit. Each edit ends once, in the row
+// it began in, and the owner hears of it after the view has let go of the editor: `onEnd` gets
+// that row (-1 when it is gone) and the committed text, or nothing when the edit was cancelled.
+// Enter commits; Tab and Shift+Tab commit and then move the focus on, as from any field; Esc
+// cancels; the focus leaving the editor commits. The view's model is never written: the owner
+// shows what it keeps.
+class InPlaceEditDelegate : public QStyledItemDelegate {
+ public:
+  explicit InPlaceEditDelegate(QAbstractItemView* view, QObject* parent = nullptr);
+
+  // A new editor for `row` (to add to it, such as a browse button).
+  std::function<void(QLineEdit* editor, int row)> onBegin;
+  std::function<void(int row, const std::optional<std::string>& text)> onEnd;
+  // While set, the editor stays open when it loses the focus (a dialog it opened has it).
+  bool holdOpen = false;
+
+  QLineEdit* Editor() const;
+  // Ends the open edit from code: committed with the editor's text, or cancelled.
+  void Commit();
+  void Cancel();
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override;
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override;
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
+
+ private:
+  QPointer<QAbstractItemView> view_;
+  mutable QPointer<QLineEdit> editor_;
+  mutable QPersistentModelIndex row_;
+  mutable std::optional<std::string> text_;
+};
 
 // Drives in-place editing of a list widget; attach one to an existing list.
 class EditList : public QObject {
@@ -37,7 +75,8 @@ class EditList : public QObject {
   // The entry now at `row` was moved there from row + 1 (up) or row - 1 (down).
   std::function<void(int row)> onMovedUp;
   std::function<void(int row)> onMovedDown;
-  // The user selected another entry.
+  // The user selected another entry, or none (-1); it fires once the row is both current and
+  // selected, whichever of the two the view changes first.
   std::function<void(int row)> onSelectionChanged;
   // The browse button of the in-place editor: the chosen text, or nothing (cancelled). `row` is
   // the entry being edited and `text` the editor's current text; `isNew` tells a new entry.
@@ -72,6 +111,7 @@ class EditList : public QObject {
   void CommitEditor(const std::string& text);
   void CancelEditor();
   bool IsEditing() const { return editRow_ >= 0; }
+  InPlaceEditDelegate* Delegate() const { return delegate_; }
   // The open in-place editor, null when none is open.
   QLineEdit* Editor() const;
   // Runs the browse hook for the open editor (its button); a chosen text is committed.
@@ -81,16 +121,16 @@ class EditList : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  friend class EditListDelegate;
-  void OnEditorClosed(bool commit, const std::string& text);
+  void OnEditorClosed(int row, const std::optional<std::string>& text);
   void Commit(int row, bool isNew, const std::string& text);
+  void SelectionMoved();
 
   QListWidget* list_;
-  EditListDelegate* delegate_;
+  InPlaceEditDelegate* delegate_;
   int filling_ = 0;
   int editRow_ = -1;      // row with an open editor
   bool editIsNew_ = false;
-  bool closing_ = false;
+  int selected_ = -1;     // the selection last reported (or set from code)
 };
 
 // The edit list with its caption and buttons above it, as one control.
