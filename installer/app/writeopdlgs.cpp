@@ -20,6 +20,18 @@ constexpr int kHelp = 57670;
 constexpr uint32_t kHelpBase = 0x20000;
 
 void Message(QWidget* parent, const std::string& text) { ui::Prompts().MessageBox(parent, text, mb::OK); }
+
+// The text of a multi-line edit as a Windows one returns it: every line break as CR LF.
+std::string MultiLineText(ui::ControlMap& c, int id) {
+  const std::string text = c.GetText(id);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
 }  // namespace
 
 bool IsValidPosition(const std::string& text, int kind) {
@@ -128,7 +140,7 @@ void CFileInfoDlg::OnCommand(int id, ui::Notify code) {
     return;
   } else if (code == ui::Notify::Changed && (id == kPosition || id == kText || id == kFile)) {
     if (guard_) return;
-    const std::string text = Controls().GetText(id);
+    const std::string text = id == kText ? MultiLineText(Controls(), id) : Controls().GetText(id);
     (id == kPosition ? info.positionText : id == kText ? info.text : info.file) = text;
   } else if (code == ui::Notify::Clicked && (id == kNumber || id == kPattern || id == kAppend)) {
     if (id == kAppend) {
@@ -276,26 +288,28 @@ void CRegInfoDlg::OnInitDialog() {
     for (const std::string& name : ui::RegistryRootChoices()) roots->addItem(ui::Q(name));
     roots->setCurrentIndex(info.root >= 0 && info.root < roots->count() ? info.root : -1);
   }
-  const CRegInfo start = info;  // the edits' notifications store as they fill
-  c.SetText(kKey, start.key);
-  c.SetText(kName, start.valueName);
-  c.SetText(kData, start.data);
-  c.SetCheck(kKeep, (start.flags & CRegInfo::kNoOverwrite) ? 1 : 0);
-  c.SetCheck(kDword, (start.flags & CRegInfo::kDword) ? 1 : 0);
-  c.SetCheck(kDelete, (start.flags & CRegInfo::kDelete) ? 1 : 0);
+  // Filling stores nothing: opening the dialog leaves the value as it was.
+  c.SetText(kKey, info.key);
+  c.SetText(kName, info.valueName);
+  c.SetText(kData, info.data);
+  c.SetCheck(kKeep, (info.flags & CRegInfo::kNoOverwrite) ? 1 : 0);
+  c.SetCheck(kDword, (info.flags & CRegInfo::kDword) ? 1 : 0);
+  c.SetCheck(kDelete, (info.flags & CRegInfo::kDelete) ? 1 : 0);
   c.Enable(1, !info.key.empty());
+  guard_ = false;
 }
 
 void CRegInfoDlg::OnCommand(int id, ui::Notify code) {
   ui::ControlMap& c = Controls();
   if (code == ui::Notify::Changed) {
+    if (guard_) return;
     if (id == kKey) {
       info.key = c.GetText(kKey);
       c.Enable(1, !info.key.empty());
     } else if (id == kName) {
       info.valueName = c.GetText(kName);
     } else if (id == kData) {
-      info.data = c.GetText(kData);
+      info.data = MultiLineText(c, kData);
     }
   } else if (code == ui::Notify::SelChange && id == kRoot) {
     if (auto* roots = c.ItemAs<QComboBox>(kRoot); roots && roots->currentIndex() >= 0) info.root = roots->currentIndex();

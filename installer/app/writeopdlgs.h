@@ -78,6 +78,7 @@ class CRegInfoDlg : public ui::TemplateDialog {
   void OnOK() override;
 
  private:
+  bool guard_ = true;  // set while the dialog fills its fields
   CPathVarButtons vars_;
 };
 

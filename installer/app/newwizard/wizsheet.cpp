@@ -57,16 +57,22 @@ size_t OffsetOfLastChars(std::string_view text, size_t chars) {
 
 }  // namespace
 
-TitleSync SyncTitle(CDataArray& project, CData& version, const std::string& oldTitle) {
+TitleSync SyncTitle(CDataArray& project, CData& version, const std::string& oldTitle, bool firstVersion) {
   TitleSync changed;
   const std::string& title = version.productTitle;
-  if (EqualsNoCase(project.backgroundText, oldTitle)) {
+  // The background text is the project's: only the first version's title leads it.
+  if (firstVersion && EqualsNoCase(project.backgroundText, oldTitle)) {
     project.backgroundText = title;
     changed.backgroundText = true;
   }
-  // With an empty old title every directory "ends with" it: nothing to replace then.
   std::string& dir = version.installDir;
-  if (!oldTitle.empty() && CharCount(dir) >= CharCount(oldTitle)) {
+  if (oldTitle.empty()) {
+    // Every directory "ends with" an empty title: the title goes only after a closing "\".
+    if (dir.ends_with('\\')) {
+      dir += title;
+      changed.installDir = true;
+    }
+  } else if (CharCount(dir) >= CharCount(oldTitle)) {
     const size_t at = OffsetOfLastChars(dir, CharCount(oldTitle));
     if (EqualsNoCase(std::string_view(dir).substr(at), oldTitle)) {
       dir = dir.substr(0, at) + title;
@@ -147,7 +153,7 @@ void CWizSheet::RemoveCurrentVersion() {
 void CWizSheet::OnTitleChanged(const std::string& oldTitle) {
   CData* version = CurrentVersion();
   if (!version) return;
-  const TitleSync changed = SyncTitle(*project_, *version, oldTitle);
+  const TitleSync changed = SyncTitle(*project_, *version, oldTitle, project_->currentVersion <= 0);
   CWizPage* window = Page(wizpage::kWindow);
   if (changed.backgroundText && window && window->HasWindow())
     window->Controls().SetText(IDC_NEWWIZ_BKGND_TEXT, project_->backgroundText);

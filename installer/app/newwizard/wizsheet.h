@@ -45,9 +45,10 @@ struct TitleSync {
   bool installDir = false;
 };
 // After the current version's title changed from `oldTitle` to version.productTitle: the
-// background text follows when it equals the old title, and the install directory when it ends
-// with it (case-insensitive). An empty old title leaves the install directory alone.
-TitleSync SyncTitle(CDataArray& project, CData& version, const std::string& oldTitle);
+// project's background text follows when it equals the old title and the version is the first,
+// and the install directory when it ends with the old title (case-insensitive). After an empty
+// old title the new one is appended to a directory that ends with "\", else nothing changes.
+TitleSync SyncTitle(CDataArray& project, CData& version, const std::string& oldTitle, bool firstVersion);
 
 // Creates the page at `index` (newwizard/wizpagefactory.cpp: the one place that knows each
 // page's class).

@@ -1,10 +1,11 @@
 // The project's lists driven by mouse and keys: an in-place edit ended with Tab, Shift+Tab,
 // Enter, a click elsewhere or a click on another page lands in the row it began in; a click on a
 // page of the wizard texts page shows that page's texts; a key added while another new one is
-// open leaves no empty key.
+// open leaves no empty key; line breaks typed in the write-operation editors are CR LF.
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -17,6 +18,7 @@
 #include "installer/app/filespage.h"
 #include "installer/app/textspage.h"
 #include "installer/app/uninstpage.h"
+#include "installer/app/writeopdlgs.h"
 #include "installer/model/project.h"
 #include "platform/ui/editlist.h"
 #include "platform/ui/prompts.h"
@@ -207,6 +209,37 @@ TEST_F(ListEdits, AddingAKeyWhileANewOneIsOpenLeavesNoEmptyKey) {
   CKSBDoc reopened;
   ASSERT_TRUE(reopened.OnOpenDocument(path));
   EXPECT_EQ(reopened.project.versions[0].registryKeysToDelete, want);
+}
+
+// A Windows multi-line edit returns CR LF for a typed line break; opening changes nothing.
+TEST(WriteOpLineBreaks, TypedBreaksAreCrLfAndOpeningKeepsTheText) {
+  dialogtest::AppReady ready;
+  CRegInfo reg;
+  reg.key = "Software\\Kestrel";
+  reg.data = "x\r\ny";
+  CRegInfoDlg r(reg);
+  r.Initialize();
+  EXPECT_EQ(r.info.data, "x\r\ny");
+  auto* data = r.Controls().ItemAs<QPlainTextEdit>(1130);
+  ASSERT_NE(data, nullptr);
+  QTest::keyClick(data, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(data, Qt::Key_Return);
+  QTest::keyClicks(data, "z");
+  EXPECT_EQ(r.info.data, "x\r\ny\r\nz");
+
+  CFileInfo file;
+  file.file = "a.txt";
+  file.text = "p\r\nq";
+  CFileInfoDlg f(file, {});
+  f.Initialize();
+  EXPECT_EQ(f.info.text, "p\r\nq");
+  auto* text = f.Controls().ItemAs<QPlainTextEdit>(1131);
+  ASSERT_NE(text, nullptr);
+  QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(text, "a");
+  QTest::keyClick(text, Qt::Key_Return);
+  QTest::keyClicks(text, "b");
+  EXPECT_EQ(f.info.text, "a\r\nb");
 }
 
 }  // namespace

@@ -151,6 +151,7 @@ TEST(NewWizardFrame, PagesEditTheVersionThatIsCurrentNow) {
 TEST(NewWizardFrame, TitleSynchronisation) {
   const struct {
     std::string background, dir, oldTitle, newTitle, wantBackground, wantDir;
+    bool firstVersion = true;
   } cases[] = {
       // The defaults follow the title.
       {"我的产品", "#Program Files#\\我的产品", "我的产品", "Foo", "Foo", "#Program Files#\\Foo"},
@@ -160,11 +161,14 @@ TEST(NewWizardFrame, TitleSynchronisation) {
       {"Welcome", "C:\\Other", "我的产品", "Foo", "Welcome", "C:\\Other"},
       // The old title longer than the directory.
       {"", "C:\\A", "Longer title", "X", "", "C:\\A"},
-      // An empty old title leaves the directory alone (it would be appended to any directory).
+      // After an empty old title the new one goes after a closing "\" only.
       {"", "C:\\Apps", "", "Foo", "Foo", "C:\\Apps"},
       {"Back", "C:\\Apps", "", "Foo", "Back", "C:\\Apps"},
+      {"", "#Program Files#\\", "", "Bar", "Bar", "#Program Files#\\Bar"},
       // Multi-byte text: characters, not bytes, are replaced.
       {"x", "#Program Files#\\产品", "产品", "新产品", "x", "#Program Files#\\新产品"},
+      // A later version's title leaves the project's background text alone.
+      {"First", "#Program Files#\\First", "First", "Second", "First", "#Program Files#\\Second", false},
   };
   for (const auto& c : cases) {
     CDataArray project;
@@ -172,7 +176,7 @@ TEST(NewWizardFrame, TitleSynchronisation) {
     CData version;
     version.installDir = c.dir;
     version.productTitle = c.newTitle;
-    SyncTitle(project, version, c.oldTitle);
+    SyncTitle(project, version, c.oldTitle, c.firstVersion);
     EXPECT_EQ(project.backgroundText, c.wantBackground) << c.dir << " / " << c.oldTitle;
     EXPECT_EQ(version.installDir, c.wantDir) << c.dir << " / " << c.oldTitle;
   }
