@@ -14,6 +14,7 @@
 #include "installer/app/buildengine.h"
 #include "installer/app/document.h"
 #include "installer/model/project.h"
+#include "platform/hostpath.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
 #include "platform/text.h"
@@ -175,12 +176,14 @@ void CBuildPage::OnBuild() {
   if (!(p->automaticBuild && !p->outputPath.empty())) {
     ui::FileDialogOptions o;
     o.defaultExtension = "exe";
+    // The installer's folder, else the project's own.
     o.initialName = p->outputPath;
+    if (owner_->GetDoc()) o.initialFolder = hostpath::Folder(owner_->GetDoc()->GetPathName());
     o.promptOverwrite = true;
     o.filter = ResString(IDS_EXE_FILTER);
     std::string path;
     if (!ui::Prompts().SaveFile(this, o, path)) return;
-    if (path != p->outputPath) {
+    if (!hostpath::Same(path, p->outputPath)) {
       p->outputPath = path;
       MarkModified();
     }

@@ -18,6 +18,7 @@
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/host.h"
+#include "platform/hostpath.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/ui/editlist.h"
@@ -455,7 +456,7 @@ void CFilesPage::OnFolderAdded(int row, const std::string& typed) {
   }
   list->SetText(row, text);
   for (const std::string& f : d->sourceFolders)
-    if (EqualsNoCase(f, text)) {
+    if (hostpath::Same(f, text)) {
       // The version keeps one copy of each folder.
       list->RemoveItem(row);
       return;
@@ -483,9 +484,9 @@ void CFilesPage::OnFolderRenamed(int row, const std::string& typed) {
     OnFolderAdded(row, text);
     return;
   }
-  if (EqualsNoCase(text, d->sourceFolders[size_t(row)])) return;
+  if (hostpath::Same(text, d->sourceFolders[size_t(row)])) return;
   for (size_t i = 0; i < d->sourceFolders.size(); ++i)
-    if (int(i) != row && EqualsNoCase(d->sourceFolders[i], text)) {
+    if (int(i) != row && hostpath::Same(d->sourceFolders[i], text)) {
       RemoveFolderEntry(row);
       return;
     }

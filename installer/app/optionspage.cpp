@@ -7,6 +7,7 @@
 #include "installer/app/buildengine.h"
 #include "installer/app/document.h"
 #include "installer/model/project.h"
+#include "platform/hostpath.h"
 #include "platform/text.h"
 #include "platform/ui/prompts.h"
 
@@ -22,10 +23,10 @@ enum : int {
 };
 
 // Which comparison decides that an edit changed the stored text: Windows paths and registry keys
-// ignore case, everything else (registry names, INI names, the download address) is exact.
-bool Differs(const std::string& a, const std::string& b, bool noCase) {
-  return noCase ? !EqualsNoCase(a, b) : a != b;
-}
+// ignore case, the download folder is a path on this machine, everything else (registry names, INI
+// names, the download address) is exact.
+using SameText = bool (*)(std::string_view, std::string_view);
+bool Exactly(std::string_view a, std::string_view b) { return a == b; }
 }  // namespace
 
 CInstDirPage::CInstDirPage(CKSBSheet* sheet) : CBasePage(sheet, IDD) {
@@ -105,19 +106,24 @@ void CInstDirPage::OnEditChanged(int id) {
   struct Field {
     int id;
     std::string* value;
-    bool noCase;
+    SameText same;
   };
   const Field fields[] = {
-      {kInstallDir, &v->installDir, true},          {kKey, &v->dirSourceKey, false},
-      {kValue, &v->dirSourceValue, false},          {kIniFile, &v->dirSourceIniFile, false},
-      {kIniSection, &v->dirSourceIniSection, false}, {kIniEntry, &v->dirSourceIniEntry, false},
-      {kSkipIfKey, &p->skipIfRegistryKey, true},     {kRequiredFile, &p->requiredFile, true},
-      {kDownloadFolder, &p->downloadFolder, true},   {kDownloadUrl, &p->downloadUrl, false},
+      {kInstallDir, &v->installDir, EqualsNoCase},
+      {kKey, &v->dirSourceKey, Exactly},
+      {kValue, &v->dirSourceValue, Exactly},
+      {kIniFile, &v->dirSourceIniFile, Exactly},
+      {kIniSection, &v->dirSourceIniSection, Exactly},
+      {kIniEntry, &v->dirSourceIniEntry, Exactly},
+      {kSkipIfKey, &p->skipIfRegistryKey, EqualsNoCase},
+      {kRequiredFile, &p->requiredFile, EqualsNoCase},
+      {kDownloadFolder, &p->downloadFolder, hostpath::Same},
+      {kDownloadUrl, &p->downloadUrl, Exactly},
   };
   for (const Field& f : fields) {
     if (f.id != id) continue;
     const std::string text = Controls().GetText(id);
-    if (!Differs(text, *f.value, f.noCase)) return;
+    if (f.same(text, *f.value)) return;
     // The field keeps the typed text; the stored INI file name gets its extension.
     *f.value = id == kIniFile ? ui::WithIniExtension(text) : text;
     MarkModified();
@@ -152,7 +158,7 @@ void CInstDirPage::OnCheck(int id) {
 void CInstDirPage::OnDownloadFolder() {
   CDataArray* p = owner_->GetDataArray();
   ui::CDirPicker picker(p->downloadFolder, this);
-  if (picker.DoModal() != 1 || EqualsNoCase(picker.Path(), p->downloadFolder)) return;
+  if (picker.DoModal() != 1 || hostpath::Same(picker.Path(), p->downloadFolder)) return;
   p->downloadFolder = picker.Path();
   Controls().SetText(kDownloadFolder, p->downloadFolder);
   MarkModified();

@@ -9,6 +9,7 @@
 #include "installer/app/windowopts.h"
 #include "installer/designer/pageoptdlg.h"
 #include "installer/model/project.h"
+#include "platform/hostpath.h"
 #include "platform/text.h"
 #include "platform/ui/prompts.h"
 
@@ -28,7 +29,7 @@ CommonBitmap GetCommonBitmap(const CPageLayoutArray& pages, bool top) {
     const std::string& bitmap = BitmapOf(page, top);
     if (bitmap.empty()) continue;
     if (common.bitmap.empty()) common.bitmap = bitmap;
-    else if (!EqualsNoCase(bitmap, common.bitmap)) common.disagree = true;
+    else if (!hostpath::Same(bitmap, common.bitmap)) common.disagree = true;
   }
   if (common.disagree) common.bitmap.clear();
   return common;
@@ -37,14 +38,14 @@ CommonBitmap GetCommonBitmap(const CPageLayoutArray& pages, bool top) {
 void SetCommonBitmap(CPageLayoutArray& pages, bool top, const std::string& oldBitmap, const std::string& newBitmap) {
   for (CPageLayout& page : pages) {
     std::string& bitmap = BitmapOf(page, top);
-    if ((bitmap.empty() && AreaSize(page, top) == 0) || !EqualsNoCase(bitmap, oldBitmap)) continue;
+    if ((bitmap.empty() && AreaSize(page, top) == 0) || !hostpath::Same(bitmap, oldBitmap)) continue;
     bitmap = newBitmap;
   }
 }
 
 bool EditCommonBitmap(CPageLayoutArray& pages, bool top, const std::string& text) {
   const std::string common = GetCommonBitmap(pages, top).bitmap;
-  if (EqualsNoCase(text, common)) return false;
+  if (hostpath::Same(text, common)) return false;
   SetCommonBitmap(pages, top, common, text);
   return true;
 }
@@ -121,7 +122,7 @@ void CWinPage::OnCommand(int id, ui::Notify code) {
   if (id == kIcon && code == ui::Notify::Changed) {
     // A host path: compared exactly, so a change of letter case is kept.
     const std::string text = Controls().GetText(kIcon);
-    if (text == p->installerIcon) return;
+    if (hostpath::Same(text, p->installerIcon)) return;
     p->installerIcon = text;
     UpdateIcon(false);
     MarkModified();

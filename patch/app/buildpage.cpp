@@ -11,6 +11,7 @@
 #include "patch/app/prefsdlg.h"
 #include "platform/file.h"
 #include "platform/host.h"
+#include "platform/hostpath.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/ui/menus.h"
@@ -139,12 +140,14 @@ void CBuildPage::OnBuild() {
   if (!(data->batch && !data->outputFile.empty())) {
     ui::FileDialogOptions o;
     o.defaultExtension = "exe";
+    // The patch's folder, else the settings file's own.
     o.initialName = data->outputFile;
+    if (owner_->GetDoc()) o.initialFolder = hostpath::Folder(owner_->GetDoc()->GetPathName());
     o.promptOverwrite = true;
     o.filter = ResString(IDS_EXE_FILTER);
     std::string path;
     if (!ui::Prompts().SaveFile(this, o, path)) return;
-    if (!EqualsNoCase(path, data->outputFile)) {
+    if (!hostpath::Same(path, data->outputFile)) {
       data->outputFile = path;
       MarkModified();
     }

@@ -14,6 +14,7 @@
 #include "patch/engine/compare.h"
 #include "platform/file.h"
 #include "platform/host.h"
+#include "platform/hostpath.h"
 #include "platform/text.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/prompts.h"
@@ -471,7 +472,7 @@ void CFilesPage::OnNewDirEdited() {
   CPatchData* data = owner_->GetData();
   if (!data) return;
   const std::string text = hostpath::WithSlash(Controls().GetText(IDC_FILES_NEW_DIR));
-  if (text == data->newDir) return;
+  if (hostpath::Same(text, data->newDir)) return;
   if (ScanVersions(text)) MarkModified();
 }
 
@@ -496,7 +497,7 @@ void CFilesPage::OnAddOldDir() {
   if (ui::Prompts().BrowseFolder(this, Controls().GetText(IDC_FILES_OLD_DIRS_LABEL), folder)) {
     folder = hostpath::WithSlash(folder);
     for (const std::string& known : data->oldDirs)
-      if (EqualsNoCase(hostpath::WithSlash(known), folder)) {
+      if (hostpath::Same(hostpath::WithSlash(known), folder)) {
         UpdateRemoveButton();
         return;
       }

@@ -10,6 +10,7 @@
 #include "patch/app/view.h"
 #include "patch/engine/patchbuilder.h"
 #include "patch/engine/patchdata.h"
+#include "platform/hostpath.h"
 #include "platform/text.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/prompts.h"
@@ -21,24 +22,27 @@ constexpr size_t kDirMacroMenu = 5;  // "目录宏" of menu 140
 constexpr int kPreviewPage = 2;      // the wizard's install-directory page
 constexpr int kRegistryRoots = 4;    // HKEY_CLASSES_ROOT to HKEY_USERS
 
+using SameText = bool (*)(std::string_view, std::string_view);
+bool Exactly(std::string_view a, std::string_view b) { return a == b; }
+
 struct EditField {
   int id;
   std::string CPatchData::* field;
-  bool noCase;
+  SameText same;
 };
-// The ten edits that store on focus loss: paths and the title ignore case, registry and INI
-// names do not.
+// The ten edits that store on focus loss: the files are paths on this machine, the title and the
+// install directory ignore case, registry and INI names do not.
 constexpr EditField kEdits[] = {
-    {IDC_OPT_WIZARD_BITMAP, &CPatchData::wizardBitmap, true},
-    {IDC_OPT_PATTERN, &CPatchData::backgroundPattern, true},
-    {IDC_OPT_BACKGROUND_TITLE, &CPatchData::backgroundTitle, true},
-    {IDC_OPT_ICON, &CPatchData::icon, true},
-    {IDC_OPT_INSTALL_DIR, &CPatchData::installDir, true},
-    {IDC_OPT_REG_KEY, &CPatchData::regKey, false},
-    {IDC_OPT_REG_VALUE, &CPatchData::regValue, false},
-    {IDC_OPT_INI_FILE, &CPatchData::iniFile, false},
-    {IDC_OPT_INI_SECTION, &CPatchData::iniSection, false},
-    {IDC_OPT_INI_ENTRY, &CPatchData::iniEntry, false},
+    {IDC_OPT_WIZARD_BITMAP, &CPatchData::wizardBitmap, hostpath::Same},
+    {IDC_OPT_PATTERN, &CPatchData::backgroundPattern, hostpath::Same},
+    {IDC_OPT_BACKGROUND_TITLE, &CPatchData::backgroundTitle, EqualsNoCase},
+    {IDC_OPT_ICON, &CPatchData::icon, hostpath::Same},
+    {IDC_OPT_INSTALL_DIR, &CPatchData::installDir, EqualsNoCase},
+    {IDC_OPT_REG_KEY, &CPatchData::regKey, Exactly},
+    {IDC_OPT_REG_VALUE, &CPatchData::regValue, Exactly},
+    {IDC_OPT_INI_FILE, &CPatchData::iniFile, Exactly},
+    {IDC_OPT_INI_SECTION, &CPatchData::iniSection, Exactly},
+    {IDC_OPT_INI_ENTRY, &CPatchData::iniEntry, Exactly},
 };
 
 const char* MacroOf(int command) {
@@ -141,7 +145,7 @@ void COptionsPage::StoreEdit(int id, bool leaving) {
     // An INI file named without any '.' is stored with ".ini", which the edit shows once it is left.
     const std::string value = id == IDC_OPT_INI_FILE ? ui::WithIniExtension(text) : text;
     std::string& field = d->*e.field;
-    if (e.noCase ? !EqualsNoCase(value, field) : value != field) {
+    if (!e.same(value, field)) {
       field = value;
       MarkModified();
       if (id == IDC_OPT_ICON) UpdateIconPreview(false);

@@ -2,11 +2,14 @@
 
 #include "platform/ui/menus.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -14,6 +17,7 @@
 
 #include "platform/host.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "platform/ui/modal.h"
 #include "resources/shared_ids.h"
 
@@ -102,14 +106,35 @@ int QtPrompts::MessageBox(QWidget* parent, const std::string& text, unsigned fla
   return SafeAnswer(flags);
 }
 
+namespace {
+// The folder a file or folder dialog starts in: the nearest existing folder of `path` (itself or
+// the one above), else the home folder, never the folder an earlier dialog was left in.
+QString StartFolder(const std::string& path) {
+  QFileInfo at(Q(path));
+  for (int guard = 0; !path.empty() && guard < 256; ++guard) {
+    if (at.isDir()) return at.absoluteFilePath();
+    const QString up = at.absolutePath();
+    if (up == at.absoluteFilePath()) break;
+    at = QFileInfo(up);
+  }
+  return QDir::homePath();
+}
+}  // namespace
+
 std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const FileDialogOptions& o, bool save) {
+  // A full path as the initial name names the folder too.
+  std::string folder = o.initialFolder, name = o.initialName;
+  if (name.starts_with('/')) {
+    folder = hostpath::Folder(name);
+    name = hostpath::FileName(name);
+  }
   auto dlg = std::make_unique<QFileDialog>(DialogParent(parent), DialogTitle(o.title, save ? IDS_SAVE_AS_TITLE : IDS_OPEN_FILE_TITLE),
-                                           Q(o.initialFolder), QtFilter(o.filter));
+                                           StartFolder(folder), QtFilter(o.filter));
   dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg->setFileMode(!save && o.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (save && !o.promptOverwrite) dlg->setOption(QFileDialog::DontConfirmOverwrite);
   if (!o.defaultExtension.empty()) dlg->setDefaultSuffix(Q(o.defaultExtension));
-  if (!o.initialName.empty()) dlg->selectFile(Q(o.initialName));
+  if (!name.empty()) dlg->selectFile(Q(name));
   return dlg;
 }
 
@@ -128,8 +153,8 @@ bool QtPrompts::SaveFile(QWidget* parent, const FileDialogOptions& o, std::strin
 }
 
 bool QtPrompts::BrowseFolder(QWidget* parent, const std::string& title, std::string& folder) {
-  const QString chosen =
-      QFileDialog::getExistingDirectory(DialogParent(parent), DialogTitle(title, IDS_BROWSE_FOLDER_TITLE), Q(folder));
+  const QString chosen = QFileDialog::getExistingDirectory(
+      DialogParent(parent), DialogTitle(title, IDS_BROWSE_FOLDER_TITLE), StartFolder(folder));
   if (chosen.isEmpty()) return false;
   folder = S(chosen);
   return true;
@@ -145,25 +170,35 @@ bool QtPrompts::ChooseColor(QWidget* parent, uint32_t& colorref) {
 }
 
 bool QtPrompts::ChooseFont(QWidget* parent, LOGFONT& font) {
+  // The dialog shows the stored font as well as this machine can (a face it lacks, such as a
+  // Windows one, appears as Qt's substitute); what the user leaves as shown keeps its stored value.
   QFont initial(Q(font.FaceName()));
   if (font.lfHeight != 0) initial.setPixelSize(std::abs(font.lfHeight));
-  initial.setBold(font.lfWeight >= 600);
+  initial.setWeight(QFont::Weight(std::clamp<int>(font.lfWeight ? font.lfWeight : 400, 1, 1000)));
   initial.setItalic(font.lfItalic != 0);
-  bool ok = false;
-  const QFont f = QFontDialog::getFont(&ok, initial, DialogParent(parent), Q(ResString(IDS_FONT_TITLE)));
-  if (!ok) return false;
+  initial.setUnderline(font.lfUnderline != 0);
+  initial.setStrikeOut(font.lfStrikeOut != 0);
+  QFontDialog dlg(initial, DialogParent(parent));
+  dlg.setWindowTitle(Q(ResString(IDS_FONT_TITLE)));
+  const QFont shown = dlg.currentFont();
+  if (RunModal(dlg) != QDialog::Accepted) return false;
+  const QFont f = dlg.selectedFont();
   LOGFONT out = font;
-  try {
-    out.SetFaceName(S(f.family()));
-  } catch (...) {
-    return false;
+  if (f.family() != shown.family()) {
+    try {
+      out.SetFaceName(S(f.family()));
+    } catch (...) {
+      return false;
+    }
   }
-  const int px = f.pixelSize() > 0 ? f.pixelSize() : static_cast<int>(f.pointSizeF() * 96.0 / 72.0 + 0.5);
-  out.lfHeight = -px;
-  out.lfWeight = f.bold() ? 700 : 400;
-  out.lfItalic = f.italic() ? 1 : 0;
-  out.lfUnderline = f.underline() ? 1 : 0;
-  out.lfStrikeOut = f.strikeOut() ? 1 : 0;
+  if (f.pointSizeF() != shown.pointSizeF() || f.pixelSize() != shown.pixelSize()) {
+    const int px = f.pixelSize() > 0 ? f.pixelSize() : static_cast<int>(f.pointSizeF() * 96.0 / 72.0 + 0.5);
+    out.lfHeight = -px;
+  }
+  if (f.weight() != shown.weight()) out.lfWeight = f.weight();
+  if (f.italic() != shown.italic()) out.lfItalic = f.italic() ? 1 : 0;
+  if (f.underline() != shown.underline()) out.lfUnderline = f.underline() ? 1 : 0;
+  if (f.strikeOut() != shown.strikeOut()) out.lfStrikeOut = f.strikeOut() ? 1 : 0;
   font = out;
   return true;
 }

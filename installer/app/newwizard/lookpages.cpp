@@ -15,6 +15,7 @@
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/host.h"
+#include "platform/hostpath.h"
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/ui/prompts.h"
@@ -198,7 +199,7 @@ void CWizBitmapPage::OnCommand(int id, ui::Notify code) {
       if (!text.empty()) p.pictures.emplace_back(text, 640, 480);
     } else if (text.empty()) {
       p.pictures.clear();
-    } else if (text != p.pictures.front().path) {
+    } else if (!hostpath::Same(text, p.pictures.front().path)) {
       p.pictures.front().path = text;
     }
   } else if (id == IDC_NEWWIZ_PICTURE_BROWSE && code == ui::Notify::Clicked) {

@@ -276,13 +276,16 @@ TEST_F(EditorPages, OptionsPageStoresWithTheRightComparison) {
   CDataArray& p = doc.project;
   V().installDir = "#ProgramFiles#\\App";
   p.downloadUrl = "http://example.invalid/a";
-  p.downloadFolder = "C:\\Dl";
+  p.downloadFolder = "/home/me/dl/";
   V().dirSourceKey = "Software\\App";
   page->UpdateFromData();
   EXPECT_FALSE(doc.IsModified());
   c.SetText(1019, "#PROGRAMFILES#\\APP");
-  c.SetText(1186, "c:\\dl");
   EXPECT_FALSE(doc.IsModified()) << "case-only edits of Windows paths";
+  c.SetText(1186, "/home/me/Dl/");
+  EXPECT_TRUE(doc.IsModified()) << "the download folder is a path on this machine";
+  EXPECT_EQ(p.downloadFolder, "/home/me/Dl/");
+  doc.SetModifiedFlag(false);
   c.SetText(1187, "http://example.invalid/A");
   EXPECT_TRUE(doc.IsModified()) << "an address keeps its case";
   EXPECT_EQ(p.downloadUrl, "http://example.invalid/A");

@@ -119,9 +119,9 @@ TEST_F(FilesPageTest, AddingAFolderListsItsFilesAndRefusesADuplicate) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"A.txt", "b.txt", "Sub2\\a.txt", "sub\\c.txt"}));
   EXPECT_TRUE(doc.IsModified());
 
-  // The same folder again, in other letters: refused and the entry removed.
+  // The same folder again: refused and the entry removed.
   Folders().NewEntry();
-  Folders().CommitEditor(dir.str() + "SRC/");
+  Folders().CommitEditor(dir.str() + "src");
   EXPECT_EQ(Data().sourceFolders.size(), 1u);
   EXPECT_EQ(Folders().List()->count(), 1);
 
@@ -206,8 +206,14 @@ TEST_F(FilesPageTest, FolderRenamedToAnotherIsRemovedWithItsOptions) {
   UseFolders({dir.str() + "one/", dir.str() + "two/"});
   Select({"b.txt"});
   files->SetSelectedFlags(fileflag::kDoNotInstall, 0);
+  // A folder in other letters is another folder on this machine: the entry is renamed.
+  Write("ONE/c.txt");
   Folders().EditEntry(1);
   Folders().CommitEditor(dir.str() + "ONE");
+  EXPECT_EQ(Data().sourceFolders, (std::vector<std::string>{dir.str() + "one/", dir.str() + "ONE/"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a.txt", "c.txt"}));
+  Folders().EditEntry(1);
+  Folders().CommitEditor(dir.str() + "one");
   EXPECT_EQ(Data().sourceFolders, std::vector<std::string>{dir.str() + "one/"});
   EXPECT_EQ(Data().fileGroups.size(), 1u);
   EXPECT_EQ(Rows(), std::vector<std::string>{"a.txt"});

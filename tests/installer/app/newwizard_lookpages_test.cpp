@@ -255,7 +255,7 @@ TEST(NewWizardTemplate, TheListLoadsTemplatesAndTheBitmapsFollow) {
   choose("Alpha");
   EXPECT_EQ(c.GetText(IDC_NEWWIZ_LEFT_BMP), "/t/alpha.bmp");
   w.Type(IDC_NEWWIZ_LEFT_BMP, "/t/ALPHA.BMP");
-  EXPECT_EQ(w.Project().wizTemplate.pages[0].leftBitmap, "/t/alpha.bmp") << "a case-only difference changes nothing";
+  EXPECT_EQ(w.Project().wizTemplate.pages[0].leftBitmap, "/t/ALPHA.BMP") << "another file on this machine";
   w.Type(IDC_NEWWIZ_LEFT_BMP, "/t/new.bmp");
   EXPECT_EQ(w.Project().wizTemplate.pages[0].leftBitmap, "/t/new.bmp");
   EXPECT_EQ(w.Project().wizTemplate.pages[6].leftBitmap, "/t/new.bmp");

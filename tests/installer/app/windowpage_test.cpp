@@ -57,7 +57,7 @@ TEST(CommonBitmap, SharedBitmapOverTheLayouts) {
       {"no left column", {{0, ""}, {0, ""}}, "", false},
       {"a width-0 layout with a stale bitmap", {{164, "a.bmp"}, {0, "old.bmp"}}, "a.bmp", true},
       {"only a stale bitmap", {{0, "old.bmp"}, {164, ""}}, "", true},
-      {"a case-only difference", {{164, "a.bmp"}, {164, "A.BMP"}}, "a.bmp", true},
+      {"a case-only difference: two files", {{164, "a.bmp"}, {164, "A.BMP"}}, "", false},
       {"a column without a bitmap beside one with", {{164, ""}, {164, "a.bmp"}}, "a.bmp", true},
   };
   for (bool top : {false, true}) {
@@ -71,15 +71,17 @@ TEST(CommonBitmap, SharedBitmapOverTheLayouts) {
 }
 
 TEST(CommonBitmap, ReplacingTheSharedBitmap) {
-  // a.bmp on a column, a stale A.bmp without one, b.bmp, a column without a bitmap, nothing.
+  // a.bmp on a column, a stale A.bmp without one (another file), b.bmp, a column without a bitmap,
+  // nothing.
   const std::vector<Area> areas = {{164, "a.bmp"}, {0, "A.bmp"}, {164, "b.bmp"}, {164, ""}, {0, ""}};
   const struct {
     std::string from, to;
     std::vector<std::string> after;
   } cases[] = {
-      {"a.bmp", "n.bmp", {"n.bmp", "n.bmp", "b.bmp", "", ""}},
+      {"a.bmp", "n.bmp", {"n.bmp", "A.bmp", "b.bmp", "", ""}},
       {"", "n.bmp", {"a.bmp", "A.bmp", "b.bmp", "n.bmp", ""}},
-      {"B.BMP", "", {"a.bmp", "A.bmp", "", "", ""}},
+      {"B.BMP", "", {"a.bmp", "A.bmp", "b.bmp", "", ""}},
+      {"b.bmp", "", {"a.bmp", "A.bmp", "", "", ""}},
   };
   for (bool top : {false, true}) {
     for (const auto& c : cases) {
@@ -423,9 +425,8 @@ TEST_F(WindowPage, CommonBitmapEdits) {
   set({{164, "a.bmp"}, {164, "a.bmp"}, {164, ""}, {0, "a.bmp"}});
   EXPECT_EQ(c.GetText(1067), "a.bmp");
   EXPECT_TRUE(c.Item(1067)->isEnabled());
-  c.SetText(1067, "A.BMP");
-  EXPECT_EQ(P().wizTemplate.pages[0].leftBitmap, "a.bmp") << "a case-only difference changes nothing";
-  EXPECT_FALSE(doc.IsModified());
+  c.SetText(1067, "a.bmp");
+  EXPECT_FALSE(doc.IsModified()) << "the same path";
   c.SetText(1067, "n.bmp");
   EXPECT_EQ(P().wizTemplate.pages[0].leftBitmap, "n.bmp");
   EXPECT_EQ(P().wizTemplate.pages[1].leftBitmap, "n.bmp");

@@ -557,10 +557,10 @@ TEST_F(FennickWindow, FilesPageOptionsRescansAndFolders) {
     EXPECT_FALSE(app.Doc()->IsModified());
   }
 
-  // An old folder already listed in another case changes nothing; a new one is compared in.
+  // An old folder already listed changes nothing; a new one is compared in.
   fs::create_directories(root + "old3");
   kyptest::WriteFile(root + "old3/only3.txt", "x");
-  prompts.paths.push_back(root + "OLD1");
+  prompts.paths.push_back(root + "old1");
   page->Click(ID_OLDDIRS_ADD);
   EXPECT_EQ(data->oldDirs.size(), 2u);
   prompts.paths.push_back(root + "old3");

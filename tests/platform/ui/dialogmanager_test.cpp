@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
@@ -131,6 +133,49 @@ TEST(DialogManager, NotificationsFollowWin32) {
   // OK and Cancel end the dialog.
   dlg.Click(1);
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+// Alt and a label's letter move the focus as the Windows dialog manager does, and never type.
+TEST(DialogManager, LabelMnemonicsMoveTheFocusAndTypeNothing) {
+  App();
+  DialogTemplate t = Sample();
+  t.items = {
+      Item(dlgclass::Static, 0xFFFF, 0, 7, 7, 60, 8, "名称(&N):"),
+      Item(dlgclass::Edit, 30, ws::TABSTOP, 70, 7, 60, 12, "bg800.bmp"),
+      Item(dlgclass::Static, 0xFFFF, 0, 7, 22, 60, 8, "别名(&N):"),
+      Item(dlgclass::Edit, 31, ws::TABSTOP, 70, 22, 60, 12, "Uninstal.exe"),
+      Item(dlgclass::Static, 0xFFFF, 0, 7, 37, 60, 8, "A&&B 说明(&D):"),
+      Item(dlgclass::Edit, 32, ws::TABSTOP, 70, 37, 60, 12, "x"),
+      Item(dlgclass::Button, 33, bs::AUTOCHECKBOX | ws::TABSTOP, 7, 52, 60, 10, "选项(&O)"),
+      Item(dlgclass::Button, 1, bs::DEFPUSHBUTTON | ws::TABSTOP, 90, 84, 50, 14, "确定"),
+  };
+  Probe dlg(t);
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  auto& c = dlg.Controls();
+  c.Item(30)->setFocus();
+  auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); };
+  struct Step {
+    Qt::Key key;
+    int focus;
+  };
+  // N is given twice: the presses move through both; "&&" is a literal '&', not a mnemonic;
+  // a letter no label gives leaves the focus where it is.
+  for (const Step& s : {Step{Qt::Key_N, 31}, Step{Qt::Key_N, 30}, Step{Qt::Key_B, 30}, Step{Qt::Key_D, 32},
+                        Step{Qt::Key_Z, 32}, Step{Qt::Key_N, 30}}) {
+    press(s.key);
+    EXPECT_EQ(QApplication::focusWidget(), c.Item(s.focus)) << "key " << s.key << " to " << s.focus;
+  }
+  EXPECT_EQ(c.GetText(30), "bg800.bmp");
+  EXPECT_EQ(c.GetText(31), "Uninstal.exe");
+  EXPECT_EQ(c.GetText(32), "x");
+  // A check box's own letter still focuses and ticks it.
+  QSignalSpy clicked(c.ItemAs<QCheckBox>(33), &QAbstractButton::clicked);
+  press(Qt::Key_O);
+  EXPECT_EQ(QApplication::focusWidget(), c.Item(33));
+  ASSERT_TRUE(clicked.count() == 1 || clicked.wait());
+  EXPECT_EQ(c.GetCheck(33), 1);
 }
 
 #include <QMenuBar>
