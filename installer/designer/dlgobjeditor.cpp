@@ -1,13 +1,16 @@
 #include "installer/designer/dlgobjeditor.h"
 
 #include <QApplication>
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextOption>
 
+#include "installer/designer/core/props.h"
 #include "installer/designer/propsdlg.h"
 #include "platform/dlgtemplate.h"
 #include "platform/menutemplate.h"
@@ -143,6 +146,16 @@ QWidget* CDlgObjEditor::CreateObjectWindow(int index) {
     t->document()->setDefaultTextOption(option);
     t->setVerticalScrollBarPolicy((o.style & ws::VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     t->setHorizontalScrollBarPolicy((o.style & ws::HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  }
+  // The border and edges are painted by the overlay over the window's outer pixels (Windows
+  // draws them outside the client area); the content moves in by their width.
+  const int edge = static_cast<int>(ObjectEdges(o.style, o.exStyle).size());
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) area->setFrameShape(QFrame::NoFrame);
+  if (auto* line = qobject_cast<QLineEdit*>(w)) {
+    line->setFrame(false);
+    line->setTextMargins(edge, edge, edge, edge);
+  } else if (edge) {
+    w->setContentsMargins(edge, edge, edge, edge);
   }
   w->setFont(font_);
   w->setGeometry(ToQRect(o.rect));
@@ -415,6 +428,26 @@ void CDlgObjEditor::keyPressEvent(QKeyEvent* e) {
 
 void CDlgObjEditor::PaintOverlay(QPainter& p) {
   const QColor hi = Highlight(), win = WindowColor();
+  const QPalette& pal = QApplication::palette();
+  for (size_t i = 0; i < objs_.objects.size(); ++i) {
+    const DlgObj& o = objs_.objects[i];
+    if (!Window(static_cast<int>(i))) continue;
+    QRect r = ToQRect(o.rect);
+    for (EdgeRing ring : ObjectEdges(o.style, o.exStyle)) {
+      if (r.width() < 2 || r.height() < 2) break;
+      const QColor topLeft = ring == EdgeRing::Frame    ? QColor(Qt::black)
+                             : ring == EdgeRing::Shadow ? pal.color(QPalette::Dark)
+                                                        : pal.color(QPalette::Shadow);
+      const QColor bottomRight = ring == EdgeRing::Frame    ? QColor(Qt::black)
+                                 : ring == EdgeRing::Shadow ? pal.color(QPalette::Light)
+                                                            : pal.color(QPalette::Midlight);
+      p.fillRect(r.left(), r.top(), r.width() - 1, 1, topLeft);
+      p.fillRect(r.left(), r.top(), 1, r.height() - 1, topLeft);
+      p.fillRect(r.left(), r.bottom(), r.width(), 1, bottomRight);
+      p.fillRect(r.right(), r.top(), 1, r.height(), bottomRight);
+      r.adjust(1, 1, -1, -1);
+    }
+  }
   if (!dragging_) {
     for (const DlgObj& o : objs_.objects) {
       if (!o.selected) continue;

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QScreen>
+#include <QWindow>
+#include <algorithm>
 
 #include "installer/designer/colorbutton.h"
 #include "installer/designer/preview.h"
@@ -66,6 +68,30 @@ void CPageOptPage::BrowseBitmap(bool left) {
   --refilling_;
   if (left) dlg_->SetLeftBitmap(path, false);
   else dlg_->SetTopBitmap(path, false);
+  reported_ = path;
+  dlg_->ReportBitmap(path, left);
+}
+
+void CPageOptPage::RefillBitmap(const std::string& path) {
+  ++refilling_;
+  Controls().SetText(IDC_PAGEOPT_BITMAP, path);
+  --refilling_;
+  reported_ = path;
+}
+
+bool CPageOptPage::OnBitmapField(int id, ui::Notify code, bool left) {
+  if (id != IDC_PAGEOPT_BITMAP) return false;
+  const std::string text = Controls().GetText(id);
+  if (code == ui::Notify::Changed && !refilling_) {
+    // A path still being typed shows what it names, without a word about it.
+    if (left) dlg_->SetLeftBitmap(text, true);
+    else dlg_->SetTopBitmap(text, true);
+  } else if (code == ui::Notify::KillFocus && text != reported_) {
+    // Leaving the field reports a damaged picture, once for each path.
+    reported_ = text;
+    dlg_->ReportBitmap(text, left);
+  }
+  return code == ui::Notify::Changed || code == ui::Notify::KillFocus;
 }
 
 namespace {
@@ -125,15 +151,10 @@ class CLeftPage : public CPageOptPage {
     c.SetCheck(IDC_PAGEOPT_SEPARATOR, p.flags & CPageLayout::kLeftSeparator ? 1 : 0);
     c.SetCheck(IDC_PAGEOPT_LEFTCENTRED, p.flags & CPageLayout::kLeftCentred ? 1 : 0);
     c.SetCheck(IDC_PAGEOPT_BORDER, p.flags & CPageLayout::kLeftBorder ? 1 : 0);
-    ++refilling_;
-    c.SetText(IDC_PAGEOPT_BITMAP, p.leftBitmap);
-    --refilling_;
+    RefillBitmap(p.leftBitmap);
   }
   void OnCommand(int id, ui::Notify code) override {
-    if (id == IDC_PAGEOPT_BITMAP && code == ui::Notify::Changed) {
-      if (!refilling_) dlg_->SetLeftBitmap(Controls().GetText(id), true);
-      return;
-    }
+    if (OnBitmapField(id, code, true)) return;
     if (code != ui::Notify::Clicked) return;
     switch (id) {
       case IDC_PAGEOPT_SEPARATOR: dlg_->SetPageFlag(CPageLayout::kLeftSeparator, Controls().GetCheck(id)); break;
@@ -159,15 +180,10 @@ class CTopPage : public CPageOptPage {
     c.SetCheck(IDC_PAGEOPT_TOPCENTRED, p.flags & CPageLayout::kTopCentred ? 1 : 0);
     c.SetCheck(IDC_PAGEOPT_BORDER, p.flags & CPageLayout::kTopBorder ? 1 : 0);
     c.SetCheck(IDC_PAGEOPT_TOPRIGHT, p.flags & CPageLayout::kTopRight ? 1 : 0);
-    ++refilling_;
-    c.SetText(IDC_PAGEOPT_BITMAP, p.topBitmap);
-    --refilling_;
+    RefillBitmap(p.topBitmap);
   }
   void OnCommand(int id, ui::Notify code) override {
-    if (id == IDC_PAGEOPT_BITMAP && code == ui::Notify::Changed) {
-      if (!refilling_) dlg_->SetTopBitmap(Controls().GetText(id), true);
-      return;
-    }
+    if (OnBitmapField(id, code, false)) return;
     if (code != ui::Notify::Clicked) return;
     switch (id) {
       case IDC_PAGEOPT_SEPARATOR: dlg_->SetPageFlag(CPageLayout::kTopSeparator, Controls().GetCheck(id)); break;
@@ -233,7 +249,17 @@ void CPageOptDlg::OnInitDialog() {
              preview_->height() + frameExtra.height(), width(), height() + frameExtra.height(), px, py, dx, dy);
   move(dx, dy);
   preview_->move(px, py);
+  // The preview belongs to this dialog: the window manager keeps it above the dialog, and so
+  // above the main window.
+  winId();
+  preview_->winId();
+  preview_->windowHandle()->setTransientParent(windowHandle());
   preview_->show();
+}
+
+void CPageOptDlg::hideEvent(QHideEvent* e) {
+  if (preview_) preview_->hide();
+  TemplateDialog::hideEvent(e);
 }
 
 const QFont& CPageOptDlg::GetFontHandle() {
@@ -292,6 +318,11 @@ void CPageOptDlg::OnSelChangePageList() {
   } else {
     if (!wasMulti) preview_->HarvestTemplates();
     session_.SetSelected(kinds);
+    // The shown page is always one of the selected ones: the setters and the bands re-lay every
+    // page by the shown page's change.
+    const std::vector<int>& selected = session_.Selected();
+    if (std::find(selected.begin(), selected.end(), session_.CurrentKind()) == selected.end())
+      session_.SetCurrentKind(selected.front());
   }
   preview_->ReloadPagePanes();
   preview_->LoadPanes();
@@ -364,20 +395,18 @@ void CPageOptDlg::SetTemplateFlag(uint32_t mask, bool on) {
   preview_->LoadPanes();
 }
 
-bool CPageOptDlg::SetLeftBitmap(const std::string& path, bool typed) {
+void CPageOptDlg::SetLeftBitmap(const std::string& path, bool typed) {
   session_.SetLeftBitmap(path, typed);
   preview_->LoadPanes();
-  return ReportBitmap(path, true), preview_->LeftPane()->BitmapError().empty();
 }
 
-bool CPageOptDlg::SetTopBitmap(const std::string& path, bool typed) {
+void CPageOptDlg::SetTopBitmap(const std::string& path, bool typed) {
   session_.SetTopBitmap(path, typed);
   preview_->LoadPanes();
-  return ReportBitmap(path, false), preview_->TopPane()->BitmapError().empty();
 }
 
 void CPageOptDlg::ReportBitmap(const std::string& path, bool left) {
-  CWizPreviewPane* pane = left ? preview_->LeftPane() : static_cast<CWizPreviewPane*>(preview_->TopPane());
+  CWizPreviewPane* pane = left ? preview_->LeftPane() : preview_->TopPane();
   if (path.empty() || pane->BitmapPath() != path || pane->BitmapError().empty()) return;
   std::string text = ReplaceFirstPercentS(ResString(IDS_DESIGNER_BADBITMAP), path);
   text = ReplaceFirstPercentS(text, pane->BitmapError());

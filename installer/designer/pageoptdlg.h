@@ -38,8 +38,13 @@ class CPageOptPage : public ui::TemplatePage {
   // Wires a colour button to a setter; `automatic` is the system colour of -1 there.
   void BindColor(int id, void (CPageOptDlg::*setter)(uint32_t), QPalette::ColorRole automatic);
   void BrowseBitmap(bool left);
+  // The bitmap path field: refilled from the page, edited, left. True when the notification was
+  // the field's.
+  void RefillBitmap(const std::string& path);
+  bool OnBitmapField(int id, ui::Notify code, bool left);
   CPageOptDlg* dlg_;
   int refilling_ = 0;
+  std::string reported_;  // the field's path when it was last filled, chosen or left
 
  private:
   uint32_t idd_;
@@ -87,9 +92,10 @@ class CPageOptDlg : public ui::TemplateDialog {
   void SetFont(const LOGFONT& f);
   void SetPageFlag(uint32_t mask, bool on);
   void SetTemplateFlag(uint32_t mask, bool on);
-  // Returns false (after telling the author) when the picture is there but damaged.
-  bool SetLeftBitmap(const std::string& path, bool typed);
-  bool SetTopBitmap(const std::string& path, bool typed);
+  void SetLeftBitmap(const std::string& path, bool typed);
+  void SetTopBitmap(const std::string& path, bool typed);
+  // Tells the author when the left (top) pane shows this path and its picture is damaged.
+  void ReportBitmap(const std::string& path, bool left);
 
   void ActivatePage(int tab);
   // The page list's selection as a user changes it (rows in list order).
@@ -98,9 +104,9 @@ class CPageOptDlg : public ui::TemplateDialog {
 
  protected:
   uint32_t HelpContext() const override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
-  void ReportBitmap(const std::string& path, bool left);
   void UpdateActivePage();
 
   CDataArray* project_;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <filesystem>
 #include <fstream>
 
 #include "common/ui/dibpicture.h"
@@ -43,8 +45,11 @@ uint32_t U32At(const std::vector<uint8_t>& d, size_t at) {
 bool LoadPaneBitmap(const std::string& path, QImage& image, std::string& error) {
   image = QImage();
   error.clear();
+  // A folder, a missing file or a path still being typed names no picture: nothing to report.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;  // no file: no bitmap, nothing to report
+  if (!in) return false;
   in.seekg(0, std::ios::end);
   const std::streamoff length = in.tellg();
   in.seekg(0);
@@ -547,5 +552,11 @@ void CWizPreviewDlg::resizeEvent(QResizeEvent* e) {
 }
 
 void CWizPreviewDlg::keyPressEvent(QKeyEvent* e) { e->accept(); }  // Enter and Esc do nothing
+
+void CWizPreviewDlg::closeEvent(QCloseEvent* e) {
+  // The preview lives as long as the page-options dialog; it has no close of its own.
+  if (owner_ && owner_->isVisible()) e->ignore();
+  else QWidget::closeEvent(e);
+}
 
 }  // namespace kyp::designer

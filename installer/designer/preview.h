@@ -141,6 +141,7 @@ class CWizPreviewDlg : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   CPageOptDlg* owner_;

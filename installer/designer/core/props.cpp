@@ -6,12 +6,23 @@
 namespace kyp::designer {
 
 namespace {
-constexpr uint32_t kVisible = 0x10000000, kDisabled = 0x08000000, kBorder = 0x00800000;
-constexpr uint32_t kClientEdge = 0x200, kStaticEdge = 0x20000, kRtlReading = 0x2000;
+constexpr uint32_t kVisible = 0x10000000, kDisabled = 0x08000000;
 constexpr uint32_t kLeft = IDS_ALIGN_LEFT, kCentre = IDS_ALIGN_CENTRE, kRight = IDS_ALIGN_RIGHT, kDefault = IDS_TEMPLATE_DEFAULT;
 }  // namespace
 
 bool IsTextStatic(uint32_t style) { return (style & 0x1F) <= 2; }
+
+std::vector<EdgeRing> ObjectEdges(uint32_t style, uint32_t exStyle) {
+  // From the outside in, as Windows draws them around the client area.
+  std::vector<EdgeRing> rings;
+  if (style & kBorder) rings.push_back(EdgeRing::Frame);
+  if (exStyle & kStaticEdge) rings.push_back(EdgeRing::Shadow);
+  if (exStyle & kClientEdge) {
+    rings.push_back(EdgeRing::Shadow);
+    rings.push_back(EdgeRing::DarkShadow);
+  }
+  return rings;
+}
 
 ObjectProps PropsFromStyles(int type, uint32_t style, uint32_t exStyle) {
   ObjectProps p;

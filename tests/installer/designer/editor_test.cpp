@@ -1,5 +1,6 @@
 // The object editor driven with real mouse and key events on an offscreen preview pane.
 #include <QKeyEvent>
+#include <QWindow>
 
 #include "designer_testutil.h"
 #include "installer/designer/propsdlg.h"
@@ -139,6 +140,71 @@ TEST_F(EditorTest, EtchedLineOffersNoAlignment) {
   };
   ASSERT_TRUE(CDlgObjPropsDlg::Run(button, main));
   EXPECT_EQ(button.style, 0x50010000u);
+}
+
+TEST_F(EditorTest, BorderAndEdgesFromThePropertiesAreDrawn) {
+  // The author ticks the boxes with the mouse in the properties dialog.
+  auto tick = [this](std::vector<int> boxes) {
+    answer = [boxes](QDialog& d) {
+      auto& p = static_cast<CDlgObjPropsDlg&>(d);
+      p.show();
+      for (int id : boxes) {
+        QWidget* box = p.Controls().Item(id);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+      }
+      QWidget* ok = p.Controls().Item(1);
+      QTest::mouseClick(ok, Qt::LeftButton, Qt::NoModifier, ok->rect().center());
+      return d.result();
+    };
+    Click(0);
+    QTest::mouseDClick(main, Qt::LeftButton, Qt::NoModifier, Centre(Rect(0)));
+  };
+  const DlgObj& o = main->Objects().objects[0];
+  ASSERT_FALSE(o.style & 0x00800000);
+  ASSERT_FALSE(o.exStyle & 0x20200);
+  const RECT r = Rect(0);
+  const int y = (r.top + r.bottom) / 2, x = (r.left + r.right) / 2;
+  const QPalette pal = QApplication::palette();
+  auto colourAt = [](const QImage& image, int px, int py) { return image.pixelColor(px, py).rgb(); };
+  // A palette colour as the pane's pixels hold it.
+  auto role = [&pal, this](QPalette::ColorRole r) {
+    QImage one(1, 1, main->grab().toImage().format());
+    one.fill(pal.color(r));
+    return one.pixelColor(0, 0).rgb();
+  };
+  tick({IDC_PROPS_BORDER, IDC_PROPS_STATICEDGE});
+  ASSERT_TRUE(o.style & 0x00800000);
+  ASSERT_TRUE(o.exStyle & 0x20000);
+  QImage shot = main->grab().toImage();
+  // The border in the window-frame colour all round; inside it the static edge, sunken.
+  EXPECT_EQ(colourAt(shot, r.left, y), qRgb(0, 0, 0));
+  EXPECT_EQ(colourAt(shot, r.right - 1, y), qRgb(0, 0, 0));
+  EXPECT_EQ(colourAt(shot, x, r.top), qRgb(0, 0, 0));
+  EXPECT_EQ(colourAt(shot, r.left + 1, y), role(QPalette::Dark));
+  EXPECT_EQ(colourAt(shot, x, r.top + 1), role(QPalette::Dark));
+  EXPECT_EQ(colourAt(shot, r.right - 2, y), role(QPalette::Light));
+  EXPECT_EQ(colourAt(shot, x, r.bottom - 2), role(QPalette::Light));
+  // The client edge instead: two sunken rings.
+  tick({IDC_PROPS_BORDER, IDC_PROPS_STATICEDGE, IDC_PROPS_CLIENTEDGE});
+  ASSERT_EQ(o.style & 0x00800000, 0u);
+  ASSERT_EQ(o.exStyle & 0x20200, 0x200u);
+  shot = main->grab().toImage();
+  dialogtest::SaveScreen(*dlg->Preview(), "designer_client_edge");
+  EXPECT_EQ(colourAt(shot, r.left, y), role(QPalette::Dark));
+  EXPECT_EQ(colourAt(shot, r.left + 1, y), role(QPalette::Shadow));
+  EXPECT_EQ(colourAt(shot, r.right - 1, y), role(QPalette::Light));
+  EXPECT_EQ(colourAt(shot, r.right - 2, y), role(QPalette::Midlight));
+}
+
+TEST_F(EditorTest, ThePreviewBelongsToTheDialogAndStaysOpen) {
+  CWizPreviewDlg* preview = dlg->Preview();
+  ASSERT_TRUE(preview->windowHandle());
+  EXPECT_EQ(preview->windowHandle()->transientParent(), dlg->windowHandle());
+  // Closing it (as the window manager's close does) keeps it; the dialog's end hides it.
+  EXPECT_FALSE(preview->close());
+  EXPECT_TRUE(preview->isVisible());
+  dlg->Click(2);
+  EXPECT_FALSE(preview->isVisible());
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // pages, the splitter bands and the pictures of the panes.
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "designer_testutil.h"
 #include "installer/designer/colorbutton.h"
@@ -188,20 +190,45 @@ TEST_F(PageOptTest, BitmapsFromTheOptionPages) {
   kyptest::WriteFile(dir / "old.bmp", damaged);
 
   auto dlg = Open(0);
+  dlg->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
   dlg->ActivatePage(2);
   CPageOptPage* left = dlg->Page(2);
-  prompts.paths = {std::optional<std::string>(dir / "ok.bmp")};
+  auto* field = left->Controls().ItemAs<QLineEdit>(IDC_PAGEOPT_BITMAP);
+  ASSERT_TRUE(field);
+  auto messages = [&] {
+    return std::count_if(prompts.calls.begin(), prompts.calls.end(), [](const auto& c) { return c.kind == "message"; });
+  };
+  // Typing the damaged picture's path: every prefix ("/", the folders) is no picture and says
+  // nothing; every key lands in the field.
+  const std::string typed = dir / "old.bmp";
+  QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+  ASSERT_TRUE(field->hasFocus());
+  QTest::keyClicks(field, QString::fromStdString(typed));
+  EXPECT_EQ(field->text().toStdString(), typed);
+  EXPECT_EQ(messages(), 0);
+  EXPECT_EQ(dlg->GetTemplate().pages[0].leftBitmap, typed);
+  EXPECT_EQ(dlg->Preview()->LeftPane()->GetBitmapSize(), QSize(0, 0));
+  // Leaving the field reports it once, naming the file; coming back and leaving again does not.
+  QTest::keyClick(field, Qt::Key_Tab);
+  EXPECT_FALSE(field->hasFocus());
+  ASSERT_EQ(messages(), 1);
+  EXPECT_NE(prompts.calls.back().text.find("old.bmp"), std::string::npos);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  ASSERT_TRUE(field->hasFocus());
+  QTest::keyClick(field, Qt::Key_Tab);
+  EXPECT_EQ(messages(), 1);
+
+  // Chosen with the browse button: a good picture shows, a damaged one is reported.
+  prompts.paths = {std::optional<std::string>(dir / "ok.bmp"), std::optional<std::string>(dir / "old.bmp")};
   left->Click(IDC_PAGEOPT_BITMAPBROWSE);
   EXPECT_EQ(dlg->GetTemplate().pages[0].leftBitmap, dir / "ok.bmp");
   EXPECT_EQ(dlg->Preview()->LeftPane()->GetBitmapSize(), QSize(w, h));
-  EXPECT_TRUE(prompts.calls.size() == 1 && prompts.calls[0].kind == "open");
-  // Typing the damaged picture's path: refused with a message, nothing drawn.
-  left->Controls().SetText(IDC_PAGEOPT_BITMAP, dir / "old.bmp");
-  EXPECT_EQ(dlg->Preview()->LeftPane()->GetBitmapSize(), QSize(0, 0));
-  ASSERT_EQ(prompts.calls.size(), 2u);
-  EXPECT_EQ(prompts.calls[1].kind, "message");
-  EXPECT_NE(prompts.calls[1].text.find("old.bmp"), std::string::npos);
+  EXPECT_EQ(messages(), 1);
   dialogtest::SaveScreen(*dlg->Preview(), "designer_left_bitmap");
+  left->Click(IDC_PAGEOPT_BITMAPBROWSE);
+  EXPECT_EQ(messages(), 2);
+  EXPECT_EQ(dlg->Preview()->LeftPane()->GetBitmapSize(), QSize(0, 0));
 }
 
 TEST(PaneBitmap, DamagedFilesAreRefused) {
@@ -244,8 +271,12 @@ TEST(PaneBitmap, DamagedFilesAreRefused) {
   }
   QImage image;
   std::string error;
-  EXPECT_FALSE(LoadPaneBitmap(dir / "missing.bmp", image, error));
-  EXPECT_TRUE(error.empty());  // no file: no picture, nothing to report
+  // No file, or a folder: no picture, nothing to report.
+  for (const std::string& path : {std::string(dir / "missing.bmp"), dir.str(), std::string("/")}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(LoadPaneBitmap(path, image, error));
+    EXPECT_TRUE(error.empty());
+  }
 }
 
 }  // namespace
