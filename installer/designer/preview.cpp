@@ -456,7 +456,7 @@ void CWizMainPane::PaintOverlayExtras(QPainter& p) {
 // ---- CWizPreviewDlg
 
 CWizPreviewDlg::CWizPreviewDlg(CPageOptDlg* owner)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), owner_(owner) {
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), owner_(owner) {
   DialogTemplate t;
   if (LoadDialogTemplate(Program::Kyp, 162, t)) setWindowTitle(ui::Q(t.caption));
   setMinimumSize(320, 240);

@@ -200,6 +200,8 @@ TEST_F(EditorTest, ThePreviewBelongsToTheDialogAndStaysOpen) {
   CWizPreviewDlg* preview = dlg->Preview();
   ASSERT_TRUE(preview->windowHandle());
   EXPECT_EQ(preview->windowHandle()->transientParent(), dlg->windowHandle());
+  // X11 windows of the dialog type carry the transient-for hint to the window manager.
+  EXPECT_EQ(preview->windowHandle()->type(), Qt::Dialog);
   // Closing it (as the window manager's close does) keeps it; the dialog's end hides it.
   EXPECT_FALSE(preview->close());
   EXPECT_TRUE(preview->isVisible());
