@@ -30,11 +30,14 @@ class EndToEndTest : public DesignerTest {
     DesignerTest::SetUp();
     namespace fs = std::filesystem;
     fs::copy(fs::path(KYP_SOURCE_DIR) / "examples/sample", dir / "sample", fs::copy_options::recursive);
+    // The window's host needs the application, which the base set-up makes.
+    host.emplace();
+    scopedHost.emplace(&*host);
     useProfile.emplace(&profile);
   }
   const std::string path = dir / "sample/sample.kpj";
-  ui::QtHost host;
-  ScopedHost scopedHost{&host};
+  std::optional<ui::QtHost> host;
+  std::optional<ScopedHost> scopedHost;
   Profile profile{dir / "cfg.ini"};
   std::optional<ScopedAppProfile> useProfile;
 };
