@@ -36,6 +36,8 @@ function(kyp_test name)
   target_compile_definitions(${name} PRIVATE
     KYP_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KYP_BINARY_DIR="${CMAKE_BINARY_DIR}"
     KYP_PYTHON="${Python3_EXECUTABLE}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  # Tests named Screenshots* only render screens for a person to look at: scripts/screens.sh runs
+  # them, the suite does not.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*.Screenshots*"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/system.h"
 #include "testutil.h"
+#include "watchdog.h"
 
 namespace kyp {
 namespace {
@@ -26,6 +27,11 @@ std::vector<uint8_t> Bytes(size_t n, unsigned seed, bool text) {
 
 void Record(uint64_t position, void* log) { static_cast<std::vector<uint64_t>*>(log)->push_back(position); }
 
+// A pool that deadlocks fails here within seconds.
+class CompressPool : public ::testing::Test {
+  kyptest::Watchdog watchdog_{std::chrono::seconds(60)};
+};
+
 size_t ScratchFiles() {
   size_t n = 0;
   for (const auto& e : std::filesystem::directory_iterator(TempFolder())) n += e.path().filename().string().rfind("cmp", 0) == 0;
@@ -33,7 +39,7 @@ size_t ScratchFiles() {
 }
 
 // Each job's result and progress are those of compressing the file on the calling thread.
-TEST(CompressPool, ResultsAndProgressAreThoseOfOneThread) {
+TEST_F(CompressPool, ResultsAndProgressAreThoseOfOneThread) {
   kyptest::ScratchDir dir;
   std::vector<CCompressPool::Job> jobs;
   for (int k = 0; k < 12; ++k) {
@@ -71,7 +77,7 @@ TEST(CompressPool, ResultsAndProgressAreThoseOfOneThread) {
 }
 
 // Passed jobs are never taken; stopping while workers run ends them and removes every result.
-TEST(CompressPool, PassAndStop) {
+TEST_F(CompressPool, PassAndStop) {
   kyptest::ScratchDir dir;
   std::vector<CCompressPool::Job> jobs;
   for (int k = 0; k < 8; ++k) {
@@ -94,7 +100,7 @@ TEST(CompressPool, PassAndStop) {
 
 // A job that finds itself unneeded compresses nothing and is not taken; one that is needed after
 // all compresses as any other; a long look ends when the pool stops.
-TEST(CompressPool, UnneededJobs) {
+TEST_F(CompressPool, UnneededJobs) {
   kyptest::ScratchDir dir;
   const std::string path = dir / "f";
   WriteWholeFile(path, Bytes(200000, 1, true));
@@ -131,7 +137,7 @@ TEST(CompressPool, UnneededJobs) {
 
 // Jobs done with nothing kept do not hold the window: the workers go on past them while an
 // earlier result waits to be taken.
-TEST(CompressPool, UnneededJobsLeaveTheWindowFree) {
+TEST_F(CompressPool, UnneededJobsLeaveTheWindowFree) {
   kyptest::ScratchDir dir;
   const std::string path = dir / "f";
   WriteWholeFile(path, Bytes(100000, 2, true));

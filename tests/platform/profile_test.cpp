@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scopedenv.h"
 #include "testutil.h"
 
 using namespace kyp;
@@ -31,6 +32,6 @@ TEST(Profile, ValuesPersistAndSectionsDelete) {
 }
 
 TEST(Profile, DefaultLocationFollowsXdg) {
-  ::setenv("XDG_CONFIG_HOME", "/xdg/conf", 1);
+  const kyptest::ScopedEnv config("XDG_CONFIG_HOME", "/xdg/conf");
   EXPECT_EQ(Profile("Marbelund", "Kestrany Pro").Path(), "/xdg/conf/Marbelund/Kestrany Pro.ini");
 }

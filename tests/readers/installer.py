@@ -32,6 +32,7 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import delta as deltareader  # noqa: E402
 import installer_blocks  # noqa: E402
 
 MAGIC = b"\x77\x77gT)H"
@@ -107,94 +108,16 @@ def untag_exact(stream, what):
 
 # --- Delta decoding -----------------------------------------------------------------------------
 
-def read_stored_stream(b, p):
-    """One stored stream of the delta format; returns (bytes, next position)."""
-    flags = b[p]
-    p += 1
-    if flags & ~7:
-        raise FormatError("delta stream flags 0x%02x" % flags)
-    if flags & 2:
-        ulen = u32(b, p)
-        p += 4
-    else:
-        ulen = u16(b, p)
-        p += 2
-    if flags & 1:
-        if flags & 4:
-            slen = u32(b, p)
-            p += 4
-        else:
-            slen = u16(b, p)
-            p += 2
-        data = untag_exact(b[p:p + slen], "delta stream")
-        if len(data) != ulen:
-            raise FormatError("delta stream inflates to %d bytes, says %d" % (len(data), ulen))
-        return data, p + slen
-    if p + ulen > len(b):
-        raise FormatError("raw delta stream past the end")
-    return b[p:p + ulen], p + ulen
-
-
-def signed(v, bits):
-    return v - (1 << bits) if v & (1 << (bits - 1)) else v
-
-
-def read_offset(cmd, p):
-    b = cmd[p]
-    if 0x80 <= b <= 0xBF:
-        return signed(b & 0x3F, 6), p + 1
-    if b <= 0x7F:
-        v = signed(((b << 8) | cmd[p + 1]) & 0x7FFF, 15)
-        return (v + 32 if v >= 0 else v - 32), p + 2
-    if b == 0xD0 and cmd[p + 1] == 0 and cmd[p + 2] == 0:
-        w = struct.unpack_from(">i", cmd, p + 3)[0]
-        p += 7
-    else:
-        w = signed(((b & 0x3F) << 16) | (cmd[p + 1] << 8) | cmd[p + 2], 22)
-        p += 3
-    v = w + 0x4000 if w >= 0 else w - 0x4000
-    return (v + 32 if v >= 0 else v - 32), p
-
-
 def apply_delta(delta, reference):
-    commands, p = read_stored_stream(delta, 0)
-    literals, p = read_stored_stream(delta, p)
-    if p != len(delta):
-        raise FormatError("%d bytes after the delta streams" % (len(delta) - p))
-    out = bytearray()
-    lit = 0
-    prev_end = 0
-    q = 0
-
-    def copy(length, q):
-        nonlocal prev_end
-        d, q = read_offset(commands, q)
-        src = prev_end + d
-        if src < 0 or src + length > len(reference):
-            raise FormatError("copy outside the reference (%d + %d)" % (src, length))
-        out.extend(reference[src:src + length])
-        prev_end = src + length
-        return q
-
-    while q < len(commands):
-        c = commands[q]
-        q += 1
-        if 0x01 <= c <= 0x7F:
-            q = copy(c + 1, q)
-        elif c == 0x00:
-            q = copy(129 + u16(commands, q), q + 2)
-        elif c <= 0x9F:
-            n = (c & 0x1F) + 1
-            out.extend(literals[lit:lit + n])
-            lit += n
-        else:
-            k = (c >> 5) & 3
-            out.extend(literals[lit:lit + k])
-            lit += k
-            q = copy((c & 0x1F) + 2, q)
-    if lit != len(literals):
-        raise FormatError("%d literal bytes unused" % (len(literals) - lit))
-    return bytes(out)
+    """Rebuilds a file from its reference and its delta (two stored streams, nothing after them),
+    with the delta reader's decoder."""
+    try:
+        commands, literals, end, _ = deltareader.read_delta(delta)
+        if end != len(delta):
+            raise FormatError("%d bytes after the delta streams" % (len(delta) - end))
+        return deltareader.apply_streams(reference, commands, literals)
+    except deltareader.DeltaError as e:
+        raise FormatError("delta: %s" % e)
 
 
 # --- The installer ------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Self-test of installer.py's own decoders: checksum, tagged streams, delta offsets and commands."""
+"""Self-test of installer.py's own decoders (checksum, tagged streams, block order, page check) and
+of its use of the delta reader."""
 
 import bz2
 import contextlib
@@ -18,7 +19,11 @@ class Decoders(unittest.TestCase):
     def test_checksum(self):
         self.assertEqual(installer.checksum(b""), 0)
         self.assertEqual(installer.checksum(b"abc"), 0x2AB)
-        self.assertEqual(installer.checksum(b"\xff" * 40), installer.checksum(b"\xff" * 40))
+        # Rotation carries the top bit round: 23 bytes of 0xFF give 255 * (2**23 - 1) = 0x7F7FFF01,
+        # the 24th 0xFEFFFF01, the 25th rotates to 0xFDFFFE03 and adds up to 0xFDFFFF02, and so on.
+        self.assertEqual(installer.checksum(b"\xff" * 23), 0x7F7FFF01)
+        self.assertEqual(installer.checksum(b"\xff" * 25), 0xFDFFFF02)
+        self.assertEqual(installer.checksum(b"\xff" * 40), 0x0000FD81)
 
     def test_tagged(self):
         data = b"hello tagged world " * 50
@@ -29,18 +34,6 @@ class Decoders(unittest.TestCase):
             installer.untag_exact(b"\x01" + zlib.compress(data) + b"x", "trailing")
         with self.assertRaises(installer.FormatError):
             installer.untag_exact(b"\x03abc", "method")
-
-    def test_offsets(self):
-        cases = [
-            (bytes([0x80 | (-32 & 0x3F)]), -32, 1),
-            (bytes([0x80 | 31]), 31, 1),
-            (bytes([0x00, 0x00]), 32, 2),          # v = 0
-            (bytes([0x7F, 0xFF]), -33, 2),         # v = -1
-            (bytes([0xC0, 0x00, 0x00]), 0x4020, 3),  # w = 0
-            (bytes([0xD0, 0, 0]) + struct.pack(">i", 0x100000), 0x100000 + 0x4000 + 32, 7),
-        ]
-        for raw, value, size in cases:
-            self.assertEqual(installer.read_offset(raw + b"\0\0", 0), (value, size), raw.hex())
 
     def test_delta_commands(self):
         reference = bytes(range(256)) * 4
@@ -53,11 +46,13 @@ class Decoders(unittest.TestCase):
         expected = b"AB" + reference[100:110] + b"C" + reference[105:108] + reference[108:108 + 130]
         self.assertEqual(out, expected)
 
-    def test_compressed_delta_stream(self):
-        stream = b"\x85" * 1
-        packed = b"\x01" + zlib.compress(stream)
-        raw = bytes([1]) + struct.pack("<HH", len(stream), len(packed)) + packed
-        self.assertEqual(installer.read_stored_stream(raw, 0), (stream, len(raw)))
+    def test_delta_errors_are_format_errors(self):
+        stored = lambda s: bytes([0]) + struct.pack("<H", len(s)) + s  # noqa: E731
+        for name, delta in {"copy outside": stored(bytes([1, 0xBF])) + stored(b""),
+                            "bytes after the streams": stored(b"") + stored(b"") + b"x",
+                            "truncated": b"\x00\x05"}.items():
+            with self.assertRaises(installer.FormatError, msg=name):
+                installer.apply_delta(delta, b"abc")
 
     def test_block_order(self):
         good = [

@@ -45,6 +45,7 @@
 #include "platform/ui/qthost.h"
 #include "dialogs_testutil.h"
 #include "testutil.h"
+#include "scopedenv.h"
 
 using namespace kyp;
 
@@ -84,7 +85,6 @@ struct FakeEngine : IBuildEngine {
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     TheApp() = AppFlags{};
   }
   void TearDown() override { TheApp() = AppFlags{}; }
@@ -108,6 +108,7 @@ class AppTest : public ::testing::Test {
 
   dialogtest::AppReady ready;
   kyptest::ScratchDir dir;
+  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
   std::unique_ptr<Profile> profile = std::make_unique<Profile>(dir / "cfg.ini");
   ScopedAppProfile useProfile{profile.get()};
   ui::ScriptedPrompts prompts;

@@ -38,6 +38,7 @@
 #include "dialogs_testutil.h"
 #include "resources/kyp/resource.h"
 #include "testutil.h"
+#include "scopedenv.h"
 
 namespace kyp {
 namespace {
@@ -45,7 +46,6 @@ namespace {
 class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     TheApp() = AppFlags{};
     runner_ = Launcher::Instance().Runner();
   }
@@ -65,6 +65,7 @@ class DesktopTest : public ::testing::Test {
 
   dialogtest::AppReady ready;
   kyptest::ScratchDir dir;
+  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
   std::unique_ptr<Profile> profile = std::make_unique<Profile>(dir / "cfg.ini");
   ScopedAppProfile useProfile{profile.get()};
   ui::ScriptedPrompts prompts;
@@ -176,9 +177,9 @@ TEST_F(DesktopTest, RunnerPreferenceStartsTheTestWizardAndTools) {
 // The default tools are the desktop's, never Windows programs; a list stored by an earlier
 // version loses the Windows tools and gets the desktop's in their place.
 TEST_F(DesktopTest, DesktopToolsReplaceTheWindowsOnes) {
-  ::setenv("XDG_DATA_DIRS", (dir / "share").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-  ::setenv("XDG_CONFIG_DIRS", (dir / "etc").c_str(), 1);
+  const kyptest::ScopedEnv dataDirs("XDG_DATA_DIRS", dir / "share");
+  const kyptest::ScopedEnv config("XDG_CONFIG_HOME", dir / "config");
+  const kyptest::ScopedEnv configDirs("XDG_CONFIG_DIRS", dir / "etc");
   const auto tools = CMainFrame::DefaultTools();
   ASSERT_FALSE(tools.empty());
   EXPECT_EQ(tools[0].command, CMainFrame::kDesktopOpen);
@@ -197,9 +198,6 @@ TEST_F(DesktopTest, DesktopToolsReplaceTheWindowsOnes) {
                                           {"Mine", "mine.exe", "-q"}};
   EXPECT_EQ(mended, expected);
   EXPECT_EQ(CMainFrame::WithoutWindowsDefaults({{"Mine", "mine.exe", "-q"}}).size(), 1u);
-  ::unsetenv("XDG_DATA_DIRS");
-  ::unsetenv("XDG_CONFIG_HOME");
-  ::unsetenv("XDG_CONFIG_DIRS");
 }
 
 // F1 anywhere in a dialog opens the dialog's own help, also from a control with the focus.
@@ -293,7 +291,7 @@ TEST_F(DesktopTest, VersionsEditorClosesCleanly) {
 
 // Screens of the dialogs a desktop user meets: the preferences with the runner, a message box
 // and a file dialog in Chinese, the about box.
-TEST_F(DesktopTest, Screens) {
+TEST_F(DesktopTest, Screenshots) {
   ASSERT_TRUE(ui::LoadQtTranslations());
   {
     CPrefsDlg prefs;

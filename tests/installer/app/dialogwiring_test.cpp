@@ -19,6 +19,7 @@
 #include "platform/host.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/qthost.h"
+#include "scopedenv.h"
 
 namespace kyp {
 namespace {
@@ -27,7 +28,6 @@ class DialogWiring : public ::testing::Test {
  protected:
   void SetUp() override {
     ResourceRegistry::Instance().SetCurrentProgram(Program::Kyp);
-    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     TheApp() = AppFlags{};
     // The new-project wizard stays off: these tests answer template dialogs only.
     profile.Get().WriteInt("General", "wizard", 0);
@@ -44,6 +44,7 @@ class DialogWiring : public ::testing::Test {
 
   dialogtest::AppReady ready;
   kyptest::ScratchDir dir;
+  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
   dialogtest::ScratchProfile profile;
   ui::ScriptedPrompts prompts;
   ui::ScopedPrompts usePrompts{&prompts};

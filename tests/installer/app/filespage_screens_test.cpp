@@ -10,7 +10,7 @@ namespace {
 
 using filestest::FilesPageTest;
 
-TEST_F(FilesPageTest, ScreensWithTheExampleProject) {
+TEST_F(FilesPageTest, ScreenshotsWithTheExampleProject) {
   ASSERT_TRUE(doc.OnOpenDocument(std::string(KYP_SOURCE_DIR) + "/examples/sample/sample.kpj"));
   view->resize(820, 520);
   view->show();

@@ -25,6 +25,7 @@
 #include "platform/ui/qthost.h"
 #include "dialogs_testutil.h"
 #include "testutil.h"
+#include "scopedenv.h"
 
 using namespace kyp;
 
@@ -68,7 +69,7 @@ TEST(MainFrame, PlacementTable) {
 TEST(MainFrame, MenusToolbarLockAndState) {
   App();
   kyptest::ScratchDir dir;
-  ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  const kyptest::ScopedEnv xdgData("XDG_DATA_HOME", dir / "data");
   Profile profile(dir / "cfg.ini");
   ui::QtHost host;
   ui::ScriptedPrompts prompts;
@@ -105,7 +106,7 @@ TEST(MainFrame, MenusToolbarLockAndState) {
 TEST(MainFrame, RecentFilesMenu) {
   App();
   kyptest::ScratchDir dir;
-  ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  const kyptest::ScopedEnv xdgData("XDG_DATA_HOME", dir / "data");
   Profile profile(dir / "cfg.ini");
   ui::QtHost host;
   CMainFrame frame(&profile, &host);
@@ -152,7 +153,7 @@ TEST(MainFrame, RecentFilesMenu) {
 
 TEST(MainFrame, PatchBuilderToolFromDesktopEntry) {
   kyptest::ScratchDir dir;
-  ::setenv("XDG_DATA_HOME", dir.str().c_str(), 1);
+  const kyptest::ScopedEnv xdgData("XDG_DATA_HOME", dir.str());
   EXPECT_EQ(CMainFrame::PatchBuilderCommand(), "");
   kyptest::WriteFile(dir / "mime/packages/fennick-settings.xml", "<mime-info/>");
   kyptest::WriteFile(dir / "applications/fennick.desktop",
@@ -175,7 +176,7 @@ std::vector<int> ToolbarIds(QToolBar* bar) {
 TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
   App();
   kyptest::ScratchDir dir;
-  ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  const kyptest::ScopedEnv xdgData("XDG_DATA_HOME", dir / "data");
   Profile profile(dir / "cfg.ini");
   ui::QtHost host;
   ui::ScriptedPrompts prompts;

@@ -20,6 +20,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/qthost.h"
 #include "resources/kyp/resource.h"
+#include "scopedenv.h"
 
 namespace kyp {
 namespace {
@@ -29,7 +30,6 @@ namespace wp = wizpage;
 class NewWizardDocument : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     TheApp() = AppFlags{};
     std::filesystem::create_directories(dir / "prog/Templ");
   }
@@ -45,6 +45,7 @@ class NewWizardDocument : public ::testing::Test {
 
   dialogtest::AppReady ready;
   kyptest::ScratchDir dir;
+  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
   dialogtest::ScratchProfile profile;
   ScopedProgramDirForTemplates templates{dir / "prog/"};
   ui::ScriptedPrompts prompts;

@@ -290,7 +290,7 @@ namespace kyp {
 namespace {
 
 // Every page in the frame, as the user sees it (build/screens/newwizard_<index>.png).
-TEST(NewWizardFrame, Screens) {
+TEST(NewWizardFrame, Screenshots) {
   wiztest::Wizard w;
   w.Project().windowKind = windowkind::kFullScreen;
   for (int i = 0; i < wizpage::kCount; ++i) {

@@ -294,7 +294,7 @@ TEST(NewWizardTemplate, PreviewsStartAtTheFirstPageShowingTheBitmap) {
   EXPECT_EQ(started.size(), 1u) << "no page has a top bitmap";
 }
 
-TEST(NewWizardLookPages, Screens) {
+TEST(NewWizardLookPages, Screenshots) {
   LookWizard w;
   w.Project().backgroundText = "Kestrel 安装程序";
   for (int kind : {0, 1, 2}) {

@@ -353,7 +353,7 @@ TEST_F(SetupPages, AnotherVersionStartsWithTheAnswersOfThePreviousOne) {
 }
 
 // The eight pages as a user sees them with answers filled in (build/screens/newwizard_setup_*.png).
-TEST_F(SetupPages, Screens) {
+TEST_F(SetupPages, Screenshots) {
   w.Version(0).texts[1][2] = "欢迎使用本产品。\n安装前请关闭所有正在运行的程序。";
   w.Version(0).texts[2][3] = "最终用户许可协议\n\n1. 本软件按“原样”提供。\n2. 未经许可不得转售。";
   w.Version(0).dirSourceKey = "Software\\Maker\\Product";

@@ -315,7 +315,7 @@ TEST_F(TextsPage, LanguageMenuAndTexts) {
 }
 
 // A rough look at the page, for people: written to build/screens.
-TEST_F(TextsPage, Screens) {
+TEST_F(TextsPage, Screenshots) {
   sheet.resize(sheet.DesignedSize() + QSize(120, 60));
   sheet.show();
   QApplication::processEvents();

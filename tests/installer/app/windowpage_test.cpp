@@ -496,7 +496,7 @@ TEST_F(WindowPage, DesignerAndTestRun) {
   EXPECT_NE(dialogtest::BlockLine(listing, 0x143B).find(R"("start_page": 0)"), std::string::npos) << listing;
 }
 
-TEST_F(WindowPage, Screens) {
+TEST_F(WindowPage, Screenshots) {
   SetKind(windowkind::kFullScreen);
   P().backgroundText = "Kestrel 安装程序";
   P().pictures = {CBkdBitmap("/pictures/background-1024.bmp", 1024, 768), CBkdBitmap("/pictures/bg.bmp", 1600, 1200)};

@@ -226,7 +226,7 @@ TEST_F(WriteOpDialogs, RegistryDialog) {
   EXPECT_EQ(dlg.info.root, 2);
 }
 
-TEST_F(WriteOpDialogs, Screens) {
+TEST_F(WriteOpDialogs, Screenshots) {
   CFileInfoDlg f(CFileInfo{}, {});
   f.Initialize();
   dialogtest::SaveScreen(f, "dlg_455_file_string");

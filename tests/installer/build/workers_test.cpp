@@ -9,6 +9,7 @@
 #include "installer/build/setupbuilder.h"
 #include "installer/model/fileitem.h"
 #include "platform/file.h"
+#include "watchdog.h"
 
 namespace kyp {
 namespace {
@@ -19,6 +20,8 @@ using buildtest::TextBytes;
 
 class BuildWorkers : public buildtest::BuildTest {
  protected:
+  // A build whose workers deadlock fails here within minutes, not at the suite's time-out.
+  kyptest::Watchdog watchdog_{std::chrono::seconds(180)};
   struct Run {
     std::vector<uint8_t> installer;
     std::vector<std::string> lines;

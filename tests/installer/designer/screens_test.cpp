@@ -14,7 +14,7 @@ using ScreensTest = DesignerTest;
 
 void SaveScreen(QWidget& w, const QString& name) { dialogtest::SaveScreen(w, name); }
 
-TEST_F(ScreensTest, EachPageKindWithASelection) {
+TEST_F(ScreensTest, ScreenshotsOfEachPageKindWithASelection) {
   for (auto& p : project.wizTemplate.pages) {
     p.leftWidth = 120;
     p.topHeight = 56;
@@ -42,7 +42,7 @@ TEST_F(ScreensTest, EachPageKindWithASelection) {
   }
 }
 
-TEST_F(ScreensTest, PropertiesDialog) {
+TEST_F(ScreensTest, ScreenshotsOfThePropertiesDialog) {
   DlgObj button;
   button.type = objtype::kCheckBox;
   button.style = 0x50012003;

@@ -22,6 +22,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
 #include "resources/fennick/resource.h"
+#include "scopedenv.h"
 
 namespace kyp::fennick {
 namespace {
@@ -56,10 +57,10 @@ class FennickAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::App();
-    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     root = dir.str();
   }
   kyptest::ScratchDir dir;
+  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
   std::string root;
   test::ScratchProfile profile;
 };

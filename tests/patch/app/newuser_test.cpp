@@ -25,6 +25,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "resources/fennick/resource.h"
+#include "scopedenv.h"
 
 namespace kyp::fennick {
 namespace {
@@ -58,10 +59,10 @@ class NewUserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::App();
-    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     root = dir.str();
   }
   kyptest::ScratchDir dir;
+  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
   std::string root;
   test::ScratchProfile profile;
 };

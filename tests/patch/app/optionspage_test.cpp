@@ -20,6 +20,7 @@
 #include "platform/system.h"
 #include "platform/ui/prompts.h"
 #include "resources/fennick/resource.h"
+#include "scopedenv.h"
 
 namespace kyp::fennick {
 namespace {
@@ -30,7 +31,6 @@ class OptionsPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::App();
-    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     root = dir.str();
   }
   // Opens settings saved from `settings` and shows the options page.
@@ -45,6 +45,7 @@ class OptionsPageTest : public ::testing::Test {
     return page;
   }
   kyptest::ScratchDir dir;
+  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
   std::string root;
   test::ScratchProfile profile;
 };

@@ -15,6 +15,7 @@
 #include "patch/app/view.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "scopedenv.h"
 
 namespace kyp::fennick {
 namespace {
@@ -23,7 +24,6 @@ class FennickTextsPage : public ::testing::Test {
  protected:
   void SetUp() override {
     test::App();
-    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     root = dir.str();
     test::MakeVersions(root);
     test::SaveSettings(test::MakeSettings(root, root + "out.exe"), root + "s.fns");
@@ -56,6 +56,7 @@ class FennickTextsPage : public ::testing::Test {
   }
 
   kyptest::ScratchDir dir;
+  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
   std::string root;
   test::ScratchProfile profile;
   ui::ScriptedPrompts prompts;

@@ -17,6 +17,7 @@
 #include "platform/system.h"
 #include "resources/fennick/resource.h"
 #include "testutil.h"
+#include "watchdog.h"
 
 namespace fs = std::filesystem;
 using namespace kyp;
@@ -54,6 +55,8 @@ class Report : public IBuildReport {
 
 class PatchWorkers : public fennicktest::PatchTest {
  protected:
+  // A build whose workers deadlock fails here within minutes, not at the suite's time-out.
+  kyptest::Watchdog watchdog_{std::chrono::seconds(180)};
   struct Run {
     bool succeeded = false;
     std::string patch;

@@ -20,6 +20,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/prompts.h"
+#include "scopedenv.h"
 #include "testutil.h"
 #include "uiapp.h"
 
@@ -30,22 +31,7 @@ namespace {
 
 using uitest::App;
 
-// An environment variable set for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using kyptest::ScopedEnv;
 
 void WriteProgram(const std::string& path, const std::string& body) {
   kyptest::WriteFile(path, "#!/bin/sh\n" + body + "\n");
@@ -97,11 +83,17 @@ TEST(DesktopOpen, NoBrowserNamesThePage) {
     bool told;
   } cases[] = {{"exit 3", true}, {"exit 0", false}};
   for (const auto& c : cases) {
-    WriteProgram(dir / "bin/xdg-open", c.opener);
+    // The opener notes its process id; once the watch has reaped it, the watch has decided.
+    const std::string pidFile = dir / "opener.pid";
+    std::filesystem::remove(pidFile);
+    WriteProgram(dir / "bin/xdg-open", "echo $$ > '" + pidFile + "'\n" + c.opener);
     prompts.calls.clear();
     EXPECT_TRUE(OpenWithDesktop(page, UnopenedPageMessage(page)));
-    for (int i = 0; i < 300 && prompts.calls.empty(); ++i) QTest::qWait(20);
-    if (!c.told) QTest::qWait(300);
+    const auto reaped = [&] {
+      const std::string pid = kyptest::ReadFile(pidFile);
+      return !pid.empty() && pid.back() == '\n' && !std::filesystem::exists("/proc/" + pid.substr(0, pid.size() - 1));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(reaped, 60000)) << c.opener;
     ASSERT_EQ(prompts.calls.size(), c.told ? 1u : 0u) << c.opener;
     if (c.told) {
       EXPECT_NE(prompts.calls[0].text.find(dir / "help/index.html"), std::string::npos) << prompts.calls[0].text;

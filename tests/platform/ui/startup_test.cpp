@@ -3,11 +3,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "platform/ui/startup.h"
+#include "scopedenv.h"
 
 using namespace kyp::ui;
 
@@ -20,22 +22,13 @@ class DisplayEnv {
  public:
   explicit DisplayEnv(const std::map<std::string, std::string>& values) {
     for (const char* v : kVars) {
-      const char* old = std::getenv(v);
-      saved_[v] = old ? std::optional<std::string>(old) : std::nullopt;
       auto it = values.find(v);
-      if (it != values.end()) ::setenv(v, it->second.c_str(), 1);
-      else ::unsetenv(v);
-    }
-  }
-  ~DisplayEnv() {
-    for (const auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
+      saved_.emplace_back(v, it != values.end() ? std::optional(it->second) : std::nullopt);
     }
   }
 
  private:
-  std::map<std::string, std::optional<std::string>> saved_;
+  std::list<kyptest::ScopedEnv> saved_;
 };
 
 std::string Contents(FILE* f) {
