@@ -35,7 +35,20 @@ std::string& CKSBDoc::LastProjectFolder() {
   return folder;
 }
 
-CKSBDoc::CKSBDoc() { project.Reset(); }
+namespace {
+
+// The folder the template export used last; the program's one document starts without one.
+std::string& TemplateFolder() {
+  static std::string folder;
+  return folder;
+}
+
+}  // namespace
+
+CKSBDoc::CKSBDoc() {
+  project.Reset();
+  TemplateFolder().clear();
+}
 
 CKSBDoc::~CKSBDoc() {
   if (view_) view_->DetachDocument();
@@ -184,15 +197,6 @@ bool CKSBDoc::OnSaveDocument(const std::string& path) {
 void CKSBDoc::UpdateVersionBar() {
   if (view_) view_->VersionBar().FillVersions(nullptr);
 }
-
-namespace {
-
-std::string& TemplateFolder() {
-  static std::string folder;
-  return folder;
-}
-
-}  // namespace
 
 QWidget* CKSBDoc::DialogOwner() const { return ui::DialogParent(view_ ? view_->window() : nullptr); }
 

@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include "installer/model/project.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -232,6 +236,61 @@ TEST_F(EditorPages, InstallInformationAddEditCancel) {
   EXPECT_EQ(prompts.calls.back().kind, "popup");
 }
 
+// Cancel in each write-operation editor, after typing into every field, leaves the operations and
+// the modified mark as they were: when editing a row picked with the mouse and when adding.
+TEST_F(EditorPages, CancelInTheWriteEditorsChangesNothing) {
+  const struct {
+    CWriteInfoPage::Kind kind;
+    int add, edit;
+  } editors[] = {{CWriteInfoPage::kIni, 1132, 1133}, {CWriteInfoPage::kReg, 1135, 1136}, {CWriteInfoPage::kFile, 1105, 1106}};
+  auto* page = Page<CWriteInfoPage>(IDD_PAGE_INSTALL_INFO);
+  sheet.resize(900, 640);
+  sheet.show();
+  sheet.setCurrentWidget(page);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  V().iniOps = {CIniInfo{"a.ini", "s", "e", "v", 0}};
+  CRegInfo reg;
+  reg.key = "Software\\Kestrel";
+  reg.valueName = "v";
+  reg.data = "x\r\ny";
+  V().regOps = {reg};
+  CFileInfo file;
+  file.file = "#InstallDir#\\a.txt";
+  file.text = "line";
+  V().fileOps = {file};
+  const CData before = V();
+  page->UpdateFromData();
+  // Types into every field of the editor, then clicks Cancel.
+  const auto typeAndCancel = [](ui::TemplateDialog& d) {
+    d.show();
+    for (QLineEdit* e : d.findChildren<QLineEdit*>())
+      if (e->isEnabled()) QTest::keyClicks(e, "zz");
+    for (QPlainTextEdit* e : d.findChildren<QPlainTextEdit*>())
+      if (e->isEnabled()) QTest::keyClicks(e, "zz");
+    QTest::mouseClick(d.Controls().Item(IDCANCEL), Qt::LeftButton);
+    return d.result();
+  };
+  for (const auto& e : editors) {
+    SCOPED_TRACE(int(e.kind));
+    doc.SetModifiedFlag(false);
+    QTreeWidget* list = page->List(e.kind);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    ASSERT_TRUE(list->topLevelItem(0)->isSelected());
+    Answer(typeAndCancel);
+    QTest::mouseClick(page->Controls().Item(e.edit), Qt::LeftButton);
+    EXPECT_TRUE(answers.Empty()) << "the editor opened";
+    Answer(typeAndCancel);
+    QTest::mouseClick(page->Controls().Item(e.add), Qt::LeftButton);
+    EXPECT_TRUE(answers.Empty()) << "the editor opened";
+    EXPECT_EQ(V().iniOps, before.iniOps);
+    EXPECT_EQ(V().regOps, before.regOps);
+    EXPECT_EQ(V().fileOps, before.fileOps);
+    EXPECT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_FALSE(doc.IsModified());
+  }
+}
+
 TEST_F(EditorPages, AddExternalTwiceAddsOnce) {
   auto* page = Page<CWriteInfoPage>(447);
   for (int round = 0; round < 2; ++round) {
@@ -360,7 +419,7 @@ TEST_F(EditorPages, SourceDialogsReadBackOnEnter) {
   dialogtest::SaveScreen(reg, "dlg_415_registry_source");
 }
 
-TEST_F(EditorPages, Screens) {
+TEST_F(EditorPages, Screenshots) {
   V().installDir = "#ProgramFiles#\\Kestrel";
   V().iniOps.push_back(CIniInfo{"#InstallDir#\\app.ini", "Main", "Path", "#InstallDir#", 0});
   CRegInfo reg;

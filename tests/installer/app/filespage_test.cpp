@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -222,6 +223,34 @@ TEST_F(FilesPageTest, FolderRenamedToAnotherIsRemovedWithItsOptions) {
   Folders().DeleteEntry(0);
   EXPECT_TRUE(Data().sourceFolders.empty());
   EXPECT_TRUE(Rows().empty());
+}
+
+// File settings pair with folders by position: removing the first of two folders with the mouse
+// leaves the second its own settings, also for a file of the same name in both.
+TEST_F(FilesPageTest, RemovingAFolderLeavesTheOtherItsOwnFileSettings) {
+  Write("one/same.txt");
+  Write("one/a.txt");
+  Write("two/same.txt");
+  UseFolders({dir.str() + "one/", dir.str() + "two/"});
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  Data().fileGroups[0].Find("same.txt")->SetFlags(fileflag::kDoNotInstall, 0);
+  Data().fileGroups[1].Find("same.txt")->SetFlags(fileflag::kSkipIfExists | fileflag::kSharedCount, fileflag::kDoNotInstall);
+  const uint32_t secondFlags = Data().fileGroups[1].Find("same.txt")->flags;
+
+  QListWidget* folders = Folders().List();
+  QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualItemRect(folders->item(0)).center());
+  auto* box = qobject_cast<ui::EditListBox*>(folders->parentWidget());
+  ASSERT_NE(box, nullptr);
+  QTest::mouseClick(box->ButtonOf(ui::EditListBox::kDelete), Qt::LeftButton);
+
+  EXPECT_EQ(Data().sourceFolders, std::vector<std::string>{dir.str() + "two/"});
+  ASSERT_EQ(Data().fileGroups.size(), 1u);
+  ASSERT_NE(Data().fileGroups[0].Find("same.txt"), nullptr);
+  EXPECT_EQ(Data().fileGroups[0].Find("same.txt")->flags, secondFlags);
+  EXPECT_EQ(Data().fileGroups[0].Find("a.txt"), nullptr);
+  EXPECT_EQ(Rows(), std::vector<std::string>{"same.txt"});
+  EXPECT_TRUE(doc.IsModified());
 }
 
 TEST_F(FilesPageTest, BrowseButtonAddsTheChosenFolder) {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QPainter>
+#include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
 #include "resources/fennick/resource.h"
+#include "scopedenv.h"
 
 namespace kyp::fennick {
 namespace {
@@ -68,7 +70,6 @@ class FileOptions : public ::testing::Test {
   void SetUp() override {
     test::App();
     RegisterDropDownGridClass();
-    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     root = dir.str();
     test::MakeVersions(root);
     test::SaveSettings(test::MakeSettings(root, root + "out.exe"), root + "s.fns");
@@ -120,6 +121,7 @@ class FileOptions : public ::testing::Test {
   }
 
   kyptest::ScratchDir dir;
+  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
   std::string root;
   test::ScratchProfile profile;
   RecordingPrompts prompts;
@@ -330,6 +332,49 @@ TEST_F(FileOptions, AdvancedPageLookInBoxesAndZones) {
   EXPECT_EQ(Entry("a.txt").zones.size(), 1u);
   EXPECT_EQ(Entry("same.txt").GetOption(0), 0);
   EXPECT_EQ(Row("a.txt")->text(1).toStdString(), Entry("a.txt").GetOptionCode());
+}
+
+// Cancel in the zone editor, after new texts and another start kind were given, leaves the zone,
+// the file's zones and the modified mark as they were: editing (a double click on the zone) and adding.
+TEST_F(FileOptions, CancelInTheZoneEditorChangesNothing) {
+  CExcludedZone zone;
+  zone.startText = "0x10";
+  zone.sizeText = "8";
+  CPatchData settings = test::MakeSettings(root, root + "out.exe");
+  settings.files.FindByName("a.txt")->zones = {zone};
+  test::SaveSettings(settings, root + "s.fns");
+  Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app->Frame()));
+  CFileOptAdv* adv = sheet->AdvancedPage();
+  sheet->setCurrentWidget(adv);
+  QTreeWidget* list = page->FileList();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(Row("a.txt")).center());
+  QTreeWidget* zones = adv->ZoneList();
+  ASSERT_EQ(zones->topLevelItemCount(), 1);
+  const std::vector<CExcludedZone> before = Entry("a.txt").zones;
+  app->Doc()->SetModifiedFlag(false);
+  int opened = 0;
+  ScopedModalRunner modal([&](QDialog& d) {
+    auto& dlg = dynamic_cast<CExcludedZoneDlg&>(d);
+    dlg.Initialize();
+    dlg.show();
+    ++opened;
+    QTest::mouseClick(dlg.Controls().Item(IDC_ZONE_BY_PATTERN), Qt::LeftButton);
+    for (int id : {IDC_ZONE_START, IDC_ZONE_SIZE}) {
+      auto* field = dlg.Controls().ItemAs<QLineEdit>(id);
+      field->selectAll();
+      QTest::keyClicks(field, "'x'");
+    }
+    QTest::mouseClick(dlg.Controls().Item(IDCANCEL), Qt::LeftButton);
+    return dlg.result();
+  });
+  QTest::mouseDClick(zones->viewport(), Qt::LeftButton, {}, zones->visualItemRect(zones->topLevelItem(0)).center());
+  QTest::mouseClick(adv->Controls().Item(IDC_PFILE_ZONE_ADD), Qt::LeftButton);
+  EXPECT_EQ(opened, 2);
+  EXPECT_TRUE(Entry("a.txt").zones == before);
+  EXPECT_EQ(zones->topLevelItemCount(), 1);
+  EXPECT_EQ(zones->topLevelItem(0)->text(0), "0x10");
+  EXPECT_FALSE(app->Doc()->IsModified());
 }
 
 TEST_F(FileOptions, ZoneDialogValidationHintsAndCheck) {

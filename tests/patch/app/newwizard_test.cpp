@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTreeWidget>
+#include <QTest>
 #include <filesystem>
 
 #include "common/fileutil.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "resources/fennick/resource.h"
+#include "scopedenv.h"
 
 namespace kyp::fennick {
 namespace {
@@ -38,11 +40,11 @@ class NewWizardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::App();
-    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     root = dir.str();
     for (const char* d : {"old", "new", "templ/Templ"}) fs::create_directories(root + d);
   }
   kyptest::ScratchDir dir;
+  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
   std::string root;
   test::ScratchProfile profile;
   ScopedProgramDirForTemplates templates{dir / "templ"};
@@ -149,6 +151,34 @@ TEST_F(NewWizardTest, AnswersBecomeTheSettings) {
 }
 
 // Next is offered only while both folders are given and exist; folders get their trailing '/'.
+// Text typed on the information page and left with Next, the focus still in the text (Alt+N), is
+// stored: leaving the page takes the field as losing the focus would.
+TEST_F(NewWizardTest, InformationTypedAndLeftWithNextIsStored) {
+  W wizard;
+  wizard.CreatePages();
+  wizard.show();
+  wizard.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+  ASSERT_TRUE(wizard.PressButton(W::kNext));
+  test::TypeInto(wizard.ActivePage()->Controls(), IDC_WIZ_OLD_DIR, root + "old");
+  test::TypeInto(wizard.ActivePage()->Controls(), IDC_WIZ_NEW_DIR, root + "new");
+  ASSERT_TRUE(wizard.PressButton(W::kNext));
+  test::TypeInto(wizard.ActivePage()->Controls(), IDC_WIZ_PRODUCT_TITLE, "Demo");
+  ASSERT_TRUE(wizard.PressButton(W::kNext));
+  CWizPage* info = wizard.ActivePage();
+  ASSERT_EQ(info->GetIDD(), uint32_t(IDD_WIZ_INFO));
+  QWidget* text = info->Controls().Item(IDC_WIZ_INFO_TEXT);
+  text->setFocus();
+  ASSERT_TRUE(text->hasFocus());
+  QTest::keyClicks(text, "News");
+  QTest::keyClick(text, Qt::Key_Return);
+  QTest::keyClicks(text, "more");
+  QTest::keyClick(text, Qt::Key_N, Qt::AltModifier);
+  ASSERT_NE(wizard.ActivePage(), info) << "Alt+N pressed Next";
+  EXPECT_EQ(wizard.Settings()->texts[CPatchData::kInformation][1], "News\nmore");
+  wizard.hide();
+}
+
 TEST_F(NewWizardTest, DirectoriesPageValidation) {
   const std::string old = root + "old", fresh = root + "new", missing = root + "missing";
   kyptest::WriteFile(root + "file", "a file, not a folder");

@@ -27,6 +27,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "resources/fennick/resource.h"
+#include "scopedenv.h"
 
 namespace kyp::fennick {
 namespace {
@@ -332,12 +333,12 @@ class FennickWindow : public FennickWidgets {
  protected:
   void SetUp() override {
     FennickWidgets::SetUp();
-    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     root = dir.str();
     test::MakeVersions(root);
     test::SaveSettings(test::MakeSettings(root, root + "out.exe"), root + "s.fns");
   }
   kyptest::ScratchDir dir;
+  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
   std::string root;
   ui::ScriptedPrompts prompts;
   ui::ScopedPrompts scopedPrompts{&prompts};
@@ -477,6 +478,36 @@ TEST_F(FennickWindow, WindowMenusAndPagesOnScreen) {
   app.ExitInstance(0);
 }
 
+
+// Removing old folders 0 and 2 of three, picked with the mouse (a click and a Ctrl+click), leaves
+// exactly folder 1, in the settings and in the list.
+TEST_F(FennickWindow, RemovingTheFirstAndLastOfThreeOldFoldersLeavesTheMiddleOne) {
+  fs::create_directories(root + "old3");
+  kyptest::WriteFile(root + "old3/a.txt", "third old version\r\n");
+  CPatchData settings = test::MakeSettings(root, root + "out.exe");
+  settings.oldDirs.push_back(root + "old3/");
+  test::SaveSettings(settings, root + "three.fns");
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({root + "three.fns"}));
+  app.Frame()->resize(900, 600);
+  app.Frame()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.Frame()));
+  auto* page = static_cast<CFilesPage*>(app.View()->Sheet()->Page(IDD_FILES_PAGE));
+  CPatchData* data = app.Doc()->Data();
+  QTreeWidget* dirs = page->OldDirList();
+  ASSERT_EQ(dirs->topLevelItemCount(), 3);
+  const auto at = [&](int row) { return dirs->visualItemRect(dirs->topLevelItem(row)).center(); };
+  QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {}, at(0));
+  QTest::mouseClick(dirs->viewport(), Qt::LeftButton, Qt::ControlModifier, at(2));
+  ASSERT_EQ(dirs->selectedItems().size(), 2);
+  QTest::mouseClick(page->Controls().Item(ID_OLDDIRS_REMOVE), Qt::LeftButton);
+  EXPECT_EQ(data->oldDirs, std::vector<std::string>{root + "old2/"});
+  ASSERT_EQ(dirs->topLevelItemCount(), 1);
+  EXPECT_EQ(dirs->topLevelItem(0)->text(0).toStdString(), root + "old2/");
+  EXPECT_TRUE(app.Doc()->IsModified());
+  app.Doc()->SetModifiedFlag(false);
+  app.ExitInstance(0);
+}
 
 TEST_F(FennickWindow, FilesPageOptionsRescansAndFolders) {
   CFennickApp app(&profile.Get());
