@@ -46,6 +46,7 @@
 #include "dialogs_testutil.h"
 #include "testutil.h"
 #include "scopedenv.h"
+#include "resources/kyp/resource.h"
 
 using namespace kyp;
 
@@ -618,8 +619,8 @@ TEST_F(AppTest, HelpContextsOfThePages) {
     EXPECT_TRUE(app.Frame()->Commands().Execute(57670));
     EXPECT_NE(urls.back().toString().toStdString().find(Format("%08X", 0x20000u + idd)), std::string::npos) << idd;
   }
-  EXPECT_EQ(sheet->Page(425)->HelpContext(), 0x20000u + 425);
-  EXPECT_EQ(sheet->Page(408)->HelpContext(), 0x20198u);
+  EXPECT_EQ(sheet->Page(IDD_PAGE_FILES)->HelpContext(), 0x20000u + 425);
+  EXPECT_EQ(sheet->Page(IDD_PAGE_BUILD)->HelpContext(), 0x20198u);
   app.ExitInstance(0);
 }
 
@@ -641,7 +642,7 @@ TEST_F(AppTest, BuildLocksEveryCommandAndCloseAsksToCancel) {
     EXPECT_FALSE(app.View()->VersionBar().isEnabled());
     EXPECT_FALSE(app.View()->Sheet()->tabBar()->isEnabled());
     EXPECT_FALSE(app.View()->commandsEnabled);
-    EXPECT_EQ(page->Controls().GetText(1035), "取消");
+    EXPECT_EQ(page->Controls().GetText(IDC_BUILD_BUILD), "取消");
     // Closing the window asks the build to stop and keeps the window.
     EXPECT_FALSE(frame->canClose());
     EXPECT_EQ(shared.cancels, 1);
@@ -655,7 +656,7 @@ TEST_F(AppTest, BuildLocksEveryCommandAndCloseAsksToCancel) {
   EXPECT_TRUE(frame->ToolBar()->isEnabled());
   EXPECT_TRUE(app.View()->commandsEnabled);
   EXPECT_TRUE(app.View()->Sheet()->tabBar()->isEnabled());
-  EXPECT_EQ(page->Controls().GetText(1035), "创建(&B)");
+  EXPECT_EQ(page->Controls().GetText(IDC_BUILD_BUILD), "创建(&B)");
   EXPECT_FALSE(page->LastBuildSucceeded());  // cancelled
   app.Doc()->SetModifiedFlag(false);
   app.ExitInstance(0);
@@ -670,7 +671,7 @@ TEST_F(AppTest, BuildPageRowsCancelAndLog) {
   app.Doc()->project.automaticBuild = true;
   // A second press of the button, then Esc, both ask the engine to stop.
   shared.during = [&] {
-    page->Click(1035);
+    page->Click(IDC_BUILD_BUILD);
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page, &esc);
   };
@@ -713,13 +714,13 @@ TEST_F(AppTest, BuildPageRowsCancelAndLog) {
   EXPECT_EQ(kyptest::ReadFile(dir / "new/log2.txt"), "a.txt\n警告：说明\nb.dll\n");
 
   // Separate data files: the part size becomes 0 and its edit is disabled.
-  page->Controls().SetText(1170, "700");
+  page->Controls().SetText(IDC_BUILD_PART_SIZE, "700");
   EXPECT_EQ(app.Doc()->project.partSize, 700u);
-  page->Click(1117);
+  page->Click(IDC_BUILD_SEPARATE);
   EXPECT_EQ(app.Doc()->project.partSize, 0u);
-  EXPECT_FALSE(page->Controls().Item(1170)->isEnabled());
-  page->Click(1117);
-  EXPECT_TRUE(page->Controls().Item(1170)->isEnabled());
+  EXPECT_FALSE(page->Controls().Item(IDC_BUILD_PART_SIZE)->isEnabled());
+  page->Click(IDC_BUILD_SEPARATE);
+  EXPECT_TRUE(page->Controls().Item(IDC_BUILD_PART_SIZE)->isEnabled());
   // Compression combo: index 0 is fast (2).
   auto* combo = page->Controls().ItemAs<QComboBox>(1104);
   combo->setCurrentIndex(0);
@@ -806,14 +807,14 @@ TEST_F(AppTest, WindowBuildWithTheEngine) {
   std::filesystem::remove(p.outputPath);
   prompts.messageAnswers = {IDYES};
   prompts.calls.clear();
-  QTimer::singleShot(0, [&] { page->Click(1035); });
+  QTimer::singleShot(0, [&] { page->Click(IDC_BUILD_BUILD); });
   page->OnBuild();
   ASSERT_GE(prompts.calls.size(), 1u);
   EXPECT_EQ(prompts.calls[0].text, ResString(1076));
   EXPECT_FALSE(page->LastBuildSucceeded());
   EXPECT_FALSE(std::filesystem::exists(p.outputPath));
   EXPECT_FALSE(app.Frame()->Commands().IsLocked());
-  EXPECT_EQ(page->Controls().GetText(1035), "创建(&B)");
+  EXPECT_EQ(page->Controls().GetText(IDC_BUILD_BUILD), "创建(&B)");
   app.Doc()->SetModifiedFlag(false);
   app.ExitInstance(0);
 }
@@ -865,8 +866,8 @@ TEST_F(AppTest, TestWizardWritesTheReservedFile) {
   const std::string testFile = TheApp().testFile;
   ASSERT_FALSE(testFile.empty());
   EXPECT_EQ(std::filesystem::file_size(testFile), 0u);
-  EXPECT_TRUE(app.Frame()->Commands().Execute(32797));
-  EXPECT_TRUE(app.Frame()->Commands().Execute(32797));
+  EXPECT_TRUE(app.Frame()->Commands().Execute(ID_TEST_WIZARD));
+  EXPECT_TRUE(app.Frame()->Commands().Execute(ID_TEST_WIZARD));
   EXPECT_EQ(started, (std::vector<std::string>{testFile, testFile}));
   std::string listing;
   EXPECT_EQ(kyptest::RunReader("installer.py", {"--quiet", testFile}, &listing), 0) << listing;
@@ -881,17 +882,17 @@ TEST_F(AppTest, ImportTemplateOnlyMarksModifiedWhenItLoads) {
   ASSERT_TRUE(app.InitInstance({}));
   CKSBDoc* doc = app.Doc();
   prompts.paths = {dir / "t.ktm"};
-  EXPECT_TRUE(app.Frame()->Commands().Execute(32830));
+  EXPECT_TRUE(app.Frame()->Commands().Execute(ID_EXPORT_TEMPLATE));
   ASSERT_TRUE(std::filesystem::exists(dir / "t.ktm"));
   const std::string good = kyptest::ReadFile(dir / "t.ktm");
   kyptest::WriteFile(dir / "bad.ktm", good.substr(0, good.size() / 2));
   prompts.paths = {dir / "bad.ktm"};
   prompts.calls.clear();
-  EXPECT_TRUE(app.Frame()->Commands().Execute(32831));
+  EXPECT_TRUE(app.Frame()->Commands().Execute(ID_IMPORT_TEMPLATE));
   EXPECT_FALSE(doc->IsModified());
   EXPECT_EQ(prompts.calls.size(), 2u);  // the file dialog and the message
   prompts.paths = {dir / "t.ktm"};
-  EXPECT_TRUE(app.Frame()->Commands().Execute(32831));
+  EXPECT_TRUE(app.Frame()->Commands().Execute(ID_IMPORT_TEMPLATE));
   EXPECT_TRUE(doc->IsModified());
   doc->SetModifiedFlag(false);
   app.ExitInstance(0);
@@ -966,7 +967,7 @@ TEST_F(AppTest, RenderScreens) {
     EXPECT_TRUE(dlg.grab().save(out + "/kyp_customize_tools.png"));
     return int(QDialog::Rejected);
   };
-  EXPECT_TRUE(frame->Commands().Execute(32770));
+  EXPECT_TRUE(frame->Commands().Execute(ID_TOOLBAR_CUSTOMIZE));
   app.Doc()->SetModifiedFlag(false);
   frame->close();
   app.ExitInstance(0);

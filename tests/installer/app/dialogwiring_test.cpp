@@ -20,6 +20,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/qthost.h"
 #include "scopedenv.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -68,17 +69,17 @@ TEST_F(DialogWiring, PreferencesReachThePagesOnOkOnly) {
       ++runs;
       EXPECT_NE(dynamic_cast<CPrefsDlg*>(&dlg), nullptr);
       dlg.Initialize();
-      dlg.Controls().SetCheck(1079, 0);
+      dlg.Controls().SetCheck(IDC_PREF_RATIO, 0);
       dlg.Click(button);
       return dlg.result();
     };
   };
   AnswerDialogs(untickRatio(IDCANCEL));
-  EXPECT_TRUE(Run(32793));
+  EXPECT_TRUE(Run(ID_PREFERENCES));
   EXPECT_FALSE(build->Log()->isColumnHidden(3));
   EXPECT_TRUE(profile.Get().Keys("Output").empty());
   AnswerDialogs(untickRatio(IDOK));
-  EXPECT_TRUE(Run(32793));
+  EXPECT_TRUE(Run(ID_PREFERENCES));
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(OutputSettings().GetInt(kPrefOutputRatio), 0);
   EXPECT_TRUE(build->Log()->isColumnHidden(3));

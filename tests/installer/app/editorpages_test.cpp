@@ -134,7 +134,7 @@ TEST_F(EditorPages, InstallInformationRemovesSelectionsAndRenumbers) {
       {{0}, {"b", "c", "d"}},           {{1, 2}, {"a", "d"}},     {{0, 2}, {"b", "d"}},
       {{3}, {"a", "b", "c"}},           {{0, 1, 2, 3}, {}},       {{}, {"a", "b", "c", "d"}},
   };
-  auto* page = Page<CWriteInfoPage>(447);
+  auto* page = Page<CWriteInfoPage>(IDD_PAGE_INSTALL_INFO);
   for (const Row& r : rows) {
     for (int k = 0; k < 3; ++k) {
       SCOPED_TRACE(k);
@@ -171,7 +171,7 @@ TEST_F(EditorPages, InstallInformationRemovesSelectionsAndRenumbers) {
 }
 
 TEST_F(EditorPages, InstallInformationAddEditCancel) {
-  auto* page = Page<CWriteInfoPage>(447);
+  auto* page = Page<CWriteInfoPage>(IDD_PAGE_INSTALL_INFO);
   QTreeWidget* ini = page->List(CWriteInfoPage::kIni);
   // Cancel: nothing added, the document stays unmodified.
   Answer([](ui::TemplateDialog& d) {
@@ -292,7 +292,7 @@ TEST_F(EditorPages, CancelInTheWriteEditorsChangesNothing) {
 }
 
 TEST_F(EditorPages, AddExternalTwiceAddsOnce) {
-  auto* page = Page<CWriteInfoPage>(447);
+  auto* page = Page<CWriteInfoPage>(IDD_PAGE_INSTALL_INFO);
   for (int round = 0; round < 2; ++round) {
     Answer([](ui::TemplateDialog& d) {
       d.Controls().SetText(1088, ".kyx");
@@ -330,7 +330,7 @@ TEST_F(EditorPages, AddExternalTwiceAddsOnce) {
 }
 
 TEST_F(EditorPages, OptionsPageStoresWithTheRightComparison) {
-  auto* page = Page<CInstDirPage>(458);
+  auto* page = Page<CInstDirPage>(IDD_PAGE_OPTIONS);
   ui::ControlMap& c = page->Controls();
   CDataArray& p = doc.project;
   V().installDir = "#ProgramFiles#\\App";
@@ -387,7 +387,7 @@ TEST_F(EditorPages, OptionsPageStoresWithTheRightComparison) {
 }
 
 TEST_F(EditorPages, OptionsPageWithoutAVersionOnlyTakesTheProjectFlags) {
-  auto* page = Page<CInstDirPage>(458);
+  auto* page = Page<CInstDirPage>(IDD_PAGE_OPTIONS);
   doc.project.currentVersion = 5;
   page->Controls().SetText(1019, "X");
   page->Click(1074);

@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -46,7 +47,7 @@ TEST(EditorsEndToEnd, EnteredOperationsReachTheInstaller) {
     CKSBSheet sheet;
     sheet.CreatePages(&doc);
 
-    auto* options = dynamic_cast<CInstDirPage*>(sheet.Page(458));
+    auto* options = dynamic_cast<CInstDirPage*>(sheet.Page(IDD_PAGE_OPTIONS));
     options->EnsureCreated();
     ui::ControlMap& o = options->Controls();
     o.SetText(1019, "#Program Files#\\Kestrel");
@@ -56,7 +57,7 @@ TEST(EditorsEndToEnd, EnteredOperationsReachTheInstaller) {
     o.SetText(1046, "Setup");
     o.SetText(1047, "Dir");
 
-    auto* info = dynamic_cast<CWriteInfoPage*>(sheet.Page(447));
+    auto* info = dynamic_cast<CWriteInfoPage*>(sheet.Page(IDD_PAGE_INSTALL_INFO));
     info->EnsureCreated();
     answers.Add([](ui::TemplateDialog& d) {
       return Fill(d, {{1045, "#InstallDir#\\kestrel.ini"}, {1046, "Main"}, {1047, "Path"}, {1048, "#InstallDir#"}});
@@ -79,7 +80,7 @@ TEST(EditorsEndToEnd, EnteredOperationsReachTheInstaller) {
     info->Click(1138);
     EXPECT_TRUE(answers.Empty());
 
-    auto* uninst = dynamic_cast<CUninstPage*>(sheet.Page(431));
+    auto* uninst = dynamic_cast<CUninstPage*>(sheet.Page(IDD_PAGE_UNINSTALL));
     uninst->EnsureCreated();
     uninst->OptionSheet()->setCurrentIndex(0);
     auto* uo = dynamic_cast<CUnOptOptions*>(uninst->OptionSheet()->widget(0));

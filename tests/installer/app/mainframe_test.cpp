@@ -26,6 +26,7 @@
 #include "dialogs_testutil.h"
 #include "testutil.h"
 #include "scopedenv.h"
+#include "resources/kyp/resource.h"
 
 using namespace kyp;
 
@@ -87,7 +88,7 @@ TEST(MainFrame, MenusToolbarLockAndState) {
     for (int id : frame.Commands().Ids()) EXPECT_FALSE(frame.Commands().Action(id)->isEnabled()) << id;
     EXPECT_FALSE(frame.Commands().Execute(57616));
     frame.Commands().SetLocked(false);
-    EXPECT_TRUE(frame.Commands().Execute(32798));
+    EXPECT_TRUE(frame.Commands().Execute(ID_BUILD));
     EXPECT_EQ(ran, 1);
     // The toolbar's popup menu: the toolbar toggle and customise.
     prompts.popupCommands = {59392};
@@ -222,7 +223,7 @@ TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
   });
   {
     CMainFrame frame(&profile, &host);
-    EXPECT_TRUE(frame.Commands().Execute(32770));
+    EXPECT_TRUE(frame.Commands().Execute(ID_TOOLBAR_CUSTOMIZE));
     EXPECT_EQ(frame.Buttons(), edited);
     EXPECT_EQ(ToolbarIds(frame.ToolBar()), edited);
     EXPECT_EQ(frame.ToolBar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
@@ -244,7 +245,7 @@ TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
     EXPECT_EQ(frame.Buttons(), edited);
     EXPECT_FALSE(frame.TextLabels());
     EXPECT_EQ(frame.Tools().size(), CMainFrame::DefaultTools().size() + 1);
-    frame.Commands().Execute(32770);
+    frame.Commands().Execute(ID_TOOLBAR_CUSTOMIZE);
     EXPECT_EQ(frame.Buttons(), edited);
     EXPECT_FALSE(frame.ToolBar()->isHidden());
   }

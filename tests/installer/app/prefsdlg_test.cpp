@@ -4,6 +4,7 @@
 
 #include "dialogs_testutil.h"
 #include "platform/ui/help.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -21,8 +22,8 @@ TEST(Preferences, DefaultsComeFromTheStringTable) {
   EXPECT_EQ(OutputSettings().GetInt(kPrefOutputOriginalSize), 0);
   CPrefsDlg dlg;
   dlg.Initialize();
-  EXPECT_EQ(dlg.Controls().GetCheck(1084), 1);
-  EXPECT_EQ(dlg.Controls().GetCheck(1079), 1);
+  EXPECT_EQ(dlg.Controls().GetCheck(IDC_PREF_WIZARD), 1);
+  EXPECT_EQ(dlg.Controls().GetCheck(IDC_PREF_RATIO), 1);
   EXPECT_EQ(dlg.Controls().GetCheck(1080), 1);
   EXPECT_EQ(dlg.Controls().GetCheck(1081), 0);
   dialogtest::SaveScreen(dlg, "prefs_421");
@@ -34,8 +35,8 @@ TEST(Preferences, OkWritesEveryValueAndTheyReadBack) {
   profile.Get().WriteInt("General", "wizard", 0);  // the wizard was switched off
   bool ok = RunPreferences(nullptr, [](CPrefsDlg& dlg) {
     dlg.Initialize();
-    EXPECT_EQ(dlg.Controls().GetCheck(1084), 0);
-    dlg.Controls().SetCheck(1079, 0);
+    EXPECT_EQ(dlg.Controls().GetCheck(IDC_PREF_WIZARD), 0);
+    dlg.Controls().SetCheck(IDC_PREF_RATIO, 0);
     dlg.Controls().SetCheck(1081, 1);
     dlg.Click(1);
     return dlg.result();
@@ -54,7 +55,7 @@ TEST(Preferences, CancelWritesNothing) {
   ScratchProfile profile;
   bool ok = RunPreferences(nullptr, [](CPrefsDlg& dlg) {
     dlg.Initialize();
-    dlg.Controls().SetCheck(1084, 0);
+    dlg.Controls().SetCheck(IDC_PREF_WIZARD, 0);
     dlg.Click(2);
     return dlg.result();
   });

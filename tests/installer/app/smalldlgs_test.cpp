@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs_testutil.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -62,7 +63,7 @@ TEST(SmallDialogs, EditTextKeepsLongTexts) {
   dialogtest::SaveScreen(shown, "edittext_423");
 
   // Resizing: the text grows with the dialog, the buttons keep to the right edge.
-  QWidget* edit = shown.Controls().Item(1091);
+  QWidget* edit = shown.Controls().Item(IDC_ET_TEXT);
   QWidget* ok = shown.Controls().Item(1);
   const QRect edit0 = edit->geometry(), ok0 = ok->geometry();
   shown.show();  // a hidden widget gets its resize events only when shown

@@ -14,6 +14,7 @@
 #include "installer/model/project.h"
 #include "platform/host.h"
 #include "platform/ui/prompts.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -33,7 +34,7 @@ TEST(TextsPageEndToEnd, EditedPagesAndTextsReachTheInstaller) {
     doc.project.outputPath = dir / "setup.exe";
     CKSBSheet sheet;
     sheet.CreatePages(&doc);
-    auto* page = dynamic_cast<CWizardPagesPage*>(sheet.Page(405));
+    auto* page = dynamic_cast<CWizardPagesPage*>(sheet.Page(IDD_PAGE_TEXTS));
     ASSERT_NE(page, nullptr);
     sheet.setCurrentWidget(page);
     page->EnsureCreated();
@@ -45,7 +46,7 @@ TEST(TextsPageEndToEnd, EditedPagesAndTextsReachTheInstaller) {
     page->PageList()->ButtonOf(ui::EditListBox::kUp)->click();
     // The licence text in the editor.
     answers.Add([](ui::TemplateDialog& d) {
-      d.Controls().SetText(1091, "许可协议\n第二段");
+      d.Controls().SetText(IDC_ET_TEXT, "许可协议\n第二段");
       d.Click(1);
       return d.result();
     });
@@ -55,7 +56,7 @@ TEST(TextsPageEndToEnd, EditedPagesAndTextsReachTheInstaller) {
     page->SelectPage(2);
     ASSERT_EQ(page->GetSelectedPageType(), 1);
     answers.Add([](ui::TemplateDialog& d) {
-      d.Controls().SetText(1091, "请先阅读");
+      d.Controls().SetText(IDC_ET_TEXT, "请先阅读");
       d.Click(1);
       return d.result();
     });

@@ -17,6 +17,7 @@
 #include "installer/model/project.h"
 #include "platform/host.h"
 #include "platform/ui/prompts.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -37,7 +38,7 @@ class TextsPage : public ::testing::Test {
     doc.OnNewDocument();
     sheet.CreatePages(&doc);
     sheet.resize(sheet.DesignedSize());
-    page = dynamic_cast<CWizardPagesPage*>(sheet.Page(405));
+    page = dynamic_cast<CWizardPagesPage*>(sheet.Page(IDD_PAGE_TEXTS));
     ASSERT_NE(page, nullptr);
     sheet.setCurrentWidget(page);
     page->EnsureCreated();
@@ -232,7 +233,7 @@ TEST_F(TextsPage, LongTextsGoThroughTheEditor) {
   EXPECT_FALSE(Texts()->topLevelItem(2)->flags() & Qt::ItemIsEditable);
   EXPECT_TRUE(Texts()->topLevelItem(1)->flags() & Qt::ItemIsEditable);
   answers.Add([](ui::TemplateDialog& d) {
-    d.Controls().SetText(1091, "第一行\n\n第二行");
+    d.Controls().SetText(IDC_ET_TEXT, "第一行\n\n第二行");
     d.Click(1);
     return d.result();
   });

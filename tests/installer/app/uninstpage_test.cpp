@@ -11,6 +11,7 @@
 #include "installer/model/project.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -21,7 +22,7 @@ class UninstallerPage : public ::testing::Test {
     doc.OnNewDocument();
     sheet.CreatePages(&doc);
     sheet.resize(sheet.DesignedSize());
-    page = dynamic_cast<CUninstPage*>(sheet.Page(431));
+    page = dynamic_cast<CUninstPage*>(sheet.Page(IDD_PAGE_UNINSTALL));
     ASSERT_NE(page, nullptr);
     sheet.setCurrentWidget(page);
     page->OnSetActive();

@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/ui/prompts.h"
 #include "tests/installer/build/stubtest.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -54,7 +55,7 @@ TEST(WindowPageEndToEnd, TheWindowReachesTheInstaller) {
     doc.project.wizTemplate.pages[6].leftWidth = 164;
     CKSBSheet sheet;
     sheet.CreatePages(&doc);
-    auto* page = dynamic_cast<CWinPage*>(sheet.Page(404));
+    auto* page = dynamic_cast<CWinPage*>(sheet.Page(IDD_PAGE_WINDOW));
     ASSERT_NE(page, nullptr);
     page->EnsureCreated();
     sheet.setCurrentWidget(page);

@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -190,7 +191,7 @@ class WindowPage : public ::testing::Test {
     doc.OnNewDocument();
     sheet.CreatePages(&doc);
     sheet.resize(sheet.DesignedSize());
-    page = dynamic_cast<CWinPage*>(sheet.Page(404));
+    page = dynamic_cast<CWinPage*>(sheet.Page(IDD_PAGE_WINDOW));
     ASSERT_NE(page, nullptr);
     sheet.setCurrentWidget(page);
     page->OnSetActive();
