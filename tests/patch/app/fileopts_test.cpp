@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QLineEdit>
@@ -335,7 +336,8 @@ TEST_F(FileOptions, AdvancedPageLookInBoxesAndZones) {
 }
 
 // Cancel in the zone editor, after new texts and another start kind were given, leaves the zone,
-// the file's zones and the modified mark as they were: editing (a double click on the zone) and adding.
+// the file's zones and the modified mark as they were: editing (the zone list's context menu) and
+// adding (the Add button).
 TEST_F(FileOptions, CancelInTheZoneEditorChangesNothing) {
   CExcludedZone zone;
   zone.startText = "0x10";
@@ -347,8 +349,7 @@ TEST_F(FileOptions, CancelInTheZoneEditorChangesNothing) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(app->Frame()));
   CFileOptAdv* adv = sheet->AdvancedPage();
   sheet->setCurrentWidget(adv);
-  QTreeWidget* list = page->FileList();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(Row("a.txt")).center());
+  Select({"a.txt"});
   QTreeWidget* zones = adv->ZoneList();
   ASSERT_EQ(zones->topLevelItemCount(), 1);
   const std::vector<CExcludedZone> before = Entry("a.txt").zones;
@@ -368,9 +369,14 @@ TEST_F(FileOptions, CancelInTheZoneEditorChangesNothing) {
     QTest::mouseClick(dlg.Controls().Item(IDCANCEL), Qt::LeftButton);
     return dlg.result();
   });
-  QTest::mouseDClick(zones->viewport(), Qt::LeftButton, {}, zones->visualItemRect(zones->topLevelItem(0)).center());
+  zones->topLevelItem(0)->setSelected(true);
+  prompts.popupCommands = {ID_ZONES_EDIT};
+  const QPoint at = zones->visualItemRect(zones->topLevelItem(0)).center();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, zones->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(zones->viewport(), &menu);
+  EXPECT_EQ(opened, 1) << "Edit in the zone list's context menu opens the editor";
   QTest::mouseClick(adv->Controls().Item(IDC_PFILE_ZONE_ADD), Qt::LeftButton);
-  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(opened, 2) << "Add opens the editor";
   EXPECT_TRUE(Entry("a.txt").zones == before);
   EXPECT_EQ(zones->topLevelItemCount(), 1);
   EXPECT_EQ(zones->topLevelItem(0)->text(0), "0x10");

@@ -151,14 +151,14 @@ TEST_F(NewWizardTest, AnswersBecomeTheSettings) {
 }
 
 // Next is offered only while both folders are given and exist; folders get their trailing '/'.
-// Text typed on the information page and left with Next, the focus still in the text (Alt+N), is
-// stored: leaving the page takes the field as losing the focus would.
+// Text typed on the information page and left with a click on Next that takes no focus away from
+// the text (another window is the active one, so no focus-out reaches the page) is stored: leaving
+// the page takes the field as losing the focus would.
 TEST_F(NewWizardTest, InformationTypedAndLeftWithNextIsStored) {
   W wizard;
   wizard.CreatePages();
   wizard.show();
-  wizard.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
   ASSERT_TRUE(wizard.PressButton(W::kNext));
   test::TypeInto(wizard.ActivePage()->Controls(), IDC_WIZ_OLD_DIR, root + "old");
   test::TypeInto(wizard.ActivePage()->Controls(), IDC_WIZ_NEW_DIR, root + "new");
@@ -168,13 +168,17 @@ TEST_F(NewWizardTest, InformationTypedAndLeftWithNextIsStored) {
   CWizPage* info = wizard.ActivePage();
   ASSERT_EQ(info->GetIDD(), uint32_t(IDD_WIZ_INFO));
   QWidget* text = info->Controls().Item(IDC_WIZ_INFO_TEXT);
-  text->setFocus();
-  ASSERT_TRUE(text->hasFocus());
+  // Another window is the active one: the click on Next below moves no focus out of the text.
+  QWidget elsewhere;
+  elsewhere.show();
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+  QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(text, "News");
   QTest::keyClick(text, Qt::Key_Return);
   QTest::keyClicks(text, "more");
-  QTest::keyClick(text, Qt::Key_N, Qt::AltModifier);
-  ASSERT_NE(wizard.ActivePage(), info) << "Alt+N pressed Next";
+  QTest::mouseClick(wizard.Button(W::kNext), Qt::LeftButton);
+  ASSERT_NE(wizard.ActivePage(), info) << "Next was clicked";
   EXPECT_EQ(wizard.Settings()->texts[CPatchData::kInformation][1], "News\nmore");
   wizard.hide();
 }

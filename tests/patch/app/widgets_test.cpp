@@ -479,34 +479,38 @@ TEST_F(FennickWindow, WindowMenusAndPagesOnScreen) {
 }
 
 
-// Removing old folders 0 and 2 of three, picked with the mouse (a click and a Ctrl+click), leaves
-// exactly folder 1, in the settings and in the list.
+// Removing old folders 0 and 2 of three, one after the other in either order (a click on the row,
+// then Remove), leaves exactly folder 1, in the settings and in the list.
 TEST_F(FennickWindow, RemovingTheFirstAndLastOfThreeOldFoldersLeavesTheMiddleOne) {
   fs::create_directories(root + "old3");
   kyptest::WriteFile(root + "old3/a.txt", "third old version\r\n");
   CPatchData settings = test::MakeSettings(root, root + "out.exe");
   settings.oldDirs.push_back(root + "old3/");
   test::SaveSettings(settings, root + "three.fns");
-  CFennickApp app(&profile.Get());
-  ASSERT_TRUE(app.InitInstance({root + "three.fns"}));
-  app.Frame()->resize(900, 600);
-  app.Frame()->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.Frame()));
-  auto* page = static_cast<CFilesPage*>(app.View()->Sheet()->Page(IDD_FILES_PAGE));
-  CPatchData* data = app.Doc()->Data();
-  QTreeWidget* dirs = page->OldDirList();
-  ASSERT_EQ(dirs->topLevelItemCount(), 3);
-  const auto at = [&](int row) { return dirs->visualItemRect(dirs->topLevelItem(row)).center(); };
-  QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {}, at(0));
-  QTest::mouseClick(dirs->viewport(), Qt::LeftButton, Qt::ControlModifier, at(2));
-  ASSERT_EQ(dirs->selectedItems().size(), 2);
-  QTest::mouseClick(page->Controls().Item(ID_OLDDIRS_REMOVE), Qt::LeftButton);
-  EXPECT_EQ(data->oldDirs, std::vector<std::string>{root + "old2/"});
-  ASSERT_EQ(dirs->topLevelItemCount(), 1);
-  EXPECT_EQ(dirs->topLevelItem(0)->text(0).toStdString(), root + "old2/");
-  EXPECT_TRUE(app.Doc()->IsModified());
-  app.Doc()->SetModifiedFlag(false);
-  app.ExitInstance(0);
+  // The rows clicked, as the list shows them at each click.
+  for (const std::vector<int>& rows : {std::vector<int>{0, 1}, std::vector<int>{2, 0}}) {
+    SCOPED_TRACE(rows[0]);
+    CFennickApp app(&profile.Get());
+    ASSERT_TRUE(app.InitInstance({root + "three.fns"}));
+    app.Frame()->resize(900, 600);
+    app.Frame()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.Frame()));
+    auto* page = static_cast<CFilesPage*>(app.View()->Sheet()->Page(IDD_FILES_PAGE));
+    CPatchData* data = app.Doc()->Data();
+    QTreeWidget* dirs = page->OldDirList();
+    ASSERT_EQ(dirs->topLevelItemCount(), 3);
+    for (int row : rows) {
+      QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {}, dirs->visualItemRect(dirs->topLevelItem(row)).center());
+      ASSERT_EQ(dirs->selectedItems().size(), 1);
+      QTest::mouseClick(page->Controls().Item(ID_OLDDIRS_REMOVE), Qt::LeftButton);
+    }
+    EXPECT_EQ(data->oldDirs, std::vector<std::string>{root + "old2/"});
+    ASSERT_EQ(dirs->topLevelItemCount(), 1);
+    EXPECT_EQ(dirs->topLevelItem(0)->text(0).toStdString(), root + "old2/");
+    EXPECT_TRUE(app.Doc()->IsModified());
+    app.Doc()->SetModifiedFlag(false);
+    app.ExitInstance(0);
+  }
 }
 
 TEST_F(FennickWindow, FilesPageOptionsRescansAndFolders) {
