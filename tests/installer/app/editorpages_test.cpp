@@ -17,6 +17,7 @@
 #include "installer/app/optionspage.h"
 #include "installer/app/writeopdlgs.h"
 #include "installer/model/project.h"
+#include "platform/host.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "resources/kyp/resource.h"
