@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/exceptions.h"
-#include "platform/system.h"
+#include "platform/tempfiles.h"
 
 namespace kyp {
 

@@ -12,7 +12,7 @@
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
-#include "platform/system.h"
+#include "platform/tempfiles.h"
 #include "resources/shared_ids.h"
 
 namespace kyp {

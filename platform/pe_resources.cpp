@@ -6,7 +6,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/file.h"
-#include "platform/system.h"
+#include "platform/staged.h"
 #include "platform/text.h"
 
 namespace kyp::pe {

@@ -8,17 +8,11 @@
 #include <utility>
 
 #include "platform/text.h"
+#include "platform/xdgdirs.h"
 
 namespace kyp {
 
 namespace {
-
-std::string ConfigHome() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.config";
-}
 
 std::string Trim(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t\r");
@@ -57,7 +51,7 @@ Profile* g_profile = nullptr;
 }  // namespace
 
 Profile::Profile(std::string company, std::string application)
-    : path_(ConfigHome() + "/" + company + "/" + application + ".ini") {}
+    : path_(XdgConfigHome() + "/" + company + "/" + application + ".ini") {}
 
 Profile::Profile(std::string path) : path_(std::move(path)) {}
 

@@ -107,3 +107,5 @@
 #define IDS_DIB_BITS_SHORT              9957
 #define IDS_DIB_NOT_FOUND               9958
 #define IDS_ASK_OVERWRITE_CHANGED       9959    // "%s" the document's file
+#define IDS_RUNNER_ERROR_OUTPUT         9978    // "%s" the last lines of its standard error
+#define IDS_RUNNER_ENDED                9979    // "%s" the runner, the program, the exit status

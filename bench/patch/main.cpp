@@ -18,7 +18,7 @@
 #include "platform/file.h"
 #include "platform/host.h"
 #include "platform/resources.h"
-#include "platform/system.h"
+#include "platform/drives.h"
 #include "patch/stubs/fennick_stubs.h"
 #include "resources/registration.h"
 

@@ -2,8 +2,9 @@
 
 #include "platform/profile.h"
 #include "platform/resources.h"
-#include "platform/system.h"
+#include "platform/launcher.h"
 #include "platform/text.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/prompts.h"
 #include "resources/shared_ids.h"
 
@@ -21,7 +22,10 @@ void StoreRunner(const std::string& runner) {
   Launcher::Instance().SetRunner(runner);
 }
 
-void ApplyStoredRunner() { Launcher::Instance().SetRunner(StoredRunner()); }
+void ApplyStoredRunner() {
+  Launcher::Instance().SetRunner(StoredRunner());
+  WatchRunners();
+}
 
 bool BrowseRunner(QWidget* parent, std::string& runner) {
   FileDialogOptions o;

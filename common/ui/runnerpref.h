@@ -14,7 +14,7 @@ namespace kyp::ui {
 std::string StoredRunner();
 // Writes the preference and hands it to the launcher.
 void StoreRunner(const std::string& runner);
-// The launcher takes the stored preference (start-up).
+// The launcher takes the stored preference, and the window watches its runs (start-up).
 void ApplyStoredRunner();
 // The browse button: an open-file dialog for a program, starting at the runner's folder. True
 // with the chosen path in `runner`.

@@ -11,7 +11,9 @@
 #include "platform/host.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
-#include "platform/system.h"
+#include "platform/leftovers.h"
+#include "platform/signals.h"
+#include "platform/tempfiles.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/qthost.h"
@@ -143,6 +145,8 @@ int RunProgram(int argc, char** argv, CCommandLineInfo& cmd, uint32_t usageText,
   // then ends as the signal would have ended it. Standard error of an unattended run carries only
   // our own messages, not Qt's notices.
   CatchTerminationSignals();
+  // Temporary folders of runs that were killed go.
+  SweepTempFolders();
   if (unattended) QuietQtMessages();
 
   QApplication app(argc, argv);

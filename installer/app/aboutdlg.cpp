@@ -12,7 +12,7 @@
 #include "platform/exceptions.h"
 #include "platform/resimage.h"
 #include "platform/resources.h"
-#include "platform/system.h"
+#include "platform/launcher.h"
 #include "platform/text.h"
 #include "platform/ui/help.h"
 #include "platform/ui/modal.h"

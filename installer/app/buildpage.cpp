@@ -40,7 +40,7 @@ CBuildPage::CBuildPage(CKSBSheet* sheet) : CBasePage(sheet, IDD_PAGE_BUILD) {}
 
 CBuildPage::~CBuildPage() = default;
 
-QTreeWidget* CBuildPage::Log() const { return const_cast<CBuildPage*>(this)->Controls().ItemAs<QTreeWidget>(IDC_BUILD_LOG); }
+QTreeWidget* CBuildPage::Log() const { return Controls().ItemAs<QTreeWidget>(IDC_BUILD_LOG); }
 
 bool CBuildPage::OnInitPage() {
   if (auto* log = Log()) {

@@ -295,7 +295,8 @@ void CCustomizeDlg::accept() {
     if (t.command.empty()) {
       FillTools(static_cast<int>(i));
       tabs->setCurrentIndex(1);
-      ui::Prompts().MessageBox(this, ReplaceFirstPercentS(ResString(IDS_TOOL_WITHOUT_COMMAND), t.name), 0x30);
+      ui::Prompts().MessageBox(this, ReplaceFirstPercentS(ResString(IDS_TOOL_WITHOUT_COMMAND), t.name),
+                               mb::ICONWARNING);
       toolCommand->setFocus();
       return;
     }

@@ -108,7 +108,7 @@ CFilesPage::~CFilesPage() { refreshTimer_.stop(); }
 CData* CFilesPage::Data() const { return owner_ ? owner_->GetCurrentData() : nullptr; }
 
 QTreeWidget* CFilesPage::FileList() const {
-  return const_cast<CFilesPage*>(this)->Controls().ItemAs<QTreeWidget>(IDC_FILES_LIST);
+  return Controls().ItemAs<QTreeWidget>(IDC_FILES_LIST);
 }
 
 ui::EditList* CFilesPage::Folders() const { return folderBox_ ? &folderBox_->Edit() : nullptr; }

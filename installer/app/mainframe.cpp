@@ -24,8 +24,9 @@
 #include "platform/menutemplate.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
-#include "platform/system.h"
+#include "platform/launcher.h"
 #include "platform/text.h"
+#include "platform/toolbartemplate.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/help.h"
 #include "platform/ui/menus.h"
@@ -33,6 +34,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
+#include "platform/xdgdirs.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
@@ -61,11 +63,11 @@ QStyle::StandardPixmap IconOf(int id) {
   }
 }
 
-std::string DataHome() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.local/share";
+// A tool's command line from the words of a desktop entry's command.
+std::string CommandLine(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+  return line;
 }
 
 }  // namespace
@@ -114,7 +116,11 @@ void CMainFrame::CreateBars() {
   Commands().SetHandler(ID_HELP, [] { ui::ShowHelp(0); });
 }
 
-std::vector<int> CMainFrame::DefaultButtons() { return {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_TEST_WIZARD, ID_BUILD, 0, ID_HELP}; }
+std::vector<int> CMainFrame::DefaultButtons() {
+  ToolbarTemplate bar;
+  if (!LoadToolbarTemplate(Program::Kyp, IDR_MAINFRAME, bar)) return {};
+  return {bar.ids.begin(), bar.ids.end()};
+}
 
 void CMainFrame::SetButtons(std::vector<int> buttons) {
   // A separator separates buttons: none at either end, none doubled (a removed button leaves one).
@@ -227,8 +233,7 @@ void CMainFrame::SetMinimumClientSize(const QSize& size) {
 std::vector<UserTool> CMainFrame::DesktopTools() {
   // The desktop's file manager (through its open service) and its text editor, when it names one.
   std::vector<UserTool> tools = {{ResString(IDS_TOOL_FILE_MANAGER), kDesktopOpen, ""}};
-  std::string editor;
-  for (const std::string& word : ui::DefaultApplication("text/plain")) editor += (editor.empty() ? "" : " ") + word;
+  const std::string editor = CommandLine(ui::DefaultApplication("text/plain"));
   if (!editor.empty()) tools.push_back({ResString(IDS_TOOL_TEXT_EDITOR), editor, ""});
   return tools;
 }
@@ -258,26 +263,12 @@ std::vector<UserTool> CMainFrame::WithoutWindowsDefaults(std::vector<UserTool> t
 }
 
 std::string CMainFrame::PatchBuilderCommand() {
-  // The patch builder registers its settings type with a desktop entry under XDG_DATA_HOME.
-  const std::string base = DataHome();
+  // The patch builder registers its settings type with a desktop entry under XDG_DATA_HOME; the
+  // tool starts the program alone, without the entry's file placeholder.
+  const std::string base = XdgDataHome();
   std::error_code ec;
   if (!std::filesystem::exists(base + "/mime/packages/fennick-settings.xml", ec)) return {};
-  std::ifstream in(base + "/applications/fennick.desktop");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("Exec=", 0) != 0) continue;
-    std::string cmd = line.substr(5);
-    // The open command ends with the file placeholder; the tool starts the program alone.
-    for (const char* tail : {" \"%1\"", " %f", " %F", " %u", " %U"}) {
-      const std::string t = tail;
-      if (cmd.size() > 5 && cmd.size() > t.size() && cmd.compare(cmd.size() - t.size(), t.size(), t) == 0) {
-        cmd.resize(cmd.size() - t.size());
-        break;
-      }
-    }
-    return cmd;
-  }
-  return {};
+  return CommandLine(ui::DesktopEntryCommand(base + "/applications/fennick.desktop"));
 }
 
 void CMainFrame::SetTools(std::vector<UserTool> tools) {
@@ -298,7 +289,7 @@ void CMainFrame::RebuildToolsMenu() {
     a->setText(Q(tools_[i].name));
     Commands().SetHandler(id, [this, i] {
       std::string error;
-      if (!RunTool(static_cast<int>(i), &error)) ui::Prompts().MessageBox(this, error, 0x10);
+      if (!RunTool(static_cast<int>(i), &error)) ui::Prompts().MessageBox(this, error, mb::ICONERROR);
     });
     toolsMenu_->insertAction(toolsAnchor_, a);
     toolActions_.push_back(a);

@@ -25,7 +25,7 @@ CVersionsDlg::CVersionsDlg(const CDataArray& source, QWidget* parent)
     : ui::TemplateDialog(Program::Kyp, IDD_VERSIONS, parent), project(source) {}
 
 QListWidget* CVersionsDlg::List() const {
-  return const_cast<CVersionsDlg*>(this)->Controls().ItemAs<QListWidget>(kList);
+  return Controls().ItemAs<QListWidget>(kList);
 }
 
 int CVersionsDlg::Selected() const { return List() ? List()->currentRow() : -1; }

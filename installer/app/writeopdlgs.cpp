@@ -224,7 +224,7 @@ CIniInfoDlg::CIniInfoDlg(const CIniInfo& op, QWidget* parent) : ui::TemplateDial
 }
 
 bool CIniInfoDlg::Complete() const {
-  const ui::ControlMap& c = const_cast<CIniInfoDlg*>(this)->Controls();
+  const ui::ControlMap& c = Controls();
   return !c.GetText(kIniFile).empty() && !c.GetText(kIniSection).empty() && !c.GetText(kIniEntry).empty();
 }
 

@@ -11,7 +11,7 @@
 #include "installer/build/deltatrials.h"
 #include "installer/build/setupbuilder.h"
 #include "platform/file.h"
-#include "platform/system.h"
+#include "platform/staged.h"
 
 namespace kyp {
 

@@ -17,7 +17,8 @@
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
-#include "platform/system.h"
+#include "platform/signals.h"
+#include "platform/tempfiles.h"
 #include "platform/text.h"
 #include "resources/kyp/resource.h"
 

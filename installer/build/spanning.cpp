@@ -12,7 +12,9 @@
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
-#include "platform/system.h"
+#include "platform/drives.h"
+#include "platform/staged.h"
+#include "platform/tempfiles.h"
 #include "platform/text.h"
 #include "resources/kyp/resource.h"
 

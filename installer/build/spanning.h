@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/system.h"
+#include "platform/staged.h"
 
 namespace kyp {
 

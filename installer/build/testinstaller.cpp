@@ -11,7 +11,8 @@
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
-#include "platform/system.h"
+#include "platform/launcher.h"
+#include "platform/tempfiles.h"
 
 namespace kyp {
 

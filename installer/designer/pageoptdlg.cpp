@@ -45,7 +45,7 @@ QFont FontFromLogFont(const LOGFONT& lf) {
 CPageOptPage::CPageOptPage(CPageOptDlg* dlg, uint32_t idd) : TemplatePage(Program::Kyp, idd), dlg_(dlg), idd_(idd) {}
 
 CColorButton* CPageOptPage::ColorButton(int id) const {
-  return qobject_cast<CColorButton*>(const_cast<CPageOptPage*>(this)->Controls().Item(id));
+  return qobject_cast<CColorButton*>(Controls().Item(id));
 }
 
 void CPageOptPage::BindColor(int id, void (CPageOptDlg::*setter)(uint32_t), QPalette::ColorRole automatic) {
@@ -208,7 +208,7 @@ CPageOptDlg::CPageOptDlg(CDataArray* project, CData* version, int startKind, QWi
 CPageOptDlg::~CPageOptDlg() = default;
 
 QListWidget* CPageOptDlg::PageList() const {
-  return const_cast<CPageOptDlg*>(this)->Controls().ItemAs<QListWidget>(IDC_PAGEOPT_LIST);
+  return Controls().ItemAs<QListWidget>(IDC_PAGEOPT_LIST);
 }
 
 void CPageOptDlg::OnInitDialog() {

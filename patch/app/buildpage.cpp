@@ -43,7 +43,7 @@ CBuildPage::CBuildPage(CPatchSheet* sheet) : CPatchPage(sheet, IDD_BUILD_PAGE) {
 CBuildPage::~CBuildPage() = default;
 
 QTreeWidget* CBuildPage::Report() const {
-  return const_cast<CBuildPage*>(this)->Controls().ItemAs<QTreeWidget>(IDC_BUILD_REPORT);
+  return Controls().ItemAs<QTreeWidget>(IDC_BUILD_REPORT);
 }
 
 bool CBuildPage::OnInitPage() {

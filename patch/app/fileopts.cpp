@@ -151,7 +151,7 @@ CFileOptAdv::CFileOptAdv(COptSheet* sheet)
 }
 
 QTreeWidget* CFileOptAdv::ZoneList() const {
-  return const_cast<CFileOptAdv*>(this)->Controls().ItemAs<QTreeWidget>(IDC_PFILE_ZONES);
+  return Controls().ItemAs<QTreeWidget>(IDC_PFILE_ZONES);
 }
 
 void CFileOptAdv::UpdateControls() {

@@ -117,11 +117,11 @@ bool CFilesPage::NameLess(const std::string& a, const std::string& b) {
 }
 
 QTreeWidget* CFilesPage::FileList() const {
-  return const_cast<CFilesPage*>(this)->Controls().ItemAs<QTreeWidget>(IDC_FILES_LIST);
+  return Controls().ItemAs<QTreeWidget>(IDC_FILES_LIST);
 }
 
 QTreeWidget* CFilesPage::OldDirList() const {
-  return const_cast<CFilesPage*>(this)->Controls().ItemAs<QTreeWidget>(IDC_FILES_OLD_DIRS);
+  return Controls().ItemAs<QTreeWidget>(IDC_FILES_OLD_DIRS);
 }
 
 bool CFilesPage::OnInitPage() {

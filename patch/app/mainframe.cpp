@@ -10,12 +10,12 @@
 #include <cstdio>
 
 #include "common/ui/dibpicture.h"
-#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/menutemplate.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "platform/toolbartemplate.h"
 #include "platform/ui/help.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/prompts.h"
@@ -29,25 +29,15 @@ using ui::Q;
 // ---------------------------------------------------------------------------------------------
 
 std::vector<int> CToolBarEx::LoadButtons(QSize* size) {
-  // TOOLBAR resource as the resource compiler writes it: u32 image width, u32 image height,
-  // u32 count, then count u32 command ids (0 a separator). The 16-bit form (u16 version 1, width,
-  // height, count, ids) is read too.
   std::vector<int> ids;
-  const auto* data = ResourceRegistry::Instance().Find(Program::Fennick, 241, IDR_MAINFRAME);
-  if (!data || data->size() < 8) return ids;
-  const std::vector<uint8_t>& d = *data;
-  auto u16 = [&](size_t at) { return static_cast<uint32_t>(GetU16(d.data() + at)); };
-  auto u32 = [&](size_t at) { return GetU32(d.data() + at); };
-  if (u16(0) == 1 && d.size() == 8 + 2 * static_cast<size_t>(u16(6))) {
-    if (size) *size = QSize(static_cast<int>(u16(2)), static_cast<int>(u16(4)));
-    for (size_t i = 0; i < u16(6); ++i) ids.push_back(static_cast<int>(u16(8 + 2 * i)));
+  ToolbarTemplate bar;
+  try {
+    if (!LoadToolbarTemplate(Program::Fennick, IDR_MAINFRAME, bar)) return ids;
+  } catch (const CException&) {
     return ids;
   }
-  if (d.size() < 12) return ids;
-  const uint32_t count = u32(8);
-  if (d.size() < 12 + 4 * static_cast<size_t>(count)) return ids;
-  if (size) *size = QSize(static_cast<int>(u32(0)), static_cast<int>(u32(4)));
-  for (size_t i = 0; i < count; ++i) ids.push_back(static_cast<int>(u32(12 + 4 * i)));
+  if (size) *size = QSize(static_cast<int>(bar.width), static_cast<int>(bar.height));
+  for (const uint32_t id : bar.ids) ids.push_back(static_cast<int>(id));
   return ids;
 }
 

@@ -94,7 +94,7 @@ void COptionsPage::UpdateIconPreview(bool setText) {
 }
 
 QPixmap COptionsPage::ShownIcon() const {
-  auto* preview = const_cast<COptionsPage*>(this)->Controls().ItemAs<QLabel>(IDC_OPT_ICON_PREVIEW);
+  auto* preview = Controls().ItemAs<QLabel>(IDC_OPT_ICON_PREVIEW);
   return preview ? preview->pixmap() : QPixmap();
 }
 

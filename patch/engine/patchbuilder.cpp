@@ -23,7 +23,9 @@
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
-#include "platform/system.h"
+#include "platform/signals.h"
+#include "platform/staged.h"
+#include "platform/tempfiles.h"
 #include "platform/text.h"
 #include "resources/fennick/resource.h"
 

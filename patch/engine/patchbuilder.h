@@ -16,7 +16,8 @@
 #include "patch/engine/patchdata.h"
 #include "platform/file.h"
 #include "platform/scoped.h"
-#include "platform/system.h"
+#include "platform/launcher.h"
+#include "platform/staged.h"
 #include "resources/fennick/resource.h"
 
 namespace kyp::fennick {

@@ -12,7 +12,8 @@
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
-#include "platform/system.h"
+#include "platform/drives.h"
+#include "platform/staged.h"
 #include "platform/text.h"
 #include "resources/fennick/resource.h"
 

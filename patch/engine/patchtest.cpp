@@ -7,7 +7,7 @@
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
-#include "platform/system.h"
+#include "platform/launcher.h"
 
 namespace kyp::fennick {
 

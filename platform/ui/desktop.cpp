@@ -8,10 +8,14 @@
 #include <sstream>
 
 #include "platform/host.h"
-#include "platform/system.h"
+#include "platform/launcher.h"
+#include "platform/resources.h"
+#include "platform/tempfiles.h"
 #include "platform/text.h"
+#include "platform/xdgdirs.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "resources/shared_ids.h"
 
 namespace kyp::ui {
 
@@ -37,32 +41,9 @@ void WatchOpener(int pid, const std::string& failure) {
   timer->start();
 }
 
-std::vector<std::string> SplitPath(const char* value, const std::string& fallback) {
-  std::vector<std::string> out;
-  std::istringstream in(value && *value ? value : fallback);
-  for (std::string dir; std::getline(in, dir, ':');)
-    if (!dir.empty() && dir[0] == '/') out.push_back(dir);
-  return out;
-}
-
-std::string Home() {
-  const char* home = std::getenv("HOME");
-  return home && *home ? home : "/tmp";
-}
-
-std::string ConfigHome() {
-  const char* v = std::getenv("XDG_CONFIG_HOME");
-  return v && *v == '/' ? v : Home() + "/.config";
-}
-
-std::string DataHome() {
-  const char* v = std::getenv("XDG_DATA_HOME");
-  return v && *v == '/' ? v : Home() + "/.local/share";
-}
-
 std::vector<std::string> DataDirs() {
-  std::vector<std::string> dirs{DataHome()};
-  for (const std::string& d : SplitPath(std::getenv("XDG_DATA_DIRS"), "/usr/local/share:/usr/share")) dirs.push_back(d);
+  std::vector<std::string> dirs{XdgDataHome()};
+  for (const std::string& d : XdgDataDirs()) dirs.push_back(d);
   return dirs;
 }
 
@@ -83,26 +64,6 @@ std::vector<std::string> ListedEntries(const std::string& file, const std::strin
       if (!entry.empty()) out.push_back(entry);
   }
   return out;
-}
-
-// The "Exec" line of a desktop entry, found below the data folders' "applications" (a "-" in the
-// id may stand for a sub-folder).
-std::string ExecOf(const std::string& id) {
-  std::vector<std::string> names{id};
-  for (size_t i = 0; i < id.size(); ++i)
-    if (id[i] == '-') names.push_back(id.substr(0, i) + "/" + id.substr(i + 1));
-  for (const std::string& dir : DataDirs()) {
-    for (const std::string& name : names) {
-      std::ifstream in(dir + "/applications/" + name);
-      if (!in) continue;
-      bool entry = false;
-      for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line[0] == '[') entry = line == "[Desktop Entry]";
-        else if (entry && line.rfind("Exec=", 0) == 0) return line.substr(5);
-      }
-    }
-  }
-  return {};
 }
 
 // An Exec value split into words (double quotes group), without the field codes.
@@ -145,6 +106,65 @@ std::vector<std::string> ExecWords(const std::string& exec) {
 
 }  // namespace
 
+void WatchRunner(const Launcher::Run& run) {
+  // Checked ten times a second while the run is young, then once a second until it ends.
+  constexpr int kQuickTicks = 50, kQuickMs = 100, kSlowMs = 1000;
+  auto* timer = new QTimer();
+  timer->setInterval(kQuickMs);
+  auto ticks = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, ticks, run] {
+    const int status = ChildExitStatus(run.pid);
+    if (status == kChildRunning) {
+      if (++*ticks == kQuickTicks) timer->setInterval(kSlowMs);
+      return;
+    }
+    timer->stop();
+    timer->deleteLater();
+    if (status > 0 && *ticks < kQuickTicks) {
+      std::string text = ReplacePercentS(ResString(IDS_RUNNER_ENDED), {run.runner, run.program, std::to_string(status)});
+      const std::string tail = run.errorFile.empty() ? std::string() : LastLines(run.errorFile, 8);
+      if (!tail.empty()) text += "\n\n" + ReplacePercentS(ResString(IDS_RUNNER_ERROR_OUTPUT), {tail});
+      RemoveFileQuietly(run.errorFile);
+      Prompts().MessageBox(DialogParent(), text, mb::OK | mb::ICONWARNING);
+    } else {
+      RemoveFileQuietly(run.errorFile);
+    }
+  });
+  timer->start();
+}
+
+void WatchRunners() { Launcher::Instance().SetWatcher(WatchRunner); }
+
+std::vector<std::string> DesktopEntryCommand(const std::string& file) {
+  std::ifstream in(file);
+  bool entry = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') entry = line == "[Desktop Entry]";
+    else if (entry && line.rfind("Exec=", 0) == 0) return ExecWords(line.substr(5));
+  }
+  return {};
+}
+
+namespace {
+
+// The command of a desktop entry, found below the data folders' "applications" (a "-" in the id
+// may stand for a sub-folder).
+std::vector<std::string> CommandOf(const std::string& id) {
+  std::vector<std::string> names{id};
+  for (size_t i = 0; i < id.size(); ++i)
+    if (id[i] == '-') names.push_back(id.substr(0, i) + "/" + id.substr(i + 1));
+  for (const std::string& dir : DataDirs()) {
+    for (const std::string& name : names) {
+      std::vector<std::string> words = DesktopEntryCommand(dir + "/applications/" + name);
+      if (!words.empty()) return words;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 bool OpenWithDesktop(const QUrl& url, const std::string& failure) {
   const std::string opener = FindOnPath("xdg-open");
   if (!opener.empty()) {
@@ -170,8 +190,8 @@ std::vector<std::string> DefaultApplication(const std::string& mimeType) {
     for (std::string d; std::getline(in, d, ':');)
       if (!d.empty()) desktops.push_back(ToLowerText(d));
   }
-  std::vector<std::string> configDirs{ConfigHome()};
-  for (const std::string& d : SplitPath(std::getenv("XDG_CONFIG_DIRS"), "/etc/xdg")) configDirs.push_back(d);
+  std::vector<std::string> configDirs{XdgConfigHome()};
+  for (const std::string& d : XdgConfigDirs()) configDirs.push_back(d);
   for (const std::string& d : configDirs) {
     for (const std::string& desk : desktops) lists.push_back(d + "/" + desk + "-mimeapps.list");
     lists.push_back(d + "/mimeapps.list");
@@ -182,13 +202,13 @@ std::vector<std::string> DefaultApplication(const std::string& mimeType) {
   }
   for (const std::string& list : lists) {
     for (const std::string& id : ListedEntries(list, "Default Applications", mimeType)) {
-      const std::vector<std::string> words = ExecWords(ExecOf(id));
+      const std::vector<std::string> words = CommandOf(id);
       if (!words.empty()) return words;
     }
   }
   for (const std::string& d : DataDirs()) {
     for (const std::string& id : ListedEntries(d + "/applications/mimeinfo.cache", "MIME Cache", mimeType)) {
-      const std::vector<std::string> words = ExecWords(ExecOf(id));
+      const std::vector<std::string> words = CommandOf(id);
       if (!words.empty()) return words;
     }
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/launcher.h"
+
 namespace kyp::ui {
 
 // Opens `url` with the desktop's application for it: xdg-open when it is on the PATH, else Qt's
@@ -15,10 +17,22 @@ namespace kyp::ui {
 // shown in a message box over the main window. Returns false when it failed at once.
 bool OpenWithDesktop(const QUrl& url, const std::string& failure);
 
+// Watches a Windows program started through the runner (Launcher's watcher in a window): its
+// process is reaped once it ends, and a run that ends with a non-zero status within a few seconds
+// is told in a message box with the status and the last lines of its standard error.
+void WatchRunner(const Launcher::Run& run);
+// Installs WatchRunner as the launcher's watcher.
+void WatchRunners();
+
 // The command line of the desktop's default application for a MIME type ("text/plain"), from the
 // "Exec" line of its desktop entry without the file placeholders, split into words; empty when
 // the desktop names none or its entry cannot be found. Looked up as the freedesktop.org
 // specifications say: mimeapps.list in the configuration and data folders, then mimeinfo.cache.
 std::vector<std::string> DefaultApplication(const std::string& mimeType);
+
+// The command of a desktop entry file: the "Exec" value of its [Desktop Entry] group split into
+// words (double quotes group, a backslash inside them escapes), without the field codes (%f, %U,
+// "%1"); empty when the file cannot be read or has none.
+std::vector<std::string> DesktopEntryCommand(const std::string& file);
 
 }  // namespace kyp::ui

@@ -84,6 +84,7 @@ class TemplateDialog : public QDialog {
   ~TemplateDialog() override { controls_.DetachWatchers(); }
 
   ControlMap& Controls() { return controls_; }
+  const ControlMap& Controls() const { return controls_; }
   const DialogTemplate& Template() const { return tmpl_; }
   bool IsValid() const { return valid_; }
 
@@ -124,6 +125,7 @@ class TemplatePage : public QWidget {
   ~TemplatePage() override { controls_.DetachWatchers(); }
 
   ControlMap& Controls() { return controls_; }
+  const ControlMap& Controls() const { return controls_; }
   const DialogTemplate& Template() const { return tmpl_; }
   bool IsValid() const { return valid_; }
   // The page's caption (tab text).

@@ -8,16 +8,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/system.h"
+#include "platform/launcher.h"
+#include "platform/xdgdirs.h"
 
 namespace kyp::ui {
 
 namespace {
-
-bool EnvSet(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v;
-}
 
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -39,14 +35,7 @@ bool WriteIfChanged(const std::filesystem::path& path, const std::string& conten
 }  // namespace
 
 bool RegisterFileType(const std::string& programPath, const FileTypeInfo& info) {
-  std::filesystem::path base;
-  if (EnvSet("XDG_DATA_HOME")) {
-    base = std::getenv("XDG_DATA_HOME");
-  } else if (EnvSet("HOME")) {
-    base = std::filesystem::path(std::getenv("HOME")) / ".local/share";
-  } else {
-    return false;
-  }
+  const std::filesystem::path base = XdgDataHome();
   const std::string mime =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/resources.h"
-#include "platform/system.h"
+#include "platform/launcher.h"
 #include "platform/text.h"
 #include "platform/ui/desktop.h"
 #include "resources/shared_ids.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/archive.h"
+#include "platform/host.h"  // the message box flags (mb::) and answers
 #include "platform/scoped.h"
 
 class QFileDialog;

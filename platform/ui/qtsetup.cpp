@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "platform/system.h"
+#include "platform/signals.h"
 
 namespace kyp::ui {
 

@@ -10,7 +10,7 @@
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
-#include "platform/system.h"
+#include "platform/tempfiles.h"
 #include "resources/registration.h"
 #include "headlessscope.h"
 #include "testutil.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/system.h"
+#include "platform/tempfiles.h"
 #include "testutil.h"
 #include "watchdog.h"
 

@@ -11,7 +11,7 @@
 #include "common/bufferedfile.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
-#include "platform/system.h"
+#include "platform/tempfiles.h"
 #include "resources/registration.h"
 #include "testutil.h"
 

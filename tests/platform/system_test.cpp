@@ -1,4 +1,7 @@
-#include "platform/system.h"
+#include "platform/drives.h"
+#include "platform/launcher.h"
+#include "platform/staged.h"
+#include "platform/tempfiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

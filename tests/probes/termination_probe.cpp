@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/system.h"
+#include "platform/signals.h"
+#include "platform/tempfiles.h"
 #include "platform/ui/qtsetup.h"
 
 int main(int argc, char** argv) {

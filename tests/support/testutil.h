@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
-#include "platform/system.h"
+#include "platform/tempfiles.h"
 
 namespace kyptest {
 

@@ -104,7 +104,7 @@ void CWizWindowPage::OnCommand(int id, ui::Notify code) {
 }
 
 QRect CWizWindowPage::SketchRect() const {
-  QWidget* frame = const_cast<CWizWindowPage*>(this)->Controls().Item(IDC_NEWWIZ_SKETCH);
+  QWidget* frame = Controls().Item(IDC_NEWWIZ_SKETCH);
   return frame ? frame->geometry() : QRect();
 }
 

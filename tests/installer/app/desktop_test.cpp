@@ -28,7 +28,7 @@
 #include "installer/app/versionsdlg.h"
 #include "installer/build/testinstaller.h"
 #include "platform/profile.h"
-#include "platform/system.h"
+#include "platform/launcher.h"
 #include "platform/text.h"
 #include "platform/ui/help.h"
 #include "platform/ui/modal.h"

@@ -20,7 +20,7 @@
 #include "installer/model/version.h"
 #include "platform/host.h"
 #include "platform/resources.h"
-#include "platform/system.h"
+#include "platform/tempfiles.h"
 #include "resources/registration.h"
 #include "testutil.h"
 

@@ -12,7 +12,8 @@
 #include "installer/build/stubprep.h"
 #include "installer/build/stubs/kyp_stubs.h"
 #include "platform/resources.h"
-#include "platform/system.h"
+#include "platform/launcher.h"
+#include "platform/tempfiles.h"
 
 namespace kyp {
 namespace {

@@ -17,7 +17,7 @@
 #include "patch/app/mainframe.h"
 #include "patch/app/sheet.h"
 #include "patch/app/view.h"
-#include "platform/system.h"
+#include "platform/launcher.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"

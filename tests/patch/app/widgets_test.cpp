@@ -23,7 +23,7 @@
 #include "patch/app/sheet.h"
 #include "patch/app/view.h"
 #include "platform/host.h"
-#include "platform/system.h"
+#include "platform/launcher.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "resources/fennick/resource.h"

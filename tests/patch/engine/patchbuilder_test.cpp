@@ -19,7 +19,9 @@
 #include "patch/engine/patchdelta.h"
 #include "platform/host.h"
 #include "platform/resources.h"
-#include "platform/system.h"
+#include "platform/drives.h"
+#include "platform/launcher.h"
+#include "platform/tempfiles.h"
 #include "resources/fennick/resource.h"
 #include "testutil.h"
 

@@ -14,7 +14,7 @@
 #include "patch/engine/patchbuilder.h"
 #include "patch/stubs/fennick_stubs.h"
 #include "platform/host.h"
-#include "platform/system.h"
+#include "platform/tempfiles.h"
 #include "resources/fennick/resource.h"
 #include "testutil.h"
 #include "watchdog.h"

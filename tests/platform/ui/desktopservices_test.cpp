@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "platform/host.h"
-#include "platform/system.h"
+#include "platform/launcher.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/help.h"
 #include "platform/ui/modal.h"
@@ -181,6 +181,44 @@ TEST(Runner, ProgramPathsAndTheMessageWithoutOne) {
   EXPECT_FALSE(launcher.Start("/tmp/t.exe", {}, &error));
   EXPECT_NE(error.find("no such runner"), std::string::npos) << error;
   EXPECT_NE(error.find("参数选择"), std::string::npos) << error;
+}
+
+// A run that ends with an error at once is told with its status and the end of its standard
+// error; every run is reaped once it ends, told or not.
+TEST(Runner, QuickFailureIsToldAndRunsAreReaped) {
+  App();
+  kyptest::ScratchDir dir;
+  ScriptedPrompts prompts;
+  ScopedPrompts scoped(&prompts);
+  Launcher launcher;
+  int pid = -1;
+  launcher.SetWatcher([&](const Launcher::Run& run) {
+    pid = run.pid;
+    WatchRunner(run);
+  });
+  const struct {
+    const char* body;
+    bool told;
+  } cases[] = {
+      {"echo starting >&2\necho 'err:module:import_dll Library MSVCRT.dll not found' >&2\nexit 3", true},
+      {"echo starting >&2\nexit 0", false},
+  };
+  for (const auto& c : cases) {
+    WriteProgram(dir / "runner", c.body);
+    launcher.SetRunner(dir / "runner");
+    prompts.calls.clear();
+    ASSERT_TRUE(launcher.Start(dir / "setup.exe", {}));
+    ASSERT_GT(pid, 0);
+    // A child that ended but was not reaped keeps its /proc entry.
+    const std::string proc = "/proc/" + std::to_string(pid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !std::filesystem::exists(proc); }, 10000)) << proc;
+    ASSERT_EQ(prompts.calls.size(), c.told ? 1u : 0u) << c.body;
+    if (!c.told) continue;
+    const std::string& text = prompts.calls[0].text;
+    for (const std::string& part : {dir / "runner", dir / "setup.exe", std::string("退出状态为 3"),
+                                    std::string("starting\nerr:module:import_dll Library MSVCRT.dll not found")})
+      EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+  }
 }
 
 }  // namespace

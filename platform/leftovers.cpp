@@ -1,0 +1,106 @@
+#include "platform/leftovers.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/text.h"
+
+namespace kyp {
+
+namespace {
+
+constexpr std::string_view kTempPrefix = "kyp-";
+constexpr size_t kSuffixLength = 6;  // mkdtemp's and the staged file's random part
+
+std::string HostTag() {
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (const char* p = host; *p; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
+  return Format("%08x", h);
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Entries of a folder that are the user's own (not links), by name.
+template <typename Visit>
+void ForEachOwnEntry(const std::string& folder, bool wantFolder, Visit visit) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    struct stat st;
+    if (::lstat((folder + name).c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+    if (wantFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) continue;
+    visit(name);
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
+const std::string& WriterTag() {
+  static const std::string tag = std::to_string(::getpid()) + "-" + HostTag();
+  return tag;
+}
+
+bool WriterGone(std::string_view tag) {
+  static const std::string host = HostTag();
+  const size_t dash = tag.find('-');
+  if (dash == std::string_view::npos || tag.substr(dash + 1) != host) return false;
+  const std::string_view pid = tag.substr(0, dash);
+  if (!AllDigits(pid) || pid.size() > 9) return false;
+  const long id = std::strtol(std::string(pid).c_str(), nullptr, 10);
+  return id > 0 && ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
+}
+
+std::string TempFolderParent() {
+  const char* base = std::getenv("TMPDIR");
+  std::string folder = base && *base ? base : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string TempFolderTemplate() { return TempFolderParent() + std::string(kTempPrefix) + WriterTag() + "-XXXXXX"; }
+
+void SweepTempFolders() {
+  const std::string parent = TempFolderParent();
+  ForEachOwnEntry(parent, true, [&](const std::string& name) {
+    // kyp-<pid>-<host>-XXXXXX
+    if (name.rfind(kTempPrefix, 0) != 0 || name.size() < kTempPrefix.size() + kSuffixLength + 2) return;
+    const size_t end = name.size() - kSuffixLength - 1;
+    if (name[end] != '-') return;
+    if (!WriterGone(std::string_view(name).substr(kTempPrefix.size(), end - kTempPrefix.size()))) return;
+    std::error_code ec;
+    std::filesystem::remove_all(parent + name, ec);
+  });
+}
+
+std::string StagedName(const std::string& name, const std::string& suffix) {
+  return "." + name + "." + suffix + "." + WriterTag();
+}
+
+void SweepStagedFiles(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
+  const std::string prefix = "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+  ForEachOwnEntry(folder, false, [&](const std::string& name) {
+    // .<name>.<suffix>.<pid>-<host>
+    if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + kSuffixLength + 2) return;
+    const std::string_view suffix = std::string_view(name).substr(prefix.size(), kSuffixLength);
+    if (suffix.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz") != std::string_view::npos) return;
+    if (name[prefix.size() + kSuffixLength] != '.') return;
+    if (!WriterGone(std::string_view(name).substr(prefix.size() + kSuffixLength + 1))) return;
+    ::unlink((folder + name).c_str());
+  });
+}
+
+}  // namespace kyp

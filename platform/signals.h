@@ -1,0 +1,26 @@
+// Termination signals (SIGINT, SIGTERM, SIGHUP) turned into a request that builds act on.
+#pragma once
+
+namespace kyp {
+
+// Termination signals of an unattended run. After CatchTerminationSignals, SIGINT, SIGTERM and
+// SIGHUP only note a request to stop (a second one ends the program at once, as usual); the
+// builds ask TerminationRequested at each pump and stop as if cancelled, so that their temporary
+// and unfinished files go and the program can end with its own status.
+void CatchTerminationSignals();
+bool TerminationRequested();
+
+// While a hold is alive (a build runs), a termination request is the build's to act on: it stops
+// at its next pump as if cancelled, and its unfinished files go.
+class TerminationHold {
+ public:
+  TerminationHold();
+  ~TerminationHold();
+  TerminationHold(const TerminationHold&) = delete;
+  TerminationHold& operator=(const TerminationHold&) = delete;
+};
+bool TerminationHeld();
+// Ends the program as the noted signal would have, after removing the private temporary folder.
+[[noreturn]] void EndByTerminationSignal();
+
+}  // namespace kyp

@@ -1,0 +1,117 @@
+#include "platform/staged.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/exceptions.h"
+#include "platform/leftovers.h"
+
+namespace kyp {
+
+void CStagedFile::Create(const std::string& destination) {
+  Discard();
+  destination_ = destination;
+  target_ = destination;
+  staged_.clear();
+  mode_ = -1;
+  struct stat st;
+  if (::lstat(destination.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(destination.c_str(), nullptr)) {
+      target_ = real;
+      std::free(real);
+    }
+  }
+  if (::stat(target_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) CFileException::ThrowErrno(EISDIR, destination);
+    if (!S_ISREG(st.st_mode)) {
+      file_.OpenOrThrow(target_, CFile::modeWrite);
+      state_ = State::pending;
+      return;
+    }
+    // What this build may not write it must not replace either.
+    const int probe = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (probe < 0) CFileException::ThrowErrno(errno, destination);
+    ::close(probe);
+    mode_ = static_cast<int>(st.st_mode & 07777);
+  }
+
+  const size_t slash = target_.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  // What killed builds of this output left goes first.
+  SweepStagedFiles(target_);
+  static std::atomic<unsigned> counter{0};
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int attempt = 0;; ++attempt) {
+    unsigned n = (static_cast<unsigned>(::getpid()) * 2654435761u) ^ (++counter * 40503u) ^
+                 static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::string suffix;
+    for (int k = 0; k < 6; ++k, n /= 36) suffix += kDigits[n % 36];
+    const std::string candidate = folder + StagedName(name, suffix);
+    const int fd = ::open(candidate.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      staged_ = candidate;
+      break;
+    }
+    if (errno != EEXIST || attempt >= 100) CFileException::ThrowErrno(errno, destination);
+  }
+  state_ = State::pending;
+  try {
+    file_.OpenOrThrow(staged_, CFile::modeReadWrite);
+  } catch (const CException&) {
+    Discard();
+    throw;
+  }
+}
+
+void CStagedFile::Close() {
+  if (state_ == State::pending) file_.Close();
+}
+
+void CStagedFile::Commit() {
+  if (state_ != State::pending) return;
+  try {
+    file_.Close();
+  } catch (const CException&) {
+    Discard();
+    throw;
+  }
+  struct stat st;
+  if (::stat(path().c_str(), &st) == 0) {
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+  }
+  if (!staged_.empty()) {
+    if (mode_ >= 0) ::chmod(staged_.c_str(), static_cast<mode_t>(mode_));
+    if (::rename(staged_.c_str(), target_.c_str()) != 0) {
+      const int err = errno;
+      Discard();
+      CFileException::ThrowErrno(err, destination_);
+    }
+  }
+  state_ = State::committed;
+}
+
+void CStagedFile::Discard() {
+  if (state_ != State::pending) return;
+  file_.Abort();
+  if (!staged_.empty()) ::unlink(staged_.c_str());
+  state_ = State::none;
+}
+
+void CStagedFile::RemoveCommitted() {
+  if (state_ != State::committed || staged_.empty()) return;
+  struct stat st;
+  if (::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device_ && st.st_ino == inode_)
+    ::unlink(target_.c_str());
+  state_ = State::none;
+}
+
+}  // namespace kyp

@@ -1,0 +1,19 @@
+// Temporary files: the program's private temporary folder and the files made in it.
+#pragma once
+
+#include <string>
+
+namespace kyp {
+
+// The program's private temporary folder (mode 0700, created on first use, removed with its
+// content when the program exits). Ends with '/'.
+const std::string& TempFolder();
+// Creates a new empty file named prefix + unique digits + ".tmp" in the private folder (the
+// GetTempFileName of this system). Returns false when it cannot be made (errno kept).
+bool MakeTempFileName(const std::string& prefix, std::string& path);
+// Removes a file when it exists; never raises.
+void RemoveFileQuietly(const std::string& path);
+// Removes the private temporary folder with its content now (it is made again when asked for).
+void RemoveTempFolder();
+
+}  // namespace kyp
