@@ -16,6 +16,7 @@
 #include "installer/build/filedata.h"
 #include "installer/build/spanning.h"
 #include "platform/archive.h"
+#include "platform/drives.h"
 #include "platform/text.h"
 #include "resources/kyp/resource.h"
 
