@@ -188,7 +188,9 @@ TEST(CompressPool, SmallFilesRunAheadByBytes) {
     }
     ASSERT_TRUE(pool.Take(0, nullptr, nullptr, rc, result));
     EXPECT_EQ(rc, kCompressOk);
-    if (!smallFiles) EXPECT_LE(started, 3);  // two ahead, and the one the build moved on to
+    if (!smallFiles) {
+      EXPECT_LE(started, 3);  // two ahead, and the one the build moved on to
+    }
   }
 }
 
