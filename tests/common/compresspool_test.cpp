@@ -164,7 +164,7 @@ TEST_F(CompressPool, UnneededJobsLeaveTheWindowFree) {
 
 // Small files are compressed far ahead of the build, past the count of files, while what they
 // keep adds up to no more than the window's files of the largest size would; large ones are not.
-TEST(CompressPool, SmallFilesRunAheadByBytes) {
+TEST_F(CompressPool, SmallFilesRunAheadByBytes) {
   kyptest::ScratchDir dir;
   const std::string small = dir / "small", large = dir / "large";
   WriteWholeFile(small, Bytes(1000, 3, true));
