@@ -14,6 +14,7 @@
 
 #include "platform/leftovers.h"
 #include "platform/staged.h"
+#include "scopedenv.h"
 #include "testutil.h"
 
 extern char** environ;
@@ -101,12 +102,8 @@ TEST(Leftovers, AKilledProcessLeavesNothingForTheNextRun) {
 
   Kill(killed->pid);
   {
-    const char* old = std::getenv("TMPDIR");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    ::setenv("TMPDIR", tmp.c_str(), 1);
+    kyptest::ScopedEnv tmpdir("TMPDIR", tmp);
     SweepTempFolders();
-    if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
-    else ::unsetenv("TMPDIR");
   }
   // A build of the same output.
   CStagedFile next;

@@ -1,5 +1,6 @@
 // The installer builder in its shell: the recent files of the File menu reopen their projects
 // when clicked, and saving over a project that another window saved since asks first.
+#include <optional>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 
+#include "scopedenv.h"
 #include "dialogs_testutil.h"
 #include "installer/app/app.h"
 #include "installer/app/document.h"
@@ -33,7 +35,7 @@ namespace {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    xdgData.emplace("XDG_DATA_HOME", dir / "xdg");
     TheApp() = AppFlags{};
     // The window starts without the new-project wizard.
     GeneralSettings().SetInt(kPrefWizard, 0);
@@ -56,6 +58,7 @@ class ShellTest : public ::testing::Test {
 
   dialogtest::AppReady ready;
   kyptest::ScratchDir dir;
+  std::optional<kyptest::ScopedEnv> xdgData;
   Profile profile{dir / "cfg.ini"};
   ScopedAppProfile useProfile{&profile};
   ui::ScriptedPrompts prompts;

@@ -1,10 +1,12 @@
 // Paths on this machine compare exactly: a change of letter case alone in a path field of the
 // settings, typed or picked, is a change; and the patch's dialog starts in the settings' folder.
+#include <optional>
 #include <QApplication>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "scopedenv.h"
 #include "fennick_testutil.h"
 #include "patch/app/app.h"
 #include "patch/app/document.h"
@@ -21,7 +23,7 @@ class HostPathFields : public ::testing::Test {
  protected:
   void SetUp() override {
     test::App();
-    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    xdgData.emplace("XDG_DATA_HOME", dir / "xdg");
     root = dir.str();
     test::MakeVersions(root);
   }
@@ -41,6 +43,7 @@ class HostPathFields : public ::testing::Test {
   }
 
   kyptest::ScratchDir dir;
+  std::optional<kyptest::ScopedEnv> xdgData;
   std::string root;
   test::ScratchProfile profile;
   ui::ScriptedPrompts prompts;

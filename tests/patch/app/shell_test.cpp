@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "scopedenv.h"
 #include "fennick_testutil.h"
 #include "menuclicks.h"
 #include "patch/app/app.h"
@@ -38,7 +39,7 @@ class FennickShell : public ::testing::Test {
  protected:
   void SetUp() override {
     test::App();
-    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    xdgData.emplace("XDG_DATA_HOME", dir / "xdg");
     root = dir.str();
     test::MakeVersions(root);
   }
@@ -55,6 +56,7 @@ class FennickShell : public ::testing::Test {
   }
 
   kyptest::ScratchDir dir;
+  std::optional<kyptest::ScopedEnv> xdgData;
   std::string root;
   test::ScratchProfile profile;
   ui::ScriptedPrompts prompts;
