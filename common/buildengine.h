@@ -12,13 +12,20 @@
 
 namespace kyp {
 
-template <class Project>
-class IBuildEngineOf {
+// What the window needs of a running build, whatever it builds.
+class IBuildControl {
  public:
-  virtual ~IBuildEngineOf() = default;
-  virtual void Build(Project& project, IBuildReport* report) = 0;
+  virtual ~IBuildControl() = default;
+  // Asks the build to stop (the engine confirms with the user).
   virtual void RequestCancel() = 0;
+  // Whether the build kept its output.
   virtual bool Succeeded() const = 0;
+};
+
+template <class Project>
+class IBuildEngineOf : public IBuildControl {
+ public:
+  virtual void Build(Project& project, IBuildReport* report) = 0;
 };
 
 template <class Project>
@@ -38,5 +45,19 @@ BuildEngineFactoryOf<Project> SetBuildEngineFactory(BuildEngineFactoryOf<Project
 }
 template <class Project>
 using ScopedBuildEngineOf = ScopedSeam<&SetBuildEngineFactory<Project>>;
+
+// The engine of the next build of a `Project`: a test's factory when one is set, else a `Builder`,
+// the program's own engine (Build, RequestCancel and Succeeded as above).
+template <class Project, class Builder>
+std::unique_ptr<IBuildEngineOf<Project>> CreateBuildEngineOf() {
+  if (const auto& factory = BuildEngineOverride<Project>()) return factory();
+  struct Engine final : IBuildEngineOf<Project> {
+    void Build(Project& project, IBuildReport* report) override { builder.Build(project, report); }
+    void RequestCancel() override { builder.RequestCancel(); }
+    bool Succeeded() const override { return builder.Succeeded(); }
+    Builder builder;
+  };
+  return std::make_unique<Engine>();
+}
 
 }  // namespace kyp

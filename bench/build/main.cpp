@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   Clock build;
   builder.Build(project, &report);
   const double buildSeconds = build.Wall(), buildCpu = build.Cpu();
-  if (!builder.succeeded()) {
+  if (!builder.Succeeded()) {
     std::fprintf(stderr, "build failed\n");
     return 1;
   }

@@ -43,10 +43,10 @@ void CShellApp::UseProfile(Profile* profile) {
 bool CShellApp::StartShell(const CCommandLineInfo& cmd, const char* programName,
                            const std::function<void()>& reportNoTestFile) {
   if (!profile_) profile_ = &AppProfile();
-  unattended_ = cmd.IsUnattendedBuild();
+  unattended_.emplace(cmd.IsUnattendedBuild());
   // Test runs and user tools start Windows programs through the runner of the preferences.
   ApplyStoredRunner();
-  if (unattended_) {
+  if (IsUnattended()) {
     // Nobody answers a run without a person: it never waits for an answer.
     batchPrompts_ = std::make_unique<BatchPrompts>(programName);
     previousPrompts_ = SetPrompts(batchPrompts_.get());
@@ -54,7 +54,7 @@ bool CShellApp::StartShell(const CCommandLineInfo& cmd, const char* programName,
   host_ = std::make_unique<QtHost>();
   previousHost_ = SetHost(host_.get());
   // Nobody watches an unattended run: scans and the build dispatch events on the log's clock.
-  if (unattended_) host_->SetPumpInterval(CBuildLog::kFlushInterval);
+  if (IsUnattended()) host_->SetPumpInterval(CBuildLog::kFlushInterval);
 
   if (!MakeTempFileName("tmp", testFile_)) {
     if (reportNoTestFile) reportNoTestFile();
@@ -83,7 +83,7 @@ bool CShellApp::CreateShellWindow(WindowParts parts) {
 void CShellApp::ShowShellWindow(bool showUnattended) {
   // The window shows before a file opens, so the questions of the opening belong to it.
   frame_->RestoreStoredPlacement();
-  if (unattended_ && !showUnattended) return;
+  if (IsUnattended() && !showUnattended) return;
   frame_->show();
   QTimer::singleShot(0, frame_.get(), [f = frame_.get()] { KeepOnScreen(f); });
 }

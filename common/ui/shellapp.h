@@ -7,11 +7,13 @@
 #include <QIcon>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/docview.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/unattended.h"
 
 class QWidget;
 
@@ -54,7 +56,7 @@ class CShellApp {
   // The file reserved at start-up for test runs.
   const std::string& TestFile() const { return testFile_; }
   // A run without a person ("/B" with a file): prompts answer themselves, no window shows.
-  bool Unattended() const { return unattended_; }
+  bool Unattended() const { return IsUnattended(); }
 
  protected:
   CShellApp() = default;
@@ -107,7 +109,8 @@ class CShellApp {
   std::unique_ptr<CDocument> doc_;
   std::unique_ptr<CShellFrame> frame_;
   std::unique_ptr<CSingleDocManager> docManager_;
-  bool unattended_ = false;
+  // A "/B" run with a file is unattended until the application ends.
+  std::optional<ScopedUnattended> unattended_;
 };
 
 // What main() does once the program's resources are registered: the command line, help or a

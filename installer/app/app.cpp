@@ -110,7 +110,6 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
   ShowShellWindow(true);
 
   if (!cmd_.projectFile.empty()) {
-    TheApp().batch = cmd_.build && !IsNoRescan();
     const std::string project = hostpath::Absolute(cmd_.projectFile);
     const bool opened = OpenDocumentFile(project);
     if (opened && cmd_.build) {
@@ -122,7 +121,6 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
       view_->UpdateAllPages();
       buildPending_ = true;
     } else if (!opened) {
-      TheApp().batch = false;
       if (cmd_.build) {
         // An unattended run has nobody to continue with the default project.
         exitCode = 2;
@@ -189,7 +187,6 @@ ui::FileDialogOptions CKSBApp::OpenOptions() const {
 void CKSBApp::StartCommandLineBuild() {
   CFilesPage* files = view_->Sheet()->FilesPage();
   if (files && files->BuildTimerActive()) {
-    view_->Sheet()->BuildPage()->batch = true;
     files->postExit = [this] {
       buildPending_ = false;
       exitCode = view_->Sheet()->BuildPage()->LastBuildSucceeded() ? 0 : 1;
@@ -208,7 +205,6 @@ int CKSBApp::RunCommandLineBuild() {
   // The build runs now: the Files page's automatic build must not start a second one.
   if (CFilesPage* files = view_->Sheet()->FilesPage()) files->StopBuildTimer();
   CBuildPage* page = view_->Sheet()->BuildPage();
-  page->batch = true;
   view_->Sheet()->StartBuild();
   exitCode = page->LastBuildSucceeded() ? 0 : 1;
   return exitCode;

@@ -1,14 +1,7 @@
 #include "installer/app/buildpage.h"
 
 #include <QComboBox>
-#include <QContextMenuEvent>
-#include <QCursor>
-#include <QFontMetrics>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QTreeWidget>
-#include <cstdio>
 #include <fstream>
 
 #include "installer/app/buildengine.h"
@@ -36,61 +29,35 @@ bool OutputPref(const char* key, int def) { return AppProfile().GetInt("Output",
 
 }  // namespace
 
-CBuildPage::CBuildPage(CKSBSheet* sheet) : CBasePage(sheet, IDD_PAGE_BUILD) {}
+CBuildPage::CBuildPage(CKSBSheet* sheet)
+    : ui::CBuildPageBase(Program::Kyp, IDD_PAGE_BUILD, sheet,
+                         {IDC_BUILD_BUILD, IDC_BUILD_LOG, {IDS_COL_FILE, IDS_COL_PACKED, IDS_COL_SIZE, IDS_COL_RATIO},
+                          IDR_PAGE_MENUS, kOutputPopup, ID_BUILD_CLEAR_OUTPUT, IDS_EXE_FILTER}),
+      owner_(sheet) {}
 
 CBuildPage::~CBuildPage() = default;
 
-QTreeWidget* CBuildPage::Log() const { return Controls().ItemAs<QTreeWidget>(IDC_BUILD_LOG); }
-
 bool CBuildPage::OnInitPage() {
-  if (auto* log = Log()) {
-    log->setColumnCount(4);
-    QStringList headers;
-    for (uint32_t id : {IDS_COL_FILE, IDS_COL_PACKED, IDS_COL_SIZE, IDS_COL_RATIO}) headers << QString::fromStdString(ResString(id));
-    log->setHeaderLabels(headers);
-    log->setRootIsDecorated(false);
-    log->setUniformRowHeights(true);
-    log->header()->setStretchLastSection(false);
-    for (int c = 1; c < 4; ++c) log->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    rows_.Attach(log, 4, {1, 2, 3});
-    rows_.echoLine = [](const QStringList& row) {
-      std::string line = row[0].toStdString();
-      for (int c : {1, 2, 3}) {
-        if (row[c].isEmpty()) continue;
-        line += '\t';
-        line += row[c].toStdString();
-      }
-      return line;
-    };
-    log->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(log, &QTreeWidget::customContextMenuRequested, this, [this, log](const QPoint& pos) {
-      std::vector<int> grayed;
-      if (log->topLevelItemCount() == 0) grayed.push_back(ID_BUILD_CLEAR_OUTPUT);
-      const std::vector<ui::PopupItem> items = PagePopup(kOutputPopup, grayed);
-      if (ui::Prompts().PopupMenu(this, items, log->viewport()->mapToGlobal(pos)) == ID_BUILD_CLEAR_OUTPUT) OnClearOutput();
-    });
-  }
+  CBuildPageBase::OnInitPage();
   if (auto* combo = Controls().ItemAs<QComboBox>(IDC_BUILD_COMPRESSION)) {
     for (uint32_t id : {IDS_COMPRESSION_FAST, IDS_COMPRESSION_NORMAL, IDS_COMPRESSION_MAX}) combo->addItem(QString::fromStdString(ResString(id)));
   }
   return true;
 }
 
-void CBuildPage::ApplyColumnWidths() {
-  QTreeWidget* log = Log();
-  if (!log) return;
-  const QFontMetrics fm(log->font());
-  const int w = log->viewport()->width();
-  const int size = OutputPref("output_originalsize", 0) ? fm.horizontalAdvance("X XX,XXX,XXX X") : 0;
-  const int packed = OutputPref("output_packedsize", 1) ? fm.horizontalAdvance("X X,XXX,XXX X") : 0;
-  const int ratio = OutputPref("output_ratio", 1) ? fm.horizontalAdvance("X XX% X") : 0;
-  log->setColumnWidth(2, size);
-  log->setColumnWidth(1, packed);
-  log->setColumnWidth(3, ratio);
-  log->setColumnHidden(2, size == 0);
-  log->setColumnHidden(1, packed == 0);
-  log->setColumnHidden(3, ratio == 0);
-  log->setColumnWidth(0, std::max(0, w - size - packed - ratio));
+ui::CBuildPageBase::ShownColumns CBuildPage::Shown() const {
+  return {OutputPref("output_packedsize", 1), OutputPref("output_originalsize", 0), OutputPref("output_ratio", 1)};
+}
+
+// The row's text, then each size column that has a text.
+std::string CBuildPage::EchoLine(const QStringList& row) const {
+  std::string line = row[kColFile].toStdString();
+  for (int c : {kColPacked, kColSize, kColRatio}) {
+    if (row[c].isEmpty()) continue;
+    line += '\t';
+    line += row[c].toStdString();
+  }
+  return line;
 }
 
 void CBuildPage::UpdateFromData() {
@@ -115,9 +82,8 @@ void CBuildPage::UpdateEnables() {
   Controls().Enable(IDC_BUILD_PART_SIZE, !IsBuilding() && p && !(p->generalFlags & genflag::kSeparateParts));
 }
 
-void CBuildPage::OnCommand(int id, ui::Notify code) {
+void CBuildPage::OnPageCommand(int id, ui::Notify code) {
   CDataArray* p = owner_->GetDataArray();
-  if (id == IDC_BUILD_BUILD && code == ui::Notify::Clicked) return OnBuild();
   if (id == IDC_BUILD_SAVE_LOG && code == ui::Notify::Clicked) return OnSaveLog();
   if (filling_ || !p || !owner_->GetCurrentData()) return;
   if (id == IDC_BUILD_PART_SIZE && code == ui::Notify::Changed) {
@@ -151,7 +117,7 @@ void CBuildPage::OnCommand(int id, ui::Notify code) {
   }
 }
 
-void CBuildPage::Lock(bool locked) {
+void CBuildPage::LockControls(bool locked) {
   Controls().SetText(IDC_BUILD_BUILD, ResString(locked ? IDS_CANCEL_BUTTON : IDS_BUILD_BUTTON));
   owner_->tabBar()->setEnabled(!locked);
   Controls().Enable(IDC_BUILD_PART_SIZE, !locked);
@@ -159,65 +125,19 @@ void CBuildPage::Lock(bool locked) {
   Controls().Enable(IDC_BUILD_COMPRESSION, !locked);
   Controls().Enable(IDC_BUILD_SAVE_LOG, !locked);
   if (!locked) UpdateEnables();
-  if (onLockChanged) onLockChanged(locked);
 }
 
-void CBuildPage::RequestCancel() {
-  if (running_) running_->RequestCancel();
+std::string* CBuildPage::OutputPath() {
+  if (!owner_->GetCurrentData()) return nullptr;
+  return &owner_->GetDataArray()->outputPath;
 }
 
-void CBuildPage::OnBuild() {
-  if (running_) {
-    running_->RequestCancel();
-    return;
-  }
-  if (!owner_->GetCurrentData()) return;
-  CDataArray* p = owner_->GetDataArray();
-  if (!(p->automaticBuild && !p->outputPath.empty())) {
-    ui::FileDialogOptions o;
-    o.defaultExtension = "exe";
-    // The installer's folder, else the project's own.
-    o.initialName = p->outputPath;
-    if (owner_->GetDoc()) o.initialFolder = hostpath::Folder(owner_->GetDoc()->GetPathName());
-    o.promptOverwrite = true;
-    o.filter = ResString(IDS_EXE_FILTER);
-    std::string path;
-    if (!ui::Prompts().SaveFile(this, o, path)) return;
-    if (!hostpath::Same(path, p->outputPath)) {
-      p->outputPath = path;
-      MarkModified();
-    }
-  }
-  if (p->outputPath.empty()) return;
-
-  std::unique_ptr<IBuildEngine> engine = CreateBuildEngine();
-  running_ = engine.get();
-  Lock(true);
-  rows_.Begin(batch);
-  repaint();
-  engine->Build(*p, this);
-  rows_.End();
-  lastSucceeded_ = engine->Succeeded();
-  running_ = nullptr;
-  engine.reset();
-  Lock(false);
+bool CBuildPage::BuildsWithoutAsking() const {
+  const CDataArray* p = owner_->GetDataArray();
+  return p && p->automaticBuild;
 }
 
-void CBuildPage::AddLine(const std::string& text) { rows_.AddRow(QString::fromStdString(text)); }
-
-void CBuildPage::SetLineSizes(uint32_t actionId, uint64_t uncompressed, uint64_t stored) {
-  if (!rows_.HasLastRow()) return;
-  const RowSizes r = FormatRowSizes(actionId, uncompressed, stored);
-  rows_.SetLastRowText(3, QString::fromStdString(r.ratio));
-  rows_.SetLastRowText(1, QString::fromStdString(r.packed));
-  rows_.SetLastRowText(2, QString::fromStdString(r.size));
-}
-
-void CBuildPage::OnClearOutput() {
-  if (!HasWindow()) return;
-  rows_.Clear();
-  UpdateFromData();
-}
+ui::BuildJob CBuildPage::NewBuild() { return ui::MakeBuildJob(CreateBuildEngine(), *owner_->GetDataArray()); }
 
 void CBuildPage::OnSaveLog() {
   QTreeWidget* log = Log();
@@ -234,13 +154,12 @@ void CBuildPage::OnSaveLog() {
   if (!ui::Prompts().SaveFile(this, o, path)) return;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return;
-  const bool showPacked = OutputPref("output_packedsize", 1), showSize = OutputPref("output_originalsize", 0),
-             showRatio = OutputPref("output_ratio", 1);
+  const ShownColumns columns = Shown();
+  const bool shown[] = {columns.packed, columns.size, columns.ratio};
   for (int i = 0; i < log->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = log->topLevelItem(i);
     std::string line = item->text(0).toStdString();
     if (!item->text(3).isEmpty()) {
-      const bool shown[] = {showPacked, showSize, showRatio};
       for (int c : {1, 2, 3}) {
         if (!shown[c - 1]) continue;
         line += '\t';
@@ -249,14 +168,6 @@ void CBuildPage::OnSaveLog() {
     }
     out << line << "\n";
   }
-}
-
-void CBuildPage::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape && running_) {
-    running_->RequestCancel();
-    return;
-  }
-  CBasePage::keyPressEvent(e);
 }
 
 }  // namespace kyp

@@ -20,6 +20,7 @@
 #include "platform/text.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/unattended.h"
 #include "platform/ui/qthost.h"
 #include "resources/kyp/resource.h"
 
@@ -128,7 +129,7 @@ void CKSBDoc::RepairFolders(const std::string& /*projectPath*/) {
       if (folder.empty() || FolderExists(folder)) continue;
       // Nobody can answer: the folder stays, its group keeps its items, and the re-scan reports
       // it as not read.
-      if (TheApp().batch) continue;
+      if (ui::IsUnattended()) continue;
       CDirNotFoundDlg dlg(folder, parent);
       // Cancel ends the check for every remaining folder; the project opens as it is.
       if (RunModal(dlg) != QDialog::Accepted) return;
@@ -161,7 +162,7 @@ void CKSBDoc::Rescan() {
   // Folders that were not read keep their files: the report says so, or the next build would
   // be the first to notice.
   const std::vector<std::string> notRead = NotReadReport(unreadable, cancelled);
-  if (TheApp().batch) {
+  if (ui::IsUnattended()) {
     for (const std::string& line : notRead) Host().MessageBox(line, mb::OK | mb::ICONWARNING);
     return;
   }

@@ -14,9 +14,8 @@ namespace kyp {
 
 class CKSBView;
 
-// Run-wide flags of the application (set at start-up from the command line).
+// Run-wide state of the application (set at start-up).
 struct AppFlags {
-  bool batch = false;
   std::string testFile;
 };
 AppFlags& TheApp();

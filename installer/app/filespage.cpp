@@ -23,6 +23,7 @@
 #include "platform/text.h"
 #include "platform/ui/editlist.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/unattended.h"
 #include "platform/ui/qthost.h"
 #include "resources/kyp/resource.h"
 
@@ -218,7 +219,7 @@ void CFilesPage::Rescan(std::vector<std::string> folders, CFileGroupArray previo
   for (const std::string& folder : d->sourceFolders) {
     if (!folder.empty() && !FolderExists(folder)) {
       const std::string text = ReplaceFirstPercentS(ResString(IDS_FILES_FOLDER_MISSING), folder);
-      if (TheApp().batch) {
+      if (ui::IsUnattended()) {
         // Nobody answers a batch build: the folder is reported and the build goes on.
         std::fprintf(stderr, "kyp: %s\n", text.c_str());
         std::fflush(stderr);
@@ -230,7 +231,7 @@ void CFilesPage::Rescan(std::vector<std::string> folders, CFileGroupArray previo
     if (list) list->AddItem(folder);
   }
   Host().SetStatusText({});
-  if (report && !TheApp().batch && (!added.empty() || !removed.empty())) {
+  if (report && !ui::IsUnattended() && (!added.empty() || !removed.empty())) {
     CFileChangesDlg dlg(added, removed, window());
     RunModal(dlg);
     MarkModified();

@@ -1,11 +1,6 @@
 #include "installer/app/sheet.h"
 
-#include <QKeyEvent>
 #include <QListWidget>
-#include <QResizeEvent>
-#include <QShowEvent>
-#include <QTabBar>
-#include <QTreeWidget>
 #include <algorithm>
 
 #include "installer/app/buildpage.h"
@@ -24,26 +19,21 @@
 
 namespace kyp {
 
-CBasePage::CBasePage(CKSBSheet* sheet, uint32_t idd)
-    : ui::CLayoutPage(Program::Kyp, idd, sheet), owner_(sheet) {}
+CBasePage::CBasePage(CKSBSheet* sheet, uint32_t idd) : ui::CSheetPage(Program::Kyp, idd, sheet), owner_(sheet) {}
 
-void CBasePage::MarkModified() {
-  if (owner_ && owner_->GetDoc()) owner_->GetDoc()->SetModifiedFlag(true);
-}
-
-CKSBSheet::CKSBSheet(QWidget* parent) : QTabWidget(parent) {
-  connect(this, &QTabWidget::currentChanged, this, [this](int i) { OnCurrentChanged(i); });
-}
+CKSBSheet::CKSBSheet(QWidget* parent) : CSheetOf(parent) {}
 
 CKSBSheet::~CKSBSheet() = default;
 
 void CKSBSheet::CreatePages(CKSBDoc* doc) {
-  doc_ = doc;
+  SetDocument(doc);
+  std::vector<ui::CSheetPage*> pages;
+  CBuildPage* build = nullptr;
   for (uint32_t idd : kPageIds) {
-    CBasePage* page;
+    ui::CSheetPage* page;
     if (idd == IDD_PAGE_BUILD) {
-      buildPage_ = new CBuildPage(this);
-      page = buildPage_;
+      build = new CBuildPage(this);
+      page = build;
     } else if (idd == IDD_PAGE_FILES) {
       filesPage_ = new CFilesPage(this);
       page = filesPage_;
@@ -58,13 +48,12 @@ void CKSBSheet::CreatePages(CKSBDoc* doc) {
     } else {
       page = new CWizardPagesPage(this);  // the remaining id: CWizardPagesPage::IDD
     }
-    pages_.push_back(page);
-    addTab(page, page->Caption());
+    pages.push_back(page);
   }
-  initialised_ = true;
+  AddPages(pages, build);
 }
 
-CDataArray* CKSBSheet::GetDataArray() const { return doc_ ? &doc_->project : nullptr; }
+CDataArray* CKSBSheet::GetDataArray() const { return GetDoc() ? &GetDoc()->project : nullptr; }
 
 CData* CKSBSheet::GetCurrentData() const {
   CDataArray* p = GetDataArray();
@@ -72,35 +61,7 @@ CData* CKSBSheet::GetCurrentData() const {
   return &p->versions[p->currentVersion];
 }
 
-CBasePage* CKSBSheet::Page(uint32_t idd) const {
-  for (CBasePage* p : pages_)
-    if (p->GetIDD() == idd) return p;
-  return nullptr;
-}
-
-CBasePage* CKSBSheet::ActivePage() const { return qobject_cast<CBasePage*>(currentWidget()); }
-
-void CKSBSheet::OnCurrentChanged(int index) {
-  if (!initialised_) return;
-  if (auto* page = qobject_cast<CBasePage*>(widget(index))) page->OnSetActive();
-}
-
-void CKSBSheet::StartBuild() {
-  if (!buildPage_) return;
-  setCurrentWidget(buildPage_);
-  buildPage_->EnsureCreated();
-  buildPage_->OnBuild();
-}
-
-void CKSBSheet::ClearBuildOutput() {
-  if (initialised_ && buildPage_) buildPage_->OnClearOutput();
-}
-
-QSize CKSBSheet::DesignedSize() const {
-  QSize page;
-  for (CBasePage* p : pages_) page = page.expandedTo(ui::TemplateBuilder::ClientSize(p->Template()));
-  return QSize(page.width() + 4, page.height() + tabBar()->sizeHint().height() + 4);
-}
+CBuildPage* CKSBSheet::BuildPage() const { return static_cast<CBuildPage*>(BuildPageBase()); }
 
 void RemoveAllItems(QListWidget* list) {
   if (!list) return;

@@ -81,16 +81,9 @@ void CKSBView::DetachDocument() {
   sheet_->SetDocument(nullptr);
 }
 
-void CKSBView::UpdateAllPages() {
-  for (CBasePage* page : sheet_->Pages())
-    if (page->HasWindow()) page->UpdateFromData();
-  sheet_->ClearBuildOutput();
-}
+void CKSBView::UpdateAllPages() { sheet_->UpdatePages(); }
 
-void CKSBView::OnPrefsChanged() {
-  for (CBasePage* page : sheet_->Pages())
-    if (page->HasWindow()) page->OnPrefsChanged();
-}
+void CKSBView::OnPrefsChanged() { sheet_->OnPrefsChanged(); }
 
 void CKSBView::OnTestWizard() {
   if (!doc_) return;
@@ -102,10 +95,7 @@ void CKSBView::OnBuild() {
   if (sheet_) sheet_->StartBuild();
 }
 
-uint32_t CKSBView::HelpContext() const {
-  CBasePage* page = sheet_->ActivePage();
-  return page ? page->HelpContext() : 0;
-}
+uint32_t CKSBView::HelpContext() const { return sheet_->HelpContext(); }
 
 void CKSBView::BindCommands(ui::CommandTable& commands) {
   commands.SetHandler(ID_TEST_WIZARD, [this] { OnTestWizard(); });

@@ -131,7 +131,7 @@ class CSetupBuilder {
   uint64_t installerSize() const { return installerSize_; }
   int partCount() const { return partCount_; }
   // True when the last Build completed and kept its output.
-  bool succeeded() const { return succeeded_; }
+  bool Succeeded() const { return succeeded_; }
 
  private:
   struct BuildState;  // one build's files, tables and per-file cells (setupbuilder.cpp)

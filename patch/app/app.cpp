@@ -67,11 +67,7 @@ bool CFennickApp::InitInstance(const std::vector<std::string>& args) {
                                          "Marbelund Fennick", "Patch builder", FennickIcon()});
   }
 
-  auto doc = std::make_unique<CFennickDoc>();
-  // Set before any document opens: settings moved with their folders are not marked changed,
-  // so nothing asks to save them.
-  doc->batch = batch;
-  WindowParts parts{std::move(doc), std::make_unique<CMainFrame>(profile_, host_.get()),
+  WindowParts parts{std::make_unique<CFennickDoc>(), std::make_unique<CMainFrame>(profile_, host_.get()),
                     [this](ui::CShellFrame* frame) {
                       view_ = new CFennickView(Doc(), frame);
                       view_->testFile = TestFile();
@@ -89,7 +85,6 @@ bool CFennickApp::InitInstance(const std::vector<std::string>& args) {
     const bool opened = OpenDocumentFile(path);
     if (opened && batch) {
       // The build runs from RunCommandLineBuild once the window exists.
-      Doc()->Data()->batch = 1;
       buildPending_ = true;
     } else if (!opened && batch) {
       exitCode = kExitCannotOpen;
@@ -131,7 +126,6 @@ ui::FileDialogOptions CFennickApp::OpenOptions() const {
 int CFennickApp::RunCommandLineBuild() {
   buildPending_ = false;
   CBuildPage* page = view_->Sheet()->BuildPage();
-  page->batch = true;
   // The file list is compared afresh, as the Files page does when settings are opened.
   // A comparison given up (a folder that cannot be read) builds nothing from the stale list.
   if (CPatchData* data = Doc()->Data(); data && !data->newDir.empty() && !CompareVersions(*data, data->newDir)) {

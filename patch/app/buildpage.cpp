@@ -1,10 +1,5 @@
 #include "patch/app/buildpage.h"
 
-#include <QFontMetrics>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QTreeWidget>
-#include <cstdio>
 #include <filesystem>
 
 #include "patch/app/document.h"
@@ -14,8 +9,8 @@
 #include "platform/hostpath.h"
 #include "platform/resources.h"
 #include "platform/text.h"
-#include "platform/ui/menus.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/unattended.h"
 #include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
@@ -38,66 +33,28 @@ bool FolderHasFiles(const std::string& folder, bool recursive) {
 }
 }  // namespace
 
-CBuildPage::CBuildPage(CPatchSheet* sheet) : CPatchPage(sheet, IDD_BUILD_PAGE) {}
+CBuildPage::CBuildPage(CPatchSheet* sheet)
+    : ui::CBuildPageBase(Program::Fennick, IDD_BUILD_PAGE, sheet,
+                         {IDC_BUILD_BUILD, IDC_BUILD_REPORT, {1086u, 1077u, 1087u, 1078u, 1079u}, IDR_CONTEXT_MENUS,
+                          kOutputMenu, ID_OUTPUT_CLEAR, IDS_EXE_FILTER}),
+      owner_(sheet) {}
 
 CBuildPage::~CBuildPage() = default;
 
-QTreeWidget* CBuildPage::Report() const {
-  return Controls().ItemAs<QTreeWidget>(IDC_BUILD_REPORT);
+ui::CBuildPageBase::ShownColumns CBuildPage::Shown() const {
+  return {OutputSettings().GetInt(kPrefOutputPackedSize) != 0, OutputSettings().GetInt(kPrefOutputOriginalSize) != 0,
+          OutputSettings().GetInt(kPrefOutputRatio) != 0};
 }
 
-bool CBuildPage::OnInitPage() {
-  QTreeWidget* report = Report();
-  if (!report) return true;
-  report->setColumnCount(kColumnCount);
-  QStringList headers;
-  for (uint32_t id : {1086u, 1077u, 1087u, 1078u, 1079u}) headers << QString::fromStdString(ResString(id));
-  report->setHeaderLabels(headers);
-  report->setRootIsDecorated(false);
-  report->setUniformRowHeights(true);
-  report->header()->setStretchLastSection(false);
-  for (int c : {kColPacked, kColOriginal, kColRatio})
-    report->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-  rows_.Attach(report, kColumnCount, {kColPacked, kColOriginal, kColRatio});
-  // File rows carry every column (an empty one stays empty); summary rows only their text.
-  rows_.echoLine = [](const QStringList& row) {
-    std::string line = ui::S(row[kColFile]);
-    if (!row[kColOperation].isEmpty())
-      for (int c : {kColPacked, kColOriginal, kColRatio, kColOperation}) {
-        line += '\t';
-        line += ui::S(row[c]);
-      }
-    return line;
-  };
-  report->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(report, &QTreeWidget::customContextMenuRequested, this,
-          [this, report](const QPoint& pos) { ShowContextMenu(report->viewport()->mapToGlobal(pos)); });
-  return true;
-}
-
-void CBuildPage::ShowContextMenu(const QPoint& globalPos) {
-  std::vector<ui::PopupItem> items = ui::LoadPopupItems(Program::Fennick, IDR_CONTEXT_MENUS, kOutputMenu);
-  QTreeWidget* report = Report();
-  for (ui::PopupItem& item : items)
-    if (item.command == ID_OUTPUT_CLEAR) item.enabled = report && report->topLevelItemCount() > 0;
-  if (ui::Prompts().PopupMenu(this, items, globalPos) == ID_OUTPUT_CLEAR) OnClearOutput();
-}
-
-void CBuildPage::ApplyColumnWidths() {
-  QTreeWidget* report = Report();
-  if (!report) return;
-  const QFontMetrics fm(report->font());
-  const int packed = OutputSettings().GetInt(kPrefOutputPackedSize) ? fm.horizontalAdvance("X X,XXX,XXX X") : 0;
-  const int original = OutputSettings().GetInt(kPrefOutputOriginalSize) ? fm.horizontalAdvance("X XX,XXX,XXX X") : 0;
-  const int ratio = OutputSettings().GetInt(kPrefOutputRatio) ? fm.horizontalAdvance("X XX% X") : 0;
-  const int operation = fm.horizontalAdvance("X XXXXXXXXXX X");
-  const int widths[kColumnCount] = {
-      std::max(0, report->viewport()->width() - packed - original - ratio - operation), packed, original, ratio,
-      operation};
-  for (int c = 0; c < kColumnCount; ++c) {
-    report->setColumnWidth(c, widths[c]);
-    report->setColumnHidden(c, widths[c] == 0);
-  }
+// File rows carry every column (an empty one stays empty); summary rows only their text.
+std::string CBuildPage::EchoLine(const QStringList& row) const {
+  std::string line = ui::S(row[kColFile]);
+  if (!row[kColOperation].isEmpty())
+    for (int c : {int(kColPacked), kColOriginal, int(kColRatio), int(kColOperation)}) {
+      line += '\t';
+      line += ui::S(row[c]);
+    }
+  return line;
 }
 
 void CBuildPage::UpdateFromData() {
@@ -109,9 +66,8 @@ void CBuildPage::UpdateFromData() {
   }
 }
 
-void CBuildPage::OnCommand(int id, ui::Notify code) {
+void CBuildPage::OnPageCommand(int id, ui::Notify code) {
   if (code != ui::Notify::Clicked) return;
-  if (id == IDC_BUILD_BUILD) return OnBuild();
   CPatchData* data = owner_->GetData();
   if (!data) return;
   if (id == IDC_BUILD_SMALLEST) {
@@ -123,85 +79,36 @@ void CBuildPage::OnCommand(int id, ui::Notify code) {
   }
 }
 
-void CBuildPage::Lock(bool locked) {
+void CBuildPage::LockControls(bool locked) {
   Controls().Enable(IDC_BUILD_BUILD, !locked);
   owner_->setEnabled(!locked);
-  if (onLockChanged) onLockChanged(locked);
 }
 
-void CBuildPage::RequestCancel() {
-  if (running_) running_->RequestCancel();
-}
-
-void CBuildPage::OnBuild() {
-  if (running_) return;
+std::string* CBuildPage::OutputPath() {
   CPatchData* data = owner_->GetData();
-  if (!data) return;
-  if (!(data->batch && !data->outputFile.empty())) {
-    ui::FileDialogOptions o;
-    o.defaultExtension = "exe";
-    // The patch's folder, else the settings file's own.
-    o.initialName = data->outputFile;
-    if (owner_->GetDoc()) o.initialFolder = hostpath::Folder(owner_->GetDoc()->GetPathName());
-    o.promptOverwrite = true;
-    o.filter = ResString(IDS_EXE_FILTER);
-    std::string path;
-    if (!ui::Prompts().SaveFile(this, o, path)) return;
-    if (!hostpath::Same(path, data->outputFile)) {
-      data->outputFile = path;
-      MarkModified();
-    }
-  }
-  if (data->outputFile.empty()) return;
-  if (data->oldDirs.empty()) {
+  return data ? &data->outputFile : nullptr;
+}
+
+bool CBuildPage::BuildsWithoutAsking() const { return ui::IsUnattended(); }
+
+bool CBuildPage::CanBuild() {
+  const CPatchData& data = *owner_->GetData();
+  if (data.oldDirs.empty()) {
     MessageBoxId(IDS_NO_OLD_VERSIONS, mb::OK | mb::ICONINFORMATION);
-    return;
+    return false;
   }
   // Without the new version every file would read as removed: no patch that deletes them all.
-  if (!FolderExists(data->newDir)) {
-    Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_NO_FOLDER), data->newDir), mb::OK | mb::ICONINFORMATION);
-    return;
+  if (!FolderExists(data.newDir)) {
+    Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_NO_FOLDER), data.newDir), mb::OK | mb::ICONINFORMATION);
+    return false;
   }
-  if (!FolderHasFiles(data->newDir, data->includeSubdirs != 0)) {
-    Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_NEW_DIR_EMPTY), data->newDir), mb::OK | mb::ICONINFORMATION);
-    return;
+  if (!FolderHasFiles(data.newDir, data.includeSubdirs != 0)) {
+    Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_NEW_DIR_EMPTY), data.newDir), mb::OK | mb::ICONINFORMATION);
+    return false;
   }
-
-  lastSucceeded_ = false;
-  std::unique_ptr<IPatchEngine> engine = CreatePatchEngine();
-  running_ = engine.get();
-  Lock(true);
-  rows_.Begin(batch);
-  repaint();
-  engine->Build(*data, this);
-  rows_.End();
-  lastSucceeded_ = engine->Succeeded();
-  running_ = nullptr;
-  Lock(false);
+  return true;
 }
 
-void CBuildPage::AddLine(const std::string& text) { rows_.AddRow(ui::Q(text)); }
-
-void CBuildPage::SetLineSizes(uint32_t operation, uint64_t original, uint64_t packed) {
-  if (!rows_.HasLastRow()) return;
-  const RowSizes r = FormatRowSizes(operation, original, packed);
-  rows_.SetLastRowText(kColOperation, ui::Q(ResString(operation)));
-  rows_.SetLastRowText(kColRatio, ui::Q(r.ratio));
-  rows_.SetLastRowText(kColPacked, ui::Q(r.packed));
-  rows_.SetLastRowText(kColOriginal, ui::Q(r.size));
-}
-
-void CBuildPage::OnClearOutput() {
-  if (!HasWindow()) return;
-  rows_.Clear();
-}
-
-void CBuildPage::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape && running_) {
-    running_->RequestCancel();
-    return;
-  }
-  CPatchPage::keyPressEvent(e);
-}
+ui::BuildJob CBuildPage::NewBuild() { return ui::MakeBuildJob(CreatePatchEngine(), *owner_->GetData()); }
 
 }  // namespace kyp::fennick

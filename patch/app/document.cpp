@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/unattended.h"
 #include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
@@ -55,8 +56,7 @@ void CFennickDoc::DeleteContents() { data_ = std::make_unique<CPatchData>(); }
 bool CFennickDoc::OnNewDocument() {
   if (!ui::CDocument::OnNewDocument()) return false;
   data_ = std::make_unique<CPatchData>();
-  data_->batch = batch ? 1 : 0;
-  if (mainWindow && !batch && GeneralSettings().GetInt(kPrefWizard)) RunNewSettingsWizard();
+  if (mainWindow && !ui::IsUnattended() && GeneralSettings().GetInt(kPrefWizard)) RunNewSettingsWizard();
   if (view_) view_->UpdateAllPages();
   return true;
 }
@@ -71,7 +71,6 @@ bool CFennickDoc::RunNewSettingsWizard() {
     return true;
   }
   data_->Copy(*wizard.Settings());
-  data_->batch = batch ? 1 : 0;
   data_->rescan = 1;
   SetModifiedFlag(true);
   // The Files page shows the comparison (and starts the build when asked).
@@ -89,7 +88,6 @@ void CFennickDoc::Serialize(CArchive& ar) {
   // fields an older file does not hold.
   auto fresh = std::make_unique<CPatchData>();
   fresh->Serialize(ar);
-  fresh->batch = batch ? 1 : 0;
   data_ = std::move(fresh);
 }
 
@@ -114,7 +112,7 @@ bool CFennickDoc::RelocatePaths(const std::string& settingsPath) {
 
 bool CFennickDoc::OnOpenDocument(const std::string& path) {
   if (!ui::CDocument::OnOpenDocument(path)) return false;
-  if (RelocatePaths(path) && !batch) SetModifiedFlag(true);
+  if (RelocatePaths(path) && !ui::IsUnattended()) SetModifiedFlag(true);
   if (view_) view_->UpdateAllPages();
   return true;
 }

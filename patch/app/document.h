@@ -38,8 +38,6 @@ class CFennickDoc : public ui::CDocument {
   void SetView(CFennickView* view) { view_ = view; }
   CFennickView* FirstView() const { return view_; }
 
-  // A run without a person: set before a document opens, copied into every loaded settings.
-  bool batch = false;
   // The main window, once start-up has made it: from then on a new document runs the new-settings
   // wizard when the preference asks for it.
   QWidget* mainWindow = nullptr;

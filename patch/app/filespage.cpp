@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/unattended.h"
 #include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
@@ -224,7 +225,7 @@ void CFilesPage::UpdateFromData() {
   if (data->buildAfterOpen) {
     data->buildAfterOpen = 0;
     // A batch run drives its build itself.
-    if (!data->batch) buildTimer_.start();
+    if (!ui::IsUnattended()) buildTimer_.start();
   }
 }
 

@@ -15,11 +15,7 @@
 namespace kyp::fennick {
 
 CPatchPage::CPatchPage(CPatchSheet* sheet, uint32_t idd)
-    : ui::CLayoutPage(Program::Fennick, idd, sheet), owner_(sheet) {}
-
-void CPatchPage::MarkModified() {
-  if (owner_ && owner_->GetDoc()) owner_->GetDoc()->SetModifiedFlag(true);
-}
+    : ui::CSheetPage(Program::Fennick, idd, sheet), owner_(sheet) {}
 
 CPlainPatchPage::CPlainPatchPage(CPatchSheet* sheet, uint32_t idd) : CPatchPage(sheet, idd) {
   // The Files and Wizard texts pages refill only on their own refreshes; the options page on
@@ -46,19 +42,19 @@ bool CPlainPatchPage::OnInitPage() {
   return true;
 }
 
-CPatchSheet::CPatchSheet(QWidget* parent) : QTabWidget(parent) {
-  connect(this, &QTabWidget::currentChanged, this, [this](int i) { OnCurrentChanged(i); });
-}
+CPatchSheet::CPatchSheet(QWidget* parent) : CSheetOf(parent) {}
 
 CPatchSheet::~CPatchSheet() = default;
 
 void CPatchSheet::CreatePages(CFennickDoc* doc) {
-  doc_ = doc;
+  SetDocument(doc);
+  std::vector<ui::CSheetPage*> pages;
+  CBuildPage* build = nullptr;
   for (uint32_t idd : kPageIds) {
-    CPatchPage* page;
+    ui::CSheetPage* page;
     if (idd == IDD_BUILD_PAGE) {
-      buildPage_ = new CBuildPage(this);
-      page = buildPage_;
+      build = new CBuildPage(this);
+      page = build;
     } else if (idd == IDD_FILES_PAGE) {
       page = new CFilesPage(this);
     } else if (idd == IDD_OPTIONS_PAGE) {
@@ -68,42 +64,13 @@ void CPatchSheet::CreatePages(CFennickDoc* doc) {
     } else {
       page = new CPlainPatchPage(this, idd);
     }
-    pages_.push_back(page);
-    addTab(page, page->Caption());
+    pages.push_back(page);
   }
-  initialised_ = true;
+  AddPages(pages, build);
 }
 
-CPatchData* CPatchSheet::GetData() const { return doc_ ? doc_->Data() : nullptr; }
+CPatchData* CPatchSheet::GetData() const { return GetDoc() ? GetDoc()->Data() : nullptr; }
 
-CPatchPage* CPatchSheet::Page(uint32_t idd) const {
-  for (CPatchPage* p : pages_)
-    if (p->GetIDD() == idd) return p;
-  return nullptr;
-}
-
-CPatchPage* CPatchSheet::ActivePage() const { return qobject_cast<CPatchPage*>(currentWidget()); }
-
-void CPatchSheet::OnCurrentChanged(int index) {
-  if (!initialised_) return;
-  if (auto* page = qobject_cast<CPatchPage*>(widget(index))) page->OnSetActive();
-}
-
-void CPatchSheet::StartBuild() {
-  if (!buildPage_) return;
-  setCurrentWidget(buildPage_);
-  buildPage_->EnsureCreated();
-  buildPage_->OnBuild();
-}
-
-void CPatchSheet::ClearBuildOutput() {
-  if (initialised_ && buildPage_) buildPage_->OnClearOutput();
-}
-
-QSize CPatchSheet::DesignedSize() const {
-  QSize page;
-  for (CPatchPage* p : pages_) page = page.expandedTo(ui::TemplateBuilder::ClientSize(p->Template()));
-  return QSize(page.width() + 4, page.height() + tabBar()->sizeHint().height() + 4);
-}
+CBuildPage* CPatchSheet::BuildPage() const { return static_cast<CBuildPage*>(BuildPageBase()); }
 
 }  // namespace kyp::fennick

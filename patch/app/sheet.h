@@ -2,11 +2,10 @@
 // that ties a page to the sheet and its document.
 #pragma once
 
-#include <QTabWidget>
 #include <cstdint>
 #include <vector>
 
-#include "common/ui/layoutpage.h"
+#include "common/ui/sheet.h"
 #include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
@@ -16,12 +15,11 @@ class CPatchData;
 class CPatchSheet;
 class CBuildPage;
 
-class CPatchPage : public ui::CLayoutPage {
+class CPatchPage : public ui::CSheetPage {
   Q_OBJECT
  public:
   CPatchPage(CPatchSheet* sheet, uint32_t idd);
 
-  void MarkModified() override;
   CPatchSheet* Owner() const { return owner_; }
 
  protected:
@@ -42,7 +40,7 @@ class CPlainPatchPage : public CPatchPage {
   std::vector<std::pair<int, std::vector<uint32_t>>> columns_;  // list id, title string ids
 };
 
-class CPatchSheet : public QTabWidget {
+class CPatchSheet : public ui::CSheetOf<CFennickDoc> {
   Q_OBJECT
  public:
   // Files, wizard texts, options, build.
@@ -52,30 +50,9 @@ class CPatchSheet : public QTabWidget {
   ~CPatchSheet() override;
 
   void CreatePages(CFennickDoc* doc);
-  bool IsInitialised() const { return initialised_; }
-  CFennickDoc* GetDoc() const { return doc_; }
-  void SetDocument(CFennickDoc* doc) { doc_ = doc; }
   // The document's settings, null without a document.
   CPatchData* GetData() const;
-  const std::vector<CPatchPage*>& Pages() const { return pages_; }
-  CPatchPage* Page(uint32_t idd) const;
-  CPatchPage* ActivePage() const;
-  CBuildPage* BuildPage() const { return buildPage_; }
-
-  // Shows the Build page (creating it) and runs its Build command.
-  void StartBuild();
-  // Empties the Build page's report once the sheet is initialised.
-  void ClearBuildOutput();
-  // The sheet's first size: the tab bar and the largest page as designed.
-  QSize DesignedSize() const;
-
- private:
-  void OnCurrentChanged(int index);
-
-  std::vector<CPatchPage*> pages_;
-  CBuildPage* buildPage_ = nullptr;
-  CFennickDoc* doc_ = nullptr;
-  bool initialised_ = false;
+  CBuildPage* BuildPage() const;
 };
 
 }  // namespace kyp::fennick

@@ -32,16 +32,9 @@ void CFennickView::DetachDocument() {
   sheet_->SetDocument(nullptr);
 }
 
-void CFennickView::UpdateAllPages() {
-  for (CPatchPage* page : sheet_->Pages())
-    if (page->HasWindow()) page->UpdateFromData();
-  sheet_->ClearBuildOutput();
-}
+void CFennickView::UpdateAllPages() { sheet_->UpdatePages(); }
 
-void CFennickView::OnPrefsChanged() {
-  for (CPatchPage* page : sheet_->Pages())
-    if (page->HasWindow()) page->OnPrefsChanged();
-}
+void CFennickView::OnPrefsChanged() { sheet_->OnPrefsChanged(); }
 
 void CFennickView::OnTestWizard() {
   CPatchData* data = doc_ ? doc_->Data() : nullptr;
@@ -53,10 +46,7 @@ void CFennickView::OnTestWizard() {
 
 void CFennickView::OnBuild() { sheet_->StartBuild(); }
 
-uint32_t CFennickView::HelpContext() const {
-  CPatchPage* page = sheet_->ActivePage();
-  return page ? page->HelpContext() : 0;
-}
+uint32_t CFennickView::HelpContext() const { return sheet_->HelpContext(); }
 
 void CFennickView::BindCommands(ui::CommandTable& commands) {
   commands.SetHandler(ID_TOOLS_TEST_WIZARD, [this] { OnTestWizard(); });

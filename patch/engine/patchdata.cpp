@@ -81,7 +81,6 @@ void CPatchData::Serialize(CArchive& ar) {
     CPatchData loaded;
     loaded.Load(ar);
     loaded.rescan = rescan;
-    loaded.batch = batch;
     *this = std::move(loaded);
   }
 }

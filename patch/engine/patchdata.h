@@ -57,7 +57,6 @@ class CPatchData {
   // Run-time flags, never saved.
   uint32_t rescan = 0;
   uint32_t buildAfterOpen = 0;
-  uint32_t batch = 0;
 
   // The number of texts of each group in the default table.
   static size_t DefaultTextCount(int group);

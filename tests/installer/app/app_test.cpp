@@ -32,6 +32,8 @@
 #include "installer/app/smalldlgs.h"
 #include "installer/app/view.h"
 #include "installer/build/testinstaller.h"
+#include "platform/ui/unattended.h"
+#include "common/reportrows.h"
 #include "platform/archive.h"
 #include "platform/file.h"
 #include "platform/host.h"
@@ -318,7 +320,7 @@ TEST_F(AppTest, RescanShowsTheFileChanges) {
   // In batch: no dialog and not modified.
   kyptest::WriteFile(dir / "src/d.txt", "new");
   modalSeen.clear();
-  TheApp().batch = true;
+  ui::ScopedUnattended unattended(true);
   CKSBDoc doc2;
   ASSERT_TRUE(doc2.OnOpenDocument(path));
   EXPECT_EQ(doc2.project.versions[0].fileGroups[0].items.size(), 3u);
@@ -331,7 +333,7 @@ TEST_F(AppTest, CommandLineBuildWritesToTheOutputAndExits) {
   {
     CKSBApp app;
     ASSERT_TRUE(app.InitInstance({path, "/O", dir / "other.exe", "/B"}));
-    EXPECT_TRUE(TheApp().batch);
+    EXPECT_TRUE(ui::IsUnattended());
     ASSERT_TRUE(app.batchBuildPending());
     const std::string testFile = TheApp().testFile;
     EXPECT_TRUE(std::filesystem::exists(testFile));
@@ -377,7 +379,7 @@ TEST_F(AppTest, CommandLineBuildWritesToTheOutputAndExits) {
     kyptest::WriteFile(dir / "src/z.txt", "z");
     CKSBApp app;
     ASSERT_TRUE(app.InitInstance({"/Z", path}));
-    EXPECT_FALSE(TheApp().batch);
+    EXPECT_FALSE(ui::IsUnattended());
     EXPECT_FALSE(app.batchBuildPending());
     EXPECT_EQ(app.Doc()->project.versions[0].fileGroups[0].items.size(), 2u);
     EXPECT_FALSE(app.Doc()->IsModified());
@@ -608,7 +610,7 @@ TEST_F(AppTest, HelpContextsOfThePages) {
   CKSBSheet* sheet = app.View()->Sheet();
   ASSERT_EQ(sheet->count(), 7);
   for (uint32_t idd : CKSBSheet::kPageIds) {
-    CBasePage* page = sheet->Page(idd);
+    ui::CSheetPage* page = sheet->Page(idd);
     ASSERT_NE(page, nullptr);
     sheet->setCurrentWidget(page);
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);

@@ -10,6 +10,7 @@
 #include "dialogs_testutil.h"
 #include "filespage_testutil.h"
 #include "installer/app/fileopts.h"
+#include "platform/ui/unattended.h"
 #include "platform/ui/editlist.h"
 
 namespace kyp {
@@ -192,7 +193,7 @@ TEST_F(FilesPageTest, MissingFolderIsReportedAndStaysListed) {
 
   // A batch build has nobody to answer: the message goes to standard error and the build goes on.
   prompts.calls.clear();
-  TheApp().batch = true;
+  ui::ScopedUnattended unattended(true);
   testing::internal::CaptureStderr();
   files->OnCommand(ID_FILES_REFRESH, ui::Notify::Clicked);
   const std::string err = testing::internal::GetCapturedStderr();

@@ -26,8 +26,8 @@ class HostPathFields : public ::testing::Test {
     sheet.CreatePages(&doc);
     sheet.resize(sheet.DesignedSize());
   }
-  CBasePage* Show(uint32_t idd) {
-    CBasePage* page = sheet.Page(idd);
+  ui::CSheetPage* Show(uint32_t idd) {
+    ui::CSheetPage* page = sheet.Page(idd);
     sheet.setCurrentWidget(page);
     page->OnSetActive();
     QApplication::processEvents();
@@ -94,7 +94,7 @@ TEST_F(HostPathFields, CaseOnlyEditsAreChanges) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    CBasePage* page = Show(r.page);
+    ui::CSheetPage* page = Show(r.page);
     doc.SetModifiedFlag(false);
     Retype(page->Controls().Item(r.edit), r.at, r.letter);
     EXPECT_EQ(page->Controls().GetText(r.edit), r.after);
@@ -102,7 +102,7 @@ TEST_F(HostPathFields, CaseOnlyEditsAreChanges) {
     EXPECT_TRUE(doc.IsModified());
   }
   // Picked: the folder picker answers the same folder in other letters.
-  CBasePage* options = Show(IDD_PAGE_OPTIONS);
+  ui::CSheetPage* options = Show(IDD_PAGE_OPTIONS);
   doc.SetModifiedFlag(false);
   prompts.paths.push_back(root + "DL/");
   QTest::mouseClick(options->Controls().Item(1027), Qt::LeftButton);
@@ -115,7 +115,7 @@ TEST_F(HostPathFields, CaseOnlyEditsAreChanges) {
 TEST_F(HostPathFields, OutputFileDialogStartsInTheProjectFolder) {
   kyptest::ScratchDir dir;
   doc.SetPathName(dir.str() + "p.kpj");
-  CBasePage* build = Show(IDD_PAGE_BUILD);
+  ui::CSheetPage* build = Show(IDD_PAGE_BUILD);
   sheet.show();
   prompts.paths.push_back(std::nullopt);
   QTest::mouseClick(build->Controls().Item(IDC_BUILD_BUILD), Qt::LeftButton);

@@ -104,7 +104,7 @@ TEST_F(ListEdits, AnEditEndsInTheRowItBeganIn) {
       V().texts[9][2] = "next";
       V().registryKeysToDelete = {"Software\\One", "Software\\Two"};
       if (V().sourceFolders != std::vector<std::string>{dirA}) V().RescanFolders({dirA}, {});
-      for (CBasePage* p : sheet.Pages())
+      for (ui::CSheetPage* p : sheet.Pages())
         if (p->HasWindow()) p->UpdateFromData();
       doc.SetModifiedFlag(false);
 

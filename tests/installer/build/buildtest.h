@@ -139,7 +139,7 @@ class BuildTest : public ::testing::Test {
     host.messages.clear();
     kyp::CSetupBuilder builder;
     builder.Build(project, &rows);
-    succeeded = builder.succeeded();
+    succeeded = builder.Succeeded();
     installerSize = builder.installerSize();
     parts = builder.partCount();
   }

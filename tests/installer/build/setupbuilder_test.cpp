@@ -466,7 +466,7 @@ TEST_F(SetupBuild, EarlierFilesSurviveABuildThatDoesNotComplete) {
       c.arrange(builder);
       builder.Build(project, &rows);
       host.quitAtPump = -1;
-      EXPECT_FALSE(builder.succeeded());
+      EXPECT_FALSE(builder.Succeeded());
       EXPECT_EQ(folderContent(), earlier);
       EXPECT_TRUE(TempFiles().empty());
     }
@@ -617,7 +617,7 @@ TEST_F(SetupBuild, CancelRequestAndQuitStopTheBuild) {
     builder.RequestCancel();
     host.answers = {IDYES};
     builder.Build(project, &rows);
-    EXPECT_FALSE(builder.succeeded());
+    EXPECT_FALSE(builder.Succeeded());
     EXPECT_FALSE(builder.cancelRequested());
     EXPECT_TRUE(AskedAbout(1076));
   }

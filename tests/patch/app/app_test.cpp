@@ -18,6 +18,7 @@
 #include "patch/app/sheet.h"
 #include "patch/app/view.h"
 #include "platform/launcher.h"
+#include "platform/ui/unattended.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
@@ -95,7 +96,7 @@ TEST_F(FennickAppTest, OpeningMovedSettingsMovesTheirPaths) {
   for (const bool batch : {false, true}) {
     CFennickApp app(&profile.Get());
     ASSERT_TRUE(app.InitInstance({}));
-    app.Doc()->batch = batch;
+    ui::ScopedUnattended unattended(batch);
     ASSERT_TRUE(app.OpenDocumentFile(root + "product/p.fns"));
     const CPatchData& d = *app.Doc()->Data();
     EXPECT_EQ(d.newDir, root + "product/new/");
@@ -194,7 +195,7 @@ TEST_F(FennickAppTest, BatchBuildWritesAPatchTheReaderApplies) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(app.RunCommandLineBuild(), kExitWritten);
     const std::string echoed = testing::internal::GetCapturedStdout();
-    QTreeWidget* report = app.View()->Sheet()->BuildPage()->Report();
+    QTreeWidget* report = app.View()->Sheet()->BuildPage()->Log();
     ASSERT_NE(report, nullptr);
     // Rows go to standard output only; the report stays empty.
     EXPECT_EQ(report->topLevelItemCount(), 0);

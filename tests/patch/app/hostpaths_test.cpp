@@ -27,8 +27,8 @@ class HostPathFields : public ::testing::Test {
     root = dir.str();
     test::MakeVersions(root);
   }
-  CPatchPage* Show(CFennickApp& app, uint32_t idd) {
-    CPatchPage* page = app.View()->Sheet()->Page(idd);
+  ui::CSheetPage* Show(CFennickApp& app, uint32_t idd) {
+    ui::CSheetPage* page = app.View()->Sheet()->Page(idd);
     app.View()->Sheet()->setCurrentWidget(page);
     QApplication::processEvents();
     return page;
@@ -60,7 +60,7 @@ TEST_F(HostPathFields, CaseOnlyEditsAreChanges) {
   CPatchData* d = app.Doc()->Data();
 
   // Typed: one letter selected with the keys and typed over in its other case, then Tab.
-  CPatchPage* options = Show(app, IDD_OPTIONS_PAGE);
+  ui::CSheetPage* options = Show(app, IDD_OPTIONS_PAGE);
   const size_t at = root.size();
   const struct {
     int id;
@@ -88,7 +88,7 @@ TEST_F(HostPathFields, CaseOnlyEditsAreChanges) {
 
   // Picked: an old folder in other letters is another folder.
   std::filesystem::create_directories(root + "OLD1");
-  CPatchPage* files = Show(app, IDD_FILES_PAGE);
+  ui::CSheetPage* files = Show(app, IDD_FILES_PAGE);
   app.Doc()->SetModifiedFlag(false);
   prompts.paths.push_back(root + "OLD1");
   QTest::mouseClick(files->Controls().Item(ID_OLDDIRS_ADD), Qt::LeftButton);
@@ -96,7 +96,7 @@ TEST_F(HostPathFields, CaseOnlyEditsAreChanges) {
   EXPECT_TRUE(app.Doc()->IsModified());
 
   // Picked: the patch X.exe over x.exe is written as X.exe; its dialog starts in its folder.
-  CPatchPage* build = Show(app, IDD_BUILD_PAGE);
+  ui::CSheetPage* build = Show(app, IDD_BUILD_PAGE);
   prompts.paths.push_back(root + "X.exe");
   QTest::mouseClick(build->Controls().Item(IDC_BUILD_BUILD), Qt::LeftButton);
   EXPECT_EQ(d->outputFile, root + "X.exe");
@@ -110,7 +110,7 @@ TEST_F(HostPathFields, PatchDialogStartsInTheSettingsFolder) {
   CPatchData s = test::MakeSettings(root, "");
   CFennickApp app(&profile.Get());
   ASSERT_TRUE(Open(app, s));
-  CPatchPage* build = Show(app, IDD_BUILD_PAGE);
+  ui::CSheetPage* build = Show(app, IDD_BUILD_PAGE);
   prompts.paths.push_back(std::nullopt);
   QTest::mouseClick(build->Controls().Item(IDC_BUILD_BUILD), Qt::LeftButton);
   ASSERT_FALSE(prompts.calls.empty());

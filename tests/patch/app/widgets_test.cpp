@@ -22,6 +22,7 @@
 #include "patch/app/prefsdlg.h"
 #include "patch/app/sheet.h"
 #include "patch/app/view.h"
+#include "platform/ui/unattended.h"
 #include "platform/host.h"
 #include "platform/launcher.h"
 #include "platform/ui/modal.h"
@@ -359,7 +360,7 @@ TEST_F(FennickWindow, BuildPageRowsColumnsAndQuestions) {
   EXPECT_EQ(app.Doc()->Data()->outputFile, root + "built.exe");
   EXPECT_TRUE(app.Doc()->IsModified());
   EXPECT_TRUE(page->LastBuildSucceeded());
-  QTreeWidget* report = page->Report();
+  QTreeWidget* report = page->Log();
   ASSERT_NE(report, nullptr);
   std::map<std::string, QTreeWidgetItem*> rows;
   for (int i = 0; i < report->topLevelItemCount(); ++i)
@@ -417,7 +418,7 @@ TEST_F(FennickWindow, BuildPageRowsColumnsAndQuestions) {
 
   // With the batch flag and an output named, no file dialog is shown.
   app.Doc()->Data()->oldDirs = {root + "old1/"};
-  app.Doc()->Data()->batch = 1;
+  ui::ScopedUnattended unattended(true);
   const size_t before = prompts.calls.size();
   page->OnBuild();
   for (size_t i = before; i < prompts.calls.size(); ++i) EXPECT_NE(prompts.calls[i].kind, "save");
@@ -473,7 +474,7 @@ TEST_F(FennickWindow, WindowMenusAndPagesOnScreen) {
   }
   // F1 on each page asks for its own help context.
   std::vector<uint32_t> contexts;
-  for (CPatchPage* p : sheet->Pages()) contexts.push_back(p->HelpContext());
+  for (ui::CSheetPage* p : sheet->Pages()) contexts.push_back(p->HelpContext());
   EXPECT_EQ(contexts, (std::vector<uint32_t>{0x200A0, 0x20084, 0x20083, 0x20088}));
   app.ExitInstance(0);
 }
@@ -628,7 +629,7 @@ TEST_F(FennickWindow, FilesPageOptionsRescansAndFolders) {
   page->OnCommand(IDC_FILES_NEW_DIR, ui::Notify::KillFocus);
   EXPECT_EQ(data->newDir, root + "emptynew/");
   for (const CFileItem& f : data->files) EXPECT_TRUE(f.removed) << f.name;
-  data->batch = 1;
+  ui::ScopedUnattended unattended(true);
   app.View()->Sheet()->BuildPage()->OnBuild();
   EXPECT_FALSE(app.View()->Sheet()->BuildPage()->LastBuildSucceeded());
   EXPECT_FALSE(fs::exists(root + "out.exe"));

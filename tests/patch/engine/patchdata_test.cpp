@@ -167,12 +167,11 @@ TEST_F(Settings, FileRoundTripsToIdenticalBytes) {
   EXPECT_EQ(Save(d), bytes);
 
   // Run-time flags are not saved; loading clears build-after-open and keeps the others.
-  d.rescan = d.buildAfterOpen = d.batch = 1;
+  d.rescan = d.buildAfterOpen = 1;
   EXPECT_EQ(Save(d), bytes);
   Load(d, bytes);
   EXPECT_EQ(d.buildAfterOpen, 0u);
   EXPECT_EQ(d.rescan, 1u);
-  EXPECT_EQ(d.batch, 1u);
 
   // Long string prefixes are accepted on reading; writing uses the shortest form again.
   Fixture longForms;
@@ -284,13 +283,11 @@ TEST_F(Settings, CopyAndUnrepresentableText) {
   CPatchData a;
   Load(a, SettingsFile({}));
   a.rescan = 1;
-  a.batch = 1;
   CPatchData b;
   b.Copy(a);
   EXPECT_EQ(Save(b), Save(a));
   EXPECT_EQ(b.files, a.files);
   EXPECT_EQ(b.rescan, 1u);
-  EXPECT_EQ(b.batch, 1u);
   b.files[0].zones.clear();
   EXPECT_EQ(a.files[0].zones.size(), 2u);  // deep copy
 
