@@ -108,10 +108,12 @@ std::string FromCp936(std::string_view bytes) {
 }
 
 std::string FromCp936Exact(std::string_view bytes, std::string_view file) {
-  if (AllAscii(bytes)) return std::string(bytes);
+  // A NUL would end the text wherever it reaches the system (a path cut short, a message cut).
+  const bool hasNul = bytes.find('\0') != std::string_view::npos;
+  if (!hasNul && AllAscii(bytes)) return std::string(bytes);
   std::string text, back;
-  if (!Convert("UTF-8", "CP936", bytes, text, true, {}, 1) || !Convert("CP936", "UTF-8", text, back, true, {}, 1) ||
-      back != bytes) {
+  if (hasNul || !Convert("UTF-8", "CP936", bytes, text, true, {}, 1) ||
+      !Convert("CP936", "UTF-8", text, back, true, {}, 1) || back != bytes) {
     throw cCustomException(file.empty() ? ResString(IDS_TEXT_NOT_CP936)
                                         : ReplaceFirstPercentS(ResString(IDS_FILE_TEXT_NOT_CP936), file));
   }

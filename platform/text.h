@@ -34,8 +34,8 @@ bool IsCp936Representable(std::string_view utf8);
 // Code page 936 bytes -> UTF-8. Bytes that do not decode become U+FFFD.
 std::string FromCp936(std::string_view bytes);
 // Code page 936 bytes of a stored file -> UTF-8, only when they decode and the text encodes back
-// to the same bytes (so what is read can be saved again); otherwise raises cCustomException
-// naming `file` as damaged.
+// to the same bytes (so what is read can be saved again) and hold no NUL; otherwise raises
+// cCustomException naming `file` as damaged.
 std::string FromCp936Exact(std::string_view bytes, std::string_view file);
 
 // Decodes UTF-8 (invalid bytes become U+FFFD) and encodes code points.

@@ -10,6 +10,7 @@
 
 #include "platform/archive.h"
 #include "platform/exceptions.h"
+#include "platform/foldertrail.h"
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
@@ -202,8 +203,9 @@ struct DirEntry {
   bool isDir;
 };
 
-// The entries of a folder sorted by name (without regard to case, then by bytes); false when
-// the folder cannot be listed completely.
+// The regular files and folders of a folder (symbolic links followed) sorted by name (without
+// regard to case, then by bytes); false when the folder cannot be listed completely. Anything
+// else (a pipe, a socket, a device, a dangling link) is left out: no installer can carry it.
 bool ListFolder(const std::string& folder, std::vector<DirEntry>& out) {
   namespace fs = std::filesystem;
   out.clear();
@@ -213,8 +215,15 @@ bool ListFolder(const std::string& folder, std::vector<DirEntry>& out) {
   for (; it != end; it.increment(ec)) {
     if (ec) return false;
     std::error_code kindError;
-    const bool isDir = it->is_directory(kindError);  // follows symbolic links
-    out.push_back({it->path().filename().string(), isDir && !kindError});
+    const fs::file_status status = it->status(kindError);
+    if (kindError) {
+      // A link to nothing is left out; an entry that cannot be looked at leaves the list incomplete.
+      if (kindError == std::errc::no_such_file_or_directory || kindError == std::errc::too_many_symbolic_link_levels)
+        continue;
+      return false;
+    }
+    const bool isDir = fs::is_directory(status);
+    if (isDir || fs::is_regular_file(status)) out.push_back({it->path().filename().string(), isDir});
   }
   if (ec) return false;
   std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) {
@@ -229,27 +238,18 @@ bool ListFolder(const std::string& folder, std::vector<DirEntry>& out) {
 void CFileGroup::AddFolder(const std::string& root, const std::string& folder, bool recursive,
                            std::vector<std::string>* unreadable) {
   if (!hasIndex_) BuildIndex();
-  std::vector<std::pair<uint64_t, uint64_t>> path;
-  AddFolderImpl(hostpath::WithSlash(root), hostpath::WithSlash(folder), recursive, unreadable, path);
+  CFolderTrail trail;
+  AddFolderImpl(hostpath::WithSlash(root), hostpath::WithSlash(folder), recursive, unreadable, trail);
 }
 
 void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folder, bool recursive,
-                               std::vector<std::string>* unreadable,
-                               std::vector<std::pair<uint64_t, uint64_t>>& path) {
-  // A folder reached again through a symbolic link on the way down is not entered twice.
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0) {
-    const std::pair<uint64_t, uint64_t> id{st.st_dev, st.st_ino};
-    if (std::find(path.begin(), path.end(), id) != path.end()) return;
-    path.push_back(id);
-  } else {
-    path.push_back({0, 0});
-  }
+                               std::vector<std::string>* unreadable, CFolderTrail& trail) {
+  if (!trail.Enter(folder)) return;
 
   std::vector<DirEntry> entries;
   if (!ListFolder(folder, entries)) {
     if (unreadable) unreadable->push_back(folder);
-    path.pop_back();
+    trail.Leave();
     return;
   }
   IHost& host = Host();
@@ -257,7 +257,7 @@ void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folde
   for (const auto& e : entries) {
     const std::string full = folder + e.name;
     if (e.isDir) {
-      if (recursive) AddFolderImpl(root, full + "/", recursive, unreadable, path);
+      if (recursive) AddFolderImpl(root, full + "/", recursive, unreadable, trail);
       continue;
     }
     std::string rel = full.substr(std::min(root.size(), full.size()));
@@ -271,7 +271,7 @@ void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folde
     }
     host.SetStatusText(pressEsc + full);
   }
-  path.pop_back();
+  trail.Leave();
 }
 
 void CFileGroup::Serialize(CArchive& ar) {

@@ -10,6 +10,7 @@
 namespace kyp {
 
 class CArchive;
+class CFolderTrail;
 
 // Bits of CFileItem::flags.
 namespace fileflag {
@@ -135,7 +136,7 @@ class CFileGroup {
  private:
   static std::string Key(const std::string& name);
   void AddFolderImpl(const std::string& root, const std::string& folder, bool recursive,
-                     std::vector<std::string>* unreadable, std::vector<std::pair<uint64_t, uint64_t>>& path);
+                     std::vector<std::string>* unreadable, CFolderTrail& trail);
 
   std::unordered_map<std::string, size_t> index_;
   bool hasIndex_ = false;

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/exceptions.h"
+#include "platform/foldertrail.h"
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
@@ -349,6 +350,17 @@ void CFileItemArray::Assign(std::vector<CFileItem> items) {
 }
 
 void CFileItemArray::ScanDirectory(const std::string& root, const std::string& directory, bool recursive) {
+  CFolderTrail trail;
+  ScanFolder(root, directory, recursive, trail);
+}
+
+void CFileItemArray::ScanFolder(const std::string& root, const std::string& directory, bool recursive,
+                                CFolderTrail& trail) {
+  if (!trail.Enter(directory)) return;
+  struct Leave {
+    CFolderTrail& trail;
+    ~Leave() { trail.Leave(); }
+  } leave{trail};
   std::vector<std::string> names;
   if (DIR* dir = ::opendir(directory.c_str())) {
     while (const dirent* e = ::readdir(dir)) {
@@ -367,7 +379,7 @@ void CFileItemArray::ScanDirectory(const std::string& root, const std::string& d
     if (S_ISDIR(st.st_mode)) {
       struct stat lst;
       if (recursive && ::lstat(path.c_str(), &lst) == 0 && !S_ISLNK(lst.st_mode)) {
-        ScanDirectory(root, path + "/", recursive);
+        ScanFolder(root, path + "/", recursive, trail);
       }
     } else if (S_ISREG(st.st_mode)) {
       std::string relative = path.substr(std::min(root.size(), path.size()));

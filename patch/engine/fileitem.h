@@ -14,6 +14,10 @@
 #include "platform/file.h"
 #include "resources/fennick/resource.h"
 
+namespace kyp {
+class CFolderTrail;
+}
+
 namespace kyp::fennick {
 
 // A number text: decimal digits, or "0x"/"0X" and hexadecimal digits, blanks around allowed.
@@ -156,6 +160,7 @@ class CFileItemArray {
  private:
   void Progress(const std::string& name);
   void BuildIndex() const;
+  void ScanFolder(const std::string& root, const std::string& directory, bool recursive, CFolderTrail& trail);
 
   std::vector<CFileItem> items_;
   mutable std::unordered_map<std::string, size_t> index_;  // folded name -> first index

@@ -24,7 +24,10 @@ TEST(Text, Cp936RoundTripAndRefusal) {
 TEST(Text, StoredTextsDecodeExactlyOrAreRefusedNamingTheFile) {
   EXPECT_EQ(FromCp936Exact(ToCp936("安装 ABC"), "p.kpj"), "安装 ABC");
   EXPECT_EQ(FromCp936Exact("\x80", "p.kpj"), "€");
-  for (const std::string bad : {"\x81", "a\x81", "\x81\x20", "\xFF\xA1", "\xA1\x7F"}) {
+  // A NUL inside a text is damage too, ASCII or not.
+  using namespace std::string_literals;
+  for (const std::string& bad : {"\x81"s, "a\x81"s, "\x81\x20"s, "\xFF\xA1"s, "\xA1\x7F"s, "/src\0/x"s, "\0"s,
+                                "\xB0\xB2\0"s}) {
     const std::string message = kyptest::ErrorMessage([&] { FromCp936Exact(bad, "/x/p.kpj"); });
     EXPECT_NE(message.find("/x/p.kpj"), std::string::npos) << testing::PrintToString(bad) << message;
   }

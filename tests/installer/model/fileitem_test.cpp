@@ -1,8 +1,12 @@
 #include "installer/model/fileitem.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -320,6 +324,33 @@ TEST_F(ScanTest, SymbolicLinkLoopEndsTheDescent) {
   CFileGroup g;
   g.AddFolder(dir.str(), dir.str(), true);
   EXPECT_EQ(Names(g), (std::vector<std::string>{"A.dll", "b.txt", "sub\\d.bmp", "sub\\deep\\c.ico", "z.exe"}));
+}
+
+// Only regular files and folders (links to them included) are taken: opening a pipe would block,
+// a device would read for ever, and neither can be installed.
+TEST_F(ScanTest, SpecialFilesAreLeftOut) {
+  const std::string sub = dir.str() + "sub/";
+  ASSERT_EQ(::mkfifo((sub + "pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", sub + "zero");
+  fs::create_symlink("/dev/null", sub + "null");
+  fs::create_symlink(dir.path() / "nowhere", sub + "dangling");
+  fs::create_symlink(dir.path() / "b.txt", sub + "linked.txt");
+  fs::create_directory_symlink(dir.path() / "sub" / "deep", sub + "linkdir");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = sub + "sock";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  CFileGroup g;
+  std::vector<std::string> unreadable;
+  g.AddFolder(dir.str(), dir.str(), true, &unreadable);
+  ::close(sock);
+  EXPECT_TRUE(unreadable.empty());
+  EXPECT_EQ(Names(g), (std::vector<std::string>{"A.dll", "b.txt", "sub\\d.bmp", "sub\\deep\\c.ico",
+                                                "sub\\linkdir\\c.ico", "sub\\linked.txt", "z.exe"}));
 }
 
 TEST_F(ScanTest, EscEmptiesTheGroupAndRaisesUserException) {

@@ -588,7 +588,8 @@ TEST_F(ProjectTest, DamagedTextsAreRefusedNamingTheFile) {
   const std::vector<uint8_t> text(cp936.begin(), cp936.end());
   const auto at = std::search(good.begin(), good.end(), text.begin(), text.end()) - good.begin();
   ASSERT_LT(static_cast<size_t>(at), good.size());
-  for (const std::string bad : {"\x81\x20" "AB", "\xFF\xA1" "AB", "\xA1\x7F" "AB", "ABC\x81"}) {
+  for (const std::string& bad : std::vector<std::string>{"\x81\x20" "AB", "\xFF\xA1" "AB", "\xA1\x7F" "AB", "ABC\x81",
+                                                         std::string("A\0BC", 4)}) {
     SCOPED_TRACE(testing::PrintToString(bad));
     ASSERT_EQ(bad.size(), text.size());
     std::vector<uint8_t> bytes = good;

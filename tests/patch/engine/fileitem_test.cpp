@@ -278,6 +278,18 @@ TEST_F(FileItems, ScanDirectoryListsFilesByRelativeName) {
   EXPECT_NE(Host().IsEscapeDown(), true);
 }
 
+// A folder named again on the way down is not entered twice: here a path with a NUL, which the
+// system reads as its ancestor.
+TEST_F(FileItems, ScanDoesNotEnterAFolderTwice) {
+  kyptest::ScratchDir dir;
+  kyptest::WriteFile(dir / "sub/a.txt", "a");
+  const std::string sub = dir.str() + "sub";
+  CFileItemArray items;
+  items.ScanDirectory(dir.str(), sub + std::string(1, '\0') + "/", true);
+  // Every entry below it names the folder itself again.
+  EXPECT_TRUE(items.empty());
+}
+
 TEST_F(FileItems, EscapeDuringAScanEmptiesTheListAndCancels) {
   struct EscHost : HeadlessHost {
     int checks = 0;

@@ -279,6 +279,27 @@ TEST_F(Settings, LoadingReplacesListsAndTruncationFailsCleanly) {
   EXPECT_THROW(Load(target, hostile.b), CFileException);
 }
 
+// A NUL inside a stored folder would cut the path short wherever it reaches the system: the file
+// is refused as damaged, named in the message.
+TEST_F(Settings, ANulInAStoredPathIsRefusedNamingTheFile) {
+  const std::string good = SettingsFile({});
+  const std::string folder = ToCp936("/data/新版本/");
+  const size_t at = good.find(folder);
+  ASSERT_NE(at, std::string::npos);
+  std::string bad = good;
+  bad[at + 5] = '\0';  // "/data\0新版本/"
+  kyptest::ScratchDir dir;
+  const std::string path = dir / "damaged.fns";
+  kyptest::WriteFile(path, bad);
+  CPatchData d;
+  const std::string message = kyptest::ErrorMessage([&] {
+    CFile f(path, CFile::modeRead);
+    CArchive ar(&f, CArchive::load);
+    d.Serialize(ar);
+  });
+  EXPECT_NE(message.find(path), std::string::npos) << message;
+}
+
 TEST_F(Settings, CopyAndUnrepresentableText) {
   CPatchData a;
   Load(a, SettingsFile({}));
