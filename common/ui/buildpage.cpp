@@ -1,6 +1,8 @@
 #include "common/ui/buildpage.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTreeWidget>
@@ -121,6 +123,20 @@ void CBuildPageBase::OnBuild() {
 void CBuildPageBase::Lock(bool locked) {
   LockControls(locked);
   if (onLockChanged) onLockChanged(locked);
+  if (locked) KeepKeyboard();
+}
+
+void CBuildPageBase::KeepKeyboard() {
+  QWidget* frame = window();
+  // After the file dialog and its questions the keyboard may be with no window of ours.
+  if (!IsUnattended() && !QGuiApplication::focusWindow() && frame->isVisible()) frame->activateWindow();
+  QWidget* button = Controls().Item(resources_.buildButton);
+  if (button && button->isEnabled() && button->isVisible()) {
+    button->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  QWidget* focus = frame->focusWidget();
+  if (!focus || !focus->isEnabled() || !focus->isVisible()) frame->setFocus(Qt::OtherFocusReason);
 }
 
 void CBuildPageBase::AddLine(const std::string& text) { rows_.AddRow(Q(text)); }

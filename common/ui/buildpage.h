@@ -109,6 +109,9 @@ class CBuildPageBase : public CSheetPage, public IBuildReport {
 
  private:
   void Lock(bool locked);
+  // The control that had the keyboard may be disabled now: the window keeps it, on the Build
+  // button when it stops the build, else on the window itself.
+  void KeepKeyboard();
   void ShowLogMenu(const QPoint& globalPos);
   bool HasOperationColumn() const { return resources_.columnTitles.size() > kColOperation; }
 

@@ -53,7 +53,7 @@ void QtHost::Attach(QStatusBar* statusBar, QWidget* window) {
     percent_->hide();
     // A menu's prompt or a finished operation clears the message: the idle text comes back.
     connect(statusBar_, &QStatusBar::messageChanged, this, [this](const QString& message) {
-      if (message.isEmpty() && !idleText_.isEmpty() && statusBar_) statusBar_->showMessage(idleText_);
+      if (message.isEmpty() && !progressShown_ && !idleText_.isEmpty() && statusBar_) statusBar_->showMessage(idleText_);
     });
   }
   if (statusBar_ && statusBar_->currentMessage().isEmpty() && !idleText_.isEmpty()) statusBar_->showMessage(idleText_);
@@ -68,7 +68,13 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Escape) escapeDown_ = true;
+      // The Esc that closes an open menu is the menu's.
+      if (key->key() == Qt::Key_Escape && !QApplication::activePopupWidget()) {
+        escapeDown_ = true;
+        // A press that a long operation's pump dispatched is for that operation, however short;
+        // one in a dialog of its own is the dialog's.
+        if (pumpDepth_ > 0 && !QApplication::activeModalWidget()) escapePressed_ = true;
+      }
       break;
     }
     case QEvent::KeyRelease: {
@@ -97,8 +103,18 @@ bool QtHost::PumpMessages() {
     sincePump_.start();
     ApplyPending();
   }
+  // A tap left over from an earlier pump that nobody asked about is not this one's.
+  escapePressed_ = false;
+  ++pumpDepth_;
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  --pumpDepth_;
   return !quitRequested_;
+}
+
+bool QtHost::IsEscapeDown() {
+  const bool pressed = escapeDown_ || escapePressed_;
+  escapePressed_ = false;
+  return pressed;
 }
 
 void QtHost::ApplyPending() {
@@ -114,6 +130,9 @@ void QtHost::ApplyPending() {
 }
 
 int QtHost::MessageBox(const std::string& text, unsigned flags) {
+  // A question that Esc led to (a build's "stop?") waits for the key to be let go: its
+  // auto-repeat would answer it, and the key would be left down behind it.
+  if ((flags & mb::BUTTONS_MASK) != mb::OK) WaitForEscapeRelease();
   const int answer = Prompts().MessageBox(window_, text, flags);
   return answer;
 }
@@ -136,11 +155,16 @@ void QtHost::ShowStatusText(const QString& text) {
 void QtHost::ShowProgress(bool visible) {
   if (!progress_) return;
   ApplyPending();
+  progressShown_ = visible;
+  // A message in pane 0 hides the bar: the idle text gives way to it (a menu's prompt may still
+  // cover it for a moment).
+  if (visible && statusBar_) statusBar_->clearMessage();
   progress_->setVisible(visible);
   percent_->setVisible(visible);
   if (!visible) {
     progress_->setValue(0);
     percent_->clear();
+    if (statusBar_ && statusBar_->currentMessage().isEmpty() && !idleText_.isEmpty()) statusBar_->showMessage(idleText_);
   }
 }
 

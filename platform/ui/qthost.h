@@ -1,5 +1,5 @@
-// The host seam on Qt: event pumping, Esc held down (tracked by an event filter on the press and
-// release of our windows; a release is assumed when the application loses the keyboard), message boxes
+// The host seam on Qt: event pumping, Esc (tracked by an event filter on the press and release of
+// our windows; a release is assumed when the application loses the keyboard), message boxes
 // through the prompts service, the status text and the progress bar with its percentage text in
 // status-bar pane 0, the wait cursor, and explicit quit requests.
 #pragma once
@@ -31,7 +31,9 @@ class QtHost : public QObject, public IHost {
   void SetIdleText(const std::string& text);
 
   bool PumpMessages() override;
-  bool IsEscapeDown() override { return escapeDown_; }
+  // Esc is held down, or was pressed while a pump dispatched events since the last ask (a tap
+  // that is over before the next pump counts once).
+  bool IsEscapeDown() override;
   int MessageBox(const std::string& text, unsigned flags) override;
   void SetStatusText(const std::string& text) override;
   void ShowProgress(bool visible) override;
@@ -73,6 +75,10 @@ class QtHost : public QObject, public IHost {
   QProgressBar* progress_ = nullptr;
   QLabel* percent_ = nullptr;
   bool escapeDown_ = false;
+  bool escapePressed_ = false;
+  int pumpDepth_ = 0;
+  // A build's progress is in pane 0: the idle text does not come back over it.
+  bool progressShown_ = false;
   bool quitRequested_ = false;
   int waitDepth_ = 0;
   int pumpInterval_ = 0;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QTimer>
+#include <functional>
 
 namespace kyptest {
 
@@ -11,6 +13,20 @@ inline QApplication& QtApp() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
   return *app;
+}
+
+// Runs `action` once, the first time the event loop (or a long operation's pump) finds `ready`
+// true; the check runs at every pass, so nothing waits on a clock.
+inline void WhenReady(QObject* context, std::function<bool()> ready, std::function<void()> action) {
+  auto* timer = new QTimer(context);
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, context, [timer, ready = std::move(ready), action = std::move(action)] {
+    if (!ready()) return;
+    timer->stop();
+    timer->deleteLater();
+    action();
+  });
+  timer->start();
 }
 
 }  // namespace kyptest

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QUrl>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@
 #include "installer/build/testinstaller.h"
 #include "platform/ui/unattended.h"
 #include "common/reportrows.h"
+#include "installer/app/filespage.h"
 #include "platform/archive.h"
 #include "platform/file.h"
 #include "platform/host.h"
@@ -46,6 +48,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
 #include "dialogs_testutil.h"
+#include "qtestapp.h"
 #include "testutil.h"
 #include "scopedenv.h"
 #include "resources/kyp/resource.h"
@@ -998,4 +1001,60 @@ TEST_F(AppTest, DocumentAndViewOutliveEachOther) {
   view.OnTestWizard();
   view.VersionBar().FillVersions(nullptr);
   view.UpdateAllPages();
+}
+
+// Ctrl+B with the keyboard in the file list: the Save As dialog comes and goes (nothing gives the
+// keyboard back to the window), the list's page gives way to the Build page and the tabs are
+// locked; the keyboard goes to the Cancel button, and a short tap of Esc (press and release at
+// once, where the keyboard is) stops the build.
+TEST_F(AppTest, EscTapStopsABuildStartedFromTheFileList) {
+  struct DialogPrompts : ui::ScriptedPrompts {
+    bool SaveFile(QWidget* parent, const ui::FileDialogOptions& o, std::string& path) override {
+      {
+        QDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+      }
+      return ui::ScriptedPrompts::SaveFile(parent, o, path);
+    }
+  } prompts;
+  ui::ScopedPrompts useDialogs(&prompts);
+  fakeEngine.reset();
+  const std::string path = MakeProject();
+  CKSBApp app;
+  ASSERT_TRUE(app.InitInstance({path}));
+  app.Frame()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app.Frame()));
+  CKSBSheet* sheet = app.View()->Sheet();
+  sheet->setCurrentWidget(sheet->FilesPage());
+  QTreeWidget* list = sheet->FilesPage()->FileList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->topLevelItemCount(), 0);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+  ASSERT_EQ(QApplication::focusWidget(), list);
+
+  const auto keyToFocusWindow = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWindow* w = QGuiApplication::focusWindow();
+    ASSERT_NE(w, nullptr) << "no window of ours has the keyboard";
+    QTest::keyClick(w, key, modifiers);
+  };
+  QWidget* focusDuring = list;
+  CBuildPage* page = sheet->BuildPage();
+  // Pressed once the build runs and the window has had the time to take the keyboard back.
+  kyptest::WhenReady(app.Frame(), [page] { return page->IsBuilding() && QGuiApplication::focusWindow(); }, [&] {
+    focusDuring = QApplication::focusWidget();
+    keyToFocusWindow(Qt::Key_Escape, {});
+  });
+  prompts.paths = {dir / "out/tap.exe"};
+  prompts.messageAnswers = {IDYES};
+  keyToFocusWindow(Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(focusDuring, page->Controls().Item(IDC_BUILD_BUILD));
+  int asked = 0;
+  for (const auto& c : prompts.calls) asked += c.kind == "message" && c.text == ResString(1076);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(page->LastBuildSucceeded());
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/tap.exe"));
+  app.Doc()->SetModifiedFlag(false);
+  app.ExitInstance(0);
 }

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
@@ -23,6 +27,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
 #include "resources/fennick/resource.h"
+#include "qtestapp.h"
 #include "scopedenv.h"
 
 namespace kyp::fennick {
@@ -431,4 +436,103 @@ TEST_F(FennickAppTest, DocumentAndViewOutliveEachOther) {
 }
 
 }  // namespace
+}  // namespace kyp::fennick
+
+namespace kyp::fennick {
+namespace {
+
+// The user's real keys go to the window that has the keyboard, or nowhere.
+void KeyToFocusWindow(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+  QWindow* w = QGuiApplication::focusWindow();
+  ASSERT_NE(w, nullptr) << "no window of ours has the keyboard";
+  QTest::keyClick(w, key, modifiers);
+}
+
+// Settings over MakeVersions in a window that is shown and has the keyboard.
+struct ShownApp {
+  ShownApp(test::ScratchProfile& profile, const std::string& settings) : app(&profile.Get()) {
+    EXPECT_TRUE(app.InitInstance({settings}));
+    app.Frame()->show();
+    app.Frame()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(app.Frame()));
+  }
+  ~ShownApp() {
+    app.Doc()->SetModifiedFlag(false);
+    app.ExitInstance(0);
+  }
+  CFennickApp app;
+};
+
+}  // namespace
+
+// The build disables the file list that has the keyboard: the window keeps it, and a short tap of
+// Esc (press and release at once) stops the build.
+TEST_F(FennickAppTest, EscTapStopsABuildStartedFromTheFileList) {
+  test::MakeVersions(root);
+  test::SaveSettings(test::MakeSettings(root, root + "tap.exe"), root + "tap.fns");
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts scopedPrompts(&prompts);
+  ShownApp shown(profile, root + "tap.fns");
+  CFennickApp& app = shown.app;
+  auto* list = app.View()->Sheet()->Page(IDD_FILES_PAGE)->Controls().ItemAs<QTreeWidget>(IDC_FILES_LIST);
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->topLevelItemCount(), 0);
+  const QModelIndex first = list->model()->index(0, 0);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+  ASSERT_EQ(QApplication::focusWidget(), list);
+
+  QWidget* focusDuring = list;
+  CBuildPage* page = app.View()->Sheet()->BuildPage();
+  kyptest::WhenReady(app.Frame(), [page] { return page->IsBuilding(); }, [&] {
+    focusDuring = QApplication::focusWidget();
+    KeyToFocusWindow(Qt::Key_Escape);
+  });
+  prompts.paths.push_back(root + "tap.exe");
+  prompts.messageAnswers.push_back(IDYES);
+  KeyToFocusWindow(Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(focusDuring, app.Frame());
+  int asked = 0;
+  for (const auto& c : prompts.calls) asked += c.kind == "message" && c.text == ResString(1076);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(page->LastBuildSucceeded());
+  EXPECT_FALSE(fs::exists(root + "tap.exe"));
+}
+
+// Esc held during a build: the stop question comes once the key is let go (its auto-repeat would
+// answer it), and the key is not left down for what follows.
+TEST_F(FennickAppTest, HeldEscAsksOnceTheKeyIsLetGo) {
+  test::MakeVersions(root);
+  test::SaveSettings(test::MakeSettings(root, root + "held.exe"), root + "held.fns");
+  struct Prompts : ui::ScriptedPrompts {
+    bool released = false;
+    std::vector<bool> releasedAtQuestion;
+    int MessageBox(QWidget* parent, const std::string& text, unsigned flags) override {
+      releasedAtQuestion.push_back(released);
+      return ui::ScriptedPrompts::MessageBox(parent, text, flags);
+    }
+  } prompts;
+  ui::ScopedPrompts scopedPrompts(&prompts);
+  ShownApp shown(profile, root + "held.fns");
+  CFennickApp& app = shown.app;
+  auto* host = dynamic_cast<ui::QtHost*>(&Host());
+  ASSERT_NE(host, nullptr);
+
+  CBuildPage* page = app.View()->Sheet()->BuildPage();
+  kyptest::WhenReady(app.Frame(), [page] { return page->IsBuilding(); }, [&] {
+    QWindow* w = QGuiApplication::focusWindow();
+    ASSERT_NE(w, nullptr);
+    QTest::keyPress(w, Qt::Key_Escape);
+    QTimer::singleShot(300, app.Frame(), [&] {
+      prompts.released = true;
+      if (QWindow* now = QGuiApplication::focusWindow()) QTest::keyRelease(now, Qt::Key_Escape);
+    });
+  });
+  prompts.paths.push_back(root + "held.exe");
+  prompts.messageAnswers.push_back(IDYES);
+  KeyToFocusWindow(Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(prompts.releasedAtQuestion, std::vector<bool>{true});
+  EXPECT_FALSE(page->LastBuildSucceeded());
+  EXPECT_FALSE(host->IsEscapeDown());
+}
+
 }  // namespace kyp::fennick

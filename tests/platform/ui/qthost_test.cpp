@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTest>
@@ -174,4 +176,82 @@ TEST(QtHostPacing, StatusAndProgressFollowTheDispatch) {
   EXPECT_EQ(host.progressBar()->value(), 0);
   EXPECT_TRUE(host.progressLabel()->text().isEmpty());
   host.SetPumpInterval(0);
+}
+
+// A tap of Esc whose press and release a long operation's pump dispatches together counts once;
+// a press the event loop handled outside any pump (a dialog's Esc) or one that closes a menu does
+// not carry over.
+TEST(QtHostEscape, TapDuringAPumpCountsOnce) {
+  App();
+  QMainWindow frame;
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  QtHost host;
+  // The user taps Esc while the pump dispatches events.
+  const auto tapInPump = [&](QWidget* target) {
+    QTimer::singleShot(0, target, [target] { QTest::keyClick(target, Qt::Key_Escape); });
+    EXPECT_TRUE(host.PumpMessages());
+  };
+
+  tapInPump(&frame);
+  EXPECT_TRUE(host.IsEscapeDown());
+  EXPECT_FALSE(host.IsEscapeDown());  // asked once
+
+  QTest::keyClick(&frame, Qt::Key_Escape);
+  EXPECT_TRUE(host.PumpMessages());
+  EXPECT_FALSE(host.IsEscapeDown());
+
+  // The Esc that closes a menu, asked about before the key is let go.
+  QMenu menu(&frame);
+  menu.addAction("Open");
+  menu.popup(frame.mapToGlobal(frame.rect().center()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  QTimer::singleShot(0, &menu, [&menu] { QTest::keyPress(&menu, Qt::Key_Escape); });
+  EXPECT_TRUE(host.PumpMessages());
+  EXPECT_FALSE(menu.isVisible());
+  EXPECT_FALSE(host.IsEscapeDown());
+  QTest::keyRelease(&frame, Qt::Key_Escape);
+}
+
+// The progress and its percentage stay in the status bar for the whole operation, also after a
+// menu showed an item's prompt there; the idle text comes back once the progress goes.
+TEST(QtHostProgress, StaysAfterAMenuPrompt) {
+  App();
+  QMainWindow frame;
+  QMenu* menu = frame.menuBar()->addMenu("File");
+  QAction* item = menu->addAction("Open");
+  item->setStatusTip("Opens a file");
+  frame.statusBar();
+  frame.resize(500, 300);
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  QtHost host;
+  host.Attach(frame.statusBar(), &frame);
+  host.SetIdleText("ready");
+  ASSERT_EQ(frame.statusBar()->currentMessage().toStdString(), "ready");
+
+  host.ShowProgress(true);
+  host.SetProgress(2500, FormatProgress(2500));
+  EXPECT_TRUE(host.progressBar()->isVisible());
+
+  // The user opens the menu, points at the item and closes the menu with Esc.
+  QTest::mouseClick(frame.menuBar(), Qt::LeftButton, {}, frame.menuBar()->actionGeometry(menu->menuAction()).center());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  QTest::mouseMove(menu, menu->actionGeometry(item).center());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return frame.statusBar()->currentMessage() == "Opens a file"; }));
+  QTest::keyClick(menu, Qt::Key_Escape);
+  QTest::keyClick(frame.menuBar(), Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }));
+  QApplication::processEvents();
+
+  EXPECT_TRUE(frame.statusBar()->currentMessage().isEmpty());
+  EXPECT_TRUE(host.progressBar()->isVisible());
+  EXPECT_TRUE(host.progressLabel()->isVisible());
+  EXPECT_EQ(host.progressLabel()->text().toStdString(), "25.00 %");
+
+  host.ShowProgress(false);
+  EXPECT_FALSE(host.progressBar()->isVisible());
+  EXPECT_EQ(frame.statusBar()->currentMessage().toStdString(), "ready");
 }
