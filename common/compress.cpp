@@ -441,6 +441,36 @@ void CSpillFile::CopyTo(CFile& output) {
   scratch_.SeekToEnd();
 }
 
+int CompressBestPass(uint8_t tag, std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length,
+                     CompressProgress callback, void* user, size_t memoryBound) {
+  result.reset();
+  if (const int rc = Guard([&] {
+        if (length < 0) length = static_cast<int64_t>(OnInput([&] { return input.GetLength(); }));
+      }))
+    return rc;
+  auto out = std::make_unique<CSpillFile>(memoryBound);
+  int rc = Guard([&] { WriteOutput(out.get(), &tag, 1); });
+  const uint64_t half = static_cast<uint64_t>(length) / 2;
+  if (rc == kCompressOk)
+    rc = tag == kTagZlib ? DeflateStream(out.get(), input, length, nullptr, callback, user, 0, 2)
+                         : BzipStream(out.get(), input, length, nullptr, callback, user, half, 2);
+  if (rc == kCompressOk) result = std::move(out);
+  return rc;
+}
+
+int CompressBestChoose(int zlibRc, std::unique_ptr<CSpillFile>& zlib, int bzipRc, std::unique_ptr<CSpillFile>& bzip,
+                       std::unique_ptr<CSpillFile>& result) {
+  const uint64_t zs = zlibRc == kCompressOk && zlib ? zlib->GetLength() : kFailedSize;
+  const uint64_t bs = bzipRc == kCompressOk && bzip ? bzip->GetLength() : kFailedSize;
+  result.reset();
+  if (zs < bs) {
+    result = std::move(zlib);
+    return kCompressOk;
+  }
+  if (bzipRc == kCompressOk) result = std::move(bzip);
+  return bzipRc;
+}
+
 int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length,
                      CompressProgress callback, void* user, bool fast, size_t memoryBound) {
   result.reset();
@@ -451,40 +481,21 @@ int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t 
   });
   if (rc != kCompressOk) return rc;
 
-  // Each method's tagged stream; the tag is the first byte of its result.
-  auto tagged = [&](uint8_t tag, std::unique_ptr<CSpillFile>& out) {
-    out = std::make_unique<CSpillFile>(memoryBound);
-    return Guard([&] { WriteOutput(out.get(), &tag, 1); });
-  };
-  std::unique_ptr<CSpillFile> z;
   if (fast) {
-    if (const int t = tagged(kTagZlib, z)) return t;
+    auto z = std::make_unique<CSpillFile>(memoryBound);
+    if (const int t = Guard([&] { WriteOutput(z.get(), &kTagZlib, 1); })) return t;
     const int r = DeflateStream(z.get(), input, length, nullptr, callback, user, 0, 1);
     if (r == kCompressOk) result = std::move(z);
     return r;
   }
 
-  const uint64_t half = static_cast<uint64_t>(length) / 2;
-  auto rewind = [&] { return Guard([&] { OnInput([&] { return input.Seek(static_cast<int64_t>(start), CFile::begin); }); }); };
-  std::unique_ptr<CSpillFile> b;
-  uint64_t zs = 0, bs = 0;
-  int zr = tagged(kTagZlib, z);
-  if (zr == kCompressOk) zr = DeflateStream(z.get(), input, length, &zs, callback, user, 0, 2);
-  if (zr != kCompressOk) {
-    zs = kFailedSize;
-    z.reset();
-  }
-  if (const int s = rewind()) return s;
-  int br = tagged(kTagBzip2, b);
-  if (br == kCompressOk) br = BzipStream(b.get(), input, length, &bs, callback, user, half, 2);
-  if (br != kCompressOk) bs = kFailedSize;
+  std::unique_ptr<CSpillFile> z, b;
+  const int zr = CompressBestPass(kTagZlib, z, input, length, callback, user, memoryBound);
+  if (const int s = Guard([&] { OnInput([&] { return input.Seek(static_cast<int64_t>(start), CFile::begin); }); }))
+    return s;
+  const int br = CompressBestPass(kTagBzip2, b, input, length, callback, user, memoryBound);
   // The input ends where a single writing pass would have left it.
-  if (zs < bs) {
-    result = std::move(z);
-    return kCompressOk;
-  }
-  if (br == kCompressOk) result = std::move(b);
-  return br;
+  return CompressBestChoose(zr, z, br, b, result);
 }
 
 int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress callback,

@@ -132,6 +132,14 @@ int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t 
                      CompressProgress callback, void* user, bool fast,
                      size_t memoryBound = kSpillMemoryBound);
 
+// CompressBestKept's two passes apart, so that they can run on two threads: the tagged stream of
+// one method (kTagZlib or kTagBzip2) with that pass's progress positions, then the choice between
+// the two results that CompressBestKept makes (the chosen one moves to `result`; its code).
+int CompressBestPass(uint8_t tag, std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length,
+                     CompressProgress callback, void* user, size_t memoryBound = kSpillMemoryBound);
+int CompressBestChoose(int zlibRc, std::unique_ptr<CSpillFile>& zlib, int bzipRc, std::unique_ptr<CSpillFile>& bzip,
+                       std::unique_ptr<CSpillFile>& result);
+
 // Writes a tagged stream of a memory buffer, always choosing by trial (zlib only when strictly
 // smaller). The tag byte is written even for length 0.
 int CompressBestFromMemory(CFile& output, const void* data, size_t length);

@@ -193,50 +193,97 @@ void CWorkAhead::Pass(size_t k) {
 
 // ---------------------------------------------------------------------------------------------
 
-CCompressPool::CCompressPool(std::vector<Job> jobs, unsigned threads, size_t window, size_t memoryBound)
+CCompressPool::CCompressPool(std::vector<Job> jobs, unsigned threads, size_t window, size_t memoryBound,
+                             uint64_t splitFrom)
     : jobs_(std::move(jobs)),
       memoryBound_(memoryBound),
+      parts_(Parts(jobs_, splitFrom)),
       work_(
-          jobs_.size(),
-          [this](size_t k, CompressProgress progress, void* context) {
-            auto r = std::make_unique<Compressed>();
-            CFile source;
-            if (jobs_[k].unneeded && jobs_[k].unneeded([context] { CWorkAhead::KeepGoing(context); })) {
-              r->skipped = true;
-            } else if (int err = 0; !source.Open(jobs_[k].path, CFile::modeRead | CFile::shareDenyNone, &err)) {
-              r->rc = kCompressReadError;
-              r->failure = {CFileException::CauseFromErrno(err), err};
-            } else {
-              r->rc = CompressBestKept(r->stream, source, kWholeInput, progress, context, jobs_[k].fast, memoryBound_);
-              if (r->rc == kCompressReadError || r->rc == kCompressWriteError) r->failure = LastCompressFileFailure();
-            }
-            return std::unique_ptr<CWorkAhead::Result>(std::move(r));
-          },
-          threads, window, Weights(jobs_, memoryBound), static_cast<uint64_t>(window) * memoryBound) {}
+          parts_.size(), [this](size_t part, CompressProgress progress, void* context) { return Run(part, progress, context); },
+          threads, window, Weights(), static_cast<uint64_t>(window) * memoryBound) {
+  first_.reserve(jobs_.size() + 1);
+  for (size_t part = 0; part < parts_.size(); ++part)
+    if (part == 0 || parts_[part].job != parts_[part - 1].job) first_.push_back(part);
+  first_.push_back(parts_.size());
+}
 
-std::vector<uint64_t> CCompressPool::Weights(const std::vector<Job>& jobs, size_t memoryBound) {
+std::vector<CCompressPool::Part> CCompressPool::Parts(const std::vector<Job>& jobs, uint64_t splitFrom) {
+  std::vector<Part> parts;
+  parts.reserve(jobs.size());
+  for (size_t k = 0; k < jobs.size(); ++k) {
+    if (!jobs[k].fast && !jobs[k].unneeded && jobs[k].size >= splitFrom) {
+      parts.push_back({k, kZlibPass});
+      parts.push_back({k, kBzip2Pass});
+    } else {
+      parts.push_back({k, kBoth});
+    }
+  }
+  return parts;
+}
+
+std::vector<uint64_t> CCompressPool::Weights() const {
   // What a kept result holds in memory at most, and a little for the job itself.
   std::vector<uint64_t> weights;
-  weights.reserve(jobs.size());
-  for (const Job& job : jobs) weights.push_back(std::min<uint64_t>(job.size, memoryBound) + 4096);
+  weights.reserve(parts_.size());
+  for (const Part& part : parts_) weights.push_back(std::min<uint64_t>(jobs_[part.job].size, memoryBound_) + 4096);
   return weights;
+}
+
+std::unique_ptr<CWorkAhead::Result> CCompressPool::Run(size_t part, CompressProgress progress, void* context) {
+  const Job& job = jobs_[parts_[part].job];
+  const Method pass = parts_[part].pass;
+  auto r = std::make_unique<Compressed>();
+  CFile source;
+  if (job.unneeded && job.unneeded([context] { CWorkAhead::KeepGoing(context); })) {
+    r->skipped = true;
+  } else if (int err = 0; !source.Open(job.path, CFile::modeRead | CFile::shareDenyNone, &err)) {
+    r->rc = kCompressReadError;
+    r->failure = {CFileException::CauseFromErrno(err), err};
+  } else {
+    r->rc = pass == kBoth ? CompressBestKept(r->stream, source, kWholeInput, progress, context, job.fast, memoryBound_)
+                          : CompressBestPass(pass == kZlibPass ? kTagZlib : kTagBzip2, r->stream, source, kWholeInput,
+                                             progress, context, memoryBound_);
+    if (r->rc == kCompressReadError || r->rc == kCompressWriteError) r->failure = LastCompressFileFailure();
+  }
+  return r;
+}
+
+bool CCompressPool::TakePart(size_t part, CompressProgress progress, void* user, Compressed& taken) {
+  std::unique_ptr<CWorkAhead::Result> result;
+  std::exception_ptr error;
+  if (!work_.Take(part, progress, user, result, error)) return false;
+  auto* compressed = static_cast<Compressed*>(result.get());
+  if (error || !compressed) {
+    taken.rc = kCompressDataError;
+  } else {
+    taken.skipped = compressed->skipped;
+    taken.rc = compressed->rc;
+    taken.failure = compressed->failure;
+    taken.stream = std::move(compressed->stream);
+  }
+  return true;
 }
 
 bool CCompressPool::Take(size_t k, CompressProgress progress, void* user, int& rc,
                          std::unique_ptr<CSpillFile>& result) {
-  std::unique_ptr<CWorkAhead::Result> taken;
-  std::exception_ptr error;
-  if (!work_.Take(k, progress, user, taken, error)) return false;
-  auto* compressed = static_cast<Compressed*>(taken.get());
-  if (!error && compressed && compressed->skipped) return false;
-  if (error || !compressed) {
-    rc = kCompressDataError;
-    result.reset();
-  } else {
-    rc = compressed->rc;
-    SetLastCompressFileFailure(compressed->failure);
-    result = std::move(compressed->stream);
+  if (k >= jobs_.size()) return false;
+  const size_t part = first_[k];
+  Compressed taken;
+  if (!TakePart(part, progress, user, taken) || taken.skipped) return false;
+  if (parts_[part].pass == kZlibPass) {
+    // The bzip2 pass follows, its positions after the zlib pass's, as on one thread.
+    Compressed bzip;
+    if (!TakePart(part + 1, progress, user, bzip)) return false;
+    const CompressFileFailure failure = bzip.rc == kCompressOk ? taken.failure : bzip.failure;
+    std::unique_ptr<CSpillFile> chosen;
+    taken.rc = CompressBestChoose(taken.rc, taken.stream, bzip.rc, bzip.stream, chosen);
+    taken.stream = std::move(chosen);
+    taken.failure = failure;
   }
+  rc = taken.rc;
+  SetLastCompressFileFailure(taken.failure);
+  result = std::move(taken.stream);
+  if (rc != kCompressOk) result.reset();
   return true;
 }
 

@@ -6,6 +6,7 @@
 // Workers touch no window and no host; a job only reads its inputs and writes its own results.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -112,9 +113,14 @@ class CCompressPool {
     uint64_t size = 0;  // the file's size, as measured when the job was made
   };
 
-  // `threads` workers (at least 1); at most `window` files are compressed or kept at once, or more
-  // while what they keep in memory (each at most `memoryBound`) adds up to `window` times that.
-  CCompressPool(std::vector<Job> jobs, unsigned threads, size_t window, size_t memoryBound = kSpillMemoryBound);
+  // `threads` workers (at least 1); at most `window` passes are compressed or kept at once, or more
+  // while what they keep in memory (each at most `memoryBound`) adds up to `window` times that. A
+  // file of `splitFrom` bytes or more (not fast, without an unneeded test) has its zlib and bzip2
+  // passes run as two jobs, so that a large file does not hold the others up.
+  CCompressPool(std::vector<Job> jobs, unsigned threads, size_t window, size_t memoryBound = kSpillMemoryBound,
+                uint64_t splitFrom = kSplitPassesFrom);
+
+  static constexpr uint64_t kSplitPassesFrom = uint64_t{2} << 20;
 
   const Job& job(size_t k) const { return jobs_[k]; }
   size_t size() const { return jobs_.size(); }
@@ -123,7 +129,9 @@ class CCompressPool {
   // when the job found itself unneeded. What made a read or write error is this thread's
   // LastCompressFileFailure then.
   bool Take(size_t k, CompressProgress progress, void* user, int& rc, std::unique_ptr<CSpillFile>& result);
-  void Pass(size_t k) { work_.Pass(k); }
+  void Pass(size_t k) {
+    if (!jobs_.empty()) work_.Pass(LastPart(k));
+  }
   void Stop() { work_.Stop(); }
 
   static unsigned DefaultThreads() { return CWorkAhead::DefaultThreads(); }
@@ -137,10 +145,25 @@ class CCompressPool {
     std::unique_ptr<CSpillFile> stream;
   };
 
-  static std::vector<uint64_t> Weights(const std::vector<Job>& jobs, size_t memoryBound);
+  // What one work-ahead job does for its file.
+  enum Method : uint8_t { kBoth, kZlibPass, kBzip2Pass };
+  struct Part {
+    size_t job;
+    Method pass;
+  };
+
+  static std::vector<Part> Parts(const std::vector<Job>& jobs, uint64_t splitFrom);
+  std::vector<uint64_t> Weights() const;
+  // The last work-ahead job of file k (of every file from the last on).
+  size_t LastPart(size_t k) const { return first_[std::min(k, jobs_.size() - 1) + 1] - 1; }
+  std::unique_ptr<CWorkAhead::Result> Run(size_t part, CompressProgress progress, void* context);
+  // Takes work-ahead job `part`: false when passed or stopped; a job that raised gives kCompressDataError.
+  bool TakePart(size_t part, CompressProgress progress, void* user, Compressed& taken);
 
   std::vector<Job> jobs_;
   size_t memoryBound_;
+  std::vector<Part> parts_;   // in the build's order; a split file's zlib pass comes first
+  std::vector<size_t> first_;  // each file's first part, then the count of parts
   CWorkAhead work_;  // last: its workers read the jobs
 };
 

@@ -38,19 +38,22 @@ size_t ScratchFiles() {
   return n;
 }
 
-// Each job's result and progress are those of compressing the file on the calling thread.
+// Each job's result and progress are those of compressing the file on the calling thread, also
+// when the two passes of the larger files run as two jobs.
 TEST_F(CompressPool, ResultsAndProgressAreThoseOfOneThread) {
+  for (const uint64_t splitFrom : {CCompressPool::kSplitPassesFrom, uint64_t{20000}}) {
+  SCOPED_TRACE(splitFrom);
   kyptest::ScratchDir dir;
   std::vector<CCompressPool::Job> jobs;
   for (int k = 0; k < 12; ++k) {
     const std::string path = dir / ("f" + std::to_string(k));
     WriteWholeFile(path, Bytes(k == 5 ? 300000 : 1000 + 7000 * k, k, k % 2 == 0));
-    jobs.push_back({path, k % 3 == 0});
+    jobs.push_back({path, k % 3 == 0, nullptr, std::filesystem::file_size(path)});
   }
-  jobs.push_back({dir / "missing", false});
+  jobs.push_back({dir / "missing", false, nullptr, 30000});
   const size_t before = ScratchFiles();
   {
-    CCompressPool pool(jobs, 3, 4, 20000);  // small bound: the larger results go to scratch files
+    CCompressPool pool(jobs, 3, 4, 20000, splitFrom);  // small bound: the larger results go to scratch files
     for (size_t k = 0; k < jobs.size(); ++k) {
       SCOPED_TRACE(k);
       std::vector<uint64_t> expectProgress, progress;
@@ -74,6 +77,7 @@ TEST_F(CompressPool, ResultsAndProgressAreThoseOfOneThread) {
     }
   }
   EXPECT_EQ(ScratchFiles(), before);
+  }
 }
 
 // Passed jobs are never taken; stopping while workers run ends them and removes every result.
