@@ -32,6 +32,15 @@ void StartLabelEdit(QTreeWidget* list, int row) {
   list->editItem(item, 0);
 }
 
+void SetUpWizardTextList(QTreeWidget* list, QObject* filter,
+                         std::function<void(int, std::optional<std::string>)> done, std::function<void(int)> began) {
+  OneColumn(list, 1069, 2 * list->contentsRect().width());
+  list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
+                        QAbstractItemView::EditKeyPressed);
+  WatchLabelEdits(list, std::move(done), std::move(began));
+  list->viewport()->installEventFilter(filter);
+}
+
 void OneColumn(QTreeWidget* list, uint32_t titleId, int width) {
   SetColumnTitles(list, {titleId});
   list->header()->setStretchLastSection(false);

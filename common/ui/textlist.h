@@ -23,6 +23,11 @@ void StartLabelEdit(QTreeWidget* list, int row);
 void EndLabelEdit(QTreeWidget* list);
 // One column titled by a string id, `width` pixels wide; edits start from code only.
 void OneColumn(QTreeWidget* list, uint32_t titleId, int width);
+// A wizard-texts list: one column titled 1069, twice the list's width, its rows edited in place
+// (WatchLabelEdits) from a click on a selected row, a double click or F2; `filter` watches the
+// viewport (the page's own double clicks open its long-text editors).
+void SetUpWizardTextList(QTreeWidget* list, QObject* filter,
+                         std::function<void(int, std::optional<std::string>)> done, std::function<void(int)> began);
 // A row holding the text, editable in place.
 QTreeWidgetItem* EditableRow(const std::string& text);
 // The selected rows' indexes in list order.

@@ -165,15 +165,9 @@ bool CWizardPagesPage::OnInitPage() {
     pageList_->show();
   }
   if (QTreeWidget* list = TextList()) {
-    ui::OneColumn(list, 1069, 2 * list->contentsRect().width());
-    // A click on a selected row's label edits it, as F2 and a double click do; a double click on
-    // a long text comes as the command that opens the text editor.
-    list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
-                          QAbstractItemView::EditKeyPressed);
-    ui::WatchLabelEdits(
-        list, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); },
+    ui::SetUpWizardTextList(
+        list, this, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); },
         [this](int) { editKind_ = GetSelectedPageType(); });
-    list->viewport()->installEventFilter(this);
   }
   FillPageList();
   SelectPage(0);

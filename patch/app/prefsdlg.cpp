@@ -1,45 +1,31 @@
 #include "patch/app/prefsdlg.h"
 
-#include "common/ui/runnerpref.h"
-#include "platform/ui/help.h"
 #include "platform/ui/modal.h"
 #include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
 
 namespace {
-const char* const kGeneralKeys[] = {"wizard"};
-const uint32_t kGeneralDefaults[] = {2000};
-const char* const kOutputKeys[] = {"output_ratio", "output_packedsize", "output_originalsize"};
-const uint32_t kOutputDefaults[] = {2001, 2002, 2003};
 const char* const kColorKeys[] = {"color_removed", "color_added", "color_common"};
 const uint32_t kColorDefaults[] = {2004, 2005, 2006};
 }  // namespace
 
-const CProfileSettings& GeneralSettings() {
-  static const CProfileSettings settings(Program::Fennick, "General", kGeneralKeys, kGeneralDefaults);
-  return settings;
-}
-
-const CProfileSettings& OutputSettings() {
-  static const CProfileSettings settings(Program::Fennick, "Output", kOutputKeys, kOutputDefaults);
-  return settings;
-}
+const CProfileSettings& GeneralSettings() { return ui::GeneralSettings(Program::Fennick); }
+const CProfileSettings& OutputSettings() { return ui::OutputSettings(Program::Fennick); }
 
 const CProfileSettings& ColorSettings() {
   static const CProfileSettings settings(Program::Fennick, "Color", kColorKeys, kColorDefaults);
   return settings;
 }
 
-CPrefsDlg::CPrefsDlg(QWidget* parent) : ui::TemplateDialog(Program::Fennick, IDD_PREFERENCES, parent) {
-  wizard = GeneralSettings().GetInt(kPrefWizard);
-  showRatio = OutputSettings().GetInt(kPrefOutputRatio);
-  showPackedSize = OutputSettings().GetInt(kPrefOutputPackedSize);
-  showOriginalSize = OutputSettings().GetInt(kPrefOutputOriginalSize);
+CPrefsDlg::CPrefsDlg(QWidget* parent)
+    : ui::CPrefsDlgBase(Program::Fennick, IDD_PREFERENCES,
+                        {IDC_PREFS_WIZARD, IDC_PREFS_SHOW_RATIO, IDC_PREFS_SHOW_PACKED, IDC_PREFS_SHOW_ORIGINAL,
+                         IDC_PREFS_RUNNER, IDC_PREFS_RUNNER_BROWSE},
+                        parent) {
   colorRemoved = static_cast<uint32_t>(ColorSettings().GetInt(kPrefColorRemoved));
   colorAdded = static_cast<uint32_t>(ColorSettings().GetInt(kPrefColorAdded));
   colorCommon = static_cast<uint32_t>(ColorSettings().GetInt(kPrefColorCommon));
-  runner = ui::StoredRunner();
 }
 
 CColorDropDownGrid& CPrefsDlg::Picker(int id) {
@@ -47,11 +33,7 @@ CColorDropDownGrid& CPrefsDlg::Picker(int id) {
 }
 
 void CPrefsDlg::OnInitDialog() {
-  Controls().SetCheck(IDC_PREFS_WIZARD, wizard ? 1 : 0);
-  Controls().SetCheck(IDC_PREFS_SHOW_RATIO, showRatio ? 1 : 0);
-  Controls().SetCheck(IDC_PREFS_SHOW_PACKED, showPackedSize ? 1 : 0);
-  Controls().SetCheck(IDC_PREFS_SHOW_ORIGINAL, showOriginalSize ? 1 : 0);
-  Controls().SetText(IDC_PREFS_RUNNER, runner);
+  ui::CPrefsDlgBase::OnInitDialog();
   const struct {
     int id;
     uint32_t color;
@@ -66,12 +48,6 @@ void CPrefsDlg::OnInitDialog() {
   }
 }
 
-void CPrefsDlg::OnCommand(int id, ui::Notify code) {
-  if (id != IDC_PREFS_RUNNER_BROWSE || code != ui::Notify::Clicked) return;
-  std::string chosen = Controls().GetText(IDC_PREFS_RUNNER);
-  if (ui::BrowseRunner(this, chosen)) Controls().SetText(IDC_PREFS_RUNNER, chosen);
-}
-
 void CPrefsDlg::OnColorChanged(int id) {
   const uint32_t c = Picker(id).GetColor();
   if (id == IDC_PREFS_COLOR_REMOVED) colorRemoved = c;
@@ -80,28 +56,18 @@ void CPrefsDlg::OnColorChanged(int id) {
 }
 
 void CPrefsDlg::OnOK() {
-  wizard = Controls().GetCheck(IDC_PREFS_WIZARD) ? 1 : 0;
-  showRatio = Controls().GetCheck(IDC_PREFS_SHOW_RATIO) ? 1 : 0;
-  showPackedSize = Controls().GetCheck(IDC_PREFS_SHOW_PACKED) ? 1 : 0;
-  showOriginalSize = Controls().GetCheck(IDC_PREFS_SHOW_ORIGINAL) ? 1 : 0;
   // The pickers show palette colours: those are what is stored.
   colorRemoved = removed_.GetColor();
   colorAdded = added_.GetColor();
   colorCommon = common_.GetColor();
-  runner = Controls().GetText(IDC_PREFS_RUNNER);
-  accept();
+  ui::CPrefsDlgBase::OnOK();
 }
 
-
 void CPrefsDlg::Store() const {
-  GeneralSettings().SetInt(kPrefWizard, wizard);
-  OutputSettings().SetInt(kPrefOutputRatio, showRatio);
-  OutputSettings().SetInt(kPrefOutputPackedSize, showPackedSize);
-  OutputSettings().SetInt(kPrefOutputOriginalSize, showOriginalSize);
+  ui::CPrefsDlgBase::Store();
   ColorSettings().SetInt(kPrefColorRemoved, static_cast<int>(colorRemoved));
   ColorSettings().SetInt(kPrefColorAdded, static_cast<int>(colorAdded));
   ColorSettings().SetInt(kPrefColorCommon, static_cast<int>(colorCommon));
-  ui::StoreRunner(runner);
 }
 
 bool RunPreferences(QWidget* parent) {

@@ -62,15 +62,9 @@ bool CWizardPagesPage::OnInitPage() {
   }
   Controls().Enable(IDC_TEXTS_PREVIEW, true);
   if (QTreeWidget* list = TextList()) {
-    ui::OneColumn(list, 1069, 2 * list->contentsRect().width());
-    // A click on a selected row's label edits it, as F2 and a double click do; a double click on
-    // the information text comes as the command that opens its dialog.
-    list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
-                          QAbstractItemView::EditKeyPressed);
-    ui::WatchLabelEdits(
-        list, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); },
+    ui::SetUpWizardTextList(
+        list, this, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); },
         [this](int) { editGroup_ = Group(); });
-    list->viewport()->installEventFilter(this);
   }
   UpdateFromData();
   return true;
