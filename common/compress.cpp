@@ -390,9 +390,8 @@ int BzipMemory(CFile* output, const void* data, size_t length, uint64_t* outSize
 
 CSpillFile::~CSpillFile() {
   if (scratch_.IsOpen()) {
-    const std::string path = scratch_.GetFilePath();
     scratch_.Abort();
-    RemoveFileQuietly(path);
+    RemoveFileQuietly(scratchPath_);
   }
 }
 
@@ -406,13 +405,14 @@ void CSpillFile::Write(const void* buffer, size_t n) {
     std::string path;
     if (!MakeTempFileName("cmp", path)) throw CFileException(CFileException::genericException, TempFolder());
     try {
-      scratch_.OpenOrThrow(path, CFile::modeCreate | CFile::modeReadWrite);
+      OpenScratchFile(scratch_, path);
       scratch_.Write(memory_.data(), memory_.size());
     } catch (...) {
       scratch_.Abort();
       RemoveFileQuietly(path);
       throw;
     }
+    scratchPath_ = path;
     std::vector<uint8_t>().swap(memory_);
   }
   if (scratch_.IsOpen()) {

@@ -115,6 +115,7 @@ class CSpillFile : public CFile {
   size_t bound_;
   std::vector<uint8_t> memory_;
   CFile scratch_;
+  std::string scratchPath_;
   uint64_t length_ = 0;
 };
 

@@ -47,8 +47,11 @@ class CFile {
   virtual void SetLength(uint64_t length);
   virtual void Flush();
 
-  // The full path the file was opened with; empty for memory files.
+  // The full path the file was opened with, or the name given by SetFilePath; empty for memory
+  // files. Errors name it.
   virtual std::string GetFilePath() const { return path_; }
+  // Names an open file by the path the user knows it by (a file written under a temporary name).
+  void SetFilePath(const std::string& path) { path_ = path; }
 
   // Reads exactly n bytes or throws the end-of-file exception.
   void ReadExact(void* buffer, size_t n);

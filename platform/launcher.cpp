@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/exceptions.h"
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
 #include "platform/text.h"
@@ -178,7 +179,7 @@ bool StartProgram(const std::vector<std::string>& cmd, std::string* error, int* 
   const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    if (error) *error = cmd[0] + ": " + std::strerror(rc);
+    if (error) *error = cmd[0] + ": " + SystemErrorText(rc);
     return false;
   }
   EndedChildren().erase(pid);

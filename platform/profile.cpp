@@ -7,6 +7,8 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/exceptions.h"
+#include "platform/staged.h"
 #include "platform/text.h"
 #include "platform/xdgdirs.h"
 
@@ -91,22 +93,18 @@ void Profile::Reload() {
 void Profile::Save() {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
-  const std::string tmp = path_ + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    for (const auto& s : sections_) {
-      if (s.values.empty()) continue;
-      out << '[' << s.name << "]\n";
-      for (const auto& kv : s.values) out << kv.first << '=' << EscapeValue(kv.second) << '\n';
-      out << '\n';
-    }
-    if (!out) {
-      std::filesystem::remove(tmp, ec);
-      return;  // preferences are best effort, as registry writes are
-    }
+  std::string text;
+  for (const auto& s : sections_) {
+    if (s.values.empty()) continue;
+    text += '[' + s.name + "]\n";
+    for (const auto& kv : s.values) text += kv.first + '=' + EscapeValue(kv.second) + '\n';
+    text += '\n';
   }
-  std::filesystem::rename(tmp, path_, ec);
-  if (ec) std::filesystem::remove(tmp, ec);
+  try {
+    SaveWholeFile(path_, text);
+  } catch (const CException&) {
+    // Preferences are best effort, as registry writes are; the earlier file stays.
+  }
 }
 
 Profile::Section* Profile::Find(const std::string& section, bool create) {

@@ -7,30 +7,53 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 
 #include "platform/exceptions.h"
 #include "platform/leftovers.h"
 
 namespace kyp {
 
+namespace {
+
+// Where a chain of symbolic links starting at `path` ends: the first name that is not a link,
+// which need not exist (a dangling link is written through). ELOOP in *err when the chain does
+// not end; `path` itself when it is no link.
+std::string LinkEnd(const std::string& path, int* err) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+    if (n < 0) {
+      *err = errno;
+      return at;
+    }
+    link.resize(static_cast<size_t>(n));
+    const size_t slash = at.rfind('/');
+    if (!link.empty() && link[0] != '/' && slash != std::string::npos) link = at.substr(0, slash + 1) + link;
+    at = link;
+  }
+  *err = ELOOP;
+  return at;
+}
+
+}  // namespace
+
 void CStagedFile::Create(const std::string& destination) {
   Discard();
   destination_ = destination;
-  target_ = destination;
   staged_.clear();
   mode_ = -1;
+  int linkError = 0;
+  target_ = LinkEnd(destination, &linkError);
+  if (linkError != 0) CFileException::ThrowErrno(linkError, destination);
   struct stat st;
-  if (::lstat(destination.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(destination.c_str(), nullptr)) {
-      target_ = real;
-      std::free(real);
-    }
-  }
   if (::stat(target_.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) CFileException::ThrowErrno(EISDIR, destination);
     if (!S_ISREG(st.st_mode)) {
       file_.OpenOrThrow(target_, CFile::modeWrite);
+      file_.SetFilePath(destination_);
       state_ = State::pending;
       return;
     }
@@ -60,15 +83,21 @@ void CStagedFile::Create(const std::string& destination) {
       staged_ = candidate;
       break;
     }
-    if (errno != EEXIST || attempt >= 100) CFileException::ThrowErrno(errno, destination);
+    const int err = errno;
+    // A folder that is not there is told as that folder, not as the file that was not found.
+    if ((err == ENOENT || err == ENOTDIR) && folder.size() > 1)
+      CFileException::ThrowErrno(err, folder.substr(0, folder.size() - 1));
+    if (err != EEXIST || attempt >= 100) CFileException::ThrowErrno(err, destination);
   }
   state_ = State::pending;
   try {
     file_.OpenOrThrow(staged_, CFile::modeReadWrite);
-  } catch (const CException&) {
+  } catch (const CFileException& e) {
     Discard();
-    throw;
+    throw CFileException(e.cause(), destination_, e.osError());
   }
+  // Errors while it is written name the destination, never the hidden new file.
+  file_.SetFilePath(destination_);
 }
 
 void CStagedFile::Close() {
@@ -112,6 +141,13 @@ void CStagedFile::RemoveCommitted() {
   if (::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device_ && st.st_ino == inode_)
     ::unlink(target_.c_str());
   state_ = State::none;
+}
+
+void SaveWholeFile(const std::string& path, const void* data, size_t size) {
+  CStagedFile file;
+  file.Create(path);
+  file.file().Write(data, size);
+  file.Commit();
 }
 
 }  // namespace kyp

@@ -12,8 +12,9 @@ namespace kyp {
 // in the destination's folder (so that the final rename is atomic) and renamed over the
 // destination by Commit; until then an earlier file at the destination stays as it was, and
 // Discard, the destructor and a failed Commit remove only the new file. A destination that is a
-// symbolic link is replaced at the link's target, keeping the earlier file's permissions; one
-// that is not a regular file (a device, a pipe) is written directly.
+// symbolic link is replaced at the end of its chain of links, which stay (a dangling link makes
+// its target), keeping the earlier file's permissions; one that is not a regular file (a device,
+// a pipe) is written directly. Every error names the destination, never the new file's name.
 class CStagedFile {
  public:
   CStagedFile() = default;
@@ -23,8 +24,10 @@ class CStagedFile {
 
   // Makes the new file, open for reading and writing. A destination that cannot be opened for
   // writing (a read-only file, a folder) or a folder where no file can be made raises the file
-  // exception for the destination; nothing is made then.
+  // exception for the destination, a folder that does not exist the one for that folder; nothing
+  // is made then.
   void Create(const std::string& destination);
+  // The new file; its GetFilePath() is the destination.
   CFile& file() { return file_; }
   const std::string& destination() const { return destination_; }
   // The file being written (the new name), empty before Create.
@@ -53,5 +56,12 @@ class CStagedFile {
   uint64_t device_ = 0, inode_ = 0;  // the committed file
   State state_ = State::none;
 };
+
+// Writes `size` bytes as the whole content of a user's file through a CStagedFile: raises its
+// file exception, with an earlier file left as it was.
+void SaveWholeFile(const std::string& path, const void* data, size_t size);
+inline void SaveWholeFile(const std::string& path, const std::string& bytes) {
+  SaveWholeFile(path, bytes.data(), bytes.size());
+}
 
 }  // namespace kyp

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/file.h"
 #include "platform/leftovers.h"
 #include "platform/text.h"
 
@@ -63,6 +64,12 @@ bool MakeTempFileName(const std::string& prefix, std::string& path) {
   }
   errno = EEXIST;
   return false;
+}
+
+void OpenScratchFile(CFile& file, const std::string& path) {
+  int err = 0;
+  if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite, &err)) CFileException::ThrowErrno(err, TempFolder());
+  file.SetFilePath(TempFolder());
 }
 
 void RemoveFileQuietly(const std::string& path) {

@@ -5,12 +5,17 @@
 
 namespace kyp {
 
+class CFile;
+
 // The program's private temporary folder (mode 0700, created on first use, removed with its
 // content when the program exits). Ends with '/'.
 const std::string& TempFolder();
 // Creates a new empty file named prefix + unique digits + ".tmp" in the private folder (the
 // GetTempFileName of this system). Returns false when it cannot be made (errno kept).
 bool MakeTempFileName(const std::string& prefix, std::string& path);
+// Opens a file of the private folder (from MakeTempFileName), emptied, for reading and writing.
+// Its errors name the private folder: the user knows neither the file nor its name.
+void OpenScratchFile(CFile& file, const std::string& path);
 // Removes a file when it exists; never raises.
 void RemoveFileQuietly(const std::string& path);
 // Removes the private temporary folder with its content now (it is made again when asked for).

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QTreeWidget>
-#include <fstream>
 
 #include "installer/app/buildengine.h"
 #include "installer/app/document.h"
@@ -10,6 +9,7 @@
 #include "platform/hostpath.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
+#include "platform/staged.h"
 #include "platform/text.h"
 #include "platform/ui/prompts.h"
 #include "resources/kyp/resource.h"
@@ -152,8 +152,7 @@ void CBuildPage::OnSaveLog() {
   o.promptOverwrite = true;
   std::string path;
   if (!ui::Prompts().SaveFile(this, o, path)) return;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return;
+  std::string text;
   const ShownColumns columns = Shown();
   const bool shown[] = {columns.packed, columns.size, columns.ratio};
   for (int i = 0; i < log->topLevelItemCount(); ++i) {
@@ -166,7 +165,12 @@ void CBuildPage::OnSaveLog() {
         line += item->text(c).toStdString();
       }
     }
-    out << line << "\n";
+    text += line + "\n";
+  }
+  try {
+    SaveWholeFile(path, text);
+  } catch (const std::exception& e) {
+    ui::CDocument::ReportException(e, ResString(IDS_CANNOT_WRITE_FILE));
   }
 }
 

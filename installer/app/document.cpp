@@ -186,7 +186,7 @@ bool CKSBDoc::OnSaveDocument(const std::string& path) {
       std::filesystem::copy_file(path, candidate, std::filesystem::copy_options::overwrite_existing, ec);
       if (ec) {
         // Without its backup the old file is not replaced.
-        Host().MessageBox(ReplacePercentS(ResString(IDS_BACKUP_FAILED), {candidate, ec.message()}),
+        Host().MessageBox(ReplacePercentS(ResString(IDS_BACKUP_FAILED), {candidate, SystemErrorText(ec.value())}),
                           mb::OK | mb::ICONERROR);
         return false;
       }

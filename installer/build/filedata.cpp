@@ -28,6 +28,7 @@
 #include "platform/host.h"
 #include "platform/pe.h"
 #include "platform/resources.h"
+#include "platform/tempfiles.h"
 #include "platform/text.h"
 #include "resources/kyp/resource.h"
 
@@ -436,7 +437,7 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
               for (const size_t j : st.deltaTrials.Pick(i, name, c.source, c.sourceSize)) {
                 const FileCell& o = st.Cell(j, v);
                 CFile scratch;
-                scratch.OpenOrThrow(st.scratchPath, CFile::modeCreate | CFile::modeReadWrite);
+                OpenScratchFile(scratch, st.scratchPath);
                 CBuildDeltaEncoder encoder(*this);
                 encoder.SetScratchPaths(st.deltaPaths[0], st.deltaPaths[1], st.deltaPaths[2]);
                 encoder.Encode(scratch, c.source, o.source, 1, false);

@@ -164,7 +164,7 @@ bool CSetupBuilder::RunBuild(bool download) {
 
   // The output (a new file beside the earlier one) and the data file.
   st.output.Create(st.outputPath);
-  st.data.OpenOrThrow(st.dataPath, CFile::modeCreate | CFile::modeReadWrite);
+  OpenScratchFile(st.data, st.dataPath);
 
   // Packages are numbered from 1 again; the previous build's stay until this one has succeeded.
   if (download) {

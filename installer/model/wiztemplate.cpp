@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "platform/host.h"
 #include "platform/resources.h"
+#include "platform/staged.h"
 #include "platform/text.h"
 #include "resources/kyp/resource.h"
 
@@ -403,11 +404,12 @@ bool CWizTemplate::LoadFile(const std::string& path) {
 
 void CWizTemplate::SaveFile(const std::string& path) const {
   CWizTemplate copy = *this;
-  CFile file(path, CFile::modeCreate | CFile::modeWrite);
-  CArchive ar(&file, CArchive::store, 4096);
+  CStagedFile file;
+  file.Create(path);
+  CArchive ar(&file.file(), CArchive::store, 4096);
   copy.Serialize(ar);
   ar.Close();
-  file.Close();
+  file.Commit();
 }
 
 void CWizTemplate::WritePagesToSetup(SetupBytes& out, const std::array<bool, kPageKinds>& inUse,

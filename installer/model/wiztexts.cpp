@@ -6,6 +6,7 @@
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/resources.h"
+#include "platform/staged.h"
 #include "platform/text.h"
 #include "resources/kyp/resource.h"
 
@@ -199,8 +200,7 @@ std::string TextFileContent(const CWizTextArray& texts) {
 }
 
 void ExportTexts(const CWizTextArray& texts, const std::string& path) {
-  const std::string bytes = TextFileContent(texts);
-  WriteWholeFile(path, bytes.data(), bytes.size());
+  SaveWholeFile(path, TextFileContent(texts));
 }
 
 void ImportTextsFromBytes(CWizTextArray& texts, std::string_view bytes) {

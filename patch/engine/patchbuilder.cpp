@@ -495,7 +495,7 @@ void CPatchBuilder::Run(CPatchData& settings) {
   w.output.Create(w.outputPath);
   CFile& out = w.output.file();
   w.data = std::make_unique<CFile>();
-  w.data->OpenOrThrow(w.dataPath, CFile::modeCreate | CFile::modeReadWrite);
+  OpenScratchFile(*w.data, w.dataPath);
 
   w.table = ByteWriter();
   w.table.U32(0);

@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/text.h"
 #include "platform/resources.h"
+#include "platform/staged.h"
 #include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
@@ -166,8 +167,7 @@ void CPatchData::WriteWizardTextFile(const std::string& path) const {
       text += "\r\n\r\n";
     }
   }
-  const std::string bytes = ToCp936(text, path);
-  WriteWholeFile(path, bytes.data(), bytes.size());
+  SaveWholeFile(path, ToCp936(text, path));
 }
 
 void CPatchData::ReadWizardTextFile(const std::string& path) {

@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
+#include "platform/staged.h"
 #include "platform/text.h"
 #include "platform/ui/prompts.h"
 #include "resources/shared_ids.h"
@@ -91,29 +92,18 @@ bool CDocument::OnOpenDocument(const std::string& path) {
 }
 
 bool CDocument::OnSaveDocument(const std::string& path) {
-  const std::string folder = hostpath::Folder(hostpath::Absolute(path));
-  const std::string temp = folder + "." + hostpath::FileName(path) + Format(".%d.part", static_cast<int>(::getpid()));
   try {
-    {
-      // The temporary file lies in the target's folder, so relative paths come out the same.
-      CFile file(temp, CFile::modeWrite | CFile::modeCreate);
-      CArchive ar(&file, CArchive::store);
-      Serialize(ar);
-      ar.Close();
-      file.Close();
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) throw CFileException(CFileException::CauseFromErrno(ec.value()), path, ec.value());
+    // The new file lies beside the one it replaces and is known by its name, so relative paths
+    // come out the same and errors name the file asked for.
+    CStagedFile file;
+    file.Create(hostpath::Absolute(path));
+    CArchive ar(&file.file(), CArchive::store);
+    Serialize(ar);
+    ar.Close();
+    file.Commit();
   } catch (const std::exception& e) {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    // The temporary file is ours: a failure to make or write it is told of the file asked for.
-    const auto* fe = dynamic_cast<const CFileException*>(&e);
     MessagesAboutFile about(path);
-    const std::string failed = ResString(IDS_SAVE_DOC_FAILED);
-    if (fe && fe->fileName() == temp) ReportException(CFileException(fe->cause(), path, fe->osError()), failed);
-    else ReportException(e, failed);
+    ReportException(e, ResString(IDS_SAVE_DOC_FAILED));
     return false;
   }
   modified_ = false;

@@ -1,10 +1,8 @@
 #include "platform/exceptions.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cerrno>
-#include <csignal>
 #include <string>
 
 #include "platform/file.h"
@@ -47,15 +45,11 @@ TEST(FileErrors, FullDiskAndSizeLimitAreSaidInTheirOwnWords) {
   // A process file-size limit fails the write past it with EFBIG (SIGXFSZ ignored meanwhile).
   kyptest::ScratchDir dir;
   const std::string path = dir / "big.bin";
-  rlimit kept{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
-  rlimit low = kept;
-  low.rlim_cur = 4096;
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
-  const std::string big = WriteFailure(path, 8192);
-  ::setrlimit(RLIMIT_FSIZE, &kept);
-  std::signal(SIGXFSZ, oldHandler);
+  std::string big;
+  {
+    kyptest::ScopedFileSizeLimit limit(4096);
+    big = WriteFailure(path, 8192);
+  }
   EXPECT_EQ(big, path + " 已达到文件大小的上限，无法再写入。");
   EXPECT_TRUE(CFileException(CFileException::CauseFromErrno(EFBIG), path).OutOfRoom());
   EXPECT_TRUE(CFileException(CFileException::CauseFromErrno(ENOSPC), path).OutOfRoom());

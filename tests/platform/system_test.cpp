@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <set>
 
 #include "platform/exceptions.h"
@@ -41,7 +42,8 @@ TEST(System, LauncherUsesArgumentList) {
   std::string error;
   launcher.SetRunner("/nonexistent/runner");
   EXPECT_FALSE(launcher.Start("x.exe", {}, &error));
-  EXPECT_FALSE(error.empty());
+  // The system's reason in the user's language.
+  EXPECT_NE(error.find("/nonexistent/runner: 文件或文件夹不存在"), std::string::npos) << error;
 }
 
 TEST(System, DriveInfoOfExistingFolder) {
@@ -125,7 +127,8 @@ TEST(StagedFile, DestinationsThatAreNotPlainFiles) {
   fs::create_directories(dir / "folder.exe/inner");
   CStagedFile f;
   EXPECT_THROW(f.Create(dir / "folder.exe"), CFileException);
-  EXPECT_THROW(f.Create(dir / "missing/setup.exe"), CFileException);
+  // A missing folder is told as that folder, not as the file that was not found.
+  EXPECT_EQ(kyptest::ErrorMessage([&] { f.Create(dir / "missing/setup.exe"); }), "未找到 " + dir / "missing" + "。");
   EXPECT_EQ(Names(dir.str()), std::set<std::string>{"folder.exe"});
 
   Spit(dir / "readonly.exe", "keep me");
@@ -158,4 +161,66 @@ TEST(StagedFile, DestinationsThatAreNotPlainFiles) {
   null.file().Write("gone", 4);
   null.Commit();
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// A chain of links is followed to its end and every link stays; a dangling link makes its target;
+// a chain that never ends, or ends in a missing folder, is refused with the links untouched.
+TEST(StagedFile, LinksAreWrittenThroughAndKept) {
+  kyptest::ScratchDir dir;
+  fs::create_directories(dir / "real");
+  Spit(dir / "real/target.exe", "earlier");
+  fs::create_symlink(dir / "real/target.exe", dir / "second.exe");
+  fs::create_symlink("second.exe", dir / "first.exe");
+  fs::create_symlink("real/new.exe", dir / "dangling.exe");
+  fs::create_symlink("nowhere/new.exe", dir / "lost.exe");
+  fs::create_symlink("loop2.exe", dir / "loop1.exe");
+  fs::create_symlink("loop1.exe", dir / "loop2.exe");
+
+  struct Case {
+    const char* link;
+    const char* written;  // the file that takes the bytes; null when refused
+    std::string error;    // the refusal's message
+  } cases[] = {
+      {"first.exe", "real/target.exe", {}},
+      {"dangling.exe", "real/new.exe", {}},
+      {"lost.exe", nullptr, "未找到 " + dir / "nowhere" + "。"},
+      {"loop1.exe", nullptr, "访问 " + dir / "loop1.exe" + " 时发生意外错误。 (符号链接的层次太多)"},
+  };
+  for (const Case& c : cases) {
+    CStagedFile f;
+    const std::string error = kyptest::ErrorMessage([&] {
+      f.Create(dir / c.link);
+      f.file().Write(c.link, std::strlen(c.link));
+      f.Commit();
+    });
+    EXPECT_EQ(error, c.error) << c.link;
+    if (c.written) {
+      EXPECT_EQ(Slurp(dir / c.written), c.link);
+    }
+  }
+  for (const char* link : {"first.exe", "second.exe", "dangling.exe", "lost.exe", "loop1.exe", "loop2.exe"})
+    EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+  EXPECT_EQ(Names(dir / "real"), (std::set<std::string>{"new.exe", "target.exe"}));
+  EXPECT_EQ(Names(dir.str()).size(), 7u);
+}
+
+// A failure while the new file is written names the destination, never the hidden new file, and
+// leaves the earlier file whole with nothing beside it.
+TEST(StagedFile, WriteErrorsNameTheDestination) {
+  kyptest::ScratchDir dir;
+  const std::string out = dir / "setup.exe";
+  Spit(out, "earlier");
+  std::string error;
+  {
+    kyptest::ScopedFileSizeLimit limit(4096);
+    error = kyptest::ErrorMessage([&] {
+      CStagedFile f;
+      f.Create(out);
+      f.file().Write(std::string(8192, 'x').data(), 8192);
+      f.Commit();
+    });
+  }
+  EXPECT_EQ(error, out + " 已达到文件大小的上限，无法再写入。");
+  EXPECT_EQ(Slurp(out), "earlier");
+  EXPECT_EQ(Names(dir.str()), std::set<std::string>{"setup.exe"});
 }

@@ -50,6 +50,7 @@
 #include "dialogs_testutil.h"
 #include "qtestapp.h"
 #include "testutil.h"
+#include "safesave.h"
 #include "scopedenv.h"
 #include "resources/kyp/resource.h"
 
@@ -764,6 +765,36 @@ TEST_F(AppTest, BuildPageRowsCancelAndLog) {
 
 // A build from the window with the real engine: progress in the status bar's first pane while it
 // runs, one log row per file, an installer the reader accepts; cancel by the button and by Esc.
+// Every file the user saves (the project, an exported template or texts, the build log) is
+// replaced whole or not at all: through a link, which stays; never over a file the user may not
+// write; never half-written. A failure is told and names the file the user chose.
+TEST_F(AppTest, UserFilesAreReplacedWholeOrNotAtAll) {
+  const std::string path = MakeProject();
+  CKSBApp app;
+  ASSERT_TRUE(app.InitInstance({path}));
+  CBuildPage* page = app.View()->Sheet()->BuildPage();
+  app.View()->Sheet()->setCurrentWidget(page);
+  app.Doc()->project.automaticBuild = true;
+  page->OnBuild();  // rows for the log
+  ASSERT_GT(page->Log()->topLevelItemCount(), 0);
+  CKSBDoc* doc = app.Doc();
+  const struct Kind {
+    const char* name;
+    std::function<void(const std::string&)> save;
+  } kinds[] = {
+      {"project", [&](const std::string& to) { doc->OnSaveDocument(to); }},
+      {"template", [&](const std::string&) { doc->OnExportTemplate(); }},
+      {"texts", [&](const std::string&) { doc->OnExportTexts(); }},
+      {"log", [&](const std::string&) { page->OnSaveLog(); }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    kyptest::ExpectSavedWholeOrNotAtAll(prompts, k.save);
+  }
+  doc->SetModifiedFlag(false);
+  app.ExitInstance(0);
+}
+
 TEST_F(AppTest, WindowBuildWithTheEngine) {
   fakeEngine.reset();
   const std::string path = MakeProject();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "buildtest.h"
@@ -669,6 +670,39 @@ TEST_F(SetupBuild, OutputThatCannotBeCreatedIsReportedAndNothingIsDeleted) {
     fs::permissions(dir / "out", fs::perms::owner_all);
     EXPECT_FALSE(succeeded);
     EXPECT_EQ(host.messages.size(), 1u);
+  }
+}
+
+// A failure of the output is told as what the user chose: the installer, or its folder when that
+// is missing; never the hidden file the build writes first.
+TEST_F(SetupBuild, OutputFailuresNameTheOutputOrItsMissingFolder) {
+  AddVersion({"src"});
+  Put("src", "a.txt", TextBytes(4000));
+  Scan();
+  const std::string out = project.outputPath;
+  const struct Case {
+    std::string output;
+    rlim_t sizeLimit;  // 0: none
+    std::string message;
+  } cases[] = {
+      {dir / "gone/setup.exe", 0, "未找到 " + dir / "gone" + "。"},
+      {out, 4096, out + " 已达到文件大小的上限，无法再写入。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    host.messages.clear();
+    project.outputPath = c.output;
+    {
+      std::optional<kyptest::ScopedFileSizeLimit> limit;
+      if (c.sizeLimit) limit.emplace(c.sizeLimit);
+      Build();
+    }
+    EXPECT_FALSE(succeeded);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].text.find(c.message), std::string::npos) << host.messages[0].text;
+    EXPECT_FALSE(Exists(c.output));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 0);
+    EXPECT_TRUE(TempFiles().empty());
   }
 }
 

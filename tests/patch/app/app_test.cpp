@@ -28,6 +28,7 @@
 #include "platform/ui/qthost.h"
 #include "resources/fennick/resource.h"
 #include "qtestapp.h"
+#include "safesave.h"
 #include "scopedenv.h"
 
 namespace kyp::fennick {
@@ -398,6 +399,28 @@ TEST_F(FennickAppTest, WizardTextsExportAndImport) {
   EXPECT_EQ(app.Doc()->Data()->texts[CPatchData::kWelcome][0], "导出的标题");
   EXPECT_TRUE(app.Doc()->IsModified());
   app.Doc()->SetModifiedFlag(false);
+  app.ExitInstance(0);
+}
+
+// The settings file and exported texts are replaced whole or not at all.
+TEST_F(FennickAppTest, UserFilesAreReplacedWholeOrNotAtAll) {
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts scoped(&prompts);
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({}));
+  CFennickDoc* doc = app.Doc();
+  const struct Kind {
+    const char* name;
+    std::function<void(const std::string&)> save;
+  } kinds[] = {
+      {"settings", [&](const std::string& to) { doc->OnSaveDocument(to); }},
+      {"texts", [&](const std::string&) { app.Frame()->Commands().Execute(ID_FILE_EXPORT_TEXTS); }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    kyptest::ExpectSavedWholeOrNotAtAll(prompts, k.save);
+  }
+  doc->SetModifiedFlag(false);
   app.ExitInstance(0);
 }
 

@@ -547,6 +547,39 @@ TEST_F(PatchBuild, TemporaryNameFailureIsReportedAndLeavesTheOldOutput) {
   EXPECT_EQ(kyptest::ReadFile(out), "an earlier patch");
 }
 
+// A failure of the output names the patch, or its folder when that is missing; never the hidden
+// file the build writes first.
+TEST_F(PatchBuild, OutputFailuresNameThePatchOrItsMissingFolder) {
+  Put("old1/a.txt", "old");
+  Put("new/a.txt", "new");
+  const struct Case {
+    std::string output;
+    rlim_t sizeLimit;  // 0: none
+    std::string message;
+  } cases[] = {
+      {Path("gone/patch.exe"), 0, "未找到 " + Path("gone") + "。"},
+      {Path("out/patch.exe"), 4096, Path("out/patch.exe") + " 已达到文件大小的上限，无法再写入。"},
+  };
+  fs::create_directories(Path("out"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    host_.messages.clear();
+    CPatchData s = Settings(c.output);
+    s.oldDirs = {Path("old1")};
+    s.files.AddItem(CFileItem("a.txt"), false);
+    {
+      std::optional<kyptest::ScopedFileSizeLimit> limit;
+      if (c.sizeLimit) limit.emplace(c.sizeLimit);
+      CPatchBuilder builder;
+      builder.Build(s, nullptr);
+    }
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_NE(host_.messages[0].text.find(c.message), std::string::npos) << host_.messages[0].text;
+    EXPECT_FALSE(fs::exists(c.output));
+    EXPECT_TRUE(fs::is_empty(Path("out")));
+  }
+}
+
 TEST_F(PatchBuild, FileOverFourGigabytesIsRefusedBeforeItIsRead) {
   Put("old1/huge.bin", "small");
   Put("new/huge.bin", "");
