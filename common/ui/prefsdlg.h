@@ -10,14 +10,21 @@
 
 class QWidget;
 
-namespace kyp::ui {
+namespace kyp {
 
-// "General": 0 wizard. "Output": 0 output_ratio, 1 output_packedsize, 2 output_originalsize. The
-// defaults are the decimal texts 2000 to 2003 of the program's string table.
-const CProfileSettings& GeneralSettings(Program program);
-const CProfileSettings& OutputSettings(Program program);
+// The indexes of "General" (0 wizard) and "Output" (0 output_ratio, 1 output_packedsize,
+// 2 output_originalsize) in both programs.
 enum { kPrefWizard = 0 };
 enum { kPrefOutputRatio = 0, kPrefOutputPackedSize = 1, kPrefOutputOriginalSize = 2 };
+
+}  // namespace kyp
+
+namespace kyp::ui {
+
+// The two sections of a program's profile; the defaults are the decimal texts 2000 to 2003 of its
+// string table.
+const CProfileSettings& GeneralSettings(Program program);
+const CProfileSettings& OutputSettings(Program program);
 
 // The dialog's shared controls, by the program's ids.
 struct PrefsControls {

@@ -12,10 +12,6 @@ namespace kyp {
 
 const CProfileSettings& GeneralSettings();
 const CProfileSettings& OutputSettings();
-using ui::kPrefWizard;
-using ui::kPrefOutputRatio;
-using ui::kPrefOutputPackedSize;
-using ui::kPrefOutputOriginalSize;
 
 class CPrefsDlg : public ui::CPrefsDlgBase {
   Q_OBJECT

@@ -16,10 +16,6 @@ namespace kyp::fennick {
 const CProfileSettings& GeneralSettings();
 const CProfileSettings& OutputSettings();
 const CProfileSettings& ColorSettings();
-using ui::kPrefWizard;
-using ui::kPrefOutputRatio;
-using ui::kPrefOutputPackedSize;
-using ui::kPrefOutputOriginalSize;
 enum { kPrefColorRemoved = 0, kPrefColorAdded = 1, kPrefColorCommon = 2 };
 
 class CPrefsDlg : public ui::CPrefsDlgBase {
