@@ -2,6 +2,8 @@
 #include "installer/app/filespage.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -105,7 +107,38 @@ TEST(FileRows, IconNamesBelowTheSourceFolders) {
   EXPECT_EQ(NameInSourceFolders(folders, "/z/a.ico"), std::nullopt);
 }
 
-TEST_F(FilesPageTest, AddingAFolderListsItsFilesAndRefusesADuplicate) {
+// The folder list driven as a person does: New or a double click opens the editor, the path is
+// typed over what it holds and the edit ends with `end` (Enter or Tab).
+class FolderListTest : public FilesPageTest {
+ protected:
+  void SetUp() override {
+    FilesPageTest::SetUp();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  }
+  ui::EditListBox* Box() { return qobject_cast<ui::EditListBox*>(Folders().List()->parentWidget()); }
+  void TypeAndEnd(const std::string& path, Qt::Key end) {
+    QLineEdit* editor = Folders().Editor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, ui::Q(path));
+    QTest::keyClick(editor, end);
+    QApplication::processEvents();
+  }
+  void AddByMouse(const std::string& path, Qt::Key end) {
+    QTest::mouseClick(Box()->ButtonOf(ui::EditListBox::kNew), Qt::LeftButton);
+    TypeAndEnd(path, end);
+  }
+  void RenameByMouse(int row, const std::string& path, Qt::Key end) {
+    QListWidget* list = Folders().List();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    TypeAndEnd(path, end);
+  }
+};
+
+TEST_F(FolderListTest, AddingAFolderListsItsFilesAndRefusesADuplicate) {
   Write("src/b.txt");
   Write("src/A.txt");
   Write("src/sub/c.txt");
@@ -114,26 +147,25 @@ TEST_F(FilesPageTest, AddingAFolderListsItsFilesAndRefusesADuplicate) {
   ASSERT_EQ(Folders().List()->count(), 1);
 
   // New edits the empty entry instead of adding a second one.
-  Folders().NewEntry();
+  AddByMouse(dir / "src", Qt::Key_Return);
   EXPECT_EQ(Folders().List()->count(), 1);
-  Folders().CommitEditor(dir / "src");
   EXPECT_EQ(Data().sourceFolders, std::vector<std::string>{dir.str() + "src/"});
   EXPECT_EQ(Rows(), (std::vector<std::string>{"A.txt", "b.txt", "Sub2\\a.txt", "sub\\c.txt"}));
   EXPECT_TRUE(doc.IsModified());
 
   // The same folder again: refused and the entry removed.
-  Folders().NewEntry();
-  Folders().CommitEditor(dir.str() + "src");
+  AddByMouse(dir.str() + "src", Qt::Key_Return);
   EXPECT_EQ(Data().sourceFolders.size(), 1u);
   EXPECT_EQ(Folders().List()->count(), 1);
 
-  // A second folder gets a group of its own.
+  // A second folder, ended with Tab, gets a group of its own.
   Write("more/m.txt");
-  Folders().NewEntry();
-  Folders().CommitEditor(dir / "more");
-  EXPECT_EQ(Data().sourceFolders.size(), 2u);
+  AddByMouse(dir / "more", Qt::Key_Tab);
+  EXPECT_EQ(Data().sourceFolders, (std::vector<std::string>{dir.str() + "src/", dir.str() + "more/"}));
+  EXPECT_EQ(Data().fileGroups.size(), 2u);
   EXPECT_EQ(Rows().front(), "A.txt");
   EXPECT_NE(std::find(Rows().begin(), Rows().end(), "m.txt"), Rows().end());
+  EXPECT_EQ(Folders().List()->count(), 2);
 }
 
 TEST_F(FilesPageTest, RescanKeepsSettingsAndShowsAddedAndRemovedFiles) {
@@ -202,7 +234,7 @@ TEST_F(FilesPageTest, MissingFolderIsReportedAndStaysListed) {
   EXPECT_EQ(Data().sourceFolders.size(), 2u);
 }
 
-TEST_F(FilesPageTest, FolderRenamedToAnotherIsRemovedWithItsOptions) {
+TEST_F(FolderListTest, FolderRenamedToAnotherIsRemovedWithItsOptions) {
   Write("one/a.txt");
   Write("two/b.txt");
   UseFolders({dir.str() + "one/", dir.str() + "two/"});
@@ -210,18 +242,18 @@ TEST_F(FilesPageTest, FolderRenamedToAnotherIsRemovedWithItsOptions) {
   files->SetSelectedFlags(fileflag::kDoNotInstall, 0);
   // A folder in other letters is another folder on this machine: the entry is renamed.
   Write("ONE/c.txt");
-  Folders().EditEntry(1);
-  Folders().CommitEditor(dir.str() + "ONE");
+  RenameByMouse(1, dir.str() + "ONE", Qt::Key_Tab);
   EXPECT_EQ(Data().sourceFolders, (std::vector<std::string>{dir.str() + "one/", dir.str() + "ONE/"}));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"a.txt", "c.txt"}));
-  Folders().EditEntry(1);
-  Folders().CommitEditor(dir.str() + "one");
+  RenameByMouse(1, dir.str() + "one", Qt::Key_Return);
   EXPECT_EQ(Data().sourceFolders, std::vector<std::string>{dir.str() + "one/"});
   EXPECT_EQ(Data().fileGroups.size(), 1u);
   EXPECT_EQ(Rows(), std::vector<std::string>{"a.txt"});
 
   // Delete removes the folder and its files; the version keeps its other folders.
-  Folders().DeleteEntry(0);
+  QListWidget* list = Folders().List();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+  QTest::keyClick(list, Qt::Key_Delete);
   EXPECT_TRUE(Data().sourceFolders.empty());
   EXPECT_TRUE(Rows().empty());
 }

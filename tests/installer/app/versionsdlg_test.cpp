@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "dialogs_testutil.h"
@@ -38,6 +39,19 @@ std::string ListNames(CVersionsDlg& dlg) {
   for (int i = 0; i < dlg.List()->count(); ++i) s += (i ? "," : "") + dlg.List()->item(i)->text().toStdString();
   return s;
 }
+
+// The dialog shown and active, so clicks and keys reach its controls.
+void ShowActive(CVersionsDlg& dlg) {
+  dlg.Initialize();
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+}
+void ClickRow(CVersionsDlg& dlg, int row) {
+  QListWidget* list = dlg.List();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+void ClickButton(CVersionsDlg& dlg, int id) { QTest::mouseClick(dlg.Controls().Item(id), Qt::LeftButton); }
 
 struct PromptsScope {
   ui::ScriptedPrompts prompts;
@@ -104,24 +118,25 @@ TEST(VersionsDialog, DeleteAsksAndCancelLeavesTheProject) {
   CDataArray doc = Project({"A", "B", "C"}, 2);
   const CDataArray before = doc;
   CVersionsDlg dlg(doc);
-  dlg.Initialize();
+  ShowActive(dlg);
   scope.prompts.messageAnswers = {IDNO, IDYES};
-  dlg.List()->setCurrentRow(0);
-  dlg.Click(CVersionsDlg::kDelete);
+  ClickRow(dlg, 0);
+  ClickButton(dlg, CVersionsDlg::kDelete);
   EXPECT_EQ(Names(dlg.project), "A,B,C");
-  dlg.Click(CVersionsDlg::kDelete);
+  ClickButton(dlg, CVersionsDlg::kDelete);
   EXPECT_EQ(Names(dlg.project), "B,C");
+  EXPECT_EQ(ListNames(dlg), "B,C");
   EXPECT_EQ(dlg.project.currentVersion, 1);  // still C
   ASSERT_EQ(scope.prompts.calls.size(), 2u);
   EXPECT_EQ(scope.prompts.calls[0].text, ResString(1189));
-  dlg.Click(2);
+  ClickButton(dlg, IDCANCEL);
   EXPECT_EQ(dlg.result(), QDialog::Rejected);
   EXPECT_TRUE(doc == before);
 
   CVersionsDlg single(Project({"A"}, 0));
-  single.Initialize();
-  single.List()->setCurrentRow(0);
-  single.Click(CVersionsDlg::kDelete);  // not offered
+  ShowActive(single);
+  ClickRow(single, 0);
+  ClickButton(single, CVersionsDlg::kDelete);  // not offered
   EXPECT_EQ(scope.prompts.calls.size(), 2u);
   EXPECT_EQ(Names(single.project), "A");
 }
@@ -129,28 +144,29 @@ TEST(VersionsDialog, DeleteAsksAndCancelLeavesTheProject) {
 TEST(VersionsDialog, ButtonsMoveTheSelection) {
   App();
   CVersionsDlg dlg(Project({"A", "B", "C"}, 0));
-  dlg.Initialize();
-  dlg.List()->setCurrentRow(2);
-  dlg.Click(CVersionsDlg::kUp);
+  ShowActive(dlg);
+  ClickRow(dlg, 2);
+  ClickButton(dlg, CVersionsDlg::kUp);
   EXPECT_EQ(ListNames(dlg), "A,C,B");
   EXPECT_EQ(dlg.Selected(), 1);
   EXPECT_EQ(dlg.project.currentVersion, 1);
-  dlg.Click(CVersionsDlg::kDown);
+  ClickButton(dlg, CVersionsDlg::kDown);
   EXPECT_EQ(ListNames(dlg), "A,B,C");
   EXPECT_EQ(dlg.Selected(), 2);
   dialogtest::SaveScreen(dlg, "versions_193");
 
   // The list's keys do the same.
-  QKeyEvent altUp(QEvent::KeyPress, Qt::Key_Up, Qt::AltModifier);
-  QApplication::sendEvent(dlg.List(), &altUp);
+  QTest::keyClick(dlg.List(), Qt::Key_Up, Qt::AltModifier);
   EXPECT_EQ(ListNames(dlg), "A,C,B");
-  QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
-  QApplication::sendEvent(dlg.List(), &altDown);
+  QTest::keyClick(dlg.List(), Qt::Key_Down, Qt::AltModifier);
   EXPECT_EQ(ListNames(dlg), "A,B,C");
-  QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
-  QApplication::sendEvent(dlg.List(), &insert);
+  QTest::keyClick(dlg.List(), Qt::Key_Insert);
   EXPECT_EQ(dlg.List()->count(), 4);  // a new entry waiting for its name
   EXPECT_EQ(dlg.project.versions.size(), 3u);
+  QTest::keyClicks(QApplication::focusWidget(), "Lite");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(Names(dlg.project), "A,B,C,Lite");
+  EXPECT_EQ(ListNames(dlg), "A,B,C,Lite");
 }
 
 }  // namespace
