@@ -2,8 +2,6 @@
 #include "installer/app/filespage.h"
 
 #include <QComboBox>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -14,6 +12,7 @@
 #include "installer/app/fileopts.h"
 #include "platform/ui/unattended.h"
 #include "platform/ui/editlist.h"
+#include "realinput.h"
 
 namespace kyp {
 namespace {
@@ -113,28 +112,15 @@ class FolderListTest : public FilesPageTest {
  protected:
   void SetUp() override {
     FilesPageTest::SetUp();
-    view->show();
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(kyptest::ShowActive(view.get()));
   }
   ui::EditListBox* Box() { return qobject_cast<ui::EditListBox*>(Folders().List()->parentWidget()); }
-  void TypeAndEnd(const std::string& path, Qt::Key end) {
-    QLineEdit* editor = Folders().Editor();
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, ui::Q(path));
-    QTest::keyClick(editor, end);
-    QApplication::processEvents();
-  }
   void AddByMouse(const std::string& path, Qt::Key end) {
-    QTest::mouseClick(Box()->ButtonOf(ui::EditListBox::kNew), Qt::LeftButton);
-    TypeAndEnd(path, end);
+    kyptest::Click(Box()->ButtonOf(ui::EditListBox::kNew));
+    ASSERT_TRUE(kyptest::TypeIntoEditorAndEnd(ui::Q(path), end));
   }
   void RenameByMouse(int row, const std::string& path, Qt::Key end) {
-    QListWidget* list = Folders().List();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-    TypeAndEnd(path, end);
+    ASSERT_TRUE(kyptest::EditRow(Folders().List(), row, ui::Q(path), end));
   }
 };
 
@@ -251,9 +237,8 @@ TEST_F(FolderListTest, FolderRenamedToAnotherIsRemovedWithItsOptions) {
   EXPECT_EQ(Rows(), std::vector<std::string>{"a.txt"});
 
   // Delete removes the folder and its files; the version keeps its other folders.
-  QListWidget* list = Folders().List();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-  QTest::keyClick(list, Qt::Key_Delete);
+  kyptest::ClickRow(Folders().List(), 0);
+  QTest::keyClick(Folders().List(), Qt::Key_Delete);
   EXPECT_TRUE(Data().sourceFolders.empty());
   EXPECT_TRUE(Rows().empty());
 }

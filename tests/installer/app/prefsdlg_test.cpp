@@ -1,9 +1,12 @@
 #include "installer/app/prefsdlg.h"
 
+#include <QApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "dialogs_testutil.h"
 #include "platform/ui/help.h"
+#include "realinput.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
@@ -11,6 +14,12 @@ namespace {
 
 using dialogtest::App;
 using dialogtest::ScratchProfile;
+
+void ShowActive(CPrefsDlg& dlg) {
+  dlg.Initialize();
+  ASSERT_TRUE(kyptest::ShowActive(&dlg));
+}
+void ClickCheck(CPrefsDlg& dlg, int id) { kyptest::Click(dlg.Controls().Item(id)); }
 
 TEST(Preferences, DefaultsComeFromTheStringTable) {
   App();
@@ -34,11 +43,11 @@ TEST(Preferences, OkWritesEveryValueAndTheyReadBack) {
   ScratchProfile profile;
   profile.Get().WriteInt("General", "wizard", 0);  // the wizard was switched off
   bool ok = RunPreferences(nullptr, [](CPrefsDlg& dlg) {
-    dlg.Initialize();
+    ShowActive(dlg);
     EXPECT_EQ(dlg.Controls().GetCheck(IDC_PREF_WIZARD), 0);
-    dlg.Controls().SetCheck(IDC_PREF_RATIO, 0);
-    dlg.Controls().SetCheck(1081, 1);
-    dlg.Click(1);
+    ClickCheck(dlg, IDC_PREF_RATIO);
+    ClickCheck(dlg, 1081);
+    kyptest::Click(dlg.Controls().Item(1));
     return dlg.result();
   });
   EXPECT_TRUE(ok);
@@ -54,9 +63,10 @@ TEST(Preferences, CancelWritesNothing) {
   App();
   ScratchProfile profile;
   bool ok = RunPreferences(nullptr, [](CPrefsDlg& dlg) {
-    dlg.Initialize();
-    dlg.Controls().SetCheck(IDC_PREF_WIZARD, 0);
-    dlg.Click(2);
+    ShowActive(dlg);
+    ClickCheck(dlg, IDC_PREF_WIZARD);
+    EXPECT_EQ(dlg.Controls().GetCheck(IDC_PREF_WIZARD), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     return dlg.result();
   });
   EXPECT_FALSE(ok);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "installer/model/project.h"
 #include "platform/host.h"
 #include "platform/ui/prompts.h"
+#include "realinput.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
@@ -58,9 +60,13 @@ class TextsPage : public ::testing::Test {
     return out;
   }
   bool Enabled(ui::EditListBox::Button b) { return page->PageList()->ButtonOf(b)->isEnabled(); }
-  void SelectTextRows(std::vector<int> rows) {
-    Texts()->clearSelection();
-    for (int r : rows) Texts()->topLevelItem(r)->setSelected(true);
+  void ShowActive() { ASSERT_TRUE(kyptest::ShowActive(&sheet)); }
+  void ClickPage(int position) { kyptest::ClickRow(page->PageList()->List(), position); }
+  void ClickTextRow(int row, Qt::KeyboardModifiers mods = {}) { kyptest::ClickRow(Texts(), row, mods); }
+  void ClickButton(ui::EditListBox::Button b) { kyptest::Click(page->PageList()->ButtonOf(b)); }
+  void ClickCheck(int id) { kyptest::Click(page->Controls().Item(id)); }
+  void EditTextRow(int row, const QString& typed, Qt::Key end) {
+    ASSERT_TRUE(kyptest::EditRow(Texts(), row, typed, end));
   }
 
   dialogtest::AppReady ready;
@@ -122,14 +128,15 @@ TEST(TextsPageOrder, EnablesByPageKind) {
 }
 
 TEST_F(TextsPage, MovesExchangeStoredEntries) {
+  ShowActive();
   EXPECT_EQ(PageRows(), (std::vector<std::string>{"介绍", "信息", "选择要安装的版本", "许可", "目录", "确认", "进度",
                                                  "结束", "杂项文字", "按钮"}));
-  page->SelectPage(3);  // the licence moves up twice
+  ClickPage(3);  // the licence moves up twice
   EXPECT_EQ(page->GetSelectedPageType(), 2);
   EXPECT_TRUE(Enabled(ui::EditListBox::kUp));
   EXPECT_FALSE(Enabled(ui::EditListBox::kDown));
-  page->PageList()->ButtonOf(ui::EditListBox::kUp)->click();
-  page->PageList()->ButtonOf(ui::EditListBox::kUp)->click();
+  ClickButton(ui::EditListBox::kUp);
+  ClickButton(ui::EditListBox::kUp);
   EXPECT_EQ(doc.project.pageOrder, (std::vector<uint8_t>{0, 2, 1, 10}));
   EXPECT_EQ(page->GetSelectedPageType(), 2);
   EXPECT_EQ(page->PageList()->Edit().Selected(), 1);
@@ -137,60 +144,61 @@ TEST_F(TextsPage, MovesExchangeStoredEntries) {
   EXPECT_EQ(PageRows()[1], "许可");
   // Rows below the fourth never move, Alt+Down included.
   doc.SetModifiedFlag(false);
-  page->SelectPage(5);
+  ClickPage(5);
   EXPECT_FALSE(Enabled(ui::EditListBox::kUp));
-  QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
-  QApplication::sendEvent(page->PageList()->List(), &altDown);
+  QTest::keyClick(page->PageList()->List(), Qt::Key_Down, Qt::AltModifier);
   EXPECT_EQ(doc.project.pageOrder, (std::vector<uint8_t>{0, 2, 1, 10}));
   EXPECT_EQ(PageRows()[5], "确认");
   EXPECT_FALSE(doc.IsModified());
 }
 
 TEST_F(TextsPage, AShortStoredOrderIsNeverWrittenBeyondItsEnd) {
+  ShowActive();
   doc.project.pageOrder = {0, 1, 3};
   page->UpdateFromData();  // the sheet's refresh shows the project's order
   EXPECT_EQ(PageRows()[2], "目录");
   EXPECT_EQ(PageRows()[3], "许可");
-  page->SelectPage(3);
+  ClickPage(3);
   EXPECT_FALSE(Enabled(ui::EditListBox::kUp));
-  QKeyEvent altUp(QEvent::KeyPress, Qt::Key_Up, Qt::AltModifier);
-  QApplication::sendEvent(page->PageList()->List(), &altUp);
+  QTest::keyClick(page->PageList()->List(), Qt::Key_Up, Qt::AltModifier);
   EXPECT_EQ(doc.project.pageOrder, (std::vector<uint8_t>{0, 1, 3}));
   EXPECT_EQ(PageRows()[3], "许可");
   EXPECT_EQ(page->PageList()->Edit().Selected(), 3);
   EXPECT_FALSE(doc.IsModified());
   // A move inside the stored entries still works.
-  page->SelectPage(1);
-  page->PageList()->ButtonOf(ui::EditListBox::kDown)->click();
+  ClickPage(1);
+  ClickButton(ui::EditListBox::kDown);
   EXPECT_EQ(doc.project.pageOrder, (std::vector<uint8_t>{0, 3, 1}));
   EXPECT_TRUE(doc.IsModified());
 }
 
 TEST_F(TextsPage, HideAndTitlesByPageKind) {
+  ShowActive();
   ui::ControlMap& c = page->Controls();
-  page->SelectPage(4);  // directory
+  ClickPage(4);  // directory
   EXPECT_TRUE(c.Item(1074)->isEnabled());
   EXPECT_TRUE(c.Item(1109)->isEnabled());
-  page->Click(1074);
+  ClickCheck(1074);
   EXPECT_EQ(V().pageHideMask, 1u << 3);
   EXPECT_FALSE(c.Item(1109)->isEnabled());
   EXPECT_TRUE(doc.IsModified());
-  page->Click(1077);
+  ClickCheck(1077);
   EXPECT_EQ(V().pageHideMask, (1u << 3) | pagekind::kShowTitles);
-  page->SelectPage(3);  // licence: never hidden here
+  ClickPage(3);  // licence: never hidden here
   EXPECT_EQ(c.GetCheck(1074), 0);
   EXPECT_FALSE(c.Item(1074)->isEnabled());
   EXPECT_TRUE(c.Item(1109)->isEnabled());
   EXPECT_EQ(c.GetCheck(1077), 1);
-  page->SelectPage(8);  // other texts
+  ClickPage(8);  // other texts
   EXPECT_FALSE(c.Item(1074)->isEnabled());
   EXPECT_FALSE(c.Item(1109)->isEnabled());
-  page->SelectPage(4);
+  ClickPage(4);
   EXPECT_EQ(c.GetCheck(1074), 1);
 }
 
 TEST_F(TextsPage, TextsShowAndStoreTheirForms) {
-  page->SelectPage(0);
+  ShowActive();
+  ClickPage(0);
   V().texts[0][1] = "a\r\nb";
   V().texts[0][2] = "  ";
   page->FillTextList();
@@ -206,14 +214,15 @@ TEST_F(TextsPage, TextsShowAndStoreTheirForms) {
   };
   for (const auto& r : rows) {
     doc.SetModifiedFlag(false);
-    page->OnEndLabelEdit(1, std::string(r.typed));
+    EditTextRow(1, QString::fromUtf8(r.typed), Qt::Key_Return);
     EXPECT_EQ(V().texts[0][1], r.stored) << r.typed;
     EXPECT_EQ(Rows(Texts())[1], r.shown) << r.typed;
     EXPECT_TRUE(doc.IsModified());
   }
   doc.SetModifiedFlag(false);
-  page->OnEndLabelEdit(1, std::nullopt);
+  EditTextRow(1, "typed", Qt::Key_Escape);
   EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(V().texts[0][1], "欢迎使用 #title");
   // The product title, compared with regard to case.
   page->Controls().SetText(1042, V().productTitle);
   EXPECT_FALSE(doc.IsModified());
@@ -221,14 +230,17 @@ TEST_F(TextsPage, TextsShowAndStoreTheirForms) {
   page->Controls().SetText(1042, "Kestrel");
   EXPECT_EQ(V().productTitle, "Kestrel");
   EXPECT_TRUE(doc.IsModified());
-  // The description of the selected text.
-  SelectTextRows({1});
+  // The description of the clicked text.
+  ClickTextRow(2);
+  EXPECT_EQ(page->Controls().GetText(1041), V().descriptions.Text(0, 2));
+  ClickTextRow(1);
   EXPECT_EQ(page->Controls().GetText(1041), V().descriptions.Text(0, 1));
 }
 
 TEST_F(TextsPage, LongTextsGoThroughTheEditor) {
   dialogtest::DialogAnswers answers;
-  page->SelectPage(1);  // information
+  ShowActive();
+  ClickPage(1);  // information
   ASSERT_GT(Texts()->topLevelItemCount(), 2);
   EXPECT_FALSE(Texts()->topLevelItem(2)->flags() & Qt::ItemIsEditable);
   EXPECT_TRUE(Texts()->topLevelItem(1)->flags() & Qt::ItemIsEditable);
@@ -237,8 +249,7 @@ TEST_F(TextsPage, LongTextsGoThroughTheEditor) {
     d.Click(1);
     return d.result();
   });
-  SelectTextRows({2});
-  page->OnCommand(1014, ui::Notify::DblClk);
+  kyptest::DoubleClickRow(Texts(), 2);
   EXPECT_TRUE(answers.Empty());
   EXPECT_EQ(V().texts.Text(1, 2), "第一行\n\n第二行");
   EXPECT_EQ(Rows(Texts())[2], "第一行\\n\\n第二行");
@@ -263,7 +274,8 @@ TEST_F(TextsPage, LanguageMenuAndTexts) {
                      "#04#\r\n*0000*\r\nWelcome\r\n\r\n*0002*\r\nHello\r\nthere\r\n\r\n*0102*\r\nInfo\r\n\r\n");
   EXPECT_EQ(TemplateLanguages(), (std::vector<std::string>{"deutsch", "English", "Zulu"}));
 
-  page->SelectPage(0);
+  ShowActive();
+  ClickPage(0);
   const std::string welcome = V().texts.Text(0, 0);
   // No row selected: the menu is grey and applying changes nothing.
   Texts()->clearSelection();
@@ -288,7 +300,8 @@ TEST_F(TextsPage, LanguageMenuAndTexts) {
   EXPECT_EQ(V().texts.Text(0, 0), welcome);
 
   // English on two rows.
-  SelectTextRows({0, 2});
+  ClickTextRow(0);
+  ClickTextRow(2, Qt::ControlModifier);
   prompts.popupCommands = {ID_TEXTS_LANGUAGE_FIRST + 1};
   page->ContextMenu(QPoint());
   EXPECT_TRUE(prompts.menus.back()[2].children[3].enabled);
@@ -321,7 +334,7 @@ TEST_F(TextsPage, Screenshots) {
   sheet.show();
   QApplication::processEvents();
   page->SelectPage(1);
-  SelectTextRows({2});
+  Texts()->topLevelItem(2)->setSelected(true);
   QApplication::processEvents();
   dialogtest::SaveScreen(sheet, "texts-page");
   CEditTextDlg dlg(V().texts.Text(1, 2) + "\n第二行\n第三行");

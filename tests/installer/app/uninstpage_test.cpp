@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "installer/model/project.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "realinput.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
@@ -34,6 +37,16 @@ class UninstallerPage : public ::testing::Test {
     page->OptionSheet()->setCurrentIndex(tab);
     auto* p = dynamic_cast<T*>(page->OptionSheet()->widget(tab));
     p->EnsureCreated();
+    return p;
+  }
+  // The sheet shown and active, and the child page's tab clicked, for tests that use mouse and keys.
+  template <class T>
+  T* ShowChild(int tab) {
+    EXPECT_TRUE(kyptest::ShowActive(&sheet));
+    QTabBar* bar = page->OptionSheet()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    auto* p = dynamic_cast<T*>(page->OptionSheet()->currentWidget());
+    EXPECT_EQ(p, page->OptionSheet()->widget(tab));
     return p;
   }
   std::vector<std::string> Rows(QTreeWidget* list) {
@@ -119,7 +132,7 @@ TEST_F(UninstallerPage, OptionsStoreExactly) {
 }
 
 TEST_F(UninstallerPage, TextsShowEmptyAndStoreBack) {
-  auto* texts = Child<CUnOptTexts>(1);
+  auto* texts = ShowChild<CUnOptTexts>(1);
   QTreeWidget* list = texts->List();
   ASSERT_GT(list->topLevelItemCount(), 2);
   V().texts[wiztext::kUninstaller][0] = "   ";
@@ -127,49 +140,55 @@ TEST_F(UninstallerPage, TextsShowEmptyAndStoreBack) {
   texts->UpdateFromData();
   EXPECT_EQ(ui::S(list->topLevelItem(0)->text(0)), "<空>");
   EXPECT_EQ(ui::S(list->topLevelItem(1)->text(0)), "a\\nb");
-  texts->OnEndLabelEdit(1, "x\\ny");
+  ASSERT_TRUE(kyptest::EditRow(list, 1, "x\\ny", Qt::Key_Return));
   EXPECT_EQ(V().texts[wiztext::kUninstaller][1], "x\ny");
-  texts->OnEndLabelEdit(1, "<空>");
+  ASSERT_TRUE(kyptest::EditRow(list, 1, "<空>", Qt::Key_Tab));
   EXPECT_EQ(V().texts[wiztext::kUninstaller][1], "");
-  texts->OnEndLabelEdit(0, "  ");
+  ASSERT_TRUE(kyptest::EditRow(list, 0, "  ", Qt::Key_Return));
   EXPECT_EQ(ui::S(list->topLevelItem(0)->text(0)), "<空>");
   EXPECT_EQ(V().texts[wiztext::kUninstaller][0], "");
-  texts->OnEndLabelEdit(0, std::nullopt);
+  ASSERT_TRUE(kyptest::EditRow(list, 0, "typed", Qt::Key_Escape));
   EXPECT_EQ(V().texts[wiztext::kUninstaller][0], "");
+  EXPECT_EQ(ui::S(list->topLevelItem(0)->text(0)), "<空>");
   // Reset to the defaults.
-  list->topLevelItem(0)->setSelected(true);
+  kyptest::ClickRow(list, 0);
   texts->OnDefaultLanguage(ID_TEXTS_DEFAULT);
   EXPECT_EQ(V().texts[wiztext::kUninstaller][0], CData().texts[wiztext::kUninstaller][0]);
   EXPECT_EQ(V().texts[wiztext::kUninstaller][1], "");
-  // The description of the selected text.
-  texts->OnCommand(1014, ui::Notify::SelChange);
+  // The description of the clicked text.
+  kyptest::ClickRow(list, 2);
+  EXPECT_EQ(texts->Controls().GetText(1041), V().descriptions.Text(wiztext::kUninstaller, 2));
+  kyptest::ClickRow(list, 0);
   EXPECT_EQ(texts->Controls().GetText(1041), V().descriptions.Text(wiztext::kUninstaller, 0));
 }
 
 TEST_F(UninstallerPage, RegistryKeys) {
-  auto* keys = Child<CUnOptKeys>(2);
+  auto* keys = ShowChild<CUnOptKeys>(2);
   QTreeWidget* list = keys->List();
+  auto clickAdd = [keys] { kyptest::Click(keys->Controls().Item(1099)); };
   // Added and left with Escape: no empty key.
-  keys->Click(1099);
+  clickAdd();
   EXPECT_EQ(V().registryKeysToDelete.size(), 1u);
-  keys->OnEndLabelEdit(0, std::nullopt);
+  ASSERT_TRUE(kyptest::TypeIntoEditorAndEnd("", Qt::Key_Escape));
   EXPECT_TRUE(V().registryKeysToDelete.empty());
   EXPECT_EQ(list->topLevelItemCount(), 0);
   for (const char* k : {"  HKEY_CLASSES_ROOT\\.a ", "K2", "K3", "K4"}) {
-    keys->Click(1099);
-    keys->OnEndLabelEdit(list->topLevelItemCount() - 1, k);
+    clickAdd();
+    ASSERT_TRUE(kyptest::TypeIntoEditorAndEnd(k, Qt::Key_Return));
   }
   EXPECT_EQ(V().registryKeysToDelete, (std::vector<std::string>{"HKEY_CLASSES_ROOT\\.a", "K2", "K3", "K4"}));
   // Blanks only remove the key.
-  keys->OnEndLabelEdit(3, "   ");
+  ASSERT_TRUE(kyptest::EditRow(list, 3, "   ", Qt::Key_Tab));
   EXPECT_EQ(Rows(list), (std::vector<std::string>{"HKEY_CLASSES_ROOT\\.a", "K2", "K3"}));
-  // Three adjacent keys selected and deleted.
-  keys->Click(1099);
-  keys->OnEndLabelEdit(3, "K5");
-  for (int i : {0, 1, 2}) list->topLevelItem(i)->setSelected(true);
-  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-  QApplication::sendEvent(list, &del);
+  EXPECT_EQ(V().registryKeysToDelete, (std::vector<std::string>{"HKEY_CLASSES_ROOT\\.a", "K2", "K3"}));
+  // Three adjacent keys selected with click and Shift+click, and deleted.
+  clickAdd();
+  ASSERT_TRUE(kyptest::TypeIntoEditorAndEnd("K5", Qt::Key_Return));
+  kyptest::ClickRow(list, 0);
+  kyptest::ClickRow(list, 2, Qt::ShiftModifier);
+  QTest::keyClick(list, Qt::Key_Delete);
   EXPECT_EQ(V().registryKeysToDelete, std::vector<std::string>{"K5"});
+  EXPECT_EQ(Rows(list), std::vector<std::string>{"K5"});
   EXPECT_EQ(list->topLevelItem(0)->data(0, Qt::UserRole).toInt(), 0);
   EXPECT_FALSE(keys->Controls().Item(1101)->isEnabled());
   // The context menu without a selection greys Edit and Remove.

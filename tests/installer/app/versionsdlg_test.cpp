@@ -9,6 +9,7 @@
 #include "dialogs_testutil.h"
 #include "platform/host.h"
 #include "platform/ui/prompts.h"
+#include "realinput.h"
 
 namespace kyp {
 namespace {
@@ -40,18 +41,12 @@ std::string ListNames(CVersionsDlg& dlg) {
   return s;
 }
 
-// The dialog shown and active, so clicks and keys reach its controls.
 void ShowActive(CVersionsDlg& dlg) {
   dlg.Initialize();
-  dlg.show();
-  dlg.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  ASSERT_TRUE(kyptest::ShowActive(&dlg));
 }
-void ClickRow(CVersionsDlg& dlg, int row) {
-  QListWidget* list = dlg.List();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-}
-void ClickButton(CVersionsDlg& dlg, int id) { QTest::mouseClick(dlg.Controls().Item(id), Qt::LeftButton); }
+void ClickRow(CVersionsDlg& dlg, int row) { kyptest::ClickRow(dlg.List(), row); }
+void ClickButton(CVersionsDlg& dlg, int id) { kyptest::Click(dlg.Controls().Item(id)); }
 
 struct PromptsScope {
   ui::ScriptedPrompts prompts;

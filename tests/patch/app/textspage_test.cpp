@@ -4,6 +4,7 @@
 #include "patch/app/textspage.h"
 
 #include <QComboBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "patch/app/view.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "realinput.h"
 #include "scopedenv.h"
 
 namespace kyp::fennick {
@@ -34,6 +36,7 @@ class FennickTextsPage : public ::testing::Test {
     ASSERT_NE(page, nullptr);
     sheet->setCurrentWidget(page);
     page->EnsureCreated();
+    ASSERT_TRUE(kyptest::ShowActive(app->Frame()));
     Doc()->SetModifiedFlag(false);
   }
   void TearDown() override {
@@ -50,9 +53,27 @@ class FennickTextsPage : public ::testing::Test {
     for (int i = 0; i < List()->topLevelItemCount(); ++i) out.push_back(ui::S(List()->topLevelItem(i)->text(0)));
     return out;
   }
+  // The group chosen in its list with the keys (Home, then Down).
+  void ChooseGroup(int group) {
+    auto* combo = page->Controls().ItemAs<QComboBox>(IDC_TEXTS_GROUP);
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < group; ++i) QTest::keyClick(combo, Qt::Key_Down);
+  }
+  // The first row clicked, the others added with Ctrl+click.
   void Select(std::vector<int> rows) {
-    List()->clearSelection();
-    for (int r : rows) List()->topLevelItem(r)->setSelected(true);
+    for (size_t i = 0; i < rows.size(); ++i) kyptest::ClickRow(List(), rows[i], i ? Qt::ControlModifier : Qt::NoModifier);
+  }
+  void EditRow(int row, const char* typed, Qt::Key end = Qt::Key_Return) {
+    ASSERT_TRUE(kyptest::EditRow(List(), row, QString::fromUtf8(typed), end));
+  }
+  // The title field clicked, its text replaced and (unless told) left with Tab.
+  void TypeTitle(const std::string& text, bool leave = true) {
+    QWidget* field = page->Controls().Item(IDC_TEXTS_TITLE);
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    kyptest::Type(field, QString::fromStdString(text));
+    if (leave) QTest::keyClick(field, Qt::Key_Tab);
   }
 
   kyptest::ScratchDir dir;
@@ -72,20 +93,20 @@ TEST_F(FennickTextsPage, GroupsAndPreview) {
   EXPECT_EQ(ui::S(combo->itemText(6)), "杂项文本");
   EXPECT_EQ(combo->currentIndex(), 0);
   for (int g = 0; g < 8; ++g) {
-    page->SelectGroup(g);
+    ChooseGroup(g);
     EXPECT_EQ(page->Controls().Item(IDC_TEXTS_PREVIEW)->isEnabled(), g <= 5) << g;
     EXPECT_EQ(List()->topLevelItemCount(), int(D().texts[g].size())) << g;
     EXPECT_EQ(page->Controls().GetText(IDC_TEXTS_USAGE), "");
   }
   // Stored line breaks show as "\n".
-  page->SelectGroup(CPatchData::kMisc);
+  ChooseGroup(CPatchData::kMisc);
   EXPECT_EQ(Rows()[15], "您目前正在升级组件处理的过程中。\\n如果您现在退出，这些组件将无法正确升级。\\n\\n您确定要取消吗？");
   Select({15});
   EXPECT_EQ(page->Controls().GetText(IDC_TEXTS_USAGE), D().descriptions[CPatchData::kMisc][15]);
 }
 
 TEST_F(FennickTextsPage, LinesShowAndStoreTheirForms) {
-  page->SelectGroup(CPatchData::kWelcome);
+  ChooseGroup(CPatchData::kWelcome);
   const struct {
     const char* typed;
     const char* stored;
@@ -96,17 +117,19 @@ TEST_F(FennickTextsPage, LinesShowAndStoreTheirForms) {
   };
   for (const auto& r : rows) {
     Doc()->SetModifiedFlag(false);
-    page->OnEndLabelEdit(2, std::string(r.typed));
+    EditRow(2, r.typed, Qt::Key_Tab);
     EXPECT_EQ(D().texts[0][2], r.stored) << r.typed;
     EXPECT_EQ(Rows()[2], r.shown) << r.typed;
     EXPECT_TRUE(Doc()->IsModified());
   }
   Doc()->SetModifiedFlag(false);
-  page->OnEndLabelEdit(2, std::nullopt);
+  EditRow(2, "typed", Qt::Key_Escape);
   EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(D().texts[0][2], "C:\\temp\\x");
   // The default text back on several rows, each its own.
   const CPatchData defaults;
-  page->OnEndLabelEdit(1, std::string("x"));
+  EditRow(1, "x");
+  EXPECT_EQ(D().texts[0][1], "x");
   Select({1, 2});
   page->OnDefault();
   EXPECT_EQ(D().texts[0][1], defaults.texts[0][1]);
@@ -120,7 +143,7 @@ TEST_F(FennickTextsPage, LinesShowAndStoreTheirForms) {
 }
 
 TEST_F(FennickTextsPage, InformationTextInItsDialog) {
-  page->SelectGroup(CPatchData::kInformation);
+  ChooseGroup(CPatchData::kInformation);
   EXPECT_FALSE(List()->topLevelItem(1)->flags() & Qt::ItemIsEditable);
   EXPECT_TRUE(List()->topLevelItem(0)->flags() & Qt::ItemIsEditable);
   int shown = 0;
@@ -134,8 +157,7 @@ TEST_F(FennickTextsPage, InformationTextInItsDialog) {
     else dlg.Click(2);
     return dlg.result();
   });
-  Select({1});
-  page->OnCommand(IDC_TEXTS_LIST, ui::Notify::DblClk);
+  kyptest::DoubleClickRow(List(), 1);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(D().texts[1][1], "第一行\n第二行");
   EXPECT_EQ(Rows()[1], "第一行\\n第二行");
@@ -153,22 +175,20 @@ TEST_F(FennickTextsPage, InformationTextInItsDialog) {
 }
 
 TEST_F(FennickTextsPage, TitleStoredWhenLeftChanged) {
-  page->Controls().SetText(IDC_TEXTS_TITLE, D().productTitle);
-  page->OnCommand(IDC_TEXTS_TITLE, ui::Notify::KillFocus);
+  TypeTitle(D().productTitle);
   EXPECT_FALSE(Doc()->IsModified());
-  page->Controls().SetText(IDC_TEXTS_TITLE, "Kestrel");
+  TypeTitle("Kestrel", false);
   EXPECT_NE(D().productTitle, "Kestrel");
-  page->OnCommand(IDC_TEXTS_TITLE, ui::Notify::KillFocus);
+  QTest::keyClick(page->Controls().Item(IDC_TEXTS_TITLE), Qt::Key_Tab);
   EXPECT_EQ(D().productTitle, "Kestrel");
   EXPECT_TRUE(Doc()->IsModified());
 }
 
 TEST_F(FennickTextsPage, EditedTextsReachTheBatchBuiltPatch) {
-  page->Controls().SetText(IDC_TEXTS_TITLE, "Kestrel");
-  page->OnCommand(IDC_TEXTS_TITLE, ui::Notify::KillFocus);
-  page->SelectGroup(CPatchData::kWelcome);
-  page->OnEndLabelEdit(1, std::string("欢迎升级 #title\\n第二行"));
-  page->SelectGroup(CPatchData::kInformation);
+  TypeTitle("Kestrel");
+  ChooseGroup(CPatchData::kWelcome);
+  EditRow(1, "欢迎升级 #title\\n第二行");
+  ChooseGroup(CPatchData::kInformation);
   ScopedModalRunner runner([](QDialog& d) {
     auto& dlg = dynamic_cast<CEditTextDlg&>(d);
     dlg.Initialize();
@@ -178,8 +198,8 @@ TEST_F(FennickTextsPage, EditedTextsReachTheBatchBuiltPatch) {
   });
   Select({1});
   page->EditSelected();
-  page->SelectGroup(CPatchData::kButtons);
-  page->OnEndLabelEdit(2, std::string("<无>"));
+  ChooseGroup(CPatchData::kButtons);
+  EditRow(2, "<无>", Qt::Key_Tab);
   ASSERT_TRUE(Doc()->OnSaveDocument(root + "s.fns"));
   Doc()->SetModifiedFlag(false);
   app->ExitInstance(0);

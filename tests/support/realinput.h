@@ -1,0 +1,74 @@
+// Widgets driven as a person drives them: a window shown and active, clicks on rows, buttons and
+// check boxes, text typed into the focused field and in-place edits ended with a key.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+namespace kyptest {
+
+// Shows the window and waits until it is active, so that keys reach its focus widget.
+inline bool ShowActive(QWidget* window) {
+  window->show();
+  window->activateWindow();
+  return QTest::qWaitForWindowActive(window);
+}
+
+inline QPoint RowCenter(QAbstractItemView* view, int row) {
+  return view->visualRect(view->model()->index(row, 0)).center();
+}
+// A click on the row, scrolled into view first as a person would.
+inline void ClickRow(QAbstractItemView* view, int row, Qt::KeyboardModifiers mods = {}) {
+  view->scrollTo(view->model()->index(row, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, RowCenter(view, row));
+}
+// A click on a push button, tool button or a check box's box (its left end).
+inline void Click(QWidget* control) {
+  QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(6, control->height() / 2));
+}
+
+// Types `text` into `field`: Latin-1 as key presses, anything else as an input method's commit.
+inline void Type(QWidget* field, const QString& text) {
+  for (QChar ch : text) {
+    if (ch.unicode() < 0x80) {
+      QTest::keyClicks(field, QString(ch));
+    } else {
+      QInputMethodEvent commit;
+      commit.setCommitString(QString(ch));
+      QApplication::sendEvent(field, &commit);
+    }
+  }
+}
+
+// Replaces the text of the open in-place editor (the focus widget) by `typed` and ends the edit
+// with `end` (Enter, Tab, Esc...). False when no editor has the focus.
+inline bool TypeIntoEditorAndEnd(const QString& typed, Qt::Key end, Qt::KeyboardModifiers endMods = {}) {
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  if (!editor) return false;
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(editor, Qt::Key_Backspace);
+  Type(editor, typed);
+  QTest::keyClick(editor, end, endMods);
+  QApplication::processEvents();
+  return true;
+}
+
+// A double click on the row. Its first click goes alone, with the events it posts handled, as a
+// window system delivers it: QTest sends the double click's own events in one go.
+inline void DoubleClickRow(QAbstractItemView* view, int row) {
+  ClickRow(view, row);
+  QApplication::processEvents();
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, RowCenter(view, row));
+}
+
+// Opens the row's editor with a double click, types and ends the edit.
+inline bool EditRow(QAbstractItemView* view, int row, const QString& typed, Qt::Key end) {
+  DoubleClickRow(view, row);
+  return TypeIntoEditorAndEnd(typed, end);
+}
+
+}  // namespace kyptest
