@@ -4,6 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -29,6 +31,12 @@ inline void ClickRow(QAbstractItemView* view, int row, Qt::KeyboardModifiers mod
 // A click on a push button, tool button or a check box's box (its left end).
 inline void Click(QWidget* control) {
   QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(6, control->height() / 2));
+}
+
+// A right click's context-menu request at `pos` of `widget` (an item view's viewport).
+inline void RightClick(QWidget* widget, QPoint pos) {
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
+  QApplication::sendEvent(widget, &menu);
 }
 
 // Types `text` into `field`: Latin-1 as key presses, anything else as an input method's commit.
@@ -69,6 +77,24 @@ inline void DoubleClickRow(QAbstractItemView* view, int row) {
 inline bool EditRow(QAbstractItemView* view, int row, const QString& typed, Qt::Key end) {
   DoubleClickRow(view, row);
   return TypeIntoEditorAndEnd(typed, end);
+}
+
+// A field clicked, its text replaced by `text` and (unless told) left with Tab.
+inline void TypeIntoField(QWidget* field, const QString& text, bool leave = true) {
+  QTest::mouseClick(field, Qt::LeftButton);
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_Backspace);
+  Type(field, text);
+  if (leave) QTest::keyClick(field, Qt::Key_Tab);
+}
+
+// The field's text replaced at once by pasting `text` over it (Ctrl+A, Ctrl+V), then left with Tab.
+inline void PasteIntoField(QWidget* field, const QString& text) {
+  QApplication::clipboard()->setText(text);
+  QTest::mouseClick(field, Qt::LeftButton);
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_Tab);
 }
 
 }  // namespace kyptest

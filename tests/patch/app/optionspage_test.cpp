@@ -19,6 +19,7 @@
 #include "patch/app/view.h"
 #include "platform/launcher.h"
 #include "platform/ui/prompts.h"
+#include "realinput.h"
 #include "resources/fennick/resource.h"
 #include "scopedenv.h"
 
@@ -38,7 +39,7 @@ class OptionsPageTest : public ::testing::Test {
     test::SaveSettings(settings, root + "o.fns");
     EXPECT_TRUE(app.InitInstance({root + "o.fns"}));
     app.Frame()->resize(900, 620);
-    app.Frame()->show();
+    EXPECT_TRUE(kyptest::ShowActive(app.Frame()));
     auto* page = static_cast<COptionsPage*>(app.View()->Sheet()->Page(IDD_OPTIONS_PAGE));
     app.View()->Sheet()->setCurrentWidget(page);
     QApplication::processEvents();
@@ -91,27 +92,26 @@ TEST_F(OptionsPageTest, ShowsTheSettingsAndEnablesByWindowStyle) {
   EXPECT_FALSE(enabled(IDC_OPT_FONT_NAME));
   EXPECT_TRUE(enabled(IDC_OPT_FONT_BROWSE));
   // Either radio sets all four together.
-  page->Click(IDC_OPT_STYLE_FULL);
+  kyptest::Click(page->Controls().Item(IDC_OPT_STYLE_FULL));
   EXPECT_EQ(app.Doc()->Data()->windowStyle, 1u);
   for (int id : {IDC_OPT_PATTERN, IDC_OPT_BACKGROUND_TITLE, IDC_OPT_FONT_NAME, IDC_OPT_FONT_BROWSE})
     EXPECT_TRUE(enabled(id)) << id;
   EXPECT_TRUE(app.Doc()->IsModified());
-  page->Click(IDC_OPT_STYLE_SMALL);
+  kyptest::Click(page->Controls().Item(IDC_OPT_STYLE_SMALL));
   EXPECT_EQ(app.Doc()->Data()->windowStyle, 0u);
   for (int id : {IDC_OPT_PATTERN, IDC_OPT_BACKGROUND_TITLE, IDC_OPT_FONT_NAME, IDC_OPT_FONT_BROWSE})
     EXPECT_FALSE(enabled(id)) << id;
 
   // The two check boxes and their flag bits (the first inverted).
-  page->Click(IDC_OPT_AS_ADMIN);
+  kyptest::Click(page->Controls().Item(IDC_OPT_AS_ADMIN));
   EXPECT_EQ(app.Doc()->Data()->flags, CPatchData::kFlagInstallDirReadOnly);
-  page->Click(IDC_OPT_DIR_READONLY);
+  kyptest::Click(page->Controls().Item(IDC_OPT_DIR_READONLY));
   EXPECT_EQ(app.Doc()->Data()->flags, 0u);
-  page->Click(IDC_OPT_AS_ADMIN);
+  kyptest::Click(page->Controls().Item(IDC_OPT_AS_ADMIN));
   EXPECT_EQ(app.Doc()->Data()->flags, CPatchData::kFlagAsInvoker);
 
   // The registry root follows the list.
-  roots->setCurrentIndex(1);
-  emit roots->activated(1);
+  QTest::keyClick(roots, Qt::Key_Up);
   EXPECT_EQ(app.Doc()->Data()->regRoot, 1u);
   test::SaveScreen(*app.Frame(), "options-page");
   app.Doc()->SetModifiedFlag(false);
@@ -154,13 +154,15 @@ TEST_F(OptionsPageTest, EditsAreStoredByTheirCaseRules) {
   };
   for (const Row& r : rows) {
     app.Doc()->SetModifiedFlag(false);
-    test::TypeInto(c, r.id, r.typed);
+    // Pasted over the old text: one change, as the rows mean it (typed key by key, each key is
+    // a change of its own).
+    kyptest::PasteIntoField(c.Item(r.id), QString::fromStdString(r.typed));
     EXPECT_EQ(d->*r.field, r.stored) << r.typed;
     EXPECT_EQ(c.GetText(r.id), r.shown) << r.typed;
     EXPECT_EQ(app.Doc()->IsModified(), r.modified) << r.typed;
   }
   // A text is kept as typed even before the focus leaves, so a save right away has it.
-  c.ItemAs<QLineEdit>(IDC_OPT_INI_ENTRY)->setText("Typed");
+  kyptest::TypeIntoField(c.Item(IDC_OPT_INI_ENTRY), "Typed", false);
   EXPECT_EQ(d->iniEntry, "Typed");
   app.Doc()->SetModifiedFlag(false);
   app.ExitInstance(0);
@@ -178,15 +180,15 @@ TEST_F(OptionsPageTest, MacrosPickersAndIconPreview) {
 
   // The ">" menu offers the three folders; "#System#" chosen twice is appended twice.
   prompts.popupCommands = {ID_INSTALLDIR_PROGRAMS, ID_INSTALLDIR_SYSTEM, ID_INSTALLDIR_SYSTEM, 0};
-  for (int i = 0; i < 4; ++i) page->Click(IDC_OPT_DIR_MACROS);
+  for (int i = 0; i < 4; ++i) kyptest::Click(page->Controls().Item(IDC_OPT_DIR_MACROS));
   EXPECT_EQ(d->installDir, "#Program Files##System##System#");
   EXPECT_EQ(c.GetText(IDC_OPT_INSTALL_DIR), d->installDir);
   EXPECT_TRUE(app.Doc()->IsModified());
 
   // Bitmap pickers: a choice is stored and shown; Cancel changes nothing.
   prompts.paths = {root + "side.bmp", std::nullopt};
-  page->Click(IDC_OPT_WIZARD_BITMAP_BROWSE);
-  page->Click(IDC_OPT_PATTERN_BROWSE);
+  kyptest::Click(page->Controls().Item(IDC_OPT_WIZARD_BITMAP_BROWSE));
+  kyptest::Click(page->Controls().Item(IDC_OPT_PATTERN_BROWSE));
   EXPECT_EQ(d->wizardBitmap, root + "side.bmp");
   EXPECT_EQ(c.GetText(IDC_OPT_WIZARD_BITMAP), root + "side.bmp");
   EXPECT_EQ(d->backgroundPattern, "");
@@ -196,10 +198,10 @@ TEST_F(OptionsPageTest, MacrosPickersAndIconPreview) {
   font.SetFaceName("宋体");
   font.lfHeight = -40;
   prompts.fonts = {font, std::nullopt};
-  page->Click(IDC_OPT_FONT_BROWSE);
+  kyptest::Click(page->Controls().Item(IDC_OPT_FONT_BROWSE));
   EXPECT_EQ(d->titleFont, font);
   EXPECT_EQ(c.GetText(IDC_OPT_FONT_NAME), "宋体");
-  page->Click(IDC_OPT_FONT_BROWSE);
+  kyptest::Click(page->Controls().Item(IDC_OPT_FONT_BROWSE));
   EXPECT_EQ(d->titleFont, font);
 
   // The icon preview: the program's icon without a file, the file's icon at 32 x 32, nothing for
@@ -209,16 +211,16 @@ TEST_F(OptionsPageTest, MacrosPickersAndIconPreview) {
   red.fill(Qt::red);
   ASSERT_TRUE(red.save(ui::Q(root + "red.ico"), "ICO"));
   prompts.paths = {root + "red.ico"};
-  page->Click(IDC_OPT_ICON_BROWSE);
+  kyptest::Click(page->Controls().Item(IDC_OPT_ICON_BROWSE));
   EXPECT_EQ(d->icon, root + "red.ico");
   EXPECT_EQ(c.GetText(IDC_OPT_ICON), root + "red.ico");
   ASSERT_FALSE(page->ShownIcon().isNull());
   EXPECT_EQ(page->ShownIcon().size(), QSize(32, 32));
   EXPECT_EQ(page->ShownIcon().toImage().pixelColor(16, 16), QColor(Qt::red));
   kyptest::WriteFile(root + "bad.ico", "not an icon");
-  test::TypeInto(c, IDC_OPT_ICON, root + "bad.ico");
+  kyptest::TypeIntoField(c.Item(IDC_OPT_ICON), QString::fromStdString(root + "bad.ico"));
   EXPECT_TRUE(page->ShownIcon().isNull());
-  test::TypeInto(c, IDC_OPT_ICON, "");
+  kyptest::TypeIntoField(c.Item(IDC_OPT_ICON), QString::fromStdString(""));
   EXPECT_FALSE(page->ShownIcon().isNull());
   EXPECT_NE(page->ShownIcon().toImage().pixelColor(16, 16), QColor(Qt::red));
   app.Doc()->SetModifiedFlag(false);
@@ -232,7 +234,7 @@ TEST_F(OptionsPageTest, PreviewStartsAtTheInstallDirectoryPage) {
   profile.Get().WriteString("General", "runner", "true");
   CFennickApp app(&profile.Get());
   COptionsPage* page = Open(app, CPatchData());
-  page->Click(IDC_OPT_PREVIEW);
+  kyptest::Click(page->Controls().Item(IDC_OPT_PREVIEW));
   Launcher::Instance().SetRunner(runner);
   const std::string bytes = kyptest::ReadFile(app.TestFile());
   // The block before the end block: id 0x1243, flags 0, length 2, page 2.

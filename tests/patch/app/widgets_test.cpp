@@ -27,6 +27,7 @@
 #include "platform/launcher.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "realinput.h"
 #include "resources/fennick/resource.h"
 #include "scopedenv.h"
 
@@ -349,13 +350,13 @@ TEST_F(FennickWindow, BuildPageRowsColumnsAndQuestions) {
   CFennickApp app(&profile.Get());
   ASSERT_TRUE(app.InitInstance({root + "s.fns"}));
   app.Frame()->resize(900, 600);
-  app.Frame()->show();
+  ASSERT_TRUE(kyptest::ShowActive(app.Frame()));
   CPatchSheet* sheet = app.View()->Sheet();
   CBuildPage* page = sheet->BuildPage();
   EXPECT_FALSE(page->HasWindow());
   // Ctrl+B from another tab shows the Build page first; the output is asked for and stored.
   prompts.paths.push_back(root + "built.exe");
-  ASSERT_TRUE(app.Frame()->Commands().Execute(ID_TOOLS_BUILD));
+  QTest::keyClick(app.Frame()->windowHandle(), Qt::Key_B, Qt::ControlModifier);
   EXPECT_EQ(sheet->currentWidget(), page);
   EXPECT_EQ(app.Doc()->Data()->outputFile, root + "built.exe");
   EXPECT_TRUE(app.Doc()->IsModified());
@@ -391,18 +392,18 @@ TEST_F(FennickWindow, BuildPageRowsColumnsAndQuestions) {
 
   // "清除(&C)": offered on a report with rows, grayed on an empty one.
   prompts.popupCommands.push_back(ID_OUTPUT_CLEAR);
-  emit report->customContextMenuRequested(QPoint(5, 5));
+  kyptest::RightClick(report->viewport(), QPoint(5, 5));
   EXPECT_EQ(report->topLevelItemCount(), 0);
   prompts.popupCommands.push_back(0);
-  emit report->customContextMenuRequested(QPoint(5, 5));
+  kyptest::RightClick(report->viewport(), QPoint(5, 5));
 
   // Turning the original-size column on widens it; smallest/fastest write the flag.
   profile.Get().WriteInt("Output", "output_originalsize", 1);
   app.View()->OnPrefsChanged();
   EXPECT_FALSE(report->isColumnHidden(CBuildPage::kColOriginal));
-  page->Click(IDC_BUILD_FASTEST);
+  kyptest::Click(page->Controls().Item(IDC_BUILD_FASTEST));
   EXPECT_TRUE(app.Doc()->Data()->flags & CPatchData::kFlagFastest);
-  page->Click(IDC_BUILD_SMALLEST);
+  kyptest::Click(page->Controls().Item(IDC_BUILD_SMALLEST));
   EXPECT_FALSE(app.Doc()->Data()->flags & CPatchData::kFlagFastest);
 
   // No old version: the output is still asked for and stored, then the build is refused.
@@ -518,7 +519,7 @@ TEST_F(FennickWindow, FilesPageOptionsRescansAndFolders) {
   CFennickApp app(&profile.Get());
   ASSERT_TRUE(app.InitInstance({root + "s.fns"}));
   app.Frame()->resize(900, 600);
-  app.Frame()->show();
+  ASSERT_TRUE(kyptest::ShowActive(app.Frame()));
   QApplication::processEvents();
   // Comparing again on open marks nothing modified.
   EXPECT_FALSE(app.Doc()->IsModified());
@@ -531,9 +532,20 @@ TEST_F(FennickWindow, FilesPageOptionsRescansAndFolders) {
     ADD_FAILURE() << name.toStdString();
     return list->topLevelItem(0);
   };
+  auto rowIndex = [&](const char* name) { return list->indexOfTopLevelItem(row(name)); };
+  // The first row clicked, the others added with Ctrl+click; none: the selection cleared.
   auto select = [&](std::initializer_list<const char*> names) {
-    list->clearSelection();
-    for (const char* n : names) row(n)->setSelected(true);
+    if (names.size() == 0) list->clearSelection();
+    bool first = true;
+    for (const char* n : names) {
+      kyptest::ClickRow(list, rowIndex(n), first ? Qt::NoModifier : Qt::ControlModifier);
+      first = false;
+    }
+  };
+  // A command of the list's context menu, opened with a right click.
+  auto menuCommand = [&](int command) {
+    prompts.popupCommands.push_back(command);
+    kyptest::RightClick(list->viewport(), QPoint(5, 5));
   };
 
   // What the selection has in common, per kind of entry: {values}, {applicable}.
@@ -558,8 +570,7 @@ TEST_F(FennickWindow, FilesPageOptionsRescansAndFolders) {
 
   // The context menu sets an option on the selection and marks the document modified.
   select({"a.txt", "same.txt"});
-  prompts.popupCommands.push_back(ID_FILES_UNKNOWN_INSTALL);
-  emit list->customContextMenuRequested(QPoint(5, 5));
+  menuCommand(ID_FILES_UNKNOWN_INSTALL);
   EXPECT_EQ(data->files.FindByName("a.txt")->GetOption(2), 3);
   EXPECT_EQ(data->files.FindByName("same.txt")->GetOption(2), 3);
   EXPECT_EQ(row("a.txt")->text(1).toStdString(), data->files.FindByName("a.txt")->GetOptionCode());
@@ -567,15 +578,14 @@ TEST_F(FennickWindow, FilesPageOptionsRescansAndFolders) {
   app.Doc()->SetModifiedFlag(false);
   // Deleting when installed is offered for removed files and toggles.
   select({"b.txt"});
-  prompts.popupCommands.push_back(ID_FILES_DELETE_INSTALLED);
-  emit list->customContextMenuRequested(QPoint(5, 5));
+  menuCommand(ID_FILES_DELETE_INSTALLED);
   EXPECT_EQ(data->files.FindByName("b.txt")->GetOption(3), 0);
-  page->OnFilesCommand(ID_FILES_SELECT_ALL);
+  menuCommand(ID_FILES_SELECT_ALL);
   EXPECT_EQ(list->selectedItems().size(), list->topLevelItemCount());
   app.Doc()->SetModifiedFlag(false);
 
   // A re-scan keeps the options and marks the document modified.
-  page->OnFilesCommand(ID_FILES_REFRESH);
+  menuCommand(ID_FILES_REFRESH);
   EXPECT_TRUE(app.Doc()->IsModified());
   EXPECT_EQ(data->files.FindByName("a.txt")->GetOption(2), 3);
   EXPECT_EQ(data->files.FindByName("b.txt")->GetOption(3), 0);
@@ -597,36 +607,35 @@ TEST_F(FennickWindow, FilesPageOptionsRescansAndFolders) {
   fs::create_directories(root + "old3");
   kyptest::WriteFile(root + "old3/only3.txt", "x");
   prompts.paths.push_back(root + "old1");
-  page->Click(ID_OLDDIRS_ADD);
+  kyptest::Click(page->Controls().Item(ID_OLDDIRS_ADD));
   EXPECT_EQ(data->oldDirs.size(), 2u);
   prompts.paths.push_back(root + "old3");
-  page->Click(ID_OLDDIRS_ADD);
+  kyptest::Click(page->Controls().Item(ID_OLDDIRS_ADD));
   ASSERT_EQ(data->oldDirs.size(), 3u);
   EXPECT_EQ(data->oldDirs[2], root + "old3/");
   EXPECT_TRUE(data->files.FindByName("only3.txt") && data->files.FindByName("only3.txt")->removed);
   EXPECT_EQ(page->OldDirList()->topLevelItemCount(), 3);
   // Removing it (the Delete key on the list) compares it out again.
-  page->OldDirList()->topLevelItem(2)->setSelected(true);
+  kyptest::ClickRow(page->OldDirList(), 2);
   QTest::keyClick(page->OldDirList(), Qt::Key_Delete);
   EXPECT_EQ(data->oldDirs.size(), 2u);
   EXPECT_EQ(data->files.FindByName("only3.txt"), nullptr);
   EXPECT_FALSE(page->Controls().Item(ID_OLDDIRS_REMOVE)->isEnabled());
 
   // Without subfolders the added sub\c.txt leaves the list.
-  page->Controls().SetCheck(IDC_FILES_SUBDIRS, 0);
-  page->OnCommand(IDC_FILES_SUBDIRS, ui::Notify::Clicked);
+  ASSERT_EQ(page->Controls().GetCheck(IDC_FILES_SUBDIRS), 1);
+  kyptest::Click(page->Controls().Item(IDC_FILES_SUBDIRS));
   EXPECT_EQ(data->includeSubdirs, 0u);
   EXPECT_EQ(data->files.FindByName("sub\\c.txt"), nullptr);
-  page->Controls().SetCheck(IDC_FILES_SUBDIRS, 1);
-  page->OnCommand(IDC_FILES_SUBDIRS, ui::Notify::Clicked);
+  kyptest::Click(page->Controls().Item(IDC_FILES_SUBDIRS));
+  EXPECT_EQ(data->includeSubdirs, 1u);
   select({"a.txt"});
   QApplication::processEvents();
   test::SaveScreen(*app.Frame(), "files-page");
 
   // A new-version folder without files would make a patch that deletes the product: refused.
   fs::create_directories(root + "emptynew");
-  page->Controls().SetText(IDC_FILES_NEW_DIR, root + "emptynew");
-  page->OnCommand(IDC_FILES_NEW_DIR, ui::Notify::KillFocus);
+  kyptest::TypeIntoField(page->Controls().Item(IDC_FILES_NEW_DIR), QString::fromStdString(root + "emptynew"));
   EXPECT_EQ(data->newDir, root + "emptynew/");
   for (const CFileItem& f : data->files) EXPECT_TRUE(f.removed) << f.name;
   ui::ScopedUnattended unattended(true);
