@@ -55,9 +55,9 @@ void CopyBytes(CFile& out, CFile& in, uint64_t n) {
 
 void PutLength(ByteWriter& b, uint64_t v, bool wide) {
   if (wide)
-    b.U32(static_cast<uint32_t>(v));
+    b.u32(static_cast<uint32_t>(v));
   else
-    b.U16(static_cast<uint16_t>(v));
+    b.u16(static_cast<uint16_t>(v));
 }
 
 }  // namespace
@@ -587,7 +587,7 @@ uint64_t CDeltaEncoder::StoreDeltaStream(CFile& out, CFile& stream, bool inMemor
   ByteWriter head;
   if (len < c + 4) {
     const bool wide = len > 0xFFFF;
-    head.U8(wide ? 2 : 0);
+    head.u8(wide ? 2 : 0);
     PutLength(head, len, wide);
     out.Write(head.bytes().data(), head.size());
     stream.SeekToBegin();
@@ -597,7 +597,7 @@ uint64_t CDeltaEncoder::StoreDeltaStream(CFile& out, CFile& stream, bool inMemor
   if (c > 0xFFFFFFFFu) throw cCustomException(IDS_COMPRESSION_FAILED);
   const bool wideLen = len > 0xFFFF;
   const bool wideStored = c > 0xFFFF;
-  head.U8(static_cast<uint8_t>(1 | (wideLen ? 2 : 0) | (wideStored ? 4 : 0)));
+  head.u8(static_cast<uint8_t>(1 | (wideLen ? 2 : 0) | (wideStored ? 4 : 0)));
   PutLength(head, len, wideLen);
   PutLength(head, c, wideStored);
   out.Write(head.bytes().data(), head.size());

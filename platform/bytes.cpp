@@ -94,30 +94,30 @@ uint32_t ByteReader::u32At(size_t at) const {
 
 // ---- ByteWriter ----
 
-void ByteWriter::U16(uint16_t v) {
+void ByteWriter::u16(uint16_t v) {
   const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
   b_.insert(b_.end(), b, b + 2);
 }
 
-void ByteWriter::U32(uint32_t v) {
+void ByteWriter::u32(uint32_t v) {
   uint8_t b[4];
   PutU32(b, v);
   b_.insert(b_.end(), b, b + 4);
 }
 
-void ByteWriter::Bytes(const void* data, size_t n) {
+void ByteWriter::bytes(const void* data, size_t n) {
   if (n == 0) return;
   const auto* p = static_cast<const uint8_t*>(data);
   b_.insert(b_.end(), p, p + n);
 }
 
-void ByteWriter::PutU16At(size_t at, uint16_t v) {
-  if (at > b_.size() || b_.size() - at < 2) throw std::out_of_range("ByteWriter::PutU16At");
+void ByteWriter::putU16At(size_t at, uint16_t v) {
+  if (at > b_.size() || b_.size() - at < 2) throw std::out_of_range("ByteWriter::putU16At");
   PutU16(b_.data() + at, v);
 }
 
-void ByteWriter::PutU32At(size_t at, uint32_t v) {
-  if (at > b_.size() || b_.size() - at < 4) throw std::out_of_range("ByteWriter::PutU32At");
+void ByteWriter::putU32At(size_t at, uint32_t v) {
+  if (at > b_.size() || b_.size() - at < 4) throw std::out_of_range("ByteWriter::putU32At");
   PutU32(b_.data() + at, v);
 }
 

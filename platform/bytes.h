@@ -79,29 +79,30 @@ class ByteReader {
   std::string what_;
 };
 
-// Appends little-endian fields to a growing buffer.
+// Appends little-endian fields to a growing buffer; each field has the name of the reader's
+// method that reads it back.
 class ByteWriter {
  public:
   ByteWriter() = default;
   explicit ByteWriter(std::vector<uint8_t> start) : b_(std::move(start)) {}
 
-  void U8(uint8_t v) { b_.push_back(v); }
-  void U16(uint16_t v);
-  void U32(uint32_t v);
-  void S32(int32_t v) { U32(static_cast<uint32_t>(v)); }
-  void U64(uint64_t v) {
-    U32(static_cast<uint32_t>(v));
-    U32(static_cast<uint32_t>(v >> 32));
+  void u8(uint8_t v) { b_.push_back(v); }
+  void u16(uint16_t v);
+  void u32(uint32_t v);
+  void s32(int32_t v) { u32(static_cast<uint32_t>(v)); }
+  void u64(uint64_t v) {
+    u32(static_cast<uint32_t>(v));
+    u32(static_cast<uint32_t>(v >> 32));
   }
-  void Bytes(const void* data, size_t n);
-  void Bytes(std::span<const uint8_t> v) { Bytes(v.data(), v.size()); }
-  void Bytes(std::string_view v) { Bytes(v.data(), v.size()); }
-  void Zeros(size_t n) { b_.resize(b_.size() + n, 0); }
+  void bytes(const void* data, size_t n);
+  void bytes(std::span<const uint8_t> v) { bytes(v.data(), v.size()); }
+  void bytes(std::string_view v) { bytes(v.data(), v.size()); }
+  void zeros(size_t n) { b_.resize(b_.size() + n, 0); }
 
   // Fills in a field already written (a length, count or offset known only later). Raises
   // std::out_of_range when the field is not inside what was written.
-  void PutU16At(size_t at, uint16_t v);
-  void PutU32At(size_t at, uint32_t v);
+  void putU16At(size_t at, uint16_t v);
+  void putU32At(size_t at, uint32_t v);
 
   size_t size() const { return b_.size(); }
   const std::vector<uint8_t>& bytes() const { return b_; }

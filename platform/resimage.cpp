@@ -30,11 +30,11 @@ std::vector<uint8_t> BitmapFileFromResource(const std::vector<uint8_t>& res) {
   const uint64_t offBits = 14 + uint64_t{headerSize} + masks + colours;
   if (offBits > res.size() + 14) r.fail("colour table beyond the end");
   ByteWriter out;
-  out.Bytes("BM");
-  out.U32(static_cast<uint32_t>(res.size() + 14));
-  out.U32(0);
-  out.U32(static_cast<uint32_t>(offBits));
-  out.Bytes(res);
+  out.bytes("BM");
+  out.u32(static_cast<uint32_t>(res.size() + 14));
+  out.u32(0);
+  out.u32(static_cast<uint32_t>(offBits));
+  out.bytes(res);
   return out.take();
 }
 
@@ -64,17 +64,17 @@ std::vector<uint8_t> IconFileFromGroup(Program program, const std::vector<uint8_
     entries.push_back(std::move(e));
   }
   ByteWriter out;
-  out.U16(0);
-  out.U16(1);
-  out.U16(count);
+  out.u16(0);
+  out.u16(1);
+  out.u16(count);
   uint32_t offset = 6 + 16u * count;
   for (const auto& e : entries) {
-    out.Bytes(e.head);
-    out.U32(static_cast<uint32_t>(e.image->size()));
-    out.U32(offset);
+    out.bytes(e.head);
+    out.u32(static_cast<uint32_t>(e.image->size()));
+    out.u32(offset);
     offset += static_cast<uint32_t>(e.image->size());
   }
-  for (const auto& e : entries) out.Bytes(*e.image);
+  for (const auto& e : entries) out.bytes(*e.image);
   return out.take();
 }
 

@@ -135,30 +135,30 @@ uint32_t WriteFileEntry(CFileTable& table, const FileEntry& entry, std::string_v
   const bool hasVersion = (entry.flags & entryflag::kVersionMask) != 0;
   const bool hasTimes = (entry.flags & entryflag::kHasTimes) != 0;
   SetupBytes rec;
-  rec.U16(0);  // the record's size, filled in below
-  rec.U16(entry.dataKind);
-  rec.U16(iconIndex);
-  rec.U32(entry.dataOffset);
-  rec.U32(entry.storedSize);
-  rec.U32(0);
-  rec.U32(entry.sourceSize);
-  rec.U32(entry.checksum);
-  rec.U32(entry.flags);
-  rec.U32(entry.flags2);
-  rec.U32(0);
-  rec.U16(entry.refVersion);
-  rec.U16(entry.refEntry);
-  rec.U16(static_cast<uint16_t>(entry.destKind));
-  if (hasVersion) rec.Bytes(entry.versionData);
-  if (hasTimes) rec.Bytes(entry.fileTimes);
+  rec.u16(0);  // the record's size, filled in below
+  rec.u16(entry.dataKind);
+  rec.u16(iconIndex);
+  rec.u32(entry.dataOffset);
+  rec.u32(entry.storedSize);
+  rec.u32(0);
+  rec.u32(entry.sourceSize);
+  rec.u32(entry.checksum);
+  rec.u32(entry.flags);
+  rec.u32(entry.flags2);
+  rec.u32(0);
+  rec.u16(entry.refVersion);
+  rec.u16(entry.refEntry);
+  rec.u16(static_cast<uint16_t>(entry.destKind));
+  if (hasVersion) rec.bytes(entry.versionData);
+  if (hasTimes) rec.bytes(entry.fileTimes);
   const std::string* const texts[] = {&entry.name,   &startMenuFolder, &startMenuName,
                                       &startMenuArgs, &iconFile,        &shortcutName,
                                       &shortcutArgs,  &shortcutIconFile, &entry.commandLine};
   for (const std::string* text : texts) rec.Sz(*text, entry.name);
   if (entry.destKind == destkind::kOther) rec.Sz(customDest, entry.name);
   if (rec.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_ENTRY_TOO_LONG), entry.name));
-  rec.PutU16At(0, static_cast<uint16_t>(rec.size()));
-  table.data.Bytes(rec.bytes());
+  rec.putU16At(0, static_cast<uint16_t>(rec.size()));
+  table.data.bytes(rec.bytes());
 
   return table.count++;
 }

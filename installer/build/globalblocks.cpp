@@ -72,7 +72,7 @@ std::vector<uint8_t> GlobalHeaderPayload(const CDataArray& project, int forcedPa
                                          std::vector<std::string>& bitmaps) {
   const CWizTemplate& t = project.wizTemplate;
   SetupBytes p;
-  p.Zeros(kGlobalHeaderSize);  // the fixed part, filled in at the end
+  p.zeros(kGlobalHeaderSize);  // the fixed part, filled in at the end
   t.buttonBar.WriteToSetup(p);
 
   // The page kinds some version shows.
@@ -101,30 +101,30 @@ std::vector<uint8_t> GlobalHeaderPayload(const CDataArray& project, int forcedPa
   // The fixed part.
   uint8_t font[LOGFONT::kSize];
   t.font.ToBytes(font);
-  p.PutU32At(0, WindowWord(project));
-  p.PutU32At(4, project.backgroundColor);
-  p.PutU32At(8, project.backgroundColor2);
-  p.PutU32At(12, static_cast<uint32_t>(t.width));
-  p.PutU32At(16, static_cast<uint32_t>(t.height));
-  p.PutU32At(20, t.flags);
+  p.putU32At(0, WindowWord(project));
+  p.putU32At(4, project.backgroundColor);
+  p.putU32At(8, project.backgroundColor2);
+  p.putU32At(12, static_cast<uint32_t>(t.width));
+  p.putU32At(16, static_cast<uint32_t>(t.height));
+  p.putU32At(20, t.flags);
   std::copy(font, font + LOGFONT::kSize, p.bytes().begin() + 24);
-  p.PutU32At(84, t.buttonBarColor);
-  p.PutU32At(88, static_cast<uint32_t>(t.buttonBarHeight));
-  p.PutU32At(92, static_cast<uint32_t>(t.buttonBar.size()));
-  p.PutU32At(96, kButtonBarRecordsOffset);
-  p.PutU32At(100, root);
-  p.PutU32At(104, subkeyAt);
-  p.PutU32At(108, requiredAt);
-  p.PutU32At(112, downloadAt);
-  for (int k = 0; k < kPageKinds; ++k) p.PutU32At(126 + 4 * static_cast<size_t>(k), pageOffsets[k]);
+  p.putU32At(84, t.buttonBarColor);
+  p.putU32At(88, static_cast<uint32_t>(t.buttonBarHeight));
+  p.putU32At(92, static_cast<uint32_t>(t.buttonBar.size()));
+  p.putU32At(96, kButtonBarRecordsOffset);
+  p.putU32At(100, root);
+  p.putU32At(104, subkeyAt);
+  p.putU32At(108, requiredAt);
+  p.putU32At(112, downloadAt);
+  for (int k = 0; k < kPageKinds; ++k) p.putU32At(126 + 4 * static_cast<size_t>(k), pageOffsets[k]);
   return p.take();
 }
 
 std::vector<uint8_t> PageBitmapsPayload(const std::vector<std::string>& paths) {
   constexpr size_t kFileHeader = 14;
   SetupBytes p;
-  p.U32(static_cast<uint32_t>(paths.size()));
-  p.Zeros(4 * paths.size());
+  p.u32(static_cast<uint32_t>(paths.size()));
+  p.zeros(4 * paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
     CFile f;
     if (!f.Open(paths[i], CFile::modeRead)) continue;
@@ -138,20 +138,20 @@ std::vector<uint8_t> PageBitmapsPayload(const std::vector<std::string>& paths) {
       continue;
     }
     if (!IsUsableBitmapFile(content.data(), content.size())) continue;
-    p.PutU32At(4 + 4 * i, p.Offset());
-    p.Bytes(content.data() + kFileHeader, content.size() - kFileHeader);
+    p.putU32At(4 + 4 * i, p.Offset());
+    p.bytes(content.data() + kFileHeader, content.size() - kFileHeader);
   }
   return p.take();
 }
 
 std::vector<uint8_t> BackgroundTextStylePayload(const CDataArray& project) {
   SetupBytes p;
-  p.U32(project.shadowColor);
-  p.U32(project.textColor);
-  p.U32((project.windowFlags & winflag::kTextRight) ? 1 : 0);
+  p.u32(project.shadowColor);
+  p.u32(project.textColor);
+  p.u32((project.windowFlags & winflag::kTextRight) ? 1 : 0);
   uint8_t font[LOGFONT::kSize];
   project.backgroundFont.ToBytes(font);
-  p.Bytes(font, sizeof font);
+  p.bytes(font, sizeof font);
   return p.take();
 }
 

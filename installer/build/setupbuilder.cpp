@@ -195,7 +195,7 @@ bool CSetupBuilder::RunBuild(bool download) {
 
   for (CFileTable& table : st.tables) {
     table.data = SetupBytes();
-    table.data.U32(0);
+    table.data.u32(0);
     table.count = 0;
   }
 
@@ -230,7 +230,7 @@ bool CSetupBuilder::RunBuild(bool download) {
     WriteVersionBlocks(project.versions[v], project, out);
     CFileTable& table = st.tables[v];
     const uint32_t count = table.count;
-    table.data.PutU32At(0, count);
+    table.data.putU32At(0, count);
     std::vector<uint8_t>& bytes = table.data.bytes();
     if (bytes.size() > 0xFFFFFFFFu) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_TOO_LARGE_FOR_INSTALLER), st.outputPath));
     writer.WriteBlock(blk::kFileTable, bytes.data(), static_cast<uint32_t>(bytes.size()), 0);

@@ -35,7 +35,7 @@ void CBkdBitmap::Serialize(CArchive& ar) {
 void CBkdBitmapArray::WriteToSetup(CBlockWriter& writer) const {
   // Size table of the pictures whose file has a usable header.
   SetupBytes table;
-  table.U32(0);
+  table.u32(0);
   uint32_t count = 0;
   for (const CBkdBitmap& pic : *this) {
     if (pic.path.empty()) continue;
@@ -47,11 +47,11 @@ void CBkdBitmapArray::WriteToSetup(CBlockWriter& writer) const {
       continue;
     }
     ++count;
-    table.S32(pic.width);
-    table.S32(pic.height);
+    table.s32(pic.width);
+    table.s32(pic.height);
   }
   if (count == 0) return;
-  table.PutU32At(0, count);
+  table.putU32At(0, count);
   writer.WriteBlock(kSizeTableBlock, table.bytes().data(), static_cast<uint32_t>(table.size()), 0);
 
   // One block per usable file, in the same order.

@@ -18,23 +18,23 @@ uint32_t SetupBytes::Offset() const {
 uint32_t SetupBytes::Sz(std::string_view utf8, const TextField& field) {
   const std::string text = ToCp936(utf8, field);
   const uint32_t at = Offset();
-  Bytes(text);
-  U8(0);
+  bytes(text);
+  u8(0);
   return at;
 }
 
 uint32_t SetupBytes::BeginBlock(uint16_t id) {
   blockStart_ = size();
-  U16(id);
-  U16(0);
-  U32(0);
+  u16(id);
+  u16(0);
+  u32(0);
   return Offset();
 }
 
 void SetupBytes::EndBlock() {
   const size_t body = blockStart_ + 8;
   if (size() - body > std::numeric_limits<uint32_t>::max()) throw cCustomException(ResString(IDS_BLOCK_OVER_4GB));
-  PutU32At(blockStart_ + 4, static_cast<uint32_t>(size() - body));
+  putU32At(blockStart_ + 4, static_cast<uint32_t>(size() - body));
 }
 
 }  // namespace kyp

@@ -129,15 +129,15 @@ void CCtrlDesc::Serialize(CArchive& ar) {
 }
 
 void CCtrlDesc::WriteToSetup(SetupBytes& r) const {
-  r.U16(static_cast<uint16_t>(type));
-  r.U16(static_cast<uint16_t>(id));
-  r.U32(style);
-  r.U32(exStyle);
-  r.U32(extra);
-  r.S32(rect.left);
-  r.S32(rect.top);
-  r.S32(rect.right);
-  r.S32(rect.bottom);
+  r.u16(static_cast<uint16_t>(type));
+  r.u16(static_cast<uint16_t>(id));
+  r.u32(style);
+  r.u32(exStyle);
+  r.u32(extra);
+  r.s32(rect.left);
+  r.s32(rect.top);
+  r.s32(rect.right);
+  r.s32(rect.bottom);
 }
 
 void CCtrlDescArray::WriteToSetup(SetupBytes& out) const {
@@ -247,21 +247,21 @@ void CPageLayout::WriteToSetup(SetupBytes& r, CSetupBitmapList& bitmaps, int ver
     throw cCustomException(ResString(IDS_TOO_MANY_PAGE_CONTROLS));
   const uint32_t leftNumber = leftWidth != 0 ? bitmaps.Number(leftBitmap) : 0;
   const uint32_t topNumber = topHeight != 0 ? bitmaps.Number(topBitmap) : 0;
-  r.U32(flags);
-  r.U32(bkColor);
-  r.U32(textColor);
-  r.U32(editColor);
-  r.S32(leftWidth);
-  r.U32(leftColor);
-  r.U32(leftNumber);
-  r.S32(topHeight);
-  r.U32(topBkColor);
-  r.U32(topTextColor);
-  r.U32(topNumber);
-  r.U16(static_cast<uint16_t>(main.size()));
-  r.U16(topHeight != 0 ? static_cast<uint16_t>(topControls.size()) : 0);
-  r.U32(static_cast<uint32_t>(kSetupSize));
-  r.U32(topHeight != 0 ? static_cast<uint32_t>(kSetupSize + CCtrlDesc::kSetupSize * main.size())
+  r.u32(flags);
+  r.u32(bkColor);
+  r.u32(textColor);
+  r.u32(editColor);
+  r.s32(leftWidth);
+  r.u32(leftColor);
+  r.u32(leftNumber);
+  r.s32(topHeight);
+  r.u32(topBkColor);
+  r.u32(topTextColor);
+  r.u32(topNumber);
+  r.u16(static_cast<uint16_t>(main.size()));
+  r.u16(topHeight != 0 ? static_cast<uint16_t>(topControls.size()) : 0);
+  r.u32(static_cast<uint32_t>(kSetupSize));
+  r.u32(topHeight != 0 ? static_cast<uint32_t>(kSetupSize + CCtrlDesc::kSetupSize * main.size())
                        : 0);
   main.WriteToSetup(r);
   topControls.WriteToSetup(r);

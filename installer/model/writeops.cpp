@@ -205,27 +205,27 @@ std::vector<uint8_t> ParseByteListAll(std::string_view text, bool* ok) {
 
 std::vector<uint8_t> CFileInfoArray::SetupPayload() const {
   SetupBytes p;
-  p.U16(SetupCount(size()));
+  p.u16(SetupCount(size()));
   for (const CFileInfo& fi : *this) {
     const bool numeric = fi.positionKind == 0 && !(fi.flags & CFileInfo::kAppend);
-    p.U32(numeric ? static_cast<uint32_t>(ParseNumber(fi.positionText)) : 0xFFFFFFFFu);
+    p.u32(numeric ? static_cast<uint32_t>(ParseNumber(fi.positionText)) : 0xFFFFFFFFu);
     const std::vector<uint8_t> pattern =
         fi.positionKind != 0 ? ParseByteListAll(fi.positionText) : std::vector<uint8_t>();
-    p.U32(static_cast<uint32_t>(pattern.size()));
-    p.U32(static_cast<uint32_t>(fi.extra));
-    p.U8(static_cast<uint8_t>(fi.flags));
+    p.u32(static_cast<uint32_t>(pattern.size()));
+    p.u32(static_cast<uint32_t>(fi.extra));
+    p.u8(static_cast<uint8_t>(fi.flags));
     p.Sz(fi.file, IDS_FIELD_FILE);
     p.Sz(fi.text, IDS_FIELD_TEXT);
-    p.Bytes(pattern);
+    p.bytes(pattern);
   }
   return p.take();
 }
 
 std::vector<uint8_t> CIniInfoArray::SetupPayload() const {
   SetupBytes p;
-  p.U16(SetupCount(size()));
+  p.u16(SetupCount(size()));
   for (const CIniInfo& ii : *this) {
-    p.U8(static_cast<uint8_t>(ii.flags));
+    p.u8(static_cast<uint8_t>(ii.flags));
     p.Sz(ii.file, IDS_FIELD_INI_FILE);
     p.Sz(ii.section, IDS_FIELD_INI_SECTION);
     p.Sz(ii.entry, IDS_FIELD_INI_ENTRY);
@@ -236,10 +236,10 @@ std::vector<uint8_t> CIniInfoArray::SetupPayload() const {
 
 std::vector<uint8_t> CRegInfoArray::SetupPayload() const {
   SetupBytes p;
-  p.U16(SetupCount(size()));
+  p.u16(SetupCount(size()));
   for (const CRegInfo& ri : *this) {
-    p.U32(static_cast<uint32_t>(ri.root));
-    p.U8(static_cast<uint8_t>(ri.flags));
+    p.u32(static_cast<uint32_t>(ri.root));
+    p.u8(static_cast<uint8_t>(ri.flags));
     p.Sz(ri.key, IDS_FIELD_REG_KEY);
     p.Sz(ri.valueName, IDS_FIELD_REG_VALUE_NAME);
     p.Sz(ri.data, IDS_FIELD_REG_DATA);

@@ -498,7 +498,7 @@ void CPatchBuilder::Run(CPatchData& settings) {
   OpenScratchFile(*w.data, w.dataPath);
 
   w.table = ByteWriter();
-  w.table.U32(0);
+  w.table.u32(0);
 
   std::vector<uint8_t> stub;
   {
@@ -557,7 +557,7 @@ void CPatchBuilder::Run(CPatchData& settings) {
   }
   w.pool.reset();
 
-  w.table.PutU32At(0, entries_);
+  w.table.putU32At(0, entries_);
   CBlockWriter(out).WriteBlock(PB_FILE_TABLE, w.table.bytes().data(), w.table.size());
   WriteDataArea(w.output, w.data, w.dataPath, w.outputPath, w.volumes);
   w.output.Close();
@@ -711,48 +711,48 @@ void CPatchBuilder::WriteFileEntry(ByteWriter& table, const CFileItem& item, uin
   const std::string media = ToCp936(item.mediaSubdir);
   const size_t v = deleting ? 0 : versions.size();
   ByteWriter e;
-  e.U32(0);  // the entry's size, filled in at the end
-  for (int i = 0; i < 4; ++i) e.U8(static_cast<uint8_t>(item.GetOption(i)));
-  e.U16(flags);
-  e.U32(newSize);
-  e.U32(newChecksum);
-  e.U16(static_cast<uint16_t>(v));
-  e.U16(0);
+  e.u32(0);  // the entry's size, filled in at the end
+  for (int i = 0; i < 4; ++i) e.u8(static_cast<uint8_t>(item.GetOption(i)));
+  e.u16(flags);
+  e.u32(newSize);
+  e.u32(newChecksum);
+  e.u16(static_cast<uint16_t>(v));
+  e.u16(0);
   const size_t posVersions = e.size();
-  e.U16(0);
-  e.U16(0);
+  e.u16(0);
+  e.u16(0);
   const size_t posZones = e.size();
-  e.U16(0);
-  e.U16(static_cast<uint16_t>(zoneCount));
+  e.u16(0);
+  e.u16(static_cast<uint16_t>(zoneCount));
   if (versionInfo) {
-    e.U32(versionInfo->fileHigh);
-    e.U32(versionInfo->fileLow);
-    e.U32(versionInfo->productHigh);
-    e.U32(versionInfo->productLow);
+    e.u32(versionInfo->fileHigh);
+    e.u32(versionInfo->fileLow);
+    e.u32(versionInfo->productHigh);
+    e.u32(versionInfo->productLow);
   }
   if (times) {
-    e.U64(times->creation);
-    e.U64(times->lastAccess);
-    e.U64(times->lastWrite);
+    e.u64(times->creation);
+    e.u64(times->lastAccess);
+    e.u64(times->lastWrite);
   }
-  e.Bytes(name);
-  e.U8(0);
-  e.Bytes(media);
-  e.U8(0);
-  if (v > 0) e.PutU16At(posVersions, static_cast<uint16_t>(e.size()));
+  e.bytes(name);
+  e.u8(0);
+  e.bytes(media);
+  e.u8(0);
+  if (v > 0) e.putU16At(posVersions, static_cast<uint16_t>(e.size()));
   for (size_t i = 0; i < v; ++i) {
-    e.U32(versions[i].checksum);
-    e.U32(versions[i].size);
-    e.U32(versions[i].offset);
-    e.U32(versions[i].length);
+    e.u32(versions[i].checksum);
+    e.u32(versions[i].size);
+    e.u32(versions[i].offset);
+    e.u32(versions[i].length);
   }
   if (zoneCount > 0) {
-    e.PutU16At(posZones, static_cast<uint16_t>(e.size()));
-    e.Bytes(zones.bytes());
+    e.putU16At(posZones, static_cast<uint16_t>(e.size()));
+    e.bytes(zones.bytes());
   }
   if (e.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_FILE_ENTRY_TOO_LONG), item.name));
-  e.PutU32At(0, static_cast<uint32_t>(e.size()));
-  table.Bytes(e.bytes());
+  e.putU32At(0, static_cast<uint32_t>(e.size()));
+  table.bytes(e.bytes());
 }
 
 }  // namespace kyp::fennick

@@ -12,22 +12,22 @@ namespace {
 
 TEST(Bytes, WriterLaysFieldsOutLittleEndianAndFillsThemInLater) {
   ByteWriter w;
-  w.U8(0x01);
-  w.U16(0x0302);
-  w.U32(0x07060504);
-  w.S32(-2);
-  w.U64(0x0F0E0D0C0B0A0908ull);
-  w.Bytes("ab");
-  w.Zeros(2);
-  w.PutU16At(1, 0xBBAA);
-  w.PutU32At(7, 0x44332211);
+  w.u8(0x01);
+  w.u16(0x0302);
+  w.u32(0x07060504);
+  w.s32(-2);
+  w.u64(0x0F0E0D0C0B0A0908ull);
+  w.bytes("ab");
+  w.zeros(2);
+  w.putU16At(1, 0xBBAA);
+  w.putU32At(7, 0x44332211);
   const std::vector<uint8_t> want = {0x01, 0xAA, 0xBB, 0x04, 0x05, 0x06, 0x07, 0x11, 0x22, 0x33, 0x44,
                                      0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 'a',  'b',  0,    0};
   EXPECT_EQ(w.bytes(), want);
   // A field that is not all inside what was written is refused, and nothing changes.
-  EXPECT_THROW(w.PutU32At(20, 1), std::out_of_range);
-  EXPECT_THROW(w.PutU16At(23, 1), std::out_of_range);
-  EXPECT_THROW(w.PutU32At(SIZE_MAX - 1, 1), std::out_of_range);
+  EXPECT_THROW(w.putU32At(20, 1), std::out_of_range);
+  EXPECT_THROW(w.putU16At(23, 1), std::out_of_range);
+  EXPECT_THROW(w.putU32At(SIZE_MAX - 1, 1), std::out_of_range);
   EXPECT_EQ(w.take(), want);
 }
 

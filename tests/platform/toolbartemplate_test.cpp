@@ -11,9 +11,9 @@ namespace {
 
 TEST(ToolbarTemplate, BothFormsAreReadAndDamagedOnesRefused) {
   ByteWriter wide;  // as the resource compiler writes it
-  for (uint32_t v : {53u, 31u, 4u, 57600u, 0u, 32798u, 57670u}) wide.U32(v);
+  for (uint32_t v : {53u, 31u, 4u, 57600u, 0u, 32798u, 57670u}) wide.u32(v);
   ByteWriter narrow;  // version 1, 16-bit fields
-  for (uint16_t v : {1, 16, 15, 3, 57600, 0, 32797}) narrow.U16(v);
+  for (uint16_t v : {1, 16, 15, 3, 57600, 0, 32797}) narrow.u16(v);
 
   const ToolbarTemplate a = ParseToolbarTemplate(wide.bytes());
   EXPECT_EQ(a.width, 53u);
@@ -28,7 +28,7 @@ TEST(ToolbarTemplate, BothFormsAreReadAndDamagedOnesRefused) {
   std::vector<std::vector<uint8_t>> damaged;
   for (size_t n : {0, 4, 11, 15, 27}) damaged.emplace_back(wide.bytes().begin(), wide.bytes().begin() + n);
   ByteWriter huge;
-  for (uint32_t v : {16u, 15u, 0x40000001u, 1u}) huge.U32(v);
+  for (uint32_t v : {16u, 15u, 0x40000001u, 1u}) huge.u32(v);
   damaged.push_back(huge.bytes());
   for (const auto& d : damaged) EXPECT_THROW(ParseToolbarTemplate(d), CException) << d.size() << " bytes";
 }

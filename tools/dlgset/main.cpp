@@ -40,12 +40,12 @@ int main(int argc, char** argv) {
                                std::to_string(kDialogCount));
 
     kyp::ByteWriter set;
-    set.Zeros(4 * kDialogCount);
+    set.zeros(4 * kDialogCount);
     size_t index = 0;
     for (const auto& [id, bytes] : dialogs) {
-      set.Zeros(((set.size() + 3) & ~size_t{3}) - set.size());
-      set.PutU32At(4 * index++, static_cast<uint32_t>(set.size()));
-      set.Bytes(bytes);
+      set.zeros(((set.size() + 3) & ~size_t{3}) - set.size());
+      set.putU32At(4 * index++, static_cast<uint32_t>(set.size()));
+      set.bytes(bytes);
     }
 
     kyp::CMemFile stored;

@@ -399,7 +399,7 @@ TEST(WizTemplate, PagesWrittenIntoTheSetupData) {
   std::array<bool, kPageKinds> inUse{};
   inUse[0] = inUse[3] = inUse[4] = inUse[6] = true;
   SetupBytes out;
-  out.Bytes("HEAD", 4);  // offsets count from the start of the memory file
+  out.bytes("HEAD", 4);  // offsets count from the start of the memory file
   CSetupBitmapList bitmaps;
   std::array<uint32_t, kPageKinds> offsets;
   t.WritePagesToSetup(out, inUse, 2, 1, bitmaps, offsets);
