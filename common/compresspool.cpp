@@ -25,13 +25,15 @@ struct Abandon {};
 }  // namespace
 
 CWorkAhead::CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window, std::vector<uint64_t> weights,
-                       uint64_t budget)
+                       uint64_t budget, std::vector<uint64_t> sizes)
     : task_(std::move(task)),
       window_(std::max<size_t>(window, 1)),
       slots_(jobs),
       weights_(std::move(weights)),
+      sizes_(std::move(sizes)),
       budget_(budget) {
   weights_.resize(weights_.empty() ? 0 : jobs);
+  sizes_.resize(sizes_.empty() ? 0 : jobs);
   threads = std::max(threads, 1u);
   workers_.reserve(threads);
   for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
@@ -84,15 +86,25 @@ bool CWorkAhead::RoomFor(size_t k) const {
   return !weights_.empty() && held_ + weights_[k] <= budget_;
 }
 
+size_t CWorkAhead::Pick() {
+  while (next_ < slots_.size() && slots_[next_].state != Slot::kWaiting) ++next_;
+  if (!RoomFor(next_)) return SIZE_MAX;
+  size_t best = next_;
+  // Every job inside the count window may start; beyond it only the first, by its weight.
+  const size_t end = std::min(slots_.size(), passed_ + window_ + light_);
+  if (!sizes_.empty())
+    for (size_t k = next_ + 1; k < end; ++k)
+      if (slots_[k].state == Slot::kWaiting && sizes_[k] > sizes_[best]) best = k;
+  return best;
+}
+
 void CWorkAhead::Work() {
   for (;;) {
     size_t k = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stop_ || RoomFor(next_); });
+      changed_.wait(lock, [&] { return stop_ || (k = Pick()) != SIZE_MAX; });
       if (stop_) return;
-      k = next_++;
-      if (slots_[k].state == Slot::kPassed) continue;
       slots_[k].state = Slot::kRunning;
       if (!weights_.empty()) held_ += weights_[k];
     }
@@ -177,7 +189,8 @@ void CWorkAhead::Pass(size_t k) {
     for (size_t j = passed_; j < end; ++j) {
       Slot& slot = slots_[j];
       // Taken jobs and light results gave their weight back already; jobs not started never took it.
-      if (!weights_.empty() && j < next_ && !slot.light && slot.state != Slot::kPassed) held_ -= weights_[j];
+      if (!weights_.empty() && !slot.light && (slot.state == Slot::kRunning || slot.state == Slot::kDone))
+        held_ -= weights_[j];
       light_ -= slot.light;
       slot.light = false;
       // A running job finishes and is then dropped by its worker's next look.
@@ -200,7 +213,7 @@ CCompressPool::CCompressPool(std::vector<Job> jobs, unsigned threads, size_t win
       parts_(Parts(jobs_, splitFrom)),
       work_(
           parts_.size(), [this](size_t part, CompressProgress progress, void* context) { return Run(part, progress, context); },
-          threads, window, Weights(), static_cast<uint64_t>(window) * memoryBound) {
+          threads, window, Weights(), static_cast<uint64_t>(window) * memoryBound, Sizes()) {
   first_.reserve(jobs_.size() + 1);
   for (size_t part = 0; part < parts_.size(); ++part)
     if (part == 0 || parts_[part].job != parts_[part - 1].job) first_.push_back(part);
@@ -227,6 +240,13 @@ std::vector<uint64_t> CCompressPool::Weights() const {
   weights.reserve(parts_.size());
   for (const Part& part : parts_) weights.push_back(std::min<uint64_t>(jobs_[part.job].size, memoryBound_) + 4096);
   return weights;
+}
+
+std::vector<uint64_t> CCompressPool::Sizes() const {
+  std::vector<uint64_t> sizes;
+  sizes.reserve(parts_.size());
+  for (const Part& part : parts_) sizes.push_back(jobs_[part.job].size);
+  return sizes;
 }
 
 std::unique_ptr<CWorkAhead::Result> CCompressPool::Run(size_t part, CompressProgress progress, void* context) {

@@ -38,8 +38,10 @@ class CWorkAhead {
   // `threads` workers (at least 1); at most `window` jobs run or are kept at once (light results
   // not counted). With weights (one per job), more may run or be kept while their weights add up
   // to at most `budget`: many small jobs can then be ahead where a few large ones would be.
+  // With sizes (one per job), a worker starts the largest job waiting inside the window first, so
+  // that a large job does not finish last.
   CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window, std::vector<uint64_t> weights = {},
-             uint64_t budget = 0);
+             uint64_t budget = 0, std::vector<uint64_t> sizes = {});
   ~CWorkAhead();
   CWorkAhead(const CWorkAhead&) = delete;
   CWorkAhead& operator=(const CWorkAhead&) = delete;
@@ -78,6 +80,8 @@ class CWorkAhead {
   void Work();
   static void OnWorkerProgress(uint64_t position, void* slot);
   bool RoomFor(size_t k) const;
+  // The job a free worker starts next (SIZE_MAX: none now).
+  size_t Pick();
 
   Task task_;
   size_t window_;
@@ -86,10 +90,11 @@ class CWorkAhead {
   std::condition_variable changed_;  // workers wait here for room in the window or the stop
   std::condition_variable taking_;   // the build's thread waits here for the job it takes
   size_t waiting_ = SIZE_MAX;        // the job the build's thread waits on
-  size_t next_ = 0;    // the next job a worker starts
+  size_t next_ = 0;    // the first job not started; later ones may have been, the largest first
   size_t passed_ = 0;  // jobs before this one are passed
-  size_t light_ = 0;   // jobs from passed_ to next_ done with a light result
+  size_t light_ = 0;   // jobs from passed_ on done with a light result
   std::vector<uint64_t> weights_;
+  std::vector<uint64_t> sizes_;
   uint64_t budget_ = 0;
   uint64_t held_ = 0;  // weights of the jobs from passed_ to next_ that run or keep a result
   bool stop_ = false;
@@ -154,6 +159,7 @@ class CCompressPool {
 
   static std::vector<Part> Parts(const std::vector<Job>& jobs, uint64_t splitFrom);
   std::vector<uint64_t> Weights() const;
+  std::vector<uint64_t> Sizes() const;
   // The last work-ahead job of file k (of every file from the last on).
   size_t LastPart(size_t k) const { return first_[std::min(k, jobs_.size() - 1) + 1] - 1; }
   std::unique_ptr<CWorkAhead::Result> Run(size_t part, CompressProgress progress, void* context);

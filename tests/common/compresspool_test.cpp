@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <string>
@@ -196,6 +197,32 @@ TEST_F(CompressPool, SmallFilesRunAheadByBytes) {
       EXPECT_LE(started, 3);  // two ahead, and the one the build moved on to
     }
   }
+}
+
+// A worker starts the largest file waiting inside the window first; the others follow in order.
+TEST_F(CompressPool, LargestFilesStartFirst) {
+  kyptest::ScratchDir dir;
+  const std::string path = dir / "f";
+  WriteWholeFile(path, Bytes(1000, 5, true));
+  std::mutex mutex;
+  std::vector<size_t> started;
+  std::vector<CCompressPool::Job> jobs;
+  for (const uint64_t size : {1000, 1000, 50000, 1000, 500}) {
+    auto record = [&mutex, &started, k = jobs.size()](const std::function<void()>&) {
+      std::lock_guard<std::mutex> lock(mutex);
+      started.push_back(k);
+      return false;
+    };
+    jobs.push_back({path, false, record, size});
+  }
+  CCompressPool pool(jobs, 1, 4, 200000);
+  for (size_t k = 0; k < jobs.size(); ++k) {
+    int rc = -1;
+    std::unique_ptr<CSpillFile> result;
+    ASSERT_TRUE(pool.Take(k, nullptr, nullptr, rc, result));
+    EXPECT_EQ(rc, kCompressOk);
+  }
+  EXPECT_EQ(started, (std::vector<size_t>{2, 0, 1, 3, 4}));
 }
 
 }  // namespace
