@@ -11,11 +11,12 @@ by path, none over 40 MB) into a scratch tree, then
   * compresses every file with gzip -9 and with bzip2 -9 (each file its own stream), the peer of
     kyp's best-of-both;
   * builds the kyp installer again with one worker thread, for the gain of the worker threads.
-The kyp builds run under /usr/bin/time -v, which also gives their peak memory.
+The kyp build and the two makensis builds run --repeat times in turn (default 3) and their medians
+are compared; the kyp builds run under /usr/bin/time -v, which also gives their peak memory.
 Prints sizes, times, and the ratios kyp / makensis and kyp / (gzip -9 + bzip2 -9), and kyp's
 time per MB against the compression alone.
 
-Usage: bench/build/run.py [--build-dir DIR] [--mb N] [--keep]
+Usage: bench/build/run.py [--build-dir DIR] [--mb N] [--repeat N] [--keep]
 
 Needs the build_bench target (cmake --build DIR --target build_bench) and makensis, which the
 project's dependency script does not install: apt-get install -y nsis (for this benchmark only).
@@ -27,11 +28,11 @@ import os
 import shutil
 import subprocess
 import sys
+import statistics
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from benchlib import ROOT, children_cpu, compress_each, pick_files, time_v
+from benchlib import ROOT, compress_each, makensis_build, makensis_path, pick_files, time_v
 
 
 def collect(total_mb):
@@ -50,39 +51,19 @@ def collect(total_mb):
     return picked, total
 
 
-NSIS_SCRIPT = """Unicode true
-SetCompressor {compressor}
-OutFile "{out}"
-Name "Bench"
-InstallDir "$PROGRAMFILES\\Bench"
-RequestExecutionLevel user
-Section
-  SetOutPath "$INSTDIR"
-  File /r "{tree}/*"
-SectionEnd
-"""
-
-
-def timed(argv, **kw):
-    """Runs a command; returns its wall-clock and CPU seconds."""
-    start, cpu = time.monotonic(), children_cpu()
-    subprocess.run(argv, check=True, **kw)
-    return time.monotonic() - start, children_cpu() - cpu
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
     ap.add_argument("--mb", type=int, default=200)
     ap.add_argument("--keep", action="store_true")
+    ap.add_argument("--repeat", type=int, default=3,
+                    help="runs of the kyp build and of each makensis, alternately; medians are compared")
     args = ap.parse_args()
 
     bench = os.path.join(args.build_dir, "bench", "build_bench")
-    makensis = shutil.which("makensis")
     if not os.path.exists(bench):
         sys.exit("build_bench not built: cmake --build %s --target build_bench" % args.build_dir)
-    if not makensis:
-        sys.exit("makensis not found (apt-get install nsis)")
+    makensis_path()
 
     work = tempfile.mkdtemp(prefix="kyp_build_bench_")
     try:
@@ -95,10 +76,20 @@ def main():
         mb = total / 1048576.0
         print("corpus: %d files, %.1f MB" % (len(files), mb))
 
-        wall, cpu, peak, out = time_v([bench, tree, os.path.join(work, "kyp.exe")])
-        kyp = json.loads(out)
+        # The kyp build and both makensis builds in turn, so that load on the machine hits them alike.
+        runs, nsis_runs = [], {"zlib": [], "bzip2": []}
+        for _ in range(max(1, args.repeat)):
+            runs.append(time_v([bench, tree, os.path.join(work, "kyp.exe")]))
+            for compressor in nsis_runs:
+                nsis_runs[compressor].append(makensis_build(tree, work, compressor))
+        peak = max(r[2] for r in runs)
+        kyp = json.loads(runs[-1][3])
+        for key in ("build_seconds", "build_cpu", "compress_seconds", "compress_cpu"):
+            kyp[key] = statistics.median(json.loads(r[3])[key] for r in runs)
         kyp["size"] = os.path.getsize(os.path.join(work, "kyp.exe"))
         kyp["peak_kb"] = peak
+        nsis = {c: {"seconds": statistics.median(r[0] for r in rs), "cpu": statistics.median(r[1] for r in rs),
+                    "size": rs[-1][2]} for c, rs in nsis_runs.items()}
         wall1, cpu1, peak1, out1 = time_v([bench, "--engine-only", tree, os.path.join(work, "kyp1.exe")],
                                           env=dict(os.environ, KYP_BENCH_WORKERS="1"))
         one = json.loads(out1)
@@ -108,15 +99,6 @@ def main():
         paths = [os.path.join(tree, rel) for _, rel in files]
         gz = compress_each(["gzip", "-9", "-c"], paths)
         bz = compress_each(["bzip2", "-9", "-c"], paths)
-
-        nsis = {}
-        for compressor in ("zlib", "bzip2"):
-            script = os.path.join(work, "bench_%s.nsi" % compressor)
-            target = os.path.join(work, "nsis_%s.exe" % compressor)
-            with open(script, "w") as f:
-                f.write(NSIS_SCRIPT.format(compressor=compressor, out=target, tree=tree))
-            seconds, cpu = timed([makensis, "-V1", script], stdout=subprocess.DEVNULL)
-            nsis[compressor] = {"seconds": seconds, "cpu": cpu, "size": os.path.getsize(target)}
 
         print()
         print("%-24s %14s %10s %10s %10s" % ("", "size (bytes)", "wall s", "CPU s", "CPU s/MB"))

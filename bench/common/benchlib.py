@@ -99,3 +99,36 @@ def time_v(argv, **kw):
     seconds = sum(float(x) * 60 ** i for i, x in enumerate(reversed(wall)))
     cpu = float(field("User time (seconds)")) + float(field("System time (seconds)"))
     return seconds, cpu, int(field("Maximum resident set size (kbytes)")), p.stdout
+
+
+NSIS_SCRIPT = """Unicode true
+SetCompressor {compressor}
+OutFile "{out}"
+Name "Bench"
+InstallDir "$PROGRAMFILES\\Bench"
+RequestExecutionLevel user
+Section
+  SetOutPath "$INSTDIR"
+  File /r "{tree}/*"
+SectionEnd
+"""
+
+
+def makensis_path():
+    """makensis, or exit with how to install it (apt-get install -y nsis)."""
+    path = shutil.which("makensis")
+    if not path:
+        sys.exit("makensis not found (apt-get install -y --no-install-recommends nsis)")
+    return path
+
+
+def makensis_build(tree, work, compressor):
+    """Builds an NSIS installer of every file below tree (not solid: each file its own stream) with
+    "SetCompressor compressor" in folder work: (wall s, CPU s, installer bytes)."""
+    script = os.path.join(work, "bench_%s.nsi" % compressor)
+    target = os.path.join(work, "nsis_%s.exe" % compressor)
+    with open(script, "w") as f:
+        f.write(NSIS_SCRIPT.format(compressor=compressor, out=target, tree=tree))
+    start, cpu = time.monotonic(), children_cpu()
+    subprocess.run([makensis_path(), "-V1", script], check=True, stdout=subprocess.DEVNULL)
+    return time.monotonic() - start, children_cpu() - cpu, os.path.getsize(target)

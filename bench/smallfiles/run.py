@@ -9,13 +9,15 @@ For each count (default 5,000, 20,000 and 50,000) a tree of that many small real
   * `kyp PROJECT /B /O OUT` builds it the way a user's batch run does (open, re-scan, build, log to
     standard output), timed as a whole with /usr/bin/time (wall, CPU, peak memory);
   * build_bench --engine-only builds the same project with the engine alone (after the same
-    re-scan, untimed); both installers must be the same bytes.
-kyp /B and the engine run --repeat times each, alternately; the medians are compared.
+    re-scan, untimed); both installers must be the same bytes;
+  * makensis builds the same tree with "SetCompressor bzip2" (not solid; skipped with --no-nsis).
+kyp /B, the engine and makensis run --repeat times each, in turn; the medians are compared.
 Prints the times, the ratio kyp /B / engine per count, and the time per file of each step, so that
 growth that is not linear shows as a rising time per file.
 
 Usage: bench/smallfiles/run.py [--build-dir DIR] [--counts 5000,20000,50000] [--repeat N] [--keep]
-Needs the build_bench and kyp targets.
+                               [--no-nsis]
+Needs the build_bench and kyp targets, and makensis (apt-get install -y nsis) unless --no-nsis.
 """
 
 import argparse
@@ -28,7 +30,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from benchlib import ROOT, pick_files, same, time_v  # noqa: E402
+from benchlib import ROOT, makensis_build, makensis_path, pick_files, same, time_v  # noqa: E402
 
 
 def small_files(count):
@@ -48,7 +50,10 @@ def main():
     ap.add_argument("--counts", default="5000,20000,50000")
     ap.add_argument("--repeat", type=int, default=3, help="runs of kyp /B and of the engine per count")
     ap.add_argument("--keep", action="store_true")
+    ap.add_argument("--no-nsis", action="store_true", help="without makensis")
     args = ap.parse_args()
+    if not args.no_nsis:
+        makensis_path()
     bench = os.path.join(args.build_dir, "bench", "build_bench")
     kyp = os.path.join(args.build_dir, "bin", "kyp")
     for path in (bench, kyp):
@@ -79,11 +84,13 @@ def main():
             rescan = json.loads(subprocess.run([bench, "--rescan", project], check=True,
                                                stdout=subprocess.PIPE).stdout)
             engine_out = os.path.join(work, "engine.exe")
-            kyp_runs, engine_runs = [], []
+            kyp_runs, engine_runs, nsis_runs = [], [], []
             for _ in range(max(1, args.repeat)):
                 kyp_runs.append(time_v([kyp, project, "/O", out, "/B"], env=env))
                 engine_runs.append(json.loads(subprocess.run([bench, "--engine-only", project, engine_out],
                                                              check=True, stdout=subprocess.PIPE).stdout))
+                if not args.no_nsis:
+                    nsis_runs.append(makensis_build(tree, work, "bzip2"))
             wall = statistics.median(r[0] for r in kyp_runs)
             cpu = statistics.median(r[1] for r in kyp_runs)
             peak = max(r[2] for r in kyp_runs)
@@ -93,11 +100,17 @@ def main():
                    "engine_wall": statistics.median(e["build_seconds"] for e in engine_runs),
                    "engine_walls": [e["build_seconds"] for e in engine_runs],
                    "engine_cpu": statistics.median(e["build_cpu"] for e in engine_runs), "log_rows": log.count("\n"),
-                   "same_bytes": same(out, engine_out)}
+                   "same_bytes": same(out, engine_out),
+                   "nsis_bzip2_wall": statistics.median(r[0] for r in nsis_runs) if nsis_runs else None,
+                   "nsis_bzip2_size": nsis_runs[-1][2] if nsis_runs else None}
             results.append(row)
             print("%6d files %7.1f MB: re-scan %.2f s, kyp /B %.2f s (CPU %.2f, peak %d MB), engine %.2f s "
                   "(CPU %.2f): ratio %.2f" % (count, row["mb"], row["rescan"], wall, cpu, peak // 1024,
                                               row["engine_wall"], row["engine_cpu"], wall / row["engine_wall"]))
+            if nsis_runs:
+                print("%6s makensis bzip2 %.2f s, %d bytes (kyp %d): kyp /B / makensis wall %.2f" % (
+                    "", row["nsis_bzip2_wall"], row["nsis_bzip2_size"], os.path.getsize(out),
+                    wall / row["nsis_bzip2_wall"]))
             sys.stdout.flush()
         finally:
             if args.keep:
