@@ -442,9 +442,12 @@ void CSpillFile::CopyTo(CFile& output) {
 }
 
 int CompressBestPass(uint8_t tag, std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length,
-                     CompressProgress callback, void* user, size_t memoryBound) {
+                     CompressProgress callback, void* user, size_t memoryBound, uint64_t* read) {
   result.reset();
+  if (read) *read = 0;
+  uint64_t start = 0;
   if (const int rc = Guard([&] {
+        start = OnInput([&] { return input.GetPosition(); });
         if (length < 0) length = static_cast<int64_t>(OnInput([&] { return input.GetLength(); }));
       }))
     return rc;
@@ -454,6 +457,8 @@ int CompressBestPass(uint8_t tag, std::unique_ptr<CSpillFile>& result, CFile& in
   if (rc == kCompressOk)
     rc = tag == kTagZlib ? DeflateStream(out.get(), input, length, nullptr, callback, user, 0, 2)
                          : BzipStream(out.get(), input, length, nullptr, callback, user, half, 2);
+  // Where the pass left the input tells how much of it was read.
+  if (rc == kCompressOk && read) rc = Guard([&] { *read = OnInput([&] { return input.GetPosition(); }) - start; });
   if (rc == kCompressOk) result = std::move(out);
   return rc;
 }
@@ -472,8 +477,9 @@ int CompressBestChoose(int zlibRc, std::unique_ptr<CSpillFile>& zlib, int bzipRc
 }
 
 int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length,
-                     CompressProgress callback, void* user, bool fast, size_t memoryBound) {
+                     CompressProgress callback, void* user, bool fast, size_t memoryBound, uint64_t* read) {
   result.reset();
+  if (read) *read = 0;
   uint64_t start = 0;
   const int rc = Guard([&] {
     start = OnInput([&] { return input.GetPosition(); });
@@ -484,29 +490,41 @@ int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t 
   if (fast) {
     auto z = std::make_unique<CSpillFile>(memoryBound);
     if (const int t = Guard([&] { WriteOutput(z.get(), &kTagZlib, 1); })) return t;
-    const int r = DeflateStream(z.get(), input, length, nullptr, callback, user, 0, 1);
+    int r = DeflateStream(z.get(), input, length, nullptr, callback, user, 0, 1);
+    if (r == kCompressOk && read) r = Guard([&] { *read = OnInput([&] { return input.GetPosition(); }) - start; });
     if (r == kCompressOk) result = std::move(z);
     return r;
   }
 
   std::unique_ptr<CSpillFile> z, b;
-  const int zr = CompressBestPass(kTagZlib, z, input, length, callback, user, memoryBound);
+  uint64_t zRead = 0, bRead = 0;
+  const int zr = CompressBestPass(kTagZlib, z, input, length, callback, user, memoryBound, &zRead);
   if (const int s = Guard([&] { OnInput([&] { return input.Seek(static_cast<int64_t>(start), CFile::begin); }); }))
     return s;
-  const int br = CompressBestPass(kTagBzip2, b, input, length, callback, user, memoryBound);
+  const int br = CompressBestPass(kTagBzip2, b, input, length, callback, user, memoryBound, &bRead);
   // The input ends where a single writing pass would have left it.
-  return CompressBestChoose(zr, z, br, b, result);
+  const CSpillFile* zlib = z.get();
+  const int chosen = CompressBestChoose(zr, z, br, b, result);
+  if (read && result) *read = result.get() == zlib ? zRead : bRead;
+  return chosen;
 }
 
 int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress callback,
-                 void* user, bool fast) {
+                 void* user, bool fast, uint64_t* read) {
   if (fast) {
-    const int rc = Guard([&] { WriteOutput(&output, &kTagZlib, 1); });
-    if (rc != kCompressOk) return rc;
-    return DeflateStream(&output, input, length, nullptr, callback, user, 0, 1);
+    if (read) *read = 0;
+    uint64_t start = 0;
+    int rc = Guard([&] {
+      start = OnInput([&] { return input.GetPosition(); });
+      WriteOutput(&output, &kTagZlib, 1);
+    });
+    if (rc == kCompressOk) rc = DeflateStream(&output, input, length, nullptr, callback, user, 0, 1);
+    if (rc == kCompressOk && read)
+      rc = Guard([&] { *read = OnInput([&] { return input.GetPosition(); }) - start; });
+    return rc;
   }
   std::unique_ptr<CSpillFile> result;
-  const int rc = CompressBestKept(result, input, length, callback, user, fast);
+  const int rc = CompressBestKept(result, input, length, callback, user, fast, kSpillMemoryBound, read);
   if (rc != kCompressOk) return rc;
   return Guard([&] { OnFile(kCompressWriteError, [&] { result->CopyTo(output); }); });
 }

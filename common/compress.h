@@ -124,20 +124,23 @@ class CSpillFile : public CFile {
 // method, both results are kept (CSpillFile) and the smaller is written; a tie goes to bzip2.
 // Progress positions run from 0 to about `length` over both passes (half each).
 // Returns the code of the pass whose result was written (a copy that cannot be written:
-// kCompressWriteError).
+// kCompressWriteError). `read` (when not null) receives the input bytes that pass read, so that a
+// caller can tell a file that changed length while it was read.
 int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress callback,
-                 void* user, bool fast);
+                 void* user, bool fast, uint64_t* read = nullptr);
 // The same, keeping the tagged stream in `result` (made here) instead of writing it; the bytes
 // are those CompressBest writes. The result may be null when the code is not kCompressOk.
 int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length,
                      CompressProgress callback, void* user, bool fast,
-                     size_t memoryBound = kSpillMemoryBound);
+                     size_t memoryBound = kSpillMemoryBound, uint64_t* read = nullptr);
 
 // CompressBestKept's two passes apart, so that they can run on two threads: the tagged stream of
 // one method (kTagZlib or kTagBzip2) with that pass's progress positions, then the choice between
 // the two results that CompressBestKept makes (the chosen one moves to `result`; its code).
+// `read` (when not null) receives the input bytes the pass read.
 int CompressBestPass(uint8_t tag, std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length,
-                     CompressProgress callback, void* user, size_t memoryBound = kSpillMemoryBound);
+                     CompressProgress callback, void* user, size_t memoryBound = kSpillMemoryBound,
+                     uint64_t* read = nullptr);
 int CompressBestChoose(int zlibRc, std::unique_ptr<CSpillFile>& zlib, int bzipRc, std::unique_ptr<CSpillFile>& bzip,
                        std::unique_ptr<CSpillFile>& result);
 

@@ -260,9 +260,10 @@ std::unique_ptr<CWorkAhead::Result> CCompressPool::Run(size_t part, CompressProg
     r->rc = kCompressReadError;
     r->failure = {CFileException::CauseFromErrno(err), err};
   } else {
-    r->rc = pass == kBoth ? CompressBestKept(r->stream, source, kWholeInput, progress, context, job.fast, memoryBound_)
+    r->rc = pass == kBoth ? CompressBestKept(r->stream, source, kWholeInput, progress, context, job.fast, memoryBound_,
+                                             &r->read)
                           : CompressBestPass(pass == kZlibPass ? kTagZlib : kTagBzip2, r->stream, source, kWholeInput,
-                                             progress, context, memoryBound_);
+                                             progress, context, memoryBound_, &r->read);
     if (r->rc == kCompressReadError || r->rc == kCompressWriteError) r->failure = LastCompressFileFailure();
   }
   return r;
@@ -278,6 +279,7 @@ bool CCompressPool::TakePart(size_t part, CompressProgress progress, void* user,
   } else {
     taken.skipped = compressed->skipped;
     taken.rc = compressed->rc;
+    taken.read = compressed->read;
     taken.failure = compressed->failure;
     taken.stream = std::move(compressed->stream);
   }
@@ -285,7 +287,8 @@ bool CCompressPool::TakePart(size_t part, CompressProgress progress, void* user,
 }
 
 bool CCompressPool::Take(size_t k, CompressProgress progress, void* user, int& rc,
-                         std::unique_ptr<CSpillFile>& result) {
+                         std::unique_ptr<CSpillFile>& result, uint64_t* read) {
+  if (read) *read = 0;
   if (k >= jobs_.size()) return false;
   const size_t part = first_[k];
   Compressed taken;
@@ -296,11 +299,14 @@ bool CCompressPool::Take(size_t k, CompressProgress progress, void* user, int& r
     if (!TakePart(part + 1, progress, user, bzip)) return false;
     const CompressFileFailure failure = bzip.rc == kCompressOk ? taken.failure : bzip.failure;
     std::unique_ptr<CSpillFile> chosen;
+    const CSpillFile* zlib = taken.stream.get();
     taken.rc = CompressBestChoose(taken.rc, taken.stream, bzip.rc, bzip.stream, chosen);
+    if (chosen && chosen.get() != zlib) taken.read = bzip.read;
     taken.stream = std::move(chosen);
     taken.failure = failure;
   }
   rc = taken.rc;
+  if (read) *read = taken.read;
   SetLastCompressFileFailure(taken.failure);
   result = std::move(taken.stream);
   if (rc != kCompressOk) result.reset();

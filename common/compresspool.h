@@ -133,7 +133,9 @@ class CCompressPool {
   // Job k's result, as CWorkAhead::Take; a job that raised gives kCompressDataError. False also
   // when the job found itself unneeded. What made a read or write error is this thread's
   // LastCompressFileFailure then.
-  bool Take(size_t k, CompressProgress progress, void* user, int& rc, std::unique_ptr<CSpillFile>& result);
+  // `read` (when not null) receives the input bytes the kept pass read.
+  bool Take(size_t k, CompressProgress progress, void* user, int& rc, std::unique_ptr<CSpillFile>& result,
+            uint64_t* read = nullptr);
   void Pass(size_t k) {
     if (!jobs_.empty()) work_.Pass(LastPart(k));
   }
@@ -146,6 +148,7 @@ class CCompressPool {
     bool Light() const override { return skipped; }
     bool skipped = false;
     int rc = kCompressOk;
+    uint64_t read = 0;            // input bytes the kept pass read
     CompressFileFailure failure;  // behind a read or write error
     std::unique_ptr<CSpillFile> stream;
   };

@@ -64,6 +64,12 @@ void ThrowIfFailed(int r, const std::string& source, const CFile& target) {
   if (r != kCompressOk) throw cCustomException(IDS_COMPRESSION_FAILED);
 }
 
+// The bytes read for a file's data must be the bytes its entry gives the size and checksum of:
+// a file that changes length while the build reads it would leave an entry that cannot be true.
+void RefuseIfChanged(uint64_t read, uint64_t measured, const std::string& source) {
+  if (read != measured) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_SOURCE_CHANGED), source));
+}
+
 // Appends a kept compression result to the target.
 void CopyWhole(CSpillFile& whole, CFile& target) {
   try {
@@ -390,11 +396,14 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
       // here; raises what a failure calls for.
       auto compressWhole = [&](CFile& src, std::unique_ptr<CSpillFile>& kept) {
         int r = kCompressOk;
+        uint64_t read = 0;
         const size_t job = st.pool ? st.cellJob[i * n + v] : SIZE_MAX;
         if (job == SIZE_MAX || st.pool->job(job).path != c.source ||
-            !st.pool->Take(job, &CSetupBuilder::ProgressCallback, this, r, kept))
-          r = CompressBestKept(kept, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast);
+            !st.pool->Take(job, &CSetupBuilder::ProgressCallback, this, r, kept, &read))
+          r = CompressBestKept(kept, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast,
+                               kSpillMemoryBound, &read);
         ThrowIfFailed(r, c.source, *target);
+        RefuseIfChanged(read, c.checksumLength, c.source);
       };
       // A delta is stored only when it is not larger than this (the same file compressed whole).
       std::unique_ptr<CSpillFile> whole;
@@ -423,8 +432,11 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
           if (trials || (job != SIZE_MAX && st.pool->job(job).path == c.source)) {
             compressWhole(src, whole);
           } else {
-            ThrowIfFailed(CompressBest(*target, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast),
-                          c.source, *target);
+            uint64_t read = 0;
+            ThrowIfFailed(
+                CompressBest(*target, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast, &read),
+                c.source, *target);
+            RefuseIfChanged(read, c.checksumLength, c.source);
           }
 
           // Delta trial against the files stored before it (one version, maximum compression).
@@ -481,6 +493,7 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
       } else if (c.state == FileCell::kDelta && c.offset == FileCell::kNone) {
         c.offset = target->GetPosition();
         const uint64_t length = GetFileLength(c.source);
+        RefuseIfChanged(length, c.checksumLength, c.source);
         totalUncompressed_ += length;
         sumUncompressed += length;
         // Without a compressed copy from the trials, one is made in the second half of the range

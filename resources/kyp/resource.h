@@ -249,6 +249,7 @@
 #define IDS_UNINSTALLER_NO_MARKER 4009
 #define IDS_UNINSTALLER_TOO_MANY_TEXTS 4010
 #define IDS_UNINSTALLER_TEXT_TOO_LONG 4011
+#define IDS_SOURCE_CHANGED       4012
 
 // ---- Texts of the program's own windows (strings_app.rc), 9860-9899 ---------------------------
 // Customisation dialog

@@ -268,5 +268,57 @@ TEST_F(BuildWorkers, CancelWithWorkersRunningLeavesNothingBehind) {
   }
 }
 
+// A source file that shrinks while the build reads it stops the build naming it; the earlier
+// installer stays and no temporary file is left. The file shrinks once the progress is inside its
+// range (its compression has begun). With one worker the build's thread reads it then, so the build
+// must stop. With workers it may have been read whole before it shrank: the installer must then
+// carry exactly the bytes that were read, never fewer under the measured size.
+TEST_F(BuildWorkers, AFileThatShrinksWhileReadStopsTheBuild) {
+  struct ShrinkingHost : HeadlessHost {
+    std::string path;
+    bool done = false;
+    void SetProgress(int position, const std::string& text) override {
+      HeadlessHost::SetProgress(position, text);
+      if (!done && position >= 5000) {
+        done = true;
+        std::filesystem::resize_file(path, 1000);
+      }
+    }
+  };
+  AddVersion({"v1"});
+  const std::string big = RandomBytes(3000000, 5);
+  Put("v1", "a.txt", TextBytes(20000));
+  Put("v1", "big.bin", big);
+  Put("v1", "z.txt", TextBytes(3000));
+  Put("original", "a.txt", TextBytes(20000));
+  Put("original", "big.bin", big);
+  Put("original", "z.txt", TextBytes(3000));
+  Scan();
+  for (unsigned workers : {1u, 4u}) {
+    SCOPED_TRACE(workers);
+    Put("v1", "big.bin", big);
+    kyptest::WriteFile(project.outputPath, "earlier installer");
+    ShrinkingHost shrinking;
+    shrinking.path = Folder("v1") + "big.bin";
+    ScopedHost use(&shrinking);
+    ScopedBuildWorkers useWorkers(workers);
+    Build();
+    EXPECT_TRUE(shrinking.done);
+    EXPECT_TRUE(TempFiles().empty());
+    if (!succeeded) {
+      ASSERT_EQ(shrinking.messages.size(), 1u);
+      EXPECT_NE(shrinking.messages[0].text.find(shrinking.path), std::string::npos) << shrinking.messages[0].text;
+      EXPECT_NE(shrinking.messages[0].text.find("改变了大小"), std::string::npos) << shrinking.messages[0].text;
+      EXPECT_EQ(kyptest::ReadFile(project.outputPath), "earlier installer");
+      continue;
+    }
+    EXPECT_GT(workers, 1u) << "the build's own thread read the file as it shrank";
+    std::string output;
+    EXPECT_EQ(kyptest::RunReader("installer.py", {project.outputPath, "--source", "0=" + Folder("original")}, &output),
+              0)
+        << output;
+  }
+}
+
 }  // namespace
 }  // namespace kyp
