@@ -399,7 +399,14 @@ void CDeltaEncoder::EncodeFiles(CFile& out, CFile& target, CFile& reference, int
     if (!small) {
       auto f = std::make_unique<CBufferedFile>();
       const std::string& path = ScratchPath(i);
-      if (!path.empty() && f->Open(path, CFile::modeCreate | CFile::modeWrite)) scratchFile_[i] = std::move(f);
+      try {
+        if (!path.empty()) {
+          OpenScratchFile(*f, path, CFile::modeCreate | CFile::modeWrite);
+          scratchFile_[i] = std::move(f);
+        }
+      } catch (const CFileException&) {
+        // kept in memory
+      }
     }
     if (!scratchFile_[i]) memStream[i] = std::make_unique<CMemFile>();
     stream[i] = scratchFile_[i] ? scratchFile_[i].get() : memStream[i].get();
@@ -532,9 +539,8 @@ void CDeltaEncoder::EncodeFiles(CFile& out, CFile& target, CFile& reference, int
     if (scratchFile_[i]) {
       scratchFile_[i]->Flush();
       scratchFile_[i]->Close();
-      const std::string path = scratchFile_[i]->GetFilePath();
       scratchFile_[i] = std::make_unique<CFile>();
-      scratchFile_[i]->OpenOrThrow(path, CFile::modeRead);
+      OpenScratchFile(*scratchFile_[i], ScratchPath(i), CFile::modeRead);
       stored[i] = StoreDeltaStream(out, *scratchFile_[i], false);
     } else {
       stored[i] = StoreDeltaStream(out, *memStream[i], true);
@@ -575,7 +581,7 @@ uint64_t CDeltaEncoder::StoreDeltaStream(CFile& out, CFile& stream, bool inMemor
       path = ownPacked;
     }
     packed = std::make_unique<CFile>();
-    packed->OpenOrThrow(path, CFile::modeCreate | CFile::modeReadWrite);
+    OpenScratchFile(*packed, path);
   }
   if (const int rc = CompressStream(*packed, stream, len); rc != 0) {
     // The stream and its packed form are working files of the temporary folder.

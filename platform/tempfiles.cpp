@@ -66,10 +66,11 @@ bool MakeTempFileName(const std::string& prefix, std::string& path) {
   return false;
 }
 
-void OpenScratchFile(CFile& file, const std::string& path) {
+void OpenScratchFile(CFile& file, const std::string& path, unsigned flags) {
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
   int err = 0;
-  if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite, &err)) CFileException::ThrowErrno(err, TempFolder());
-  file.SetFilePath(TempFolder());
+  if (!file.Open(path, flags, &err)) CFileException::ThrowErrno(err, folder);
+  file.SetFilePath(folder);
 }
 
 void RemoveFileQuietly(const std::string& path) {

@@ -568,3 +568,19 @@ TEST_F(DeltaTest, Failures) {
     EXPECT_EQ(e.id(), 1109u);
   }
 }
+
+// A scratch file that cannot be written is told as the folder holding it, not by its name.
+TEST_F(DeltaTest, ScratchFailuresNameTheirFolder) {
+  WriteWholeFile(dir_ / "target", Random(3600000, 23, 0x0F));
+  WriteWholeFile(dir_ / "reference", Random(1000, 24));
+  kyptest::ScratchDir scratch;
+  CDeltaEncoder enc;
+  enc.SetScratchPaths(scratch / "c.tmp", scratch / "l.tmp", scratch / "p.tmp");
+  CMemFile out;
+  std::string error;
+  {
+    kyptest::ScopedFileSizeLimit limit(1 << 20);
+    error = kyptest::ErrorMessage([&] { enc.Encode(out, dir_ / "target", dir_ / "reference", 3); });
+  }
+  EXPECT_EQ(error, scratch.str() + " 已达到文件大小的上限，无法再写入。");
+}
