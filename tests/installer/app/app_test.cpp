@@ -763,8 +763,6 @@ TEST_F(AppTest, BuildPageRowsCancelAndLog) {
   app.ExitInstance(0);
 }
 
-// A build from the window with the real engine: progress in the status bar's first pane while it
-// runs, one log row per file, an installer the reader accepts; cancel by the button and by Esc.
 // Every file the user saves (the project, an exported template or texts, the build log) is
 // replaced whole or not at all: through a link, which stays; never over a file the user may not
 // write; never half-written. A failure is told and names the file the user chose.
@@ -795,6 +793,8 @@ TEST_F(AppTest, UserFilesAreReplacedWholeOrNotAtAll) {
   app.ExitInstance(0);
 }
 
+// A build from the window with the real engine: progress in the status bar's first pane while it
+// runs, one log row per file, an installer the reader accepts; cancel by the button and by Esc.
 TEST_F(AppTest, WindowBuildWithTheEngine) {
   fakeEngine.reset();
   const std::string path = MakeProject();
