@@ -49,7 +49,7 @@ class Spanner {
 
   int Run(const std::string& dataPath) {
     CFile data;
-    data.OpenOrThrow(dataPath, CFile::modeRead | CFile::shareDenyNone);
+    OpenScratchFile(data, dataPath, CFile::modeRead | CFile::shareDenyNone);
     const uint64_t length = data.GetLength();
     const std::string& out = project_.outputPath;
 
