@@ -229,6 +229,12 @@ int64_t CopyCost(size_t pending, size_t length, int64_t d) {
 
 constexpr size_t kLongKey = 16;
 constexpr uint64_t kLongEntries = uint64_t{1} << 21;
+// References of this size or more are sampled at every kLongSparseStep-th position at least: an
+// index of every position takes eight times the reference, and building, clearing and probing it
+// costs more than the few bytes it saves. A moved block is still found within that many bytes of
+// its start, and the bytes before are taken back from the pending literals.
+constexpr uint64_t kLongSparseFrom = uint64_t{256} << 10;
+constexpr uint64_t kLongSparseStep = 8;
 constexpr size_t kLongProbeBelow = 64;
 // Shorter copies from far away are left to the window: in data of few distinct values they are
 // mostly chance agreements, and following them would move the window off the true source.
@@ -302,7 +308,8 @@ void CDeltaEncoder::BuildLongIndex() {
   std::vector<uint32_t>().swap(longTable_);
   const uint64_t R = windowValid_;
   if (!whole_ || R < 2 * kLongKey) return;
-  const uint64_t step = std::max<uint64_t>(1, (R + kLongEntries - 1) / kLongEntries);
+  const uint64_t step =
+      std::max<uint64_t>(R >= kLongSparseFrom ? kLongSparseStep : 1, (R + kLongEntries - 1) / kLongEntries);
   const uint64_t entries = R / step;
   int bits = 10;
   while (bits < 22 && (uint64_t{1} << bits) < 2 * entries) ++bits;
