@@ -117,7 +117,7 @@ bool ProgramFileVersion(Program program, uint32_t& most, uint32_t& least) {
 
 bool GetFileTimes(const std::string& path, std::array<uint8_t, 24>& out) {
   out.fill(0);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct statx sx;
   const bool ok = ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;

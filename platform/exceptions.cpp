@@ -24,7 +24,7 @@ bool CFileException::GetErrorMessage(std::string& out) const {
   switch (cause_) {
     case none: id = IDS_FILEERR_NONE; break;
     case fileNotFound: id = IDS_FILEERR_NOT_FOUND; break;
-    case badPath: id = IDS_FILEERR_BAD_PATH; break;
+    case badPath: id = osError_ == EISDIR ? IDS_FILEERR_IS_FOLDER : IDS_FILEERR_BAD_PATH; break;
     case tooManyOpenFiles: id = IDS_FILEERR_TOO_MANY_OPEN; break;
     case accessDenied: id = IDS_FILEERR_ACCESS_DENIED; break;
     case invalidFile: id = IDS_FILEERR_INVALID_FILE; break;

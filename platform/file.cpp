@@ -32,14 +32,18 @@ bool CFile::Open(const std::string& path, unsigned flags, int* error) {
     oflags |= O_CREAT;
     if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
   }
+  // Opened without waiting (a pipe with nobody at its other end would block open() for ever),
+  // then made blocking for reads and writes.
   int fd;
   do {
-    fd = ::open(path.c_str(), oflags, 0666);
+    fd = ::open(path.c_str(), oflags | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (error) *error = errno;
     return false;
   }
+  if (const int status = ::fcntl(fd, F_GETFL); status >= 0 && (status & O_NONBLOCK))
+    ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);

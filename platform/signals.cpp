@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/exceptions.h"
 #include "platform/tempfiles.h"
 
 namespace kyp {
@@ -36,6 +37,18 @@ bool TerminationRequested() { return g_terminationRequested != 0; }
 TerminationHold::TerminationHold() { ++g_terminationHolds; }
 TerminationHold::~TerminationHold() { --g_terminationHolds; }
 bool TerminationHeld() { return g_terminationHolds > 0; }
+
+void StopIfTerminationRequested() {
+  if (TerminationRequested() && TerminationHeld()) throw CUserException();
+}
+
+const char* TerminationSignalName() {
+  switch (g_terminationSignal) {
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "SIGTERM";
+  }
+}
 
 void EndByTerminationSignal() {
   RemoveTempFolder();

@@ -20,6 +20,11 @@ class TerminationHold {
   TerminationHold& operator=(const TerminationHold&) = delete;
 };
 bool TerminationHeld();
+// Raises the cancel (CUserException) when a termination signal asked a running build to stop:
+// long reads call it between pieces, so that one signal stops a build reading a large file.
+void StopIfTerminationRequested();
+// The name of the noted signal ("SIGTERM").
+const char* TerminationSignalName();
 // Ends the program as the noted signal would have, after removing the private temporary folder.
 [[noreturn]] void EndByTerminationSignal();
 

@@ -52,6 +52,8 @@
 #define IDS_TEXT_NOT_CP936              9923
 #define IDS_FILE_TEXT_NOT_CP936         9924
 #define IDS_BLOCK_OVER_4GB              9925
+#define IDS_FILEERR_IS_FOLDER           9926    // "%s" the folder
+#define IDS_STOPPED_BY_SIGNAL           9927    // "%s" the signal's name
 
 // System error texts (SystemErrorText) and the file-size limit, 9980-9999.
 #define IDS_FILEERR_TOO_LARGE           9980    // "%s" the file

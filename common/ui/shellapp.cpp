@@ -14,6 +14,7 @@
 #include "platform/leftovers.h"
 #include "platform/signals.h"
 #include "platform/tempfiles.h"
+#include "platform/text.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/qthost.h"
@@ -162,6 +163,10 @@ int RunProgram(int argc, char** argv, CCommandLineInfo& cmd, uint32_t usageText,
       QTimer::singleShot(0, &app, [&] { shell->StartCommandLineBuild(); });
       app.exec();
       rc = shell->exitCode;
+      // Nobody watches the build: a signal that stopped it is said on standard error.
+      if (rc != 0 && TerminationRequested())
+        Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_STOPPED_BY_SIGNAL), TerminationSignalName()),
+                          mb::OK | mb::ICONINFORMATION);
     } else {
       if (shell->NewWizardPending()) {
         CShellFrame* frame = shell->ShellFrame();

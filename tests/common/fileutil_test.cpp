@@ -1,8 +1,11 @@
 #include "common/fileutil.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "common/fileversion.h"
 #include "testutil.h"
+#include "watchdog.h"
 
 using namespace kyp;
 
@@ -41,6 +44,20 @@ TEST(FileUtil, Checksum) {
   EXPECT_EQ(c, 0u);
   EXPECT_EQ(len, 0u);
   EXPECT_EQ(GetFileLength(dir / "missing"), 0u);
+}
+
+// A pipe that slipped into a build's files is read as empty; nothing waits for a writer.
+TEST(FileUtil, APipeIsReadWithoutWaitingForAWriter) {
+  kyptest::Watchdog watchdog{std::chrono::seconds(30)};
+  kyptest::ScratchDir dir;
+  const std::string pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  uint32_t c = 1;
+  uint64_t len = 1;
+  EXPECT_TRUE(ComputeFileChecksum(pipe, c, len));
+  EXPECT_EQ(len, 0u);
+  std::array<uint8_t, 24> times;
+  EXPECT_TRUE(GetFileTimes(pipe, times));
 }
 
 TEST(FileUtil, TaggedMarker) {

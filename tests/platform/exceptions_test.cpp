@@ -1,12 +1,15 @@
 #include "platform/exceptions.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
 
 #include "platform/file.h"
+#include "platform/pe_exefile.h"
 #include "testutil.h"
+#include "watchdog.h"
 
 namespace kyp {
 namespace {
@@ -53,6 +56,39 @@ TEST(FileErrors, FullDiskAndSizeLimitAreSaidInTheirOwnWords) {
   EXPECT_EQ(big, path + " 已达到文件大小的上限，无法再写入。");
   EXPECT_TRUE(CFileException(CFileException::CauseFromErrno(EFBIG), path).OutOfRoom());
   EXPECT_TRUE(CFileException(CFileException::CauseFromErrno(ENOSPC), path).OutOfRoom());
+}
+
+// A folder where a file is wanted is named as a folder, for writing and for reading.
+TEST(FileErrors, AFolderIsNamedAsAFolder) {
+  kyptest::ScratchDir dir;
+  const std::string folder = dir / "folder";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  EXPECT_EQ(WriteFailure(folder, 1), folder + " 是一个文件夹，不是文件。");
+  try {
+    CFile f(folder, CFile::modeRead);
+    ADD_FAILURE() << "opened";
+  } catch (const CFileException& e) {
+    EXPECT_EQ(MessageOf(e), folder + " 是一个文件夹，不是文件。");
+  }
+}
+
+// A pipe with nobody at its other end does not hold open() up: for writing it cannot be opened;
+// read, it is empty; mapped, it is not a file. (Each of these waited for ever before.)
+TEST(FileErrors, PipesOpenWithoutWaitingForTheOtherEnd) {
+  kyptest::Watchdog watchdog{std::chrono::seconds(30)};
+  kyptest::ScratchDir dir;
+  const std::string pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  CFile out;
+  int err = 0;
+  EXPECT_FALSE(out.Open(pipe, CFile::modeWrite, &err));
+  EXPECT_EQ(err, ENXIO);
+  CFile in;
+  ASSERT_TRUE(in.Open(pipe, CFile::modeRead));
+  char c;
+  EXPECT_EQ(in.Read(&c, 1), 0u);
+  CMappedFile mapped;
+  EXPECT_FALSE(mapped.Open(pipe));
 }
 
 TEST(FileErrors, SystemErrorTextsAreInTheTables) {

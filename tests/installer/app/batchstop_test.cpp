@@ -147,6 +147,8 @@ TEST_F(BatchStop, SignalsLeaveTheEarlierOutputAndNothingElse) {
       }
       ASSERT_TRUE(WIFEXITED(status)) << kyptest::ReadFile(dir / "run.log");
       EXPECT_NE(WEXITSTATUS(status), 0);
+      const std::string told = std::string(p.program) + ": 构建被信号 " + c.what + " 停止。\n";
+      EXPECT_NE(kyptest::ReadFile(dir / "run.log").find(told), std::string::npos) << kyptest::ReadFile(dir / "run.log");
       for (const auto& e : fs::directory_iterator(dir / "tmp"))  // (Qt may keep its runtime folder here)
         EXPECT_NE(e.path().filename().string().rfind("kyp-", 0), 0u) << e.path() << " stays";
       EXPECT_EQ(FilesBelow(dir / "out").size(), 1u);
