@@ -111,14 +111,9 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
 
   if (!cmd_.projectFile.empty()) {
     const std::string project = hostpath::Absolute(cmd_.projectFile);
+    if (cmd_.build) Doc()->BuildOnceOpened(cmd_.outputFile.empty() ? std::string() : hostpath::Absolute(cmd_.outputFile));
     const bool opened = OpenDocumentFile(project);
     if (opened && cmd_.build) {
-      CDataArray& p = Doc()->project;
-      if (p.currentVersion >= 0 && static_cast<size_t>(p.currentVersion) < p.versions.size())
-        p.versions[p.currentVersion].answers.buildAfterWizard = 1;
-      p.automaticBuild = true;
-      if (!cmd_.outputFile.empty()) p.outputPath = hostpath::Absolute(cmd_.outputFile);
-      view_->UpdateAllPages();
       buildPending_ = true;
     } else if (!opened) {
       if (cmd_.build) {

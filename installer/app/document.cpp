@@ -89,6 +89,7 @@ void CKSBDoc::ApplyWizard(const CDataArray& wizardProject) {
 }
 
 bool CKSBDoc::OnOpenDocument(const std::string& path) {
+  const std::optional<std::string> buildTo = std::exchange(buildOnOpen_, std::nullopt);
   // The file is read into a separate project, so a damaged file leaves the open one as it was.
   CFile file;
   int err = 0;
@@ -111,12 +112,21 @@ bool CKSBDoc::OnOpenDocument(const std::string& path) {
   about.reset();
   project = std::move(loaded);
   ui::CDocument::SetModifiedFlag(false);
+  if (buildTo) {
+    if (project.currentVersion >= 0 && static_cast<size_t>(project.currentVersion) < project.versions.size())
+      project.versions[project.currentVersion].answers.buildAfterWizard = 1;
+    project.automaticBuild = true;
+    if (!buildTo->empty()) project.outputPath = *buildTo;
+  }
 
   if (!IsNoRescan()) RepairFolders(path);
   Rescan();
   LastProjectFolder() = hostpath::Folder(hostpath::Absolute(path));
   if (view_) {
+    // The Files page shows the scan just made instead of reading the folders again.
+    foldersJustScanned_ = true;
     view_->UpdateAllPages();
+    foldersJustScanned_ = false;
     view_->VersionBar().FillVersions(view_);
   }
   return true;

@@ -2,6 +2,7 @@
 // backups of older project files, and the File-menu commands for wizard texts and templates.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ class CKSBDoc : public ui::CDocument {
 
   CDataArray project;
 
+  // The project opened next is built at once, to `outputPath` unless that is empty (kyp /B).
+  void BuildOnceOpened(std::string outputPath) { buildOnOpen_ = std::move(outputPath); }
+  // While the pages are filled after opening: the folders were scanned a moment ago.
+  bool FoldersJustScanned() const { return foldersJustScanned_; }
+
  private:
   // The window the document's dialogs belong to.
   QWidget* DialogOwner() const;
@@ -65,6 +71,8 @@ class CKSBDoc : public ui::CDocument {
   void Rescan();
 
   CKSBView* view_ = nullptr;
+  std::optional<std::string> buildOnOpen_;
+  bool foldersJustScanned_ = false;
 };
 
 }  // namespace kyp

@@ -196,7 +196,10 @@ void CFilesPage::Fill(bool rescan) {
     std::vector<std::string> texts(d->sourceFolders.begin(), d->sourceFolders.end());
     folders->Fill(texts);
   }
-  if (rescan && !d->sourceFolders.empty()) Rescan(d->sourceFolders, d->fileGroups, true);
+  if (rescan && !d->sourceFolders.empty()) {
+    const CKSBDoc* doc = owner_ ? owner_->GetDoc() : nullptr;
+    Rescan(d->sourceFolders, d->fileGroups, true, !(doc && doc->FoldersJustScanned()));
+  }
   else FillFileList();
   if (optSheet_) optSheet_->UpdateActivePage();
   if (d->answers.buildAfterWizard != 0) {
@@ -205,14 +208,14 @@ void CFilesPage::Fill(bool rescan) {
   }
 }
 
-void CFilesPage::Rescan(std::vector<std::string> folders, CFileGroupArray previous, bool report) {
+void CFilesPage::Rescan(std::vector<std::string> folders, CFileGroupArray previous, bool report, bool scan) {
   CData* d = Data();
   if (!d) return;
   ui::EditList* list = Folders();
   if (list) list->Fill({});
   std::vector<std::string> added, removed;
   try {
-    d->RescanFolders(folders, previous, report ? &added : nullptr, report ? &removed : nullptr);
+    if (scan) d->RescanFolders(folders, previous, report ? &added : nullptr, report ? &removed : nullptr);
   } catch (const CUserException&) {
     // A cancelled scan keeps what the version had.
   }
