@@ -70,6 +70,13 @@ uint32_t ByteReader::u32() {
   return v;
 }
 
+uint64_t ByteReader::u64() {
+  need(8);
+  const uint64_t v = u64At(pos_);
+  pos_ += 8;
+  return v;
+}
+
 std::vector<uint8_t> ByteReader::bytes(size_t n) {
   const std::span<const uint8_t> v = view(n);
   return {v.begin(), v.end()};
@@ -83,13 +90,18 @@ std::span<const uint8_t> ByteReader::view(size_t n) {
 }
 
 uint16_t ByteReader::u16At(size_t at) const {
-  if (at > size_ || size_ - at < 2) fail("field at " + std::to_string(at) + " out of range");
+  if (!has(at, 2)) fail("field at " + std::to_string(at) + " out of range");
   return GetU16(data_ + at);
 }
 
 uint32_t ByteReader::u32At(size_t at) const {
-  if (at > size_ || size_ - at < 4) fail("field at " + std::to_string(at) + " out of range");
+  if (!has(at, 4)) fail("field at " + std::to_string(at) + " out of range");
   return GetU32(data_ + at);
+}
+
+uint64_t ByteReader::u64At(size_t at) const {
+  if (!has(at, 8)) fail("field at " + std::to_string(at) + " out of range");
+  return GetU32(data_ + at) | (static_cast<uint64_t>(GetU32(data_ + at + 4)) << 32);
 }
 
 // ---- ByteWriter ----

@@ -47,6 +47,8 @@ class ByteReader {
   size_t size() const { return size_; }
   size_t remaining() const { return size_ - pos_; }
   bool atEnd() const { return pos_ >= size_; }
+  // Whether the n bytes at `at` lie inside the data (a check that raises nothing).
+  bool has(uint64_t at, uint64_t n) const { return at <= size_ && n <= size_ - at; }
   void seek(size_t pos);
   void skip(size_t n);
   // Moves to the next multiple of `align` (counted from the start of the data); stops at the end.
@@ -55,6 +57,7 @@ class ByteReader {
   uint8_t u8();
   uint16_t u16();
   uint32_t u32();
+  uint64_t u64();
   int16_t s16() { return static_cast<int16_t>(u16()); }
   int32_t s32() { return static_cast<int32_t>(u32()); }
   std::vector<uint8_t> bytes(size_t n);
@@ -64,6 +67,7 @@ class ByteReader {
   // Fields at an absolute offset, checked against the end; the read position does not move.
   uint16_t u16At(size_t at) const;
   uint32_t u32At(size_t at) const;
+  uint64_t u64At(size_t at) const;
 
   [[noreturn]] void fail(const std::string& detail) const;
 

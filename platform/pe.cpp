@@ -19,48 +19,36 @@ bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 uint64_t AlignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
-// Bounds-checked little-endian reads over the caller's bytes.
-class Bytes {
- public:
-  Bytes(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-  bool Has(uint64_t off, uint64_t len) const { return off <= n_ && len <= n_ - off; }
-  uint16_t U16(uint64_t off) const { return GetU16(p_ + off); }
-  uint32_t U32(uint64_t off) const { return GetU32(p_ + off); }
-  uint64_t U64(uint64_t off) const { return U32(off) | (static_cast<uint64_t>(U32(off + 4)) << 32); }
-
- private:
-  const uint8_t* p_;
-  size_t n_;
-};
-
 }  // namespace
 
 bool PeImage::Parse(const uint8_t* data, size_t size, std::string* error) {
   *this = PeImage();
   if (!data || size < 64) return Fail(error, "the file is too small to be an executable");
-  const Bytes b(data, size);
-  dos_.magic = b.U16(0);
-  dos_.relocTableOffset = b.U16(24);
-  dos_.newHeaderOffset = b.U32(60);
+  // Every field is read only after `has` found its header whole: the reader raises nothing here.
+  ByteReader b(data, size, "executable");
+  dos_.magic = b.u16At(0);
+  dos_.relocTableOffset = b.u16At(24);
+  dos_.newHeaderOffset = b.u32At(60);
   if (dos_.magic != 0x5A4D) return Fail(error, "the file does not begin with \"MZ\"");
   const uint64_t nt = dos_.newHeaderOffset;
-  if (!b.Has(nt, 4)) return Fail(error, "the new-header offset lies outside the file");
-  if (b.U32(nt) != 0x00004550) return Fail(error, "no PE signature at the new-header offset");
+  if (!b.has(nt, 4)) return Fail(error, "the new-header offset lies outside the file");
+  if (b.u32At(nt) != 0x00004550) return Fail(error, "no PE signature at the new-header offset");
 
   const uint64_t fh = nt + 4;
-  if (!b.Has(fh, 20)) return Fail(error, "the file header is truncated");
-  file_.machine = b.U16(fh);
-  file_.numberOfSections = b.U16(fh + 2);
-  file_.timeDateStamp = b.U32(fh + 4);
-  file_.pointerToSymbolTable = b.U32(fh + 8);
-  file_.numberOfSymbols = b.U32(fh + 12);
-  file_.sizeOfOptionalHeader = b.U16(fh + 16);
-  file_.characteristics = b.U16(fh + 18);
+  if (!b.has(fh, 20)) return Fail(error, "the file header is truncated");
+  b.seek(fh);
+  file_.machine = b.u16();
+  file_.numberOfSections = b.u16();
+  file_.timeDateStamp = b.u32();
+  file_.pointerToSymbolTable = b.u32();
+  file_.numberOfSymbols = b.u32();
+  file_.sizeOfOptionalHeader = b.u16();
+  file_.characteristics = b.u16();
 
   const uint64_t oh = fh + 20;
   const uint32_t soh = file_.sizeOfOptionalHeader;
-  if (!b.Has(oh, std::max<uint32_t>(soh, 2))) return Fail(error, "the optional header is truncated");
-  opt_.magic = b.U16(oh);
+  if (!b.has(oh, std::max<uint32_t>(soh, 2))) return Fail(error, "the optional header is truncated");
+  opt_.magic = b.u16();
   uint32_t fixed;
   if (opt_.magic == kMagicPe32)
     fixed = 96;
@@ -69,20 +57,24 @@ bool PeImage::Parse(const uint8_t* data, size_t size, std::string* error) {
   else
     return Fail(error, "unknown optional header magic " + Format("0x%X", opt_.magic));
   if (soh < fixed) return Fail(error, "the optional header is too small");
-  opt_.sizeOfCode = b.U32(oh + 4);
-  opt_.sizeOfInitializedData = b.U32(oh + 8);
-  opt_.sizeOfUninitializedData = b.U32(oh + 12);
-  opt_.addressOfEntryPoint = b.U32(oh + 16);
-  opt_.baseOfCode = b.U32(oh + 20);
-  opt_.imageBase = Is64() ? b.U64(oh + 24) : b.U32(oh + 28);
-  opt_.sectionAlignment = b.U32(oh + 32);
-  opt_.fileAlignment = b.U32(oh + 36);
-  opt_.sizeOfImage = b.U32(oh + 56);
-  opt_.sizeOfHeaders = b.U32(oh + 60);
-  opt_.checkSum = b.U32(oh + 64);
-  opt_.subsystem = b.U16(oh + 68);
-  opt_.dllCharacteristics = b.U16(oh + 70);
-  opt_.numberOfRvaAndSizes = b.U32(oh + fixed - 4);
+  b.skip(2);  // linker version
+  opt_.sizeOfCode = b.u32();
+  opt_.sizeOfInitializedData = b.u32();
+  opt_.sizeOfUninitializedData = b.u32();
+  opt_.addressOfEntryPoint = b.u32();
+  opt_.baseOfCode = b.u32();
+  if (!Is64()) b.skip(4);  // base of data
+  opt_.imageBase = Is64() ? b.u64() : b.u32();
+  opt_.sectionAlignment = b.u32();
+  opt_.fileAlignment = b.u32();
+  b.skip(16);  // operating system, image and subsystem versions, Win32 version value
+  opt_.sizeOfImage = b.u32();
+  opt_.sizeOfHeaders = b.u32();
+  opt_.checkSum = b.u32();
+  opt_.subsystem = b.u16();
+  opt_.dllCharacteristics = b.u16();
+  b.seek(oh + fixed - 4);  // past the stack and heap sizes and the loader flags
+  opt_.numberOfRvaAndSizes = b.u32();
 
   offsets_.fileHeader = static_cast<uint32_t>(fh);
   offsets_.optionalHeader = static_cast<uint32_t>(oh);
@@ -91,8 +83,7 @@ bool PeImage::Parse(const uint8_t* data, size_t size, std::string* error) {
 
   // Only the entries that fit in the optional header count, 16 at most.
   const uint32_t ndirs = std::min<uint32_t>({opt_.numberOfRvaAndSizes, kNumDirectories, (soh - fixed) / 8});
-  for (uint32_t i = 0; i < ndirs; ++i)
-    dirs_.push_back({b.U32(oh + fixed + 8 * i), b.U32(oh + fixed + 8 * i + 4)});
+  for (uint32_t i = 0; i < ndirs; ++i) dirs_.push_back({b.u32(), b.u32()});  // a braced list reads in order
 
   if (!IsPowerOfTwo(opt_.fileAlignment)) return Fail(error, "the file alignment is not a power of two");
   if (!IsPowerOfTwo(opt_.sectionAlignment))
@@ -103,21 +94,22 @@ bool PeImage::Parse(const uint8_t* data, size_t size, std::string* error) {
   const uint64_t st = oh + soh;
   const uint32_t count = file_.numberOfSections;
   if (count == 0) return Fail(error, "the image has no sections");
-  if (!b.Has(st, 40ull * count)) return Fail(error, "the section table lies outside the file");
+  if (!b.has(st, 40ull * count)) return Fail(error, "the section table lies outside the file");
   offsets_.sectionTable = static_cast<uint32_t>(st);
+  b.seek(st);
   const uint64_t imageEnd = AlignUp(opt_.sizeOfImage, opt_.sectionAlignment);
   uint64_t prevEnd = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t h = st + 40ull * i;
     SectionHeader s;
-    const char* name = reinterpret_cast<const char*>(data + h);
-    s.name.assign(name, strnlen(name, 8));
-    s.virtualSize = b.U32(h + 8);
-    s.virtualAddress = b.U32(h + 12);
-    s.sizeOfRawData = b.U32(h + 16);
-    s.pointerToRawData = b.U32(h + 20);
-    s.characteristics = b.U32(h + 36);
-    if (s.sizeOfRawData && !b.Has(s.pointerToRawData, s.sizeOfRawData))
+    const auto name = b.view(8);
+    s.name.assign(name.begin(), std::find(name.begin(), name.end(), 0));
+    s.virtualSize = b.u32();
+    s.virtualAddress = b.u32();
+    s.sizeOfRawData = b.u32();
+    s.pointerToRawData = b.u32();
+    b.skip(12);  // relocations, line numbers and their counts
+    s.characteristics = b.u32();
+    if (s.sizeOfRawData && !b.has(s.pointerToRawData, s.sizeOfRawData))
       return Fail(error, "the data of section " + std::to_string(i + 1) + " lies outside the file");
     const uint64_t end = static_cast<uint64_t>(s.virtualAddress) + s.MemorySize();
     if (s.virtualAddress < prevEnd)
@@ -160,6 +152,12 @@ const uint8_t* PeImage::RvaToPointer(uint32_t rva, uint32_t length) const {
   return off ? data_ + *off : nullptr;
 }
 
+std::optional<ByteReader> PeImage::Reader(uint64_t rva, uint32_t length) const {
+  const uint8_t* p = rva <= 0xFFFFFFFF ? RvaToPointer(static_cast<uint32_t>(rva), length) : nullptr;
+  if (!p) return std::nullopt;
+  return ByteReader(p, length, "PE image");
+}
+
 std::optional<std::string> PeImage::StringAt(uint32_t rva, size_t maxLength) const {
   const int i = SectionOfRva(rva);
   if (i < 0) return std::nullopt;
@@ -183,22 +181,17 @@ uint64_t PeImage::EndOfSectionData() const {
 
 namespace {
 
-struct ExportTable {
-  uint32_t count = 0;
-  const uint8_t* names = nullptr;  // count u32 RVAs
-};
-
-bool FindExportNames(const PeImage& img, ExportTable* t, std::string* error) {
+// The export name table: one u32 RVA per name; none for an image without exports.
+bool FindExportNames(const PeImage& img, std::optional<ByteReader>* names, std::string* error) {
   const DataDirectory d = img.Dir(kDirExport);
   if (d.rva == 0) return true;
-  const uint8_t* p = img.RvaToPointer(d.rva, 40);
-  if (!p) return Fail(error, "the export directory lies outside the file");
-  const uint32_t count = GetU32(p + 24);
+  const auto dir = img.Reader(d.rva, 40);
+  if (!dir) return Fail(error, "the export directory lies outside the file");
+  const uint32_t count = dir->u32At(24);
   if (count == 0) return true;
   if (count > 0x3FFFFFFF) return Fail(error, "the export name count is out of range");
-  t->names = img.RvaToPointer(GetU32(p + 32), count * 4);
-  if (!t->names) return Fail(error, "the export name table lies outside the file");
-  t->count = count;
+  *names = img.Reader(dir->u32At(32), count * 4);
+  if (!*names) return Fail(error, "the export name table lies outside the file");
   return true;
 }
 
@@ -207,12 +200,12 @@ bool FindExportNames(const PeImage& img, ExportTable* t, std::string* error) {
 bool PeImage::ExportNames(std::vector<std::string>* names, std::string* error) const {
   names->clear();
   if (!data_) return Fail(error, "not a PE image");
-  ExportTable t;
+  std::optional<ByteReader> t;
   if (!FindExportNames(*this, &t, error)) return false;
   // Bounds the work on a hostile table whose entries all point at one long name.
   uint64_t budget = 64u << 20;
-  for (uint32_t i = 0; i < t.count; ++i) {
-    auto s = StringAt(GetU32(t.names + 4 * i));
+  for (uint32_t i = 0; t && !t->atEnd(); ++i) {
+    auto s = StringAt(t->u32());
     if (!s) return Fail(error, "export name " + std::to_string(i + 1) + " lies outside the file");
     if (s->size() + 1 > budget) return Fail(error, "the export names are too long");
     budget -= s->size() + 1;
@@ -223,11 +216,11 @@ bool PeImage::ExportNames(std::vector<std::string>* names, std::string* error) c
 
 bool PeImage::ExportsName(const std::string& name) const {
   if (!data_) return false;
-  ExportTable t;
+  std::optional<ByteReader> t;
   if (!FindExportNames(*this, &t, nullptr)) return false;
   const uint32_t len = static_cast<uint32_t>(name.size()) + 1;
-  for (uint32_t i = 0; i < t.count; ++i) {
-    const uint8_t* p = RvaToPointer(GetU32(t.names + 4 * i), len);
+  while (t && !t->atEnd()) {
+    const uint8_t* p = RvaToPointer(t->u32(), len);
     if (p && std::equal(name.begin(), name.end(), p) && p[len - 1] == 0) return true;
   }
   return false;
@@ -240,12 +233,12 @@ bool PeImage::ImportedDlls(std::vector<std::string>* names, std::string* error) 
   if (d.rva == 0) return true;
   bool complete = true;
   for (uint64_t rva = d.rva;; rva += 20) {
-    const uint8_t* p = rva <= 0xFFFFFFFF ? RvaToPointer(static_cast<uint32_t>(rva), 20) : nullptr;
-    if (!p) {
+    const auto descriptor = Reader(rva, 20);
+    if (!descriptor) {
       complete = Fail(error, "an import descriptor lies outside the file");
       break;
     }
-    const uint32_t nameRva = GetU32(p + 12);
+    const uint32_t nameRva = descriptor->u32At(12);
     if (nameRva == 0) break;
     auto s = StringAt(nameRva, 512);
     if (!s) {
@@ -265,24 +258,24 @@ class ResourceWalker {
       : img_(img), base_(base), out_(out) {}
 
   bool Dir(uint32_t off, int level, ResourceLeaf* leaf, std::string* error) {
-    const uint8_t* h = At(off, 16);
+    const auto h = At(off, 16);
     if (!h) return Fail(error, "a resource directory lies outside the file");
     if (!dirs_.insert(off).second) return Fail(error, "the resource directories form a loop or share a subdirectory");
-    const uint32_t total = uint32_t(GetU16(h + 12)) + GetU16(h + 14);
+    const uint32_t total = uint32_t(h->u16At(12)) + h->u16At(14);
     if (total == 0) return true;
-    const uint8_t* e = At(uint64_t(off) + 16, total * 8);
+    auto e = At(uint64_t(off) + 16, total * 8);
     if (!e) return Fail(error, "a resource directory's entries lie outside the file");
-    for (uint32_t k = 0; k < total; ++k, e += 8) {
-      const uint32_t nameField = GetU32(e), dataField = GetU32(e + 4);
+    while (!e->atEnd()) {
+      const uint32_t nameField = e->u32(), dataField = e->u32();
       NameOrOrdinal id;
       if (nameField & 0x80000000u) {
         const uint32_t so = nameField & 0x7FFFFFFFu;
-        const uint8_t* s = At(so, 2);
-        const uint16_t len = s ? GetU16(s) : 0;
-        const uint8_t* chars = s && len ? At(uint64_t(so) + 2, uint32_t(len) * 2) : s;
+        const auto s = At(so, 2);
+        const uint16_t len = s ? s->u16At(0) : 0;
+        auto chars = len ? At(uint64_t(so) + 2, uint32_t(len) * 2) : s;
         if (!chars) return Fail(error, "a resource name lies outside the file");
         id.isOrdinal = false;
-        for (uint16_t c = 0; c < len; ++c) id.name.push_back(static_cast<char16_t>(GetU16(chars + 2 * c)));
+        for (uint16_t c = 0; c < len; ++c) id.name.push_back(static_cast<char16_t>(chars->u16()));
       } else {
         if (nameField > 0xFFFF) return Fail(error, "a resource id is out of range");
         id = NameOrOrdinal::Ordinal(static_cast<uint16_t>(nameField));
@@ -297,23 +290,20 @@ class ResourceWalker {
       }
       if (isDir) return Fail(error, "the resource tree has more than three levels");
       if (!id.isOrdinal) return Fail(error, "a resource language is a name");
-      const uint8_t* d = At(dataField, 16);
+      auto d = At(dataField, 16);
       if (!d) return Fail(error, "a resource data entry lies outside the file");
       if (!entries_.insert(dataField).second) return Fail(error, "resource data entries are shared");
       leaf->language = id.ordinal;
-      leaf->dataRva = GetU32(d);
-      leaf->size = GetU32(d + 4);
-      leaf->codePage = GetU32(d + 8);
+      leaf->dataRva = d->u32();
+      leaf->size = d->u32();
+      leaf->codePage = d->u32();
       out_->push_back(*leaf);
     }
     return true;
   }
 
  private:
-  const uint8_t* At(uint64_t off, uint32_t len) const {
-    const uint64_t rva = uint64_t(base_) + off;
-    return rva <= 0xFFFFFFFF ? img_.RvaToPointer(static_cast<uint32_t>(rva), len) : nullptr;
-  }
+  std::optional<ByteReader> At(uint64_t off, uint32_t len) const { return img_.Reader(uint64_t(base_) + off, len); }
 
   const PeImage& img_;
   uint32_t base_;

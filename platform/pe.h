@@ -150,6 +150,9 @@ class PeImage {
   std::optional<uint32_t> RvaToOffset(uint32_t rva, uint32_t length = 1) const;
   // The bytes at an RVA (length bytes available), or null.
   const uint8_t* RvaToPointer(uint32_t rva, uint32_t length) const;
+  // The same bytes as a reader of exactly `length` bytes; none where RvaToPointer gives null (or
+  // the RVA exceeds 32 bits).
+  std::optional<ByteReader> Reader(uint64_t rva, uint32_t length) const;
   // The zero-terminated ASCII string at an RVA within its section's file data (at most maxLength
   // characters); none when it does not end in time.
   std::optional<std::string> StringAt(uint32_t rva, size_t maxLength = 4096) const;

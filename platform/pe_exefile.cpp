@@ -55,20 +55,21 @@ bool CExeFile::Open(const std::string& path) {
   headerOffset_ = -1;
   kind_ = kindUnknown;
   if (!CMappedFile::Open(path)) return false;
-  if (size_ < 64 || view_[0] != 'M' || view_[1] != 'Z') return false;
-  if (GetU16(view_ + 24) < 64) {
+  const ByteReader r(view_, size_, "executable");
+  if (!r.has(0, 64) || r.u16At(0) != 0x5A4D) return false;  // "MZ"
+  if (r.u16At(24) < 64) {
     kind_ = kindDos;
     return false;
   }
-  const uint32_t off = GetU32(view_ + 60);
-  if (uint64_t(off) + 4 > size_ || off > 0x7FFFFFFF) return false;
+  const uint32_t off = r.u32At(60);
+  if (!r.has(off, 4) || off > 0x7FFFFFFF) return false;
   headerOffset_ = static_cast<int32_t>(off);
-  const uint8_t* h = view_ + off;
-  if (h[0] == 'L' && h[1] == 'E')
+  const uint32_t signature = r.u32At(off);
+  if ((signature & 0xFFFF) == 0x454C)  // "LE"
     kind_ = kindLe;
-  else if (h[0] == 'N' && h[1] == 'E')
+  else if ((signature & 0xFFFF) == 0x454E)  // "NE"
     kind_ = kindNe;
-  else if (GetU32(h) == 0x00004550)
+  else if (signature == 0x00004550)  // "PE\0\0"
     kind_ = kindPe;
   return true;
 }

@@ -71,6 +71,23 @@ TEST(Bytes, ReaderReadsInOrderAndRefusesToReadPastTheEnd) {
   }
 }
 
+TEST(Bytes, ReaderChecksRangesWithoutRaisingAndReadsU64) {
+  const uint8_t data[] = {0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10};
+  ByteReader r(data, sizeof data, "sample");
+  struct Range {
+    uint64_t at, n;
+    bool inside;
+  } ranges[] = {{0, 9, true},  {9, 0, true},           {8, 1, true},           {8, 2, false}, {10, 0, false},
+                {1, 9, false}, {1, UINT64_MAX, false}, {UINT64_MAX, 1, false}, {UINT64_MAX, 0, false}};
+  for (const Range& x : ranges) EXPECT_EQ(r.has(x.at, x.n), x.inside) << x.at << " " << x.n;
+  EXPECT_EQ(r.u64At(1), 0x100F0E0D0C0B0A09ull);
+  EXPECT_EQ(r.u64(), 0x0F0E0D0C0B0A0908ull);
+  EXPECT_EQ(r.pos(), 8u);
+  EXPECT_THROW(r.u64(), cCustomException);
+  EXPECT_THROW(r.u64At(2), cCustomException);
+  EXPECT_EQ(r.pos(), 8u);
+}
+
 TEST(Bytes, FieldsOfAFileAreFilledInWithoutMovingItsPosition) {
   CMemFile f;
   WriteU32(f, 0);
