@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/pe.h"
@@ -15,65 +15,64 @@ namespace kyp {
 
 namespace {
 
-// The UTF-16 key of a version-resource node at `at` (ASCII keys only are compared).
-std::string NodeKey(const uint8_t* base, size_t end, size_t at, size_t* after) {
-  std::string key;
-  size_t p = at;
-  while (p + 2 <= end) {
-    const uint16_t c = GetU16(base + p);
-    p += 2;
+// The next node of a version tree, cut to the bytes `in` holds: u16 length, u16 value length,
+// u16 type, a zero-terminated UTF-16 key (ASCII only is compared) and padding to 4. Gives the
+// node's reader placed after the key, or none when no whole node header is left; `in` moves past
+// the node.
+std::optional<ByteReader> NextNode(ByteReader& in, std::string* key, size_t* valueLength) {
+  if (in.remaining() < 6) return std::nullopt;
+  const size_t length = in.u16At(in.pos());
+  if (length < 6) return std::nullopt;
+  ByteReader node(in.view(std::min(length, in.remaining())), "version resource");
+  in.alignTo(4);
+  *valueLength = node.u16At(2);
+  node.seek(6);
+  key->clear();
+  while (node.remaining() >= 2) {
+    const uint16_t c = node.u16();
     if (c == 0) break;
-    key.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    key->push_back(c < 0x80 ? static_cast<char>(c) : '?');
   }
-  *after = p;
-  return key;
+  node.alignTo(4);
+  return node;
 }
 
-size_t Align4(size_t v) { return (v + 3) & ~size_t(3); }
+}  // namespace
 
-// Parses a VS_VERSIONINFO tree: fills the fixed information and the first translation.
-uint32_t ParseVersionResource(const uint8_t* res, size_t size, std::array<uint8_t, 20>& out) {
+uint32_t ParseVersionResource(std::span<const uint8_t> resource, std::array<uint8_t, 20>& out) {
+  ByteReader in(resource, "version resource");
+  std::string key;
+  size_t valueLength;
+  auto root = NextNode(in, &key, &valueLength);
+  if (!root) return 0;
   uint32_t result = 0;
-  if (size < 6) return 0;
-  const size_t total = std::min<size_t>(GetU16(res), size);
-  const size_t valueLength = GetU16(res + 2);
-  size_t p;
-  NodeKey(res, total, 6, &p);
-  p = Align4(p);
-  if (valueLength >= 52 && p + 52 <= total && GetU32(res + p) == 0xFEEF04BD) {
+  const size_t value = root->pos();
+  if (valueLength >= 52 && root->has(value, 52) && root->u32At(value) == 0xFEEF04BD) {
     // dwFileVersionMS, dwFileVersionLS, dwProductVersionMS, dwProductVersionLS.
-    std::memcpy(out.data(), res + p + 8, 16);
+    root->skip(8);
+    const auto versions = root->view(16);
+    std::copy(versions.begin(), versions.end(), out.begin());
     result |= kVersionHasFixed;
   }
-  p = Align4(p + valueLength);
+  root->seek(value);
+  root->skip(std::min(valueLength, root->remaining()));
+  root->alignTo(4);
   // Children: StringFileInfo and VarFileInfo.
-  while (p + 6 <= total) {
-    const size_t childLength = GetU16(res + p);
-    if (childLength < 6) break;
-    const size_t childEnd = std::min(total, p + childLength);
-    size_t q;
-    const std::string key = NodeKey(res, childEnd, p + 6, &q);
-    if (key == "VarFileInfo") {
-      q = Align4(q);
-      while (q + 6 <= childEnd) {
-        const size_t varLength = GetU16(res + q);
-        const size_t varValue = GetU16(res + q + 2);
-        if (varLength < 6) break;
-        const size_t varEnd = std::min(childEnd, q + varLength);
-        size_t v;
-        const std::string varKey = NodeKey(res, varEnd, q + 6, &v);
-        v = Align4(v);
-        if (varKey == "Translation" && varValue >= 4 && v + 4 <= varEnd) {
-          std::memcpy(out.data() + 16, res + v, 4);
-          return result | kVersionHasTranslation;
-        }
-        q = Align4(q + varLength);
+  while (auto child = NextNode(*root, &key, &valueLength)) {
+    if (key != "VarFileInfo") continue;
+    while (auto var = NextNode(*child, &key, &valueLength)) {
+      if (key == "Translation" && valueLength >= 4 && var->remaining() >= 4) {
+        const auto translation = var->view(4);
+        std::copy(translation.begin(), translation.end(), out.begin() + 16);
+        return result | kVersionHasTranslation;
       }
     }
-    p = Align4(p + childLength);
   }
   return result;
 }
+
+namespace {
+
 // Seconds between 1601-01-01 and 1970-01-01.
 constexpr int64_t kFileTimeEpochSeconds = 11644473600LL;
 
@@ -98,7 +97,7 @@ uint32_t GetFileVersionData(const std::string& path, std::array<uint8_t, 20>& ou
     const uint8_t* data = pe.ResourceData(leaf);
     if (!data) return 0;
     std::array<uint8_t, 20> found{};
-    const uint32_t result = ParseVersionResource(data, leaf.size, found);
+    const uint32_t result = ParseVersionResource({data, leaf.size}, found);
     if (result) out = found;
     return result;
   }
@@ -109,7 +108,7 @@ bool ProgramFileVersion(Program program, uint32_t& most, uint32_t& least) {
   most = least = 0;
   const std::vector<uint8_t>* res = ResourceRegistry::Instance().Find(program, rt::Version, 1);
   std::array<uint8_t, 20> fixed{};
-  if (!res || !(ParseVersionResource(res->data(), res->size(), fixed) & kVersionHasFixed)) return false;
+  if (!res || !(ParseVersionResource(*res, fixed) & kVersionHasFixed)) return false;
   most = GetU32(fixed.data());
   least = GetU32(fixed.data() + 4);
   return true;

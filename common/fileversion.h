@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/resources.h"
@@ -19,6 +20,10 @@ constexpr uint32_t kVersionHasFixed = 0x2, kVersionHasTranslation = 0x4;
 // information was found, | kVersionHasTranslation with a translation, 0 without a version
 // resource (also for a file that is not a PE image or cannot be read).
 uint32_t GetFileVersionData(const std::string& path, std::array<uint8_t, 20>& out);
+// The same from the bytes of a version resource (VS_VERSIONINFO); a node that runs past its
+// parent is cut at the parent's end, and the walk stops at the first node without a whole header.
+// `out` is written only where found.
+uint32_t ParseVersionResource(std::span<const uint8_t> resource, std::array<uint8_t, 20>& out);
 // The file's creation, last-access and last-write times as Windows FILETIMEs (creation: the birth
 // time where the file system keeps it, else the status-change time). False (zeros) when the file
 // cannot be read.

@@ -1,0 +1,100 @@
+#include "common/fileversion.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "platform/bytes.h"
+
+using namespace kyp;
+
+namespace {
+
+// One node of a VS_VERSIONINFO tree: u16 length, u16 value length, u16 type, the UTF-16 key with
+// its zero, padding to 4, the value, padding to 4, the children.
+std::vector<uint8_t> Node(std::string_view key, uint16_t valueLength, const std::vector<uint8_t>& value,
+                          const std::vector<uint8_t>& children = {}) {
+  ByteWriter w;
+  w.zeros(6);
+  for (char c : key) w.u16(static_cast<uint8_t>(c));
+  w.u16(0);
+  w.zeros((4 - w.size() % 4) % 4);
+  w.bytes(value);
+  w.zeros((4 - w.size() % 4) % 4);
+  w.bytes(children);
+  w.putU16At(0, static_cast<uint16_t>(w.size()));
+  w.putU16At(2, valueLength);
+  return w.take();
+}
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// VS_FIXEDFILEINFO: signature, structure version, file version 1.2.3.4, product version 5.6.7.8,
+// then seven more double words.
+std::vector<uint8_t> Fixed(uint32_t signature = 0xFEEF04BD) {
+  ByteWriter w;
+  for (uint32_t v : {signature, 0x00010000u, 0x00010002u, 0x00030004u, 0x00050006u, 0x00070008u}) w.u32(v);
+  w.zeros(7 * 4);
+  return w.take();
+}
+
+const std::vector<uint8_t> kVersions = {2, 0, 1, 0, 4, 0, 3, 0, 6, 0, 5, 0, 8, 0, 7, 0};
+const std::vector<uint8_t> kTranslation = {0x04, 0x08, 0xA8, 0x03};  // 0x0804, code page 936
+
+std::vector<uint8_t> Resource(const std::vector<uint8_t>& fixed, const std::vector<uint8_t>& strings,
+                              uint16_t translationLength = 4) {
+  const auto vars = Node("VarFileInfo", 0, {}, Node("Translation", translationLength, kTranslation));
+  return Node("VS_VERSION_INFO", static_cast<uint16_t>(fixed.size()), fixed, Join({strings, vars}));
+}
+
+}  // namespace
+
+// Offsets in the full resource: the fixed information at 40..92, an empty StringFileInfo at
+// 92..128, VarFileInfo at 128 with its Translation node at 160 (value at 192..196).
+TEST(VersionResource, FixedInformationAndTranslationUpToEachCut) {
+  const auto strings = Node("StringFileInfo", 0, {});
+  const auto full = Resource(Fixed(), strings);
+  ASSERT_EQ(full.size(), 196u);
+  auto cut = [&](size_t n) { return std::vector<uint8_t>(full.begin(), full.begin() + n); };
+  auto withU16 = [&](size_t at, uint16_t v) {
+    auto d = full;
+    PutU16(d.data() + at, v);
+    return d;
+  };
+  struct Row {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint32_t result;
+  } rows[] = {
+      {"whole", full, kVersionHasFixed | kVersionHasTranslation},
+      {"empty", {}, 0},
+      {"node header cut", cut(5), 0},
+      {"fixed information cut", cut(91), 0},
+      {"up to the children", cut(92), kVersionHasFixed},
+      {"VarFileInfo header cut", cut(128 + 5), kVersionHasFixed},
+      {"Translation key cut", cut(160 + 20), kVersionHasFixed},
+      {"translation value cut", cut(195), kVersionHasFixed},
+      {"root shorter than its children", withU16(0, 195), kVersionHasFixed},
+      {"root shorter than its header", withU16(0, 5), 0},
+      {"StringFileInfo past the root's end", withU16(92, 0xFFF0), kVersionHasFixed},
+      {"VarFileInfo shorter than its header", withU16(128, 4), kVersionHasFixed},
+      {"translation value too short", Resource(Fixed(), strings, 2), kVersionHasFixed},
+      {"fixed value too short", withU16(2, 51), kVersionHasTranslation},
+      {"wrong signature", Resource(Fixed(0xFEEF04BC), strings), kVersionHasTranslation},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::array<uint8_t, 20> out{};
+    out.fill(0xEE);
+    EXPECT_EQ(ParseVersionResource(r.bytes, out), r.result);
+    for (size_t i = 0; i < 16; ++i)
+      EXPECT_EQ(out[i], (r.result & kVersionHasFixed) ? kVersions[i] : 0xEE) << i;
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(out[16 + i], (r.result & kVersionHasTranslation) ? kTranslation[i] : 0xEE) << i;
+  }
+}
