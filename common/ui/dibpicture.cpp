@@ -23,27 +23,43 @@ namespace {
 
 constexpr int32_t kMaxSide = 32768;
 
+// The colour table of a checked DIB.
+std::vector<QRgb> ColourTable(const std::vector<uint8_t>& d, const DibInfo& info) {
+  ByteReader r(d, "bitmap");
+  r.seek(info.tableOffset);
+  std::vector<QRgb> table(info.tableEntries);
+  for (QRgb& entry : table) {
+    const auto quad = r.view(4);  // blue, green, red, reserved
+    entry = qRgb(quad[2], quad[1], quad[0]);
+  }
+  return table;
+}
+
 }  // namespace
 
 DibInfo ParseDib(const std::vector<uint8_t>& d) {
   DibInfo info;
-  const size_t size = d.size();
-  bool isFile = size >= 2 && d[0] == 'B' && d[1] == 'M';
+  ByteReader r(d, "bitmap");
+  const bool isFile = r.has(0, 2) && r.u16At(0) == 0x4D42;  // "BM"
   uint64_t fileBits = 0;
   if (isFile) {
-    if (size < 14) Damaged(IDS_DIB_NO_FILE_HEADER);
-    fileBits = GetU32(d.data() + 10);
+    if (!r.has(0, 14)) Damaged(IDS_DIB_NO_FILE_HEADER);
+    fileBits = r.u32At(10);
     info.headerOffset = 14;
   }
-  if (size < info.headerOffset + 40) Damaged(IDS_DIB_NO_INFO_HEADER);
-  uint32_t headerSize = GetU32(d.data() + info.headerOffset);
+  if (!r.has(info.headerOffset, 40)) Damaged(IDS_DIB_NO_INFO_HEADER);
+  // BITMAPINFOHEADER.
+  r.seek(info.headerOffset);
+  const uint32_t headerSize = r.u32();
   if (headerSize < 40) Damaged(IDS_DIB_BAD_HEADER_SIZE);
-  if (uint64_t(info.headerOffset) + headerSize > size) Damaged(IDS_DIB_HEADER_PAST_END);
-  int32_t width = int32_t(GetU32(d.data() + info.headerOffset + 4));
-  int32_t height = int32_t(GetU32(d.data() + info.headerOffset + 8));
-  info.bitCount = GetU16(d.data() + info.headerOffset + 14);
-  uint32_t compression = GetU32(d.data() + info.headerOffset + 16);
-  info.colorsUsed = GetU32(d.data() + info.headerOffset + 32);
+  if (!r.has(info.headerOffset, headerSize)) Damaged(IDS_DIB_HEADER_PAST_END);
+  const int32_t width = r.s32();
+  const int32_t height = r.s32();
+  r.skip(2);  // planes
+  info.bitCount = r.u16();
+  const uint32_t compression = r.u32();
+  r.skip(12);  // image size, resolution
+  info.colorsUsed = r.u32();
   if (width <= 0 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide)
     Damaged(IDS_DIB_BAD_SIZE);
   info.width = width;
@@ -55,29 +71,24 @@ DibInfo ParseDib(const std::vector<uint8_t>& d) {
   }
   if (compression != 0) Damaged(IDS_DIB_COMPRESSED);
   // Colour table: the used-colour count, else 2^bits entries for up to 8 bits, none above.
-  uint64_t entries = info.colorsUsed != 0 ? info.colorsUsed : (info.bitCount <= 8 ? (1u << info.bitCount) : 0);
+  const uint64_t entries = info.colorsUsed != 0 ? info.colorsUsed : (info.bitCount <= 8 ? (1u << info.bitCount) : 0);
   info.tableOffset = info.headerOffset + headerSize;
-  uint64_t tableEnd = uint64_t(info.tableOffset) + 4 * entries;
-  if (tableEnd > size) Damaged(IDS_DIB_TABLE_PAST_END);
+  if (!r.has(info.tableOffset, 4 * entries)) Damaged(IDS_DIB_TABLE_PAST_END);
   info.tableEntries = size_t(entries);
-  uint64_t bits = tableEnd;
+  uint64_t bits = info.tableOffset + 4 * entries;
   if (isFile) {
-    if (fileBits < info.tableOffset || fileBits > size) Damaged(IDS_DIB_BITS_OUTSIDE);
+    if (fileBits < info.tableOffset || !r.has(fileBits, 0)) Damaged(IDS_DIB_BITS_OUTSIDE);
     bits = fileBits;
   }
   info.bitsOffset = size_t(bits);
   info.stride = size_t((uint64_t(info.width) * info.bitCount + 31) / 32 * 4);
-  if (bits + uint64_t(info.stride) * info.height > size) Damaged(IDS_DIB_BITS_SHORT);
+  if (!r.has(bits, uint64_t(info.stride) * info.height)) Damaged(IDS_DIB_BITS_SHORT);
   return info;
 }
 
 QImage DecodeDib(const std::vector<uint8_t>& d) {
   DibInfo info = ParseDib(d);
-  std::vector<QRgb> table(info.tableEntries);
-  for (size_t i = 0; i < table.size(); ++i) {
-    size_t at = info.tableOffset + 4 * i;
-    table[i] = qRgb(d[at + 2], d[at + 1], d[at]);
-  }
+  const std::vector<QRgb> table = ColourTable(d, info);
   auto colour = [&](uint32_t index) { return index < table.size() ? table[index] : qRgb(0, 0, 0); };
   QImage image(info.width, info.height, QImage::Format_RGB32);
   for (int32_t row = 0; row < info.height; ++row) {
@@ -106,15 +117,15 @@ std::unique_ptr<LogPalette> BuildDibPalette(const std::vector<uint8_t>& d,
                                             const std::array<PaletteEntry, 256>* systemPalette) {
   DibInfo info = ParseDib(d);
   if (info.bitCount != 8) return nullptr;
+  const std::vector<QRgb> table = ColourTable(d, info);
   auto palette = std::make_unique<LogPalette>();
   palette->entries.resize(256);
   for (size_t i = 0; i < 256; ++i) {
     PaletteEntry& e = palette->entries[i];
-    if (i < info.tableEntries) {
-      size_t at = info.tableOffset + 4 * i;
-      e.red = d[at + 2];
-      e.green = d[at + 1];
-      e.blue = d[at];
+    if (i < table.size()) {
+      e.red = static_cast<uint8_t>(qRed(table[i]));
+      e.green = static_cast<uint8_t>(qGreen(table[i]));
+      e.blue = static_cast<uint8_t>(qBlue(table[i]));
     }
     e.flags = (i >= 10 && i <= 245) ? PC_NOCOLLAPSE : 0;
   }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/exceptions.h"
+#include "platform/resources.h"
+#include "resources/shared_ids.h"
 
 namespace kyp {
 namespace {
@@ -164,6 +166,58 @@ TEST(DibPicture, DamagedPicturesAreRefused) {
       EXPECT_EQ(e.text().rfind("位图已损坏", 0), 0u) << c.name;
     }
   }
+}
+
+// Each damage found names its own reason: truncations at each part of the layout (file header,
+// BITMAPINFOHEADER, colour table, bits) and fields out of range.
+TEST(DibPicture, DamageNamesItsReason) {
+  const auto good = MakeDib(4, 4, 8, GreyTable(256), [](int, int) { return 1u; });  // 40 + 1024 + 16
+  auto with = [&](size_t at, uint32_t v, bool wide = true) {
+    auto d = good;
+    if (wide)
+      Put32(d, at, v);
+    else
+      Put16(d, at, v);
+    return d;
+  };
+  auto cut = [](std::vector<uint8_t> d, size_t n) {
+    d.resize(n);
+    return d;
+  };
+  const auto file = AsFile(good, 14 + 40 + 1024);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    uint32_t reason;
+  } cases[] = {
+      {"file header cut", cut(file, 13), IDS_DIB_NO_FILE_HEADER},
+      {"info header cut", cut(good, 39), IDS_DIB_NO_INFO_HEADER},
+      {"info header cut after the file header", cut(file, 14 + 39), IDS_DIB_NO_INFO_HEADER},
+      {"core header size", with(0, 12), IDS_DIB_BAD_HEADER_SIZE},
+      {"header larger than the data", with(0, 0x10000), IDS_DIB_HEADER_PAST_END},
+      {"zero width", with(4, 0), IDS_DIB_BAD_SIZE},
+      {"zero height", with(8, 0), IDS_DIB_BAD_SIZE},
+      {"height beyond the limit", with(8, 40000), IDS_DIB_BAD_SIZE},
+      {"bit count 2", with(14, 2, false), IDS_DIB_BAD_BIT_COUNT},
+      {"run-length compressed", with(16, 1), IDS_DIB_COMPRESSED},
+      {"colour table cut", cut(good, 40 + 1023), IDS_DIB_TABLE_PAST_END},
+      {"used colours beyond the data", with(32, 0x40000000), IDS_DIB_TABLE_PAST_END},
+      {"file bits just before the colour table", AsFile(good, 14 + 40 - 1), IDS_DIB_BITS_OUTSIDE},
+      {"file bits past the end", AsFile(good, 14 + 40 + 1024 + 17), IDS_DIB_BITS_OUTSIDE},
+      {"last row cut", cut(good, good.size() - 1), IDS_DIB_BITS_SHORT},
+      {"file bits that leave no room", AsFile(good, 14 + 40 + 1024 + 16), IDS_DIB_BITS_SHORT},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseDib(c.data);
+      ADD_FAILURE() << c.name << " was accepted";
+    } catch (const cCustomException& e) {
+      EXPECT_EQ(e.text(), "位图已损坏: " + ResString(c.reason)) << c.name;
+    }
+  }
+  // At the edges: bits that end exactly at the end of the data, in both forms.
+  EXPECT_EQ(ParseDib(good).bitsOffset, 40u + 1024u);
+  EXPECT_EQ(ParseDib(file).bitsOffset, 14u + 40u + 1024u);
 }
 
 QApplication& App() {
