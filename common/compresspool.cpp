@@ -273,6 +273,15 @@ bool CCompressPool::TakePart(size_t part, CompressProgress progress, void* user,
   std::unique_ptr<CWorkAhead::Result> result;
   std::exception_ptr error;
   if (!work_.Take(part, progress, user, result, error)) return false;
+  // A cancel raised on the worker (a termination signal during a long read) is the build's cancel.
+  if (error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const CUserException&) {
+      throw;
+    } catch (...) {
+    }
+  }
   auto* compressed = static_cast<Compressed*>(result.get());
   if (error || !compressed) {
     taken.rc = kCompressDataError;

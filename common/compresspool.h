@@ -130,7 +130,8 @@ class CCompressPool {
   const Job& job(size_t k) const { return jobs_[k]; }
   size_t size() const { return jobs_.size(); }
 
-  // Job k's result, as CWorkAhead::Take; a job that raised gives kCompressDataError. False also
+  // Job k's result, as CWorkAhead::Take; a job that raised gives kCompressDataError, except a
+  // cancel (CUserException), which passes on to the caller. False also
   // when the job found itself unneeded. What made a read or write error is this thread's
   // LastCompressFileFailure then.
   // `read` (when not null) receives the input bytes the kept pass read.

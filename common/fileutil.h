@@ -21,7 +21,7 @@ using ScopedProgramDirForTemplates = ScopedSeam<&SetProgramDirForTemplates>;
 std::string TitledFilePath(const std::string& folder, const std::string& title, std::string_view extension);
 
 // The rotating checksum of a file and its length. False (checksum and length 0) when the file
-// cannot be opened or read.
+// cannot be opened or read. A termination signal during a build stops it (CUserException).
 bool ComputeFileChecksum(const std::string& path, uint32_t& checksum, uint64_t& length);
 // The checksum of a memory buffer, continuing from `seed`.
 uint32_t ChecksumBytes(const void* data, size_t size, uint32_t seed = 0);

@@ -28,6 +28,7 @@
 #include "platform/host.h"
 #include "platform/pe.h"
 #include "platform/resources.h"
+#include "platform/signals.h"
 #include "platform/tempfiles.h"
 #include "platform/text.h"
 #include "resources/kyp/resource.h"
@@ -59,9 +60,7 @@ class CBuildDeltaEncoder : public CDeltaEncoder {
 
 // A compression result that is not kCompressOk as the exception the build reports.
 void ThrowIfFailed(int r, const std::string& source, const CFile& target) {
-  if (r == kCompressReadError) ThrowCompressFileError(source);
-  if (r == kCompressWriteError) ThrowCompressFileError(target.GetFilePath());
-  if (r != kCompressOk) throw cCustomException(IDS_COMPRESSION_FAILED);
+  ThrowIfCompressFailed(r, source, target.GetFilePath());
 }
 
 // The bytes read for a file's data must be the bytes its entry gives the size and checksum of:
@@ -177,13 +176,14 @@ int FilesDiffer(const std::string& a, const std::string& b, const std::function<
     if (fa.GetLength() != fb.GetLength()) return 1;
     std::vector<uint8_t> ba(32768), bb(32768);
     for (unsigned piece = 1;; ++piece) {
+      StopIfTerminationRequested();
       const size_t na = fa.Read(ba.data(), ba.size());
       const size_t nb = fb.Read(bb.data(), bb.size());
       if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) return 1;
       if (na == 0) return 0;
       if (eachMegabyte && piece % 32 == 0) eachMegabyte();
     }
-  } catch (const CException&) {
+  } catch (const CFileException&) {
     return 1;
   }
 }

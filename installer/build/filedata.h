@@ -82,7 +82,8 @@ FileEntry EntryFromItem(const CFileItem& item);
 uint32_t WriteFileEntry(CFileTable& table, const FileEntry& entry, std::string_view productTitle);
 
 // 0 when both files open and have the same bytes; 1 otherwise (also when either cannot be read).
-// `eachMegabyte`, when set, is called after every megabyte compared (what it raises passes).
+// `eachMegabyte`, when set, is called after every megabyte compared (what it raises passes). A
+// termination signal during a build stops it (CUserException).
 int FilesDiffer(const std::string& a, const std::string& b, const std::function<void()>& eachMegabyte = {});
 
 }  // namespace kyp

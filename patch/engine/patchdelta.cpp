@@ -7,6 +7,7 @@
 #include "patch/engine/deflater.h"
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
+#include "platform/signals.h"
 
 namespace kyp::fennick {
 
@@ -50,6 +51,7 @@ bool ChecksumOpen(CFile& f, uint32_t& checksum, uint64_t& length, const CExclude
   uint32_t s = 0;
   uint64_t offset = 0;
   while (offset < length) {
+    StopIfTerminationRequested();
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, length - offset));
     f.ReadExact(buf.data(), n);
     if (!resolved.empty()) resolved.MaskBuffer(buf.data(), offset, n);
@@ -108,6 +110,7 @@ bool FilesEqualMasked(const std::string& pathA, const std::string& pathB, const 
     zb.ResolveAll(b);
     std::vector<uint8_t> ba(kPiece), bb(kPiece);
     for (uint64_t offset = 0; offset < length;) {
+      StopIfTerminationRequested();
       const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, length - offset));
       a.ReadExact(ba.data(), n);
       b.ReadExact(bb.data(), n);

@@ -19,7 +19,8 @@ namespace kyp::fennick {
 uint32_t PatchChecksum(const void* data, size_t size, uint32_t seed = 0);
 
 // Checksum (seed 0) and length of a file read in 32 KB pieces. False, both 0, when it cannot
-// be opened.
+// be opened. Here and in the comparison below, a termination signal during a build stops the
+// read (CUserException).
 bool ComputePatchFileChecksum(const std::string& path, uint32_t& checksum, uint64_t& length);
 // The same with the zones resolved against the file and masked out of every piece.
 bool ComputeFileChecksumMasked(const std::string& path, uint32_t& checksum, uint64_t& length,

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/tempfiles.h"
 #include "testutil.h"
@@ -138,6 +140,24 @@ TEST_F(CompressPool, UnneededJobs) {
   while (!looking) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   pool.Stop();  // returns: the look raised at its next keepGoing
   EXPECT_EQ(ScratchFiles(), before);
+}
+
+// A cancel raised on a worker (a termination signal during a long read) reaches the taker as a
+// cancel; another failure of a job is a failed compression.
+TEST_F(CompressPool, ACancelOnAWorkerIsTheTakersCancel) {
+  kyptest::ScratchDir dir;
+  const std::string path = dir / "f";
+  WriteWholeFile(path, Bytes(1000, 1, true));
+  std::vector<CCompressPool::Job> jobs = {
+      {path, false, [](const std::function<void()>&) -> bool { throw CUserException(); }},
+      {path, false, [](const std::function<void()>&) -> bool { throw std::runtime_error("broken"); }},
+  };
+  CCompressPool pool(jobs, 2, 2, 1000);
+  int rc = -1;
+  std::unique_ptr<CSpillFile> result;
+  EXPECT_THROW(pool.Take(0, nullptr, nullptr, rc, result), CUserException);
+  ASSERT_TRUE(pool.Take(1, nullptr, nullptr, rc, result));
+  EXPECT_EQ(rc, kCompressDataError);
 }
 
 // Jobs done with nothing kept do not hold the window: the workers go on past them while an

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -67,9 +68,9 @@ class BatchStop : public ::testing::Test {
               0);
   }
 
-  // Starts the program on its project or settings with "/B"; the run's standard output and error
-  // go to run.log.
-  pid_t Start(const std::string& program, const std::string& file) {
+  // Starts the program on its project or settings with "/B" and `more`; the run's standard output
+  // and error go to run.log.
+  pid_t Start(const std::string& program, const std::string& file, const std::vector<std::string>& more = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string v = *e;
@@ -79,7 +80,8 @@ class BatchStop : public ::testing::Test {
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_CONFIG_HOME=" + dir / "cfg");
     env.push_back("XDG_DATA_HOME=" + dir / "xdg");
-    const std::vector<std::string> args = {std::string(KYP_BINARY_DIR) + "/bin/" + program, file, "/B"};
+    std::vector<std::string> args = {std::string(KYP_BINARY_DIR) + "/bin/" + program, file, "/B"};
+    args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv, envp;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -154,6 +156,55 @@ TEST_F(BatchStop, SignalsLeaveTheEarlierOutputAndNothingElse) {
       EXPECT_EQ(FilesBelow(dir / "out").size(), 1u);
     }
   }
+}
+
+// A source that reads for ever (an item of a project built without a re-scan, now a link to
+// /dev/zero): one SIGTERM while the build reads it stops the build, and the earlier installer stays.
+TEST_F(BatchStop, OneSignalStopsABuildReadingAnEndlessFile) {
+  kyptest::WriteFile(dir / "endless/zero.dat", "a file, for now");
+  CKSBDoc doc;
+  doc.OnNewDocument();
+  doc.project.versions[0].RescanFolders({dir.str() + "endless/"}, {});
+  doc.project.outputPath = dir / "out/setup.exe";
+  const std::string endless = dir / "endless.kpj";
+  ASSERT_TRUE(doc.OnSaveDocument(endless));
+  fs::remove(dir / "endless/zero.dat");
+  fs::create_symlink("/dev/zero", dir / "endless/zero.dat");
+  kyptest::WriteFile(dir / "out/setup.exe", "an earlier installer");
+
+  const pid_t pid = Start("kyp", endless, {"/Z"});
+  ASSERT_GT(pid, 0);
+  // Until the build has the endless file open (or the program ended).
+  auto reading = [pid] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+      std::error_code linkError;
+      if (fs::read_symlink(e.path(), linkError) == "/dev/zero") return true;
+    }
+    return false;
+  };
+  // A program that does not end in time is killed, so that it does not outlive the test.
+  int status = 0;
+  auto endsWithin = [&](std::chrono::seconds limit, const std::function<bool()>& until) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (until && until()) return false;
+      if (::waitpid(pid, &status, WNOHANG) == pid) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return true;
+  };
+  ASSERT_FALSE(endsWithin(std::chrono::seconds(60), reading)) << kyptest::ReadFile(dir / "run.log");
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(endsWithin(std::chrono::seconds(60), {}));
+  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "one SIGTERM did not stop the build";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_EQ(kyptest::ReadFile(dir / "out/setup.exe"), "an earlier installer");
+  EXPECT_NE(kyptest::ReadFile(dir / "run.log").find("kyp: 构建被信号 SIGTERM 停止。"), std::string::npos)
+      << kyptest::ReadFile(dir / "run.log");
 }
 
 }  // namespace
