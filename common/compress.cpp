@@ -12,6 +12,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/tempfiles.h"
+#include "resources/shared_ids.h"
 
 namespace kyp {
 
@@ -341,6 +342,12 @@ void ThrowCompressFileError(const std::string& fileName) {
   lastFileFailure = {};
   if (f.cause == CFileException::none) throw CFileException(CFileException::hardIO, fileName);
   throw CFileException(f.cause, fileName, f.osError);
+}
+
+void ThrowIfCompressFailed(int rc, const std::string& input, const std::string& output) {
+  if (rc == kCompressReadError) ThrowCompressFileError(input);
+  if (rc == kCompressWriteError) ThrowCompressFileError(output);
+  if (rc != kCompressOk) throw cCustomException(IDS_COMPRESSION_FAILED);
 }
 
 int DeflateStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize,

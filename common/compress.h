@@ -41,6 +41,10 @@ void SetLastCompressFileFailure(CompressFileFailure failure);
 // user knows): with the cause of this thread's last failure, so that a full disk is reported as
 // a full disk; a hardware I/O error when nothing more is known.
 [[noreturn]] void ThrowCompressFileError(const std::string& fileName);
+// Raises what a result other than kCompressOk calls for: a read error as the file exception of
+// `input`, a write error as that of `output` (as ThrowCompressFileError), anything else as the
+// internal compression error (cCustomException 1109).
+void ThrowIfCompressFailed(int rc, const std::string& input, const std::string& output);
 
 // Method bytes of the tagged format.
 constexpr uint8_t kTagZlib = 1;

@@ -113,8 +113,9 @@ UninstallerSums WriteUninstallerParts(const CDataArray& project, CFile& output, 
       WriteUninstallerTexts(texts, v);
       texts.SeekToBegin();
       const uint64_t offset = dataFile.GetPosition();
-      if (CompressBest(dataFile, texts, static_cast<int64_t>(texts.GetLength()), nullptr, nullptr, false) != kCompressOk)
-        throw cCustomException(IDS_COMPRESSION_FAILED);
+      // A data file that cannot take them (a full temporary disk) is said as such.
+      ThrowIfCompressFailed(CompressBest(dataFile, texts, static_cast<int64_t>(texts.GetLength()), nullptr, nullptr, false),
+                            {}, dataFile.GetFilePath());
       const uint64_t stored = dataFile.GetPosition() - offset;
       e.dataOffset = ToU32(offset);
       e.storedSize = ToU32(stored);

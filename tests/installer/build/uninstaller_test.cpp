@@ -141,6 +141,22 @@ TEST_F(Uninstaller, TwoVersionsOneProgramTwoTextItems) {
   EXPECT_EQ(sums.stored, blockBytes + stored);
 }
 
+// A data file with no room for the uninstaller's texts (a full temporary disk) says so.
+TEST_F(Uninstaller, AFullDiskIsSaidAsSuch) {
+  CDataArray project;
+  project.versions = {Version("uninst.exe", "Demo", 0)};
+  CFile output(dir / "blocks.bin", CFile::modeCreate | CFile::modeWrite);
+  CFile data("/dev/full", CFile::modeWrite);
+  try {
+    WriteUninstallerParts(project, output, data, [this](size_t v) -> CFileTable& { return tables[v]; });
+    FAIL() << "written";
+  } catch (const CFileException& e) {
+    std::string text;
+    e.GetErrorMessage(text);
+    EXPECT_EQ(text, "访问 /dev/full 时磁盘已满。");
+  }
+}
+
 TEST_F(Uninstaller, AddingToAnExistingUninstaller) {
   // The only version with an uninstaller only adds to an existing one: no program, no data.
   CDataArray project;
