@@ -229,7 +229,11 @@ void CArchive::WriteStringArray(const std::vector<std::string>& strings, const T
 
 std::vector<std::string> CArchive::ReadStringArray() {
   const uint32_t n = ReadCount();
+  // Every string takes at least one byte: a count the rest of the file cannot hold is damage,
+  // refused before anything is made for it. The list then costs what its strings need.
+  if (n > RemainingBytes()) throw CFileException(CFileException::endOfFile, file_->GetFilePath());
   std::vector<std::string> out;
+  out.reserve(n);
   for (uint32_t i = 0; i < n; ++i) out.push_back(ReadString());
   return out;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -175,6 +177,50 @@ TEST(Archive, HostileLengthsFailAtEndOfFile) {
     CArchive ar(&in, CArchive::load);
     EXPECT_THROW(ar.ReadByteArray(), CFileException);
   }
+}
+
+// A list of strings costs memory in proportion to the file that holds it: its strings, not the
+// list's growth on the way (twice as much again), and a count the file cannot hold costs nothing.
+// Each read runs in a child process, measured against a child that reads nothing.
+TEST(Archive, StringListsCostMemoryInProportionToTheFile) {
+  // A count of 0xFFFF then a u32, then that many empty strings (one zero length byte each).
+  const uint32_t n = (1u << 21) + 1;  // just past a doubling of the list
+  std::vector<uint8_t> bytes{0xFF, 0xFF, 0, 0, 0, 0};
+  bytes.resize(bytes.size() + n, 0);
+  struct Run {
+    int status;
+    double peak;  // bytes
+  };
+  auto run = [&](bool read, uint32_t claimed) {
+    std::vector<uint8_t> file = bytes;
+    for (int i = 0; i < 4; ++i) file[2 + i] = static_cast<uint8_t>(claimed >> (8 * i));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (read) {
+        CMemFile in(std::move(file));
+        CArchive ar(&in, CArchive::load);
+        try {
+          ::_exit(ar.ReadStringArray().size() == claimed ? 0 : 2);
+        } catch (const CFileException& e) {
+          ::_exit(e.cause() == CFileException::endOfFile ? 3 : 4);
+        }
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    EXPECT_EQ(::wait4(pid, &status, 0, &usage), pid);
+    return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, static_cast<double>(usage.ru_maxrss) * 1024};
+  };
+  const double size = static_cast<double>(bytes.size());
+  const Run base = run(false, n);
+  const Run whole = run(true, n);
+  EXPECT_EQ(whole.status, 0);
+  // 32 bytes a string (std::string) for one byte of the file each, and some room.
+  EXPECT_LT(whole.peak - base.peak, 45 * size);
+  const Run hostile = run(true, 0xFFFFFFF0u);
+  EXPECT_EQ(hostile.status, 3);
+  EXPECT_LT(hostile.peak - base.peak, 4 * size);
 }
 
 TEST(Archive, RelativePaths) {
