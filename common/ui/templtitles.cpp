@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/fileutil.h"
+#include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/ui/prompts.h"
 
@@ -47,6 +48,30 @@ std::vector<std::string> LanguageChoices(std::string_view builtin) {
   titles.emplace_back(builtin);
   SortTitles(titles);
   return titles;
+}
+
+namespace {
+ui::FileDialogOptions TextsDialog(uint32_t titleId, uint32_t filterId) {
+  ui::FileDialogOptions o;
+  o.title = ResString(titleId);
+  o.filter = ResString(filterId);
+  o.defaultExtension = "txt";
+  o.initialFolder = GetTemplatesDir();
+  return o;
+}
+}  // namespace
+
+ui::FileDialogOptions ExportTextsDialog(uint32_t titleId, uint32_t filterId, uint32_t untitledId) {
+  ui::FileDialogOptions o = TextsDialog(titleId, filterId);
+  o.initialName = ResString(untitledId);
+  o.promptOverwrite = true;
+  return o;
+}
+
+ui::FileDialogOptions ImportTextsDialog(uint32_t titleId, uint32_t filterId) {
+  ui::FileDialogOptions o = TextsDialog(titleId, filterId);
+  o.mustExist = true;
+  return o;
 }
 
 }  // namespace kyp

@@ -2,9 +2,12 @@
 // languages ("*.txt") and the layout templates ("*.ktm"), sorted the same on every machine.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/ui/prompts.h"
 
 namespace kyp {
 
@@ -19,5 +22,11 @@ void SortTitles(std::vector<std::string>& titles);
 std::vector<std::string> TemplateLanguages(std::string_view builtin);
 // What a wizard's language list shows: those languages and the built-in one, sorted.
 std::vector<std::string> LanguageChoices(std::string_view builtin);
+
+// The file dialogs of the wizard-texts commands: a ".txt" file of the templates folder, titled
+// and filtered by the program's strings. Export offers `untitledId` as the name and asks before
+// overwriting; import takes an existing file only.
+ui::FileDialogOptions ExportTextsDialog(uint32_t titleId, uint32_t filterId, uint32_t untitledId);
+ui::FileDialogOptions ImportTextsDialog(uint32_t titleId, uint32_t filterId);
 
 }  // namespace kyp

@@ -10,6 +10,7 @@
 #include "installer/app/newwizard/wizsheet.h"
 #include "installer/app/prefsdlg.h"
 #include "common/fileutil.h"
+#include "common/ui/templtitles.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/app/view.h"
 #include "installer/model/wizanswers.h"
@@ -216,13 +217,7 @@ void CKSBDoc::OnExportTexts() {
   if (project.currentVersion >= 0 && static_cast<size_t>(project.currentVersion) < project.versions.size())
     data = &project.versions[project.currentVersion];
   if (!data) return;
-  ui::FileDialogOptions o;
-  o.title = ResString(IDS_EXPORT_TEXTS_TITLE);
-  o.filter = ResString(IDS_TEXT_FILTER);
-  o.defaultExtension = "txt";
-  o.initialFolder = GetTemplatesDir();
-  o.initialName = ResString(IDS_TEXTS_UNTITLED);
-  o.promptOverwrite = true;
+  const ui::FileDialogOptions o = ExportTextsDialog(IDS_EXPORT_TEXTS_TITLE, IDS_TEXT_FILTER, IDS_TEXTS_UNTITLED);
   std::string path;
   if (!ui::Prompts().SaveFile(DialogOwner(), o, path)) return;
   MessagesAboutFile about(path);
@@ -235,12 +230,7 @@ void CKSBDoc::OnExportTexts() {
 
 void CKSBDoc::OnImportTexts() {
   if (project.currentVersion < 0 || static_cast<size_t>(project.currentVersion) >= project.versions.size()) return;
-  ui::FileDialogOptions o;
-  o.title = ResString(IDS_IMPORT_TEXTS_TITLE);
-  o.filter = ResString(IDS_TEXT_FILTER);
-  o.defaultExtension = "txt";
-  o.initialFolder = GetTemplatesDir();
-  o.mustExist = true;
+  const ui::FileDialogOptions o = ImportTextsDialog(IDS_IMPORT_TEXTS_TITLE, IDS_TEXT_FILTER);
   std::string path;
   if (!ui::Prompts().OpenFile(DialogOwner(), o, path)) return;
   {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "common/fileutil.h"
+#include "common/ui/templtitles.h"
 #include "patch/app/newwizard.h"
 #include "patch/app/prefsdlg.h"
 #include "patch/app/sheet.h"
@@ -119,13 +119,7 @@ bool CFennickDoc::OnOpenDocument(const std::string& path) {
 
 void CFennickDoc::OnExportTexts() {
   if (!data_) return;
-  ui::FileDialogOptions o;
-  o.filter = ResString(IDS_TEXT_FILTER);
-  o.defaultExtension = "txt";
-  o.initialFolder = GetTemplatesDir();
-  o.initialName = ResString(IDS_UNTITLED_TEXTS);
-  o.title = ResString(IDS_EXPORT_TEXTS_TITLE);
-  o.promptOverwrite = true;
+  const ui::FileDialogOptions o = ExportTextsDialog(IDS_EXPORT_TEXTS_TITLE, IDS_TEXT_FILTER, IDS_UNTITLED_TEXTS);
   std::string path;
   if (!ui::Prompts().SaveFile(ui::DialogParent(view_ ? view_->window() : nullptr), o, path)) return;
   MessagesAboutFile about(path);
@@ -138,12 +132,7 @@ void CFennickDoc::OnExportTexts() {
 
 void CFennickDoc::OnImportTexts() {
   if (!data_) return;
-  ui::FileDialogOptions o;
-  o.filter = ResString(IDS_TEXT_FILTER);
-  o.defaultExtension = "txt";
-  o.initialFolder = GetTemplatesDir();
-  o.title = ResString(IDS_IMPORT_TEXTS_TITLE);
-  o.mustExist = true;
+  const ui::FileDialogOptions o = ImportTextsDialog(IDS_IMPORT_TEXTS_TITLE, IDS_TEXT_FILTER);
   std::string path;
   if (!ui::Prompts().OpenFile(ui::DialogParent(view_ ? view_->window() : nullptr), o, path)) return;
   if (!FileOpens(path)) return;  // nothing was read: the settings stay as they are
