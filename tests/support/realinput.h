@@ -8,16 +8,24 @@
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
 
 namespace kyptest {
 
-// Shows the window and waits until it is active, so that keys reach its focus widget.
+// Shows the window and waits until it is the active one, so that keys reach its focus widget (a
+// dialog counts as active already while its parent window is).
 inline bool ShowActive(QWidget* window) {
   window->show();
   window->activateWindow();
-  return QTest::qWaitForWindowActive(window);
+  return QTest::qWaitForWindowActive(window) &&
+         QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
 }
 
 inline QPoint RowCenter(QAbstractItemView* view, int row) {
@@ -37,6 +45,39 @@ inline void Click(QWidget* control) {
 inline void RightClick(QWidget* widget, QPoint pos) {
   QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
   QApplication::sendEvent(widget, &menu);
+}
+
+// A right click at `pos` of `widget` that opens the program's real popup menu (ui::QtPrompts in
+// use): once the menu shows, `inMenu` reads it or presses its keys; a menu left open is closed.
+// False when no menu showed or the window did not get the keys back.
+inline bool RightClickMenu(QWidget* widget, QPoint pos, const std::function<void(QMenu*)>& inMenu) {
+  bool shown = false;
+  QTimer poll;
+  poll.setInterval(0);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    poll.stop();
+    shown = true;
+    inMenu(menu);
+    if (menu && menu->isVisible()) menu->close();
+  });
+  poll.start();
+  RightClick(widget, pos);
+  // The window gets the keys back when its popup closes (the offscreen platform forgets that).
+  if (!widget->window()->isActiveWindow()) {
+    widget->window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(widget->window())) return false;
+  }
+  return shown;
+}
+
+// The enabled state of each entry of the menu by its text ("删除(&R)" -> true).
+inline std::map<std::string, bool> MenuEntries(const QMenu* menu) {
+  std::map<std::string, bool> entries;
+  for (const QAction* a : menu->actions())
+    if (!a->isSeparator()) entries[a->text().toStdString()] = a->isEnabled();
+  return entries;
 }
 
 // Types `text` into `field`: Latin-1 as key presses, anything else as an input method's commit.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -150,9 +151,16 @@ TEST_F(UninstallerPage, TextsShowEmptyAndStoreBack) {
   ASSERT_TRUE(kyptest::EditRow(list, 0, "typed", Qt::Key_Escape));
   EXPECT_EQ(V().texts[wiztext::kUninstaller][0], "");
   EXPECT_EQ(ui::S(list->topLevelItem(0)->text(0)), "<空>");
-  // Reset to the defaults.
+  // Reset to the defaults from the context menu: Default (D), then Default language (D).
   kyptest::ClickRow(list, 0);
-  texts->OnDefaultLanguage(ID_TEXTS_DEFAULT);
+  ui::QtPrompts real;
+  ui::ScopedPrompts useReal(&real);
+  ASSERT_TRUE(kyptest::RightClickMenu(list->viewport(), kyptest::RowCenter(list, 0), [](QMenu* menu) {
+    QTest::keyClick(menu, Qt::Key_D);
+    auto* languages = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(languages, menu);
+    QTest::keyClick(languages, Qt::Key_D);
+  }));
   EXPECT_EQ(V().texts[wiztext::kUninstaller][0], CData().texts[wiztext::kUninstaller][0]);
   EXPECT_EQ(V().texts[wiztext::kUninstaller][1], "");
   // The description of the clicked text.
@@ -166,6 +174,7 @@ TEST_F(UninstallerPage, RegistryKeys) {
   auto* keys = ShowChild<CUnOptKeys>(2);
   QTreeWidget* list = keys->List();
   auto clickAdd = [keys] { kyptest::Click(keys->Controls().Item(1099)); };
+  using kyptest::RowCenter;
   // Added and left with Escape: no empty key.
   clickAdd();
   EXPECT_EQ(V().registryKeysToDelete.size(), 1u);
@@ -191,10 +200,26 @@ TEST_F(UninstallerPage, RegistryKeys) {
   EXPECT_EQ(Rows(list), std::vector<std::string>{"K5"});
   EXPECT_EQ(list->topLevelItem(0)->data(0, Qt::UserRole).toInt(), 0);
   EXPECT_FALSE(keys->Controls().Item(1101)->isEnabled());
-  // The context menu without a selection greys Edit and Remove.
-  prompts.popupCommands = {0};
-  keys->ContextMenu({});
-  EXPECT_EQ(prompts.calls.back().kind, "popup");
+  // The real context menu: without a selection Edit and Remove are grey and A adds a key; on a
+  // clicked row R removes it.
+  ui::QtPrompts real;
+  ui::ScopedPrompts useReal(&real);
+  const QPoint below(RowCenter(list, 0) + QPoint(0, 60));
+  ASSERT_TRUE(kyptest::RightClickMenu(list->viewport(), below, [](QMenu* menu) {
+    EXPECT_EQ(kyptest::MenuEntries(menu), (std::map<std::string, bool>{{"添加(&A)", true},
+                                                                   {"编辑(&E)", false},
+                                                                   {"删除(&R)", false}}));
+    QTest::keyClick(menu, Qt::Key_A);
+  }));
+  ASSERT_TRUE(kyptest::TypeIntoEditorAndEnd("K6", Qt::Key_Return));
+  EXPECT_EQ(V().registryKeysToDelete, (std::vector<std::string>{"K5", "K6"}));
+  kyptest::ClickRow(list, 0);
+  ASSERT_TRUE(kyptest::RightClickMenu(list->viewport(), RowCenter(list, 0), [](QMenu* menu) {
+    EXPECT_TRUE(kyptest::MenuEntries(menu)["删除(&R)"]);
+    QTest::keyClick(menu, Qt::Key_R);
+  }));
+  EXPECT_EQ(V().registryKeysToDelete, std::vector<std::string>{"K6"});
+  EXPECT_EQ(Rows(list), std::vector<std::string>{"K6"});
 }
 
 TEST_F(UninstallerPage, IconAndScreens) {

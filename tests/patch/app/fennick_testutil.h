@@ -3,11 +3,13 @@
 // the engine's own code.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QWidget>
 #include <filesystem>
 #include <string>
@@ -23,6 +25,7 @@
 #include "platform/text.h"
 #include "platform/ui/dialogmanager.h"
 #include "platform/ui/prompts.h"
+#include "realinput.h"
 #include "resources/registration.h"
 #include "testutil.h"
 
@@ -85,15 +88,26 @@ inline void SaveSettings(const CPatchData& settings, const std::string& path) {
   file.Close();
 }
 
-// Types a text into an edit of a page (single- or multi-line) and moves the focus away, as a
-// user does.
+// Types a text into an edit of a page as a person does: the page's window shown and active, a
+// click in the field, its text replaced key by key (a line break as Enter), then the field left
+// with Tab (Shift+Tab from a multi-line edit, where Tab is typed as text).
 inline void TypeInto(ui::ControlMap& controls, int id, const std::string& text) {
   QWidget* w = controls.Item(id);
   if (!w) return;
-  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(ui::Q(text));
-  else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(ui::Q(text));
-  QFocusEvent out(QEvent::FocusOut);
-  QApplication::sendEvent(w, &out);
+  ASSERT_TRUE(kyptest::ShowActive(w->window()));
+  QTest::mouseClick(w, Qt::LeftButton);
+  ASSERT_EQ(QApplication::focusWidget(), w) << "the click gave the field no focus";
+  QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(w, Qt::Key_Backspace);
+  const QStringList lines = ui::Q(text).split('\n');
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (i) QTest::keyClick(w, Qt::Key_Return);
+    kyptest::Type(w, lines[i]);
+  }
+  const bool multiLine = qobject_cast<QPlainTextEdit*>(w) != nullptr;
+  if (multiLine) QTest::keyClick(w, Qt::Key_Backtab, Qt::ShiftModifier);
+  else QTest::keyClick(w, Qt::Key_Tab);
+  EXPECT_NE(QApplication::focusWidget(), w) << "the field was not left";
 }
 
 // Renders a widget into build/screens/fennick-<name>.png.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +16,7 @@
 #include "common/fileutil.h"
 #include "common/ui/instdirsrc.h"
 #include "fennick_testutil.h"
+#include "realinput.h"
 #include "patch/app/app.h"
 #include "patch/app/document.h"
 #include "patch/app/mainframe.h"
@@ -92,8 +92,6 @@ TEST_F(NewWizardTest, AnswersBecomeTheSettings) {
   ASSERT_TRUE(wizard.PressButton(W::kNext));
 
   CWizPage* install = wizard.ActivePage();
-  // Leaving the page stores its field even when the focus never left it.
-  install->Controls().ItemAs<QLineEdit>(IDC_WIZ_INSTALL_DIR)->setText("#Program Files#\\Demo");
   {
     ScopedModalRunner runner([](QDialog& d) {
       if (auto* reg = dynamic_cast<ui::CRegSourceDlg*>(&d)) {
@@ -118,10 +116,19 @@ TEST_F(NewWizardTest, AnswersBecomeTheSettings) {
     install->Click(IDC_WIZ_REGISTRY);
     install->Click(IDC_WIZ_INI);
   }
-  ASSERT_TRUE(wizard.PressButton(W::kNext));
+  // Typed while another window is the active one and left with a click on Next: no focus-out
+  // reaches the field, and leaving the page stores it all the same.
+  {
+    QWidget elsewhere;
+    ASSERT_TRUE(kyptest::ShowActive(&elsewhere));
+    QWidget* dir = install->Controls().Item(IDC_WIZ_INSTALL_DIR);
+    QTest::keyClick(dir, Qt::Key_A, Qt::ControlModifier);
+    kyptest::Type(dir, "#Program Files#\\Demo");
+    QTest::mouseClick(wizard.Button(W::kNext), Qt::LeftButton);
+  }
 
   CWizPage* end = wizard.ActivePage();
-  EXPECT_EQ(end->GetIDD(), uint32_t(IDD_WIZ_END));
+  ASSERT_EQ(end->GetIDD(), uint32_t(IDD_WIZ_END));
   EXPECT_EQ(wizard.WizardButtons(), W::kBack | W::kFinish);
   EXPECT_FALSE(wizard.PressButton(W::kNext));
   ASSERT_TRUE(wizard.PressButton(W::kFinish));
@@ -337,14 +344,17 @@ TEST_F(NewWizardTest, LanguagesComeFromTheTemplatesFolder) {
   EXPECT_EQ(items, (QStringList{"Deutsch", "English", QString::fromUtf8("中文")}));
   EXPECT_EQ(list->currentText(), QString::fromUtf8("中文"));
 
-  const int en = list->findText("English");
-  list->setCurrentIndex(en);
-  emit list->activated(en);
+  // A language chosen with the Up and Down keys.
+  auto choose = [list](const QString& language) {
+    const int target = list->findText(language);
+    for (int i = 0; i < list->count() && list->currentIndex() != target; ++i)
+      QTest::keyClick(list, list->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+  };
+  choose("English");
   EXPECT_EQ(wizard.Settings()->texts[CPatchData::kWelcome][1], "Welcome to #title");
   // Back to the built-in language: the defaults again.
-  const int zh = list->findText(QString::fromUtf8("中文"));
-  list->setCurrentIndex(zh);
-  emit list->activated(zh);
+  choose(QString::fromUtf8("中文"));
+  EXPECT_EQ(list->currentText(), QString::fromUtf8("中文"));
   EXPECT_EQ(wizard.Settings()->texts, CPatchData().texts);
 }
 
@@ -357,6 +367,7 @@ TEST_F(NewWizardTest, PreviewsStartTheAppliersWizardAtTheirPage) {
   wizard.testFile = root + "test.exe";
   kyptest::WriteFile(wizard.testFile, "");
   wizard.CreatePages();
+  ASSERT_TRUE(kyptest::ShowActive(&wizard));
   const std::pair<uint32_t, int> rows[] = {
       {IDD_WIZ_TITLE, 0}, {IDD_WIZ_INFO, 1}, {IDD_WIZ_WINDOW, 0}, {IDD_WIZ_BITMAP, 0}, {IDD_WIZ_INSTALL_DIR, 2}};
   for (const auto& [idd, start] : rows) {
@@ -365,7 +376,8 @@ TEST_F(NewWizardTest, PreviewsStartTheAppliersWizardAtTheirPage) {
     wizard.SetActivePage(index);
     CWizPage* page = wizard.ActivePage();
     if (idd == IDD_WIZ_INFO) test::TypeInto(page->Controls(), IDC_WIZ_INFO_TEXT, "News");
-    if (idd == IDD_WIZ_TITLE) page->Controls().SetText(IDC_WIZ_PRODUCT_TITLE, "Typed, focus kept");
+    if (idd == IDD_WIZ_TITLE)
+      kyptest::TypeIntoField(page->Controls().Item(IDC_WIZ_PRODUCT_TITLE), "Typed, focus kept", false);
     page->Click(IDC_WIZ_PREVIEW);
     for (int i = 0; i < 500 && Launcher::Instance().IsRunning(wizard.testFile); ++i) QThread::msleep(10);
     const std::string bytes = kyptest::ReadFile(wizard.testFile);

@@ -4,10 +4,12 @@
 #include "patch/app/textspage.h"
 
 #include <QComboBox>
+#include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "common/ui/textlist.h"
 #include "fennick_testutil.h"
 #include "patch/app/app.h"
 #include "patch/app/document.h"
@@ -131,15 +133,26 @@ TEST_F(FennickTextsPage, LinesShowAndStoreTheirForms) {
   EditRow(1, "x");
   EXPECT_EQ(D().texts[0][1], "x");
   Select({1, 2});
-  page->OnDefault();
+  ui::QtPrompts real;
+  ui::ScopedPrompts useReal(&real);
+  ASSERT_TRUE(kyptest::RightClickMenu(List()->viewport(), kyptest::RowCenter(List(), 2), [](QMenu* menu) {
+    EXPECT_EQ(kyptest::MenuEntries(menu), (std::map<std::string, bool>{{"编辑(&E)", true},
+                                                                   {"默认(&D)", true}}));
+    QTest::keyClick(menu, Qt::Key_D);
+  }));
   EXPECT_EQ(D().texts[0][1], defaults.texts[0][1]);
   EXPECT_EQ(D().texts[0][2], defaults.texts[0][2]);
   EXPECT_EQ(Rows()[1], defaults.texts[0][1]);
-  // The context menu is grey without a selected row.
-  List()->clearSelection();
-  prompts.popupCommands = {0};
-  page->ContextMenu(QPoint());
-  EXPECT_EQ(prompts.calls.back().kind, "popup");
+  // Without a selected row the menu is grey and D does nothing.
+  EditRow(1, "y");
+  for (int row : ui::SelectedRowIndexes(List())) kyptest::ClickRow(List(), row, Qt::ControlModifier);
+  ASSERT_EQ(ui::SelectedRowIndexes(List()), std::vector<int>{});
+  ASSERT_TRUE(kyptest::RightClickMenu(List()->viewport(), kyptest::RowCenter(List(), 1), [](QMenu* menu) {
+    EXPECT_EQ(kyptest::MenuEntries(menu), (std::map<std::string, bool>{{"编辑(&E)", false},
+                                                                   {"默认(&D)", false}}));
+    QTest::keyClick(menu, Qt::Key_D);
+  }));
+  EXPECT_EQ(D().texts[0][1], "y");
 }
 
 TEST_F(FennickTextsPage, InformationTextInItsDialog) {
