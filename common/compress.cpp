@@ -39,6 +39,8 @@ auto OnFile(int fileError, F&& f) {
     Fail(fileError);
   } catch (const std::bad_alloc&) {
     Fail(kCompressNoMemory);
+  } catch (const CSpillFile::Reached&) {
+    Fail(kCompressStopped);
   } catch (...) {
     Fail(kCompressDataError);
   }
@@ -408,6 +410,7 @@ void CSpillFile::SetLength(uint64_t) { throw CFileException(CFileException::acce
 
 void CSpillFile::Write(const void* buffer, size_t n) {
   if (n == 0) return;
+  if (stopAt_ != 0 && length_ + n >= stopAt_) throw Reached{};
   if (!scratch_.IsOpen() && memory_.size() + n > bound_) {
     std::string path;
     if (!MakeTempFileName("cmp", path)) throw CFileException(CFileException::genericException, TempFolder());
@@ -449,7 +452,7 @@ void CSpillFile::CopyTo(CFile& output) {
 }
 
 int CompressBestPass(uint8_t tag, std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length,
-                     CompressProgress callback, void* user, size_t memoryBound, uint64_t* read) {
+                     CompressProgress callback, void* user, size_t memoryBound, uint64_t* read, uint64_t stopAt) {
   result.reset();
   if (read) *read = 0;
   uint64_t start = 0;
@@ -459,6 +462,7 @@ int CompressBestPass(uint8_t tag, std::unique_ptr<CSpillFile>& result, CFile& in
       }))
     return rc;
   auto out = std::make_unique<CSpillFile>(memoryBound);
+  out->StopAt(stopAt);
   int rc = Guard([&] { WriteOutput(out.get(), &tag, 1); });
   const uint64_t half = static_cast<uint64_t>(length) / 2;
   if (rc == kCompressOk)
@@ -475,6 +479,8 @@ int CompressBestChoose(int zlibRc, std::unique_ptr<CSpillFile>& zlib, int bzipRc
   const uint64_t zs = zlibRc == kCompressOk && zlib ? zlib->GetLength() : kFailedSize;
   const uint64_t bs = bzipRc == kCompressOk && bzip ? bzip->GetLength() : kFailedSize;
   result.reset();
+  // A pass stopped at its size bound loses to what set the bound, and so does a failed one.
+  if (zlibRc == kCompressStopped && bzipRc != kCompressOk) return kCompressStopped;
   if (zs < bs) {
     result = std::move(zlib);
     return kCompressOk;
@@ -484,7 +490,8 @@ int CompressBestChoose(int zlibRc, std::unique_ptr<CSpillFile>& zlib, int bzipRc
 }
 
 int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length,
-                     CompressProgress callback, void* user, bool fast, size_t memoryBound, uint64_t* read) {
+                     CompressProgress callback, void* user, bool fast, size_t memoryBound, uint64_t* read,
+                     uint64_t stopAt) {
   result.reset();
   if (read) *read = 0;
   uint64_t start = 0;
@@ -496,6 +503,7 @@ int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t 
 
   if (fast) {
     auto z = std::make_unique<CSpillFile>(memoryBound);
+    z->StopAt(stopAt);
     if (const int t = Guard([&] { WriteOutput(z.get(), &kTagZlib, 1); })) return t;
     int r = DeflateStream(z.get(), input, length, nullptr, callback, user, 0, 1);
     if (r == kCompressOk && read) r = Guard([&] { *read = OnInput([&] { return input.GetPosition(); }) - start; });
@@ -505,10 +513,10 @@ int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t 
 
   std::unique_ptr<CSpillFile> z, b;
   uint64_t zRead = 0, bRead = 0;
-  const int zr = CompressBestPass(kTagZlib, z, input, length, callback, user, memoryBound, &zRead);
+  const int zr = CompressBestPass(kTagZlib, z, input, length, callback, user, memoryBound, &zRead, stopAt);
   if (const int s = Guard([&] { OnInput([&] { return input.Seek(static_cast<int64_t>(start), CFile::begin); }); }))
     return s;
-  const int br = CompressBestPass(kTagBzip2, b, input, length, callback, user, memoryBound, &bRead);
+  const int br = CompressBestPass(kTagBzip2, b, input, length, callback, user, memoryBound, &bRead, stopAt);
   // The input ends where a single writing pass would have left it.
   const CSpillFile* zlib = z.get();
   const int chosen = CompressBestChoose(zr, z, br, b, result);

@@ -26,6 +26,7 @@ enum CompressResult : int {
   kCompressNoMemory = 2,   // buffer allocation or the compressor's memory error
   kCompressReadError = 3,  // the input file could not be read
   kCompressWriteError = 4, // the output file could not be written
+  kCompressStopped = 5,    // the output reached the size it was to stay below
 };
 
 // What made this thread's last kCompressReadError or kCompressWriteError: the file exception's
@@ -98,6 +99,10 @@ constexpr size_t kSpillMemoryBound = size_t{4} << 20;
 class CSpillFile : public CFile {
  public:
   explicit CSpillFile(size_t memoryBound = kSpillMemoryBound) : bound_(memoryBound) {}
+  // A write that makes the content reach `bytes` (0: no size) raises Reached; the layer's
+  // operations then give kCompressStopped.
+  struct Reached {};
+  void StopAt(uint64_t bytes) { stopAt_ = bytes; }
   ~CSpillFile() override;
   void Close() override {}
   void Abort() override {}
@@ -117,6 +122,7 @@ class CSpillFile : public CFile {
 
  private:
   size_t bound_;
+  uint64_t stopAt_ = 0;
   std::vector<uint8_t> memory_;
   CFile scratch_;
   std::string scratchPath_;
@@ -134,9 +140,11 @@ int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress c
                  void* user, bool fast, uint64_t* read = nullptr);
 // The same, keeping the tagged stream in `result` (made here) instead of writing it; the bytes
 // are those CompressBest writes. The result may be null when the code is not kCompressOk.
+// With `stopAt`, a pass stops as soon as its stream reaches that size, and when every pass
+// stopped so, the code is kCompressStopped: a result is kept only when it is smaller.
 int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length,
                      CompressProgress callback, void* user, bool fast,
-                     size_t memoryBound = kSpillMemoryBound, uint64_t* read = nullptr);
+                     size_t memoryBound = kSpillMemoryBound, uint64_t* read = nullptr, uint64_t stopAt = 0);
 
 // CompressBestKept's two passes apart, so that they can run on two threads: the tagged stream of
 // one method (kTagZlib or kTagBzip2) with that pass's progress positions, then the choice between
@@ -144,7 +152,7 @@ int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t 
 // `read` (when not null) receives the input bytes the pass read.
 int CompressBestPass(uint8_t tag, std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length,
                      CompressProgress callback, void* user, size_t memoryBound = kSpillMemoryBound,
-                     uint64_t* read = nullptr);
+                     uint64_t* read = nullptr, uint64_t stopAt = 0);
 int CompressBestChoose(int zlibRc, std::unique_ptr<CSpillFile>& zlib, int bzipRc, std::unique_ptr<CSpillFile>& bzip,
                        std::unique_ptr<CSpillFile>& result);
 

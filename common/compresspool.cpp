@@ -22,6 +22,17 @@ struct WorkerContext {
 // A job the build has passed while it ran: its worker leaves it.
 struct Abandon {};
 
+// Progress positions counted half, after a base.
+struct HalfProgress {
+  CompressProgress progress;
+  void* context;
+  uint64_t base;
+};
+void ReportHalf(uint64_t position, void* half) {
+  const auto* h = static_cast<HalfProgress*>(half);
+  h->progress(h->base + position / 2, h->context);
+}
+
 }  // namespace
 
 CWorkAhead::CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window, std::vector<uint64_t> weights,
@@ -224,7 +235,7 @@ std::vector<CCompressPool::Part> CCompressPool::Parts(const std::vector<Job>& jo
   std::vector<Part> parts;
   parts.reserve(jobs.size());
   for (size_t k = 0; k < jobs.size(); ++k) {
-    if (!jobs[k].fast && !jobs[k].unneeded && jobs[k].size >= splitFrom) {
+    if (!jobs[k].fast && !jobs[k].unneeded && !jobs[k].rival && jobs[k].size >= splitFrom) {
       parts.push_back({k, kZlibPass});
       parts.push_back({k, kBzip2Pass});
     } else {
@@ -238,7 +249,10 @@ std::vector<uint64_t> CCompressPool::Weights() const {
   // What a kept result holds in memory at most, and a little for the job itself.
   std::vector<uint64_t> weights;
   weights.reserve(parts_.size());
-  for (const Part& part : parts_) weights.push_back(std::min<uint64_t>(jobs_[part.job].size, memoryBound_) + 4096);
+  for (const Part& part : parts_) {
+    const Job& job = jobs_[part.job];
+    weights.push_back((job.rival ? 2 : 1) * std::min<uint64_t>(job.size, memoryBound_) + 4096);
+  }
   return weights;
 }
 
@@ -251,22 +265,50 @@ std::vector<uint64_t> CCompressPool::Sizes() const {
 
 std::unique_ptr<CWorkAhead::Result> CCompressPool::Run(size_t part, CompressProgress progress, void* context) {
   const Job& job = jobs_[parts_[part].job];
-  const Method pass = parts_[part].pass;
   auto r = std::make_unique<Compressed>();
-  CFile source;
-  if (job.unneeded && job.unneeded([context] { CWorkAhead::KeepGoing(context); })) {
+  if (job.unneeded && job.unneeded([context] { CWorkAhead::KeepGoing(context); }))
     r->skipped = true;
-  } else if (int err = 0; !source.Open(job.path, CFile::modeRead | CFile::shareDenyNone, &err)) {
-    r->rc = kCompressReadError;
-    r->failure = {CFileException::CauseFromErrno(err), err};
-  } else {
-    r->rc = pass == kBoth ? CompressBestKept(r->stream, source, kWholeInput, progress, context, job.fast, memoryBound_,
-                                             &r->read)
-                          : CompressBestPass(pass == kZlibPass ? kTagZlib : kTagBzip2, r->stream, source, kWholeInput,
-                                             progress, context, memoryBound_, &r->read);
-    if (r->rc == kCompressReadError || r->rc == kCompressWriteError) r->failure = LastCompressFileFailure();
-  }
+  else
+    Compress(job, parts_[part].pass, progress, context, memoryBound_, *r);
   return r;
+}
+
+void CCompressPool::Compress(const Job& job, Method pass, CompressProgress progress, void* context,
+                             size_t memoryBound, Compressed& r) {
+  HalfProgress half{progress, context, job.size / 2};
+  uint64_t stopAt = 0;
+  if (job.rival) {
+    r.rival = job.rival([&half](uint64_t position) {
+      if (half.progress) half.progress(std::min(position, half.base), half.context);
+    });
+    if (r.rival) stopAt = r.rival->GetLength();
+    if (progress) {
+      progress = &ReportHalf;
+      context = &half;
+    }
+  }
+  CFile source;
+  if (int err = 0; !source.Open(job.path, CFile::modeRead | CFile::shareDenyNone, &err)) {
+    r.rc = kCompressReadError;
+    r.failure = {CFileException::CauseFromErrno(err), err};
+    SetLastCompressFileFailure(r.failure);
+    return;
+  }
+  r.rc = pass == kBoth ? CompressBestKept(r.stream, source, kWholeInput, progress, context, job.fast, memoryBound,
+                                          &r.read, stopAt)
+                       : CompressBestPass(pass == kZlibPass ? kTagZlib : kTagBzip2, r.stream, source, kWholeInput,
+                                          progress, context, memoryBound, &r.read);
+  if (r.rc == kCompressReadError || r.rc == kCompressWriteError) r.failure = LastCompressFileFailure();
+}
+
+int CCompressPool::RunHere(const Job& job, CompressProgress progress, void* user, std::unique_ptr<CSpillFile>& result,
+                           uint64_t* read, std::unique_ptr<CSpillFile>* rival) {
+  Compressed r;
+  Compress(job, kBoth, progress, user, kSpillMemoryBound, r);
+  if (read) *read = r.read;
+  if (rival) *rival = std::move(r.rival);
+  result = r.rc == kCompressOk ? std::move(r.stream) : nullptr;
+  return r.rc;
 }
 
 bool CCompressPool::TakePart(size_t part, CompressProgress progress, void* user, Compressed& taken) {
@@ -291,13 +333,15 @@ bool CCompressPool::TakePart(size_t part, CompressProgress progress, void* user,
     taken.read = compressed->read;
     taken.failure = compressed->failure;
     taken.stream = std::move(compressed->stream);
+    taken.rival = std::move(compressed->rival);
   }
   return true;
 }
 
 bool CCompressPool::Take(size_t k, CompressProgress progress, void* user, int& rc,
-                         std::unique_ptr<CSpillFile>& result, uint64_t* read) {
+                         std::unique_ptr<CSpillFile>& result, uint64_t* read, std::unique_ptr<CSpillFile>* rival) {
   if (read) *read = 0;
+  if (rival) rival->reset();
   if (k >= jobs_.size()) return false;
   const size_t part = first_[k];
   Compressed taken;
@@ -319,6 +363,7 @@ bool CCompressPool::Take(size_t k, CompressProgress progress, void* user, int& r
   SetLastCompressFileFailure(taken.failure);
   result = std::move(taken.stream);
   if (rc != kCompressOk) result.reset();
+  if (rival) *rival = std::move(taken.rival);
   return true;
 }
 

@@ -101,6 +101,50 @@ class CWorkAhead {
   std::vector<std::thread> workers_;
 };
 
+// Bytes of references the workers' delta encoders may hold at once (each holds its reference, up
+// to CDeltaEncoder::kWholeReferenceLimit, with an index): the memory of the encodes stays bounded
+// however many cores there are.
+class CReferenceBudget {
+ public:
+  explicit CReferenceBudget(uint64_t bytes) : available_(bytes), total_(bytes) {}
+  // Waits until `bytes` (at most the whole budget) are free and holds them until Release.
+  uint64_t Acquire(uint64_t bytes) {
+    bytes = std::min(bytes, total_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    freed_.wait(lock, [&] { return available_ >= bytes; });
+    available_ -= bytes;
+    return bytes;
+  }
+  void Release(uint64_t bytes) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      available_ += bytes;
+    }
+    freed_.notify_all();
+  }
+  // Holds `bytes` of a budget (of none: nothing) while it lives.
+  class Hold {
+   public:
+    Hold(CReferenceBudget* budget, uint64_t bytes) : budget_(budget), bytes_(budget ? budget->Acquire(bytes) : 0) {}
+    ~Hold() {
+      if (budget_) budget_->Release(bytes_);
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    CReferenceBudget* budget_;
+    uint64_t bytes_;
+  };
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  uint64_t available_;
+  const uint64_t total_;
+};
+constexpr uint64_t kWorkerReferenceBudget = uint64_t{128} << 20;
+
 // Compression of whole files ahead of a build (CompressBestKept), each result a tagged stream.
 class CCompressPool {
  public:
@@ -109,6 +153,12 @@ class CCompressPool {
     // then compresses nothing and Take gives false). A long look calls `keepGoing` now and then:
     // it raises what ends the job when the build stops or has passed it.
     using Unneeded = std::function<bool(const std::function<void()>& keepGoing)>;
+    // Made on the worker first, after the unneeded test: another form of the file, which the
+    // build stores unless the compressed one is smaller. The compression then stops as soon as its
+    // output reaches the rival's size (Take gives kCompressStopped). `report` takes positions from
+    // 0 to half the file's size (the compression's follow, each counted half) and raises what ends
+    // the job, as `keepGoing` does. Null: nothing bounds the compression.
+    using Rival = std::function<std::unique_ptr<CSpillFile>(const std::function<void(uint64_t)>& report)>;
 
     Job(std::string p, bool f = false, Unneeded u = {}, uint64_t s = 0)
         : path(std::move(p)), fast(f), unneeded(std::move(u)), size(s) {}
@@ -116,12 +166,13 @@ class CCompressPool {
     bool fast = false;
     Unneeded unneeded;
     uint64_t size = 0;  // the file's size, as measured when the job was made
+    Rival rival;
   };
 
   // `threads` workers (at least 1); at most `window` passes are compressed or kept at once, or more
   // while what they keep in memory (each at most `memoryBound`) adds up to `window` times that. A
   // file of `splitFrom` bytes or more (not fast, without an unneeded test) has its zlib and bzip2
-  // passes run as two jobs, so that a large file does not hold the others up.
+  // passes run as two jobs, so that a large file does not hold the others up (not with a rival).
   CCompressPool(std::vector<Job> jobs, unsigned threads, size_t window, size_t memoryBound = kSpillMemoryBound,
                 uint64_t splitFrom = kSplitPassesFrom);
 
@@ -134,12 +185,17 @@ class CCompressPool {
   // cancel (CUserException), which passes on to the caller. False also
   // when the job found itself unneeded. What made a read or write error is this thread's
   // LastCompressFileFailure then.
-  // `read` (when not null) receives the input bytes the kept pass read.
+  // `read` (when not null) receives the input bytes the kept pass read; `rival` (when not null)
+  // the job's rival.
   bool Take(size_t k, CompressProgress progress, void* user, int& rc, std::unique_ptr<CSpillFile>& result,
-            uint64_t* read = nullptr);
+            uint64_t* read = nullptr, std::unique_ptr<CSpillFile>* rival = nullptr);
   void Pass(size_t k) {
     if (!jobs_.empty()) work_.Pass(LastPart(k));
   }
+  // A job's work done on the calling thread (without the unneeded test), reporting the positions a
+  // worker reports for it: its code, result, input bytes read and rival, as Take gives them.
+  static int RunHere(const Job& job, CompressProgress progress, void* user, std::unique_ptr<CSpillFile>& result,
+                     uint64_t* read = nullptr, std::unique_ptr<CSpillFile>* rival = nullptr);
   void Stop() { work_.Stop(); }
 
   static unsigned DefaultThreads() { return CWorkAhead::DefaultThreads(); }
@@ -152,6 +208,7 @@ class CCompressPool {
     uint64_t read = 0;            // input bytes the kept pass read
     CompressFileFailure failure;  // behind a read or write error
     std::unique_ptr<CSpillFile> stream;
+    std::unique_ptr<CSpillFile> rival;
   };
 
   // What one work-ahead job does for its file.
@@ -167,6 +224,9 @@ class CCompressPool {
   // The last work-ahead job of file k (of every file from the last on).
   size_t LastPart(size_t k) const { return first_[std::min(k, jobs_.size() - 1) + 1] - 1; }
   std::unique_ptr<CWorkAhead::Result> Run(size_t part, CompressProgress progress, void* context);
+  // The rival, then the pass or passes, of one job.
+  static void Compress(const Job& job, Method pass, CompressProgress progress, void* context, size_t memoryBound,
+                       Compressed& r);
   // Takes work-ahead job `part`: false when passed or stopped; a job that raised gives kCompressDataError.
   bool TakePart(size_t part, CompressProgress progress, void* user, Compressed& taken);
 

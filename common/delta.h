@@ -98,6 +98,8 @@ class CDeltaEncoder {
   // Compresses `length` bytes of `in` from its position into `out`; returns the compression
   // layer's result code (non-zero raises cCustomException 1109).
   virtual int CompressStream(CFile& out, CFile& in, uint64_t length);
+  // The progress position last shown (from low to high), for a PumpMessages that reports it.
+  int Progress() const { return lastProgress_; }
 
  private:
   struct Match {

@@ -78,6 +78,8 @@ struct CSetupBuilder::BuildState {
   std::unique_ptr<CCompressPool> pool;
   std::vector<size_t> jobOf;
   std::vector<size_t> cellJob;
+  // For each job, the reference its worker encoded the file's delta against (empty: none).
+  std::vector<std::string> jobReference;
 
   // Puts every new file in place: the parts and packages first, the installer last.
   void Commit() {

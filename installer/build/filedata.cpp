@@ -58,6 +58,49 @@ class CBuildDeltaEncoder : public CDeltaEncoder {
   CSetupBuilder& builder_;
 };
 
+// Bytes a worker's result keeps in memory before it moves to a scratch file.
+constexpr size_t kWorkerMemoryBound = size_t{2} << 20;
+
+// The delta encoder of a worker: it shows nothing; its pumps report how far it got (from 0 to
+// `half`) and raise what ends the job when the build no longer wants it.
+class CWorkerDeltaEncoder : public CDeltaEncoder {
+ public:
+  CWorkerDeltaEncoder(const std::function<void(uint64_t)>& report, uint64_t half) : report_(report), half_(half) {}
+
+ protected:
+  void PumpMessages() override {
+    report_(static_cast<uint64_t>(static_cast<unsigned __int128>(half_) * static_cast<uint64_t>(std::max(Progress(), 0)) /
+                                  10000));
+  }
+
+ private:
+  const std::function<void(uint64_t)>& report_;
+  uint64_t half_;
+};
+
+// A later version's delta as the rival of its whole compression (CCompressPool::Job): encoded
+// against `reference` with the window the build stores deltas with, holding the reference's bytes
+// of the budget (when there is one). Null when an input cannot be read: the build's thread then
+// encodes it again and reports what fails.
+CCompressPool::Job::Rival DeltaRival(std::shared_ptr<CReferenceBudget> budget, std::string source,
+                                     std::string reference, uint64_t half) {
+  return [budget = std::move(budget), source = std::move(source), reference = std::move(reference),
+          half](const std::function<void(uint64_t)>& report) -> std::unique_ptr<CSpillFile> {
+    const CReferenceBudget::Hold held(budget.get(),
+                                      std::min(GetFileLength(reference), CDeltaEncoder::kWholeReferenceLimit));
+    CWorkerDeltaEncoder encoder(report, half);
+    auto delta = std::make_unique<CSpillFile>(kWorkerMemoryBound);
+    try {
+      encoder.Encode(*delta, source, reference, 3, false);
+    } catch (const CUserException&) {
+      throw;
+    } catch (const CException&) {
+      return nullptr;
+    }
+    return delta;
+  };
+}
+
 // A compression result that is not kCompressOk as the exception the build reports.
 void ThrowIfFailed(int r, const std::string& source, const CFile& target) {
   ThrowIfCompressFailed(r, source, target.GetFilePath());
@@ -79,7 +122,6 @@ void CopyWhole(CSpillFile& whole, CFile& target) {
 }
 
 std::atomic<unsigned> buildWorkers{0};
-constexpr size_t kWorkerMemoryBound = size_t{2} << 20;
 
 // Threads that compress: the setting, or one per core.
 unsigned BuildThreads() {
@@ -192,9 +234,10 @@ int FilesDiffer(const std::string& a, const std::string& b, const std::function<
 // Compression ahead of the build. For each source file, the first version whose item stores data
 // names the file the build will most likely compress; sharing may still make it unneeded (the
 // result then goes unused). A later version whose file differs from every earlier one will most
-// likely be a delta, stored whole instead when that is smaller: its whole form is compressed
-// ahead too (one of the same size as an earlier file only after the worker found their bytes
-// differ). Everything else is compressed on the build's thread as it comes.
+// likely be a delta of the first stored one, stored whole instead when that is smaller: the
+// worker encodes that delta, then compresses the file whole until it reaches the delta's size
+// (one of the same size as an earlier file only after the worker found their bytes differ).
+// Everything else is compressed on the build's thread as it comes.
 
 void CSetupBuilder::StartCompressPool() {
   BuildState& st = *state_;
@@ -202,12 +245,15 @@ void CSetupBuilder::StartCompressPool() {
   const unsigned threads = BuildThreads();
   st.jobOf.assign(st.sources.size(), SIZE_MAX);
   st.cellJob.assign(st.sources.size() * st.nVersions, SIZE_MAX);
+  st.jobReference.clear();
   if (threads <= 1) return;
   const bool fast = project.compression == kCompressionFast;
   std::vector<CCompressPool::Job> jobs;
+  // Shared by the workers' delta encoders; it lives as long as the last job that holds it.
+  auto budget = std::make_shared<CReferenceBudget>(kWorkerReferenceBudget);
   for (size_t i = 0; i < st.sources.size(); ++i) {
     bool first = true;
-    bool referenceStored = false;  // an earlier version stores data a later one can be a delta of
+    std::string reference;  // the first stored version's file: a later one's likely delta reference
     std::vector<std::pair<uint64_t, std::string>> earlier;  // the earlier versions' files and sizes
     for (size_t v = 0; v < project.versions.size(); ++v) {
       CData& version = project.versions[v];
@@ -222,8 +268,9 @@ void CSetupBuilder::StartCompressPool() {
       std::vector<std::string> sameSize;
       for (const auto& [length, earlierPath] : earlier)
         if (length == size) sameSize.push_back(earlierPath);
-      const bool wanted = !ec && (first ? !external : referenceStored);
+      const bool wanted = !ec && (first ? !external : !reference.empty());
       if (!ec) earlier.emplace_back(size, path);
+      const std::string stored = reference.empty() ? path : std::string();
       if (wanted) {
         st.jobOf[i] = st.cellJob[i * st.nVersions + v] = jobs.size();
         CCompressPool::Job job{std::move(path), fast, nullptr, static_cast<uint64_t>(size)};
@@ -234,12 +281,18 @@ void CSetupBuilder::StartCompressPool() {
             return false;
           };
         }
+        st.jobReference.resize(jobs.size() + 1);
+        if (!first) {
+          st.jobReference.back() = reference;
+          job.rival = DeltaRival(budget, job.path, reference, job.size / 2);
+        }
         jobs.push_back(std::move(job));
       }
       first = false;
-      referenceStored = referenceStored || !external;
+      if (reference.empty() && !external) reference = stored;
     }
   }
+  st.jobReference.resize(jobs.size());
   if (jobs.empty()) return;
   // Memory stays bounded: two files per worker compressed or waiting, or more small ones while
   // what they keep adds up to as much; each result in memory up to 2 MB (a larger one goes to a
@@ -398,7 +451,8 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
         int r = kCompressOk;
         uint64_t read = 0;
         const size_t job = st.pool ? st.cellJob[i * n + v] : SIZE_MAX;
-        if (job == SIZE_MAX || st.pool->job(job).path != c.source ||
+        // A job with a rival stopped at a delta's size: only the delta's own branch takes it.
+        if (job == SIZE_MAX || st.pool->job(job).path != c.source || st.pool->job(job).rival ||
             !st.pool->Take(job, &CSetupBuilder::ProgressCallback, this, r, kept, &read))
           r = CompressBestKept(kept, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast,
                                kSpillMemoryBound, &read);
@@ -496,23 +550,36 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
         RefuseIfChanged(length, c.checksumLength, c.source);
         totalUncompressed_ += length;
         sumUncompressed += length;
-        // Without a compressed copy from the trials, one is made in the second half of the range
-        // (a worker may have made it while the delta was encoded).
-        const int low = progressLow_, high = progressHigh_;
-        const int middle = whole ? high : low + (high - low) / 2;
-        CBuildDeltaEncoder encoder(*this);
-        encoder.SetScratchPaths(st.deltaPaths[0], st.deltaPaths[1], st.deltaPaths[2]);
-        encoder.Encode(*target, c.source, c.reference, 3, true, low, middle);
-        c.stored = target->GetPosition() - c.offset;
+        // The delta, then the file compressed whole until that reaches the delta's size (stopped:
+        // the delta is stored); on a worker ahead of the build when it guessed this reference.
+        std::unique_ptr<CSpillFile> delta;
         if (!whole) {
-          SetProgressRange(middle, high);
           currentFileSize_ = length;
-          CFile src;
-          src.OpenOrThrow(c.source, CFile::modeRead | CFile::shareDenyNone);
-          compressWhole(src, whole);
-          SetProgressRange(low, high);
+          int r = kCompressOk;
+          uint64_t read = 0;
+          const size_t job = st.pool ? st.cellJob[i * n + v] : SIZE_MAX;
+          if (job == SIZE_MAX || st.pool->job(job).path != c.source || st.jobReference[job] != c.reference ||
+              !st.pool->Take(job, &CSetupBuilder::ProgressCallback, this, r, whole, &read, &delta)) {
+            CCompressPool::Job here{c.source, fast, nullptr, c.sourceSize};
+            here.rival = DeltaRival(nullptr, c.source, c.reference, c.sourceSize / 2);
+            r = CCompressPool::RunHere(here, &CSetupBuilder::ProgressCallback, this, whole, &read, &delta);
+          }
+          if (r != kCompressStopped) {
+            ThrowIfFailed(r, c.source, *target);
+            RefuseIfChanged(read, c.checksumLength, c.source);
+          }
         }
-        if (c.stored > whole->GetLength()) {
+        if (delta) {
+          CopyWhole(*delta, *target);
+          delta.reset();
+        } else {
+          // The delta of a trial, or one that could not be made above: this raises what failed.
+          CBuildDeltaEncoder encoder(*this);
+          encoder.SetScratchPaths(st.deltaPaths[0], st.deltaPaths[1], st.deltaPaths[2]);
+          encoder.Encode(*target, c.source, c.reference, 3, true, progressLow_, progressHigh_);
+        }
+        c.stored = target->GetPosition() - c.offset;
+        if (whole && c.stored > whole->GetLength()) {
           // The delta is larger than the file compressed whole: the file is stored whole, as its
           // own entry's data.
           target->SetLength(c.offset);

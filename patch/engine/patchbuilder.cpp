@@ -94,35 +94,6 @@ struct FilePlan : CWorkAhead::Result {
   uint64_t packed = 0;
 };
 
-// Bytes of references the workers' delta encoders may hold at once (each holds its reference, up
-// to kWholeReferenceLimit, with an index): the memory of the encodes stays bounded however many
-// cores there are.
-class CReferenceBudget {
- public:
-  explicit CReferenceBudget(uint64_t bytes) : available_(bytes), total_(bytes) {}
-  // Waits until `bytes` (at most the whole budget) are free and holds them until Release.
-  uint64_t Acquire(uint64_t bytes) {
-    bytes = std::min(bytes, total_);
-    std::unique_lock<std::mutex> lock(mutex_);
-    freed_.wait(lock, [&] { return available_ >= bytes; });
-    available_ -= bytes;
-    return bytes;
-  }
-  void Release(uint64_t bytes) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      available_ += bytes;
-    }
-    freed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable freed_;
-  uint64_t available_;
-  const uint64_t total_;
-};
-constexpr uint64_t kWorkerReferenceBudget = uint64_t{128} << 20;
 
 // A file that vanished or became unreadable: the build marks its row and stops with the error.
 struct MissingInput {
@@ -273,13 +244,7 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
     const int keptBack = highK != lowK ? (highK - lowK) / 10 : 0;
     highK -= keptBack;
     const std::string& oldPath = job.oldPaths[plan->kept[k].dir];
-    struct Held {
-      CReferenceBudget* budget;
-      uint64_t bytes;
-      ~Held() {
-        if (budget) budget->Release(bytes);
-      }
-    } held{budget, budget ? budget->Acquire(std::min(GetFileLength(oldPath), CDeltaEncoder::kWholeReferenceLimit)) : 0};
+    const CReferenceBudget::Hold held(budget, std::min(GetFileLength(oldPath), CDeltaEncoder::kWholeReferenceLimit));
     CDeltaEncoder encoder;
     encoder.SetReadProgress([&progress](uint64_t done) { progress.Done(done); });
     progress.SetRange(lowK, highK);

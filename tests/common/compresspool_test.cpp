@@ -245,5 +245,70 @@ TEST_F(CompressPool, LargestFilesStartFirst) {
   EXPECT_EQ(started, (std::vector<size_t>{2, 0, 1, 3, 4}));
 }
 
+// A job's rival is made first and handed back with the result. The compression stops as soon as
+// its output reaches the rival's size, and is kept only when smaller (a tie goes to the rival).
+// Done on the calling thread, a job gives what a worker gives, progress included.
+TEST_F(CompressPool, ARivalBoundsTheCompression) {
+  kyptest::ScratchDir dir;
+  const std::string path = dir / "f";
+  const uint64_t size = 3000000;
+  WriteWholeFile(path, Bytes(size, 6, false));  // random bytes: both passes write before the end
+  CMemFile expect;
+  {
+    CFile in;
+    ASSERT_TRUE(in.Open(path, CFile::modeRead));
+    ASSERT_EQ(CompressBest(expect, in, kWholeInput, nullptr, nullptr, false), kCompressOk);
+  }
+  const uint64_t whole = expect.GetLength();
+  auto rival = [](uint64_t n) -> CCompressPool::Job::Rival {
+    return [n](const std::function<void(uint64_t)>& report) -> std::unique_ptr<CSpillFile> {
+      report(1000);
+      if (n == 0) return nullptr;
+      auto r = std::make_unique<CSpillFile>();
+      r->Write(std::vector<uint8_t>(n, 7).data(), n);
+      return r;
+    };
+  };
+  const struct {
+    uint64_t rival;  // 0: none made
+    int rc;
+  } cases[] = {{1000, kCompressStopped}, {whole, kCompressStopped}, {whole + 1, kCompressOk}, {0, kCompressOk}};
+  std::vector<CCompressPool::Job> jobs;
+  for (const auto& c : cases) {
+    jobs.push_back({path, false, nullptr, size});
+    jobs.back().rival = rival(c.rival);
+  }
+  CCompressPool pool(jobs, 2, 4, 20000);
+  for (size_t k = 0; k < jobs.size(); ++k) {
+    SCOPED_TRACE(k);
+    std::vector<uint64_t> progress, hereProgress;
+    int rc = -1;
+    std::unique_ptr<CSpillFile> result, given, hereResult, hereGiven;
+    ASSERT_TRUE(pool.Take(k, Record, &progress, rc, result, nullptr, &given));
+    const int hereRc = CCompressPool::RunHere(jobs[k], Record, &hereProgress, hereResult, nullptr, &hereGiven);
+    EXPECT_EQ(rc, cases[k].rc);
+    EXPECT_EQ(hereRc, rc);
+    EXPECT_EQ(hereProgress, progress);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 1000u);
+    EXPECT_EQ(given ? given->GetLength() : 0, cases[k].rival);
+    EXPECT_EQ(hereGiven ? hereGiven->GetLength() : 0, cases[k].rival);
+    if (rc == kCompressOk) {
+      CMemFile got, hereGot;
+      result->CopyTo(got);
+      hereResult->CopyTo(hereGot);
+      EXPECT_TRUE(got.data() == expect.data());
+      EXPECT_TRUE(hereGot.data() == expect.data());
+    } else {
+      EXPECT_FALSE(result);
+      EXPECT_FALSE(hereResult);
+    }
+    if (k == 0) {
+      // Stopped early: the second pass gave up after its first block, far from the input's end.
+      EXPECT_LT(progress.back(), size * 9 / 10);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kyp
