@@ -451,7 +451,7 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
         int r = kCompressOk;
         uint64_t read = 0;
         const size_t job = st.pool ? st.cellJob[i * n + v] : SIZE_MAX;
-        // A job with a rival stopped at a delta's size: only the delta's own branch takes it.
+        // A job with a rival may have stopped at the rival's size: only a delta takes it.
         if (job == SIZE_MAX || st.pool->job(job).path != c.source || st.pool->job(job).rival ||
             !st.pool->Take(job, &CSetupBuilder::ProgressCallback, this, r, kept, &read))
           r = CompressBestKept(kept, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast,
