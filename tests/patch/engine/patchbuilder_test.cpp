@@ -1,6 +1,10 @@
 #include "patch/engine/patchbuilder.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <array>
@@ -19,6 +23,7 @@
 #include "patch/engine/patchdelta.h"
 #include "platform/host.h"
 #include "platform/resources.h"
+#include "platform/signals.h"
 #include "platform/drives.h"
 #include "platform/launcher.h"
 #include "platform/tempfiles.h"
@@ -192,6 +197,46 @@ TEST_F(PatchBuild, MaskedComparisonFollowsPatternsPerFile) {
   EXPECT_FALSE(ComputePatchFileChecksum(Path("missing"), ca, la));
   EXPECT_EQ(ca, 0u);
   EXPECT_EQ(la, 0u);
+}
+
+// A termination signal during a build stops the file reads (they can be long) with the build's
+// cancel. Run in a child process, which keeps the noted signal.
+TEST_F(PatchBuild, ReadsStopOnATerminationSignalDuringABuild) {
+  Put("a", Bytes(100000, 3));
+  Put("b", Bytes(100000, 3));
+  const std::string a = Path("a"), b = Path("b");
+  const std::function<void()> reads[] = {
+      [&] {
+        uint32_t c;
+        uint64_t l;
+        ComputePatchFileChecksum(a, c, l);
+      },
+      [&] {
+        uint32_t c;
+        uint64_t l;
+        ComputeFileChecksumMasked(a, c, l, {});
+      },
+      [&] { FilesEqualMasked(a, b, {}); },
+  };
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    CatchTerminationSignals();
+    TerminationHold build;
+    ::raise(SIGTERM);
+    int going = 0;  // one bit for each read that went on
+    for (size_t i = 0; i < std::size(reads); ++i) {
+      try {
+        reads[i]();
+        going |= 1 << i;
+      } catch (const CUserException&) {
+      }
+    }
+    ::_exit(going);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(PatchBuild, TwoOldVersionsWithZonesDeletionsAndCaseFoldedNamesApplyBack) {
