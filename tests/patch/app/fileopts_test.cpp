@@ -7,9 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QFocusEvent>
 #include <QPainter>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
@@ -52,11 +52,6 @@ bool Enabled(const std::vector<ui::PopupItem>& items, int command) {
     if (item.command == command) return item.enabled;
   ADD_FAILURE() << command;
   return false;
-}
-
-void Focus(QWidget* w, QEvent::Type type) {
-  QFocusEvent e(type, Qt::OtherFocusReason);
-  QApplication::sendEvent(w, &e);
 }
 
 // The zone dialog as a person fills it: the start kind, the two texts, then OK.
@@ -369,11 +364,14 @@ TEST_F(FileOptions, CancelInTheZoneEditorChangesNothing) {
     QTest::mouseClick(dlg.Controls().Item(IDCANCEL), Qt::LeftButton);
     return dlg.result();
   });
-  zones->topLevelItem(0)->setSelected(true);
-  prompts.popupCommands = {ID_ZONES_EDIT};
-  const QPoint at = zones->visualItemRect(zones->topLevelItem(0)).center();
-  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, zones->viewport()->mapToGlobal(at));
-  QApplication::sendEvent(zones->viewport(), &menu);
+  ASSERT_TRUE(kyptest::ShowActive(app->Frame()));
+  kyptest::ClickRow(zones, 0);
+  {
+    ui::QtPrompts real;
+    ui::ScopedPrompts useReal(&real);
+    ASSERT_TRUE(kyptest::RightClickMenu(zones->viewport(), kyptest::RowCenter(zones, 0),
+                                        [](QMenu* menu) { QTest::keyClick(menu, Qt::Key_E); }));
+  }
   EXPECT_EQ(opened, 1) << "Edit in the zone list's context menu opens the editor";
   QTest::mouseClick(adv->Controls().Item(IDC_PFILE_ZONE_ADD), Qt::LeftButton);
   EXPECT_EQ(opened, 2) << "Add opens the editor";
@@ -449,19 +447,20 @@ TEST_F(FileOptions, ZoneDialogValidationHintsAndCheck) {
   EXPECT_EQ(c.GetCheck(IDC_ZONE_BY_PATTERN), 1);
   EXPECT_EQ(c.GetCheck(IDC_ZONE_COPY), 1);
   EXPECT_TRUE(c.Item(IDOK)->isEnabled());
-  Focus(c.Item(IDC_ZONE_START), QEvent::FocusIn);
+  ASSERT_TRUE(kyptest::ShowActive(&dlg));
+  QTest::mouseClick(c.Item(IDC_ZONE_START), Qt::LeftButton);
   EXPECT_EQ(c.GetText(IDC_ZONE_HINT), "范例: 0x41,\"BCD\",69,'FGH'");
-  Focus(c.Item(IDC_ZONE_START), QEvent::FocusOut);
-  EXPECT_EQ(c.GetText(IDC_ZONE_HINT), "");
-  Focus(c.Item(IDC_ZONE_SIZE), QEvent::FocusIn);
+  QTest::keyClick(c.Item(IDC_ZONE_START), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), c.Item(IDC_ZONE_SIZE));
   EXPECT_EQ(c.GetText(IDC_ZONE_HINT), "范例: 32768, 或 0x8000");
-  Focus(c.Item(IDC_ZONE_SIZE), QEvent::FocusOut);
-  dlg.Click(IDC_ZONE_BY_OFFSET);
-  Focus(c.Item(IDC_ZONE_START), QEvent::FocusIn);
+  QTest::keyClick(c.Item(IDC_ZONE_SIZE), Qt::Key_Tab);
+  EXPECT_EQ(c.GetText(IDC_ZONE_HINT), "");
+  kyptest::Click(c.Item(IDC_ZONE_BY_OFFSET));
+  QTest::mouseClick(c.Item(IDC_ZONE_START), Qt::LeftButton);
   EXPECT_EQ(c.GetText(IDC_ZONE_HINT), "范例: 32768, 或 0x8000");
   EXPECT_FALSE(c.Item(IDOK)->isEnabled());  // "'line 3'" is no offset
-  dlg.Click(IDC_ZONE_BY_PATTERN);
-  dlg.Click(IDC_ZONE_COPY);
+  kyptest::Click(c.Item(IDC_ZONE_BY_PATTERN));
+  kyptest::Click(c.Item(IDC_ZONE_COPY));
   EXPECT_EQ(dlg.GetZone().copyFromInstalled, 0u);
   test::SaveScreen(dlg, "zone-dialog");
 
