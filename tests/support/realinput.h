@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -118,6 +119,12 @@ inline void DoubleClickRow(QAbstractItemView* view, int row) {
 inline bool EditRow(QAbstractItemView* view, int row, const QString& typed, Qt::Key end) {
   DoubleClickRow(view, row);
   return TypeIntoEditorAndEnd(typed, end);
+}
+
+// The combo box's entry `index` chosen with the Up and Down keys, as a person does from the keyboard.
+inline void ChooseWithArrows(QComboBox* combo, int index) {
+  for (int i = 0; i < combo->count() && combo->currentIndex() != index; ++i)
+    QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
 }
 
 // A field clicked, its text replaced by `text` and (unless told) left with Tab.

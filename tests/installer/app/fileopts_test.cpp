@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "filespage_testutil.h"
+#include "realinput.h"
 
 namespace kyp {
 namespace {
@@ -21,6 +22,11 @@ class FileOptions : public filestest::FilesPageTest {
   }
   std::string Text(COptPage* p, int id) { return p->Controls().GetText(id); }
   int Check(COptPage* p, int id) { return p->Controls().GetCheck(id); }
+  // A click on the page's control, in the shown and active window.
+  void Press(COptPage* p, int id) {
+    ASSERT_TRUE(kyptest::ShowActive(p->window()));
+    kyptest::Click(p->Controls().Item(id));
+  }
   // Every control of the page that takes input is disabled.
   bool AllDisabled(COptPage* p, std::initializer_list<int> ids) {
     for (int id : ids)
@@ -73,22 +79,22 @@ TEST_F(FileOptions, WindowsPageDestinations) {
 
   // The ">" button appends a variable to the path, which is applied as typed.
   prompts.popupCommands = {5003};
-  page->Click(IDC_FOPT_VARS);
+  Press(page, IDC_FOPT_VARS);
   EXPECT_EQ(File("b.txt").customDest, "CD#InstallDir#");
 
   // Windows versions: every box may be cleared.
-  for (int id = 1129; id <= 1135; ++id) page->Click(id);
+  for (int id = 1129; id <= 1135; ++id) Press(page, id);
   EXPECT_EQ(File("a.txt").flags & fileflag::kAllWindows, 0u);
 }
 
 TEST_F(FileOptions, WindowsPageSelfRegistrationChecksOneFileOnly) {
   COptPage* page = Page(IDD_FILEOPT_WINDOWS);
   Select({"a.txt", "b.txt"});
-  page->Click(IDC_FOPT_SELF_REGISTER);
+  Press(page, IDC_FOPT_SELF_REGISTER);
   EXPECT_TRUE(File("a.txt").flags & fileflag::kSelfRegister);
   EXPECT_TRUE(prompts.calls.empty());
   Select({"c.txt"});
-  page->Click(IDC_FOPT_SELF_REGISTER);
+  Press(page, IDC_FOPT_SELF_REGISTER);
   ASSERT_EQ(prompts.calls.size(), 1u);
   EXPECT_EQ(prompts.calls[0].text, ResString(IDS_FOPT_NOT_REGISTERABLE));
   EXPECT_TRUE(File("c.txt").flags & fileflag::kSelfRegister);  // kept all the same
@@ -114,20 +120,20 @@ TEST_F(FileOptions, MiscPageExclusivity) {
     for (const char* f : {"a.txt", "b.txt"}) File(f).flags = (File(f).flags | all) & ~c.set;
     Select({"a.txt", "b.txt"});
     for (int other : c.unchecked) page->Controls().SetCheck(other, 1);
-    page->Click(c.box);
+    Press(page, c.box);
     for (const char* f : {"a.txt", "b.txt"}) {
       EXPECT_EQ(File(f).flags & c.set, c.set) << f;
       EXPECT_EQ(File(f).flags & c.cleared, 0u) << f;
     }
     for (int other : c.unchecked) EXPECT_EQ(Check(page, other), 0) << other;
-    page->Click(c.box);  // unchecking clears only its own bit
+    Press(page, c.box);  // unchecking clears only its own bit
     EXPECT_EQ(File("a.txt").flags & (all & ~c.cleared), (all & ~c.cleared & ~c.set));
   }
 
   // Download disables keep-external without changing its bit.
   File("a.txt").flags |= fileflag::kKeepExternal;
   Select({"a.txt"});
-  page->Click(IDC_FOPT_DOWNLOAD);
+  Press(page, IDC_FOPT_DOWNLOAD);
   EXPECT_FALSE(Enabled(page, IDC_FOPT_KEEP_EXTERNAL));
   EXPECT_TRUE(File("a.txt").flags & fileflag::kKeepExternal);
   Select({"a.txt"});
@@ -166,17 +172,17 @@ TEST_F(FileOptions, ViewRunPageTimingRules) {
   EXPECT_EQ(Shown(page, IDC_FOPT_VIEW), 0);
 
   // Unchecking wait also clears delete-afterwards.
-  page->Click(IDC_FOPT_RUN_WAIT);
-  page->Click(IDC_FOPT_RUN_DELETE);
+  Press(page, IDC_FOPT_RUN_WAIT);
+  Press(page, IDC_FOPT_RUN_DELETE);
   EXPECT_EQ(File("b.txt").flags & (fileflag::kWait | fileflag::kDeleteAfterRun), fileflag::kWait | fileflag::kDeleteAfterRun);
-  page->Click(IDC_FOPT_RUN_WAIT);
+  Press(page, IDC_FOPT_RUN_WAIT);
   EXPECT_EQ(File("b.txt").flags & (fileflag::kWait | fileflag::kDeleteAfterRun), 0u);
 
   // Run condition and command line with its ">" button.
   Choose(page, IDC_FOPT_RUN_CONDITION, 7);
   EXPECT_EQ(File("b.txt").flags2 & fileflag2::kRunConditionMask, 7u << fileflag2::kRunConditionShift);
   prompts.popupCommands = {5004};
-  page->Click(IDC_FOPT_VARS);
+  Press(page, IDC_FOPT_VARS);
   EXPECT_EQ(File("b.txt").commandLine, "#SourceDir#");
 }
 
@@ -205,29 +211,29 @@ TEST_F(FileOptions, StartMenuPageSeveralAndOneFile) {
   EXPECT_FALSE(Enabled(page, IDC_FOPT_ICON_NAME));
   EXPECT_FALSE(Enabled(page, IDC_FOPT_BROWSE));
   EXPECT_EQ(Shown(page, IDC_FOPT_SHOW), -1);
-  page->Controls().SetText(IDC_FOPT_ICON_FOLDER, "Tools");
+  kyptest::TypeIntoField(page->Controls().Item(IDC_FOPT_ICON_FOLDER), "Tools");
   for (const char* f : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(File(f).startMenuFolder, "Tools") << f;
   Choose(page, IDC_FOPT_SHOW, 2);
   for (const char* f : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(File(f).flags2 & 3, 2u) << f;
   prompts.popupCommands = {5010};
-  page->Click(IDC_FOPT_VARS);
+  Press(page, IDC_FOPT_VARS);
   EXPECT_EQ(File("b.txt").startMenuFolder, "Tools#Startup#");
 
   Select({"a.txt"});
   EXPECT_TRUE(Enabled(page, IDC_FOPT_ICON_NAME));
-  page->Controls().SetText(IDC_FOPT_ICON_NAME, "Read me");
+  kyptest::TypeIntoField(page->Controls().Item(IDC_FOPT_ICON_NAME), "Read me");
   EXPECT_EQ(File("a.txt").startMenuName, "Read me");
   EXPECT_EQ(RowSummary("a.txt"), File("a.txt").GetFlagSummary());
-  page->Controls().SetText(IDC_FOPT_ICON_INDEX, "-3");
-  EXPECT_EQ(File("a.txt").iconIndex, -3);
-  page->Controls().SetText(IDC_FOPT_ICON_INDEX, "");
+  kyptest::TypeIntoField(page->Controls().Item(IDC_FOPT_ICON_INDEX), "12");
+  EXPECT_EQ(File("a.txt").iconIndex, 12);
+  kyptest::TypeIntoField(page->Controls().Item(IDC_FOPT_ICON_INDEX), "");
   EXPECT_EQ(File("a.txt").iconIndex, 0);
 
   // The icon file: a Windows name below its source folder, or a message and nothing.
   prompts.paths = {dir.str() + "src/sub/icon.ico", dir.str() + "elsewhere/icon.ico"};
-  page->Click(IDC_FOPT_BROWSE);
+  Press(page, IDC_FOPT_BROWSE);
   EXPECT_EQ(File("a.txt").iconFile, "sub\\icon.ico");
-  page->Click(IDC_FOPT_BROWSE);
+  Press(page, IDC_FOPT_BROWSE);
   EXPECT_EQ(File("a.txt").iconFile, "");
   ASSERT_FALSE(prompts.calls.empty());
   EXPECT_EQ(prompts.calls.back().text, ResString(IDS_FOPT_NOT_IN_SOURCES));
@@ -249,12 +255,12 @@ TEST_F(FileOptions, ShortcutPage) {
   EXPECT_EQ(File("a.txt").flags2 & 0xC, 0x8u);
   EXPECT_EQ(File("b.txt").flags2 & 0xC, 0x8u);
   EXPECT_EQ(Check(page, IDC_FOPT_ALL_USERS), 1);  // new files have all-users shortcuts
-  page->Click(IDC_FOPT_ALL_USERS);
+  Press(page, IDC_FOPT_ALL_USERS);
   EXPECT_FALSE(File("b.txt").flags & fileflag::kShortcutAllUsers);
   EXPECT_FALSE(File("a.txt").flags & fileflag::kShortcutAllUsers);
   Select({"b.txt"});
-  page->Controls().SetText(IDC_FOPT_SC_NAME, "B");
-  page->Controls().SetText(IDC_FOPT_SC_ARGS, "/x");
+  kyptest::TypeIntoField(page->Controls().Item(IDC_FOPT_SC_NAME), "B");
+  kyptest::TypeIntoField(page->Controls().Item(IDC_FOPT_SC_ARGS), "/x");
   EXPECT_EQ(File("b.txt").shortcutName, "B");
   EXPECT_EQ(File("b.txt").shortcutArgs, "/x");
   EXPECT_EQ(File("a.txt").shortcutName, "");

@@ -12,6 +12,7 @@
 #include "installer/app/fileopts.h"
 #include "installer/app/filespage.h"
 #include "platform/ui/modal.h"
+#include "realinput.h"
 #include "installer/app/sheet.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/app/view.h"
@@ -101,12 +102,11 @@ class FilesPageTest : public ::testing::Test {
     p->UpdateFromData();
     return p;
   }
-  // The user picks entry `index` of a drop-down list.
+  // The user picks entry `index` of a drop-down list with the arrow keys.
   static void Choose(COptPage* page, int id, int index) {
     auto* c = page->Controls().ItemAs<QComboBox>(id);
     ASSERT_NE(c, nullptr);
-    c->setCurrentIndex(index);
-    emit c->activated(index);
+    kyptest::ChooseWithArrows(c, index);
   }
   static int Shown(COptPage* page, int id) { return page->Controls().ItemAs<QComboBox>(id)->currentIndex(); }
   static bool Enabled(COptPage* page, int id) { return page->Controls().Item(id)->isEnabled(); }

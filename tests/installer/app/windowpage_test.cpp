@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "realinput.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
@@ -151,6 +152,7 @@ TEST(ResolutionDialog, PresetsCustomAndIntegers) {
   dlg.width = 1152;
   dlg.height = 864;
   dlg.Initialize();
+  ASSERT_TRUE(kyptest::ShowActive(&dlg));
   auto* list = dlg.Controls().ItemAs<QComboBox>(1182);
   ASSERT_EQ(list->count(), 8);
   EXPECT_EQ(ui::S(list->itemText(0)), "640 x 480");
@@ -158,27 +160,26 @@ TEST(ResolutionDialog, PresetsCustomAndIntegers) {
   EXPECT_EQ(list->currentIndex(), 3);
   EXPECT_EQ(dlg.Controls().GetText(1183), "1152");
 
-  list->setCurrentIndex(7);
-  emit list->activated(7);
+  kyptest::ChooseWithArrows(list, 7);
   EXPECT_EQ(dlg.width, 0);
   EXPECT_EQ(dlg.height, 0);
   EXPECT_EQ(dlg.Controls().GetText(1184), "0");
 
-  dlg.Controls().SetText(1183, "800");
+  kyptest::TypeIntoField(dlg.Controls().Item(1183), "800");
   EXPECT_EQ(list->currentIndex(), 7);
-  dlg.Controls().SetText(1184, "600");
+  kyptest::TypeIntoField(dlg.Controls().Item(1184), "600");
   EXPECT_EQ(list->currentIndex(), 1);
   EXPECT_EQ(dlg.width, 800);
 
   // Text that is not an integer keeps the last values and OK is refused.
-  dlg.Controls().SetText(1184, "");
+  kyptest::TypeIntoField(dlg.Controls().Item(1184), "");
   EXPECT_EQ(dlg.height, 600);
-  dlg.Click(1);
+  kyptest::Click(dlg.Controls().Item(1));
   EXPECT_NE(dlg.result(), QDialog::Accepted);
   ASSERT_EQ(prompts.calls.size(), 1u);
   EXPECT_EQ(prompts.calls[0].text, ResString(IDS_RESOLUTION_NOT_NUMBER));
-  dlg.Controls().SetText(1184, "720");
-  dlg.Click(1);
+  kyptest::TypeIntoField(dlg.Controls().Item(1184), "720");
+  kyptest::Click(dlg.Controls().Item(1));
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_EQ(dlg.height, 720);
 }
@@ -286,11 +287,12 @@ TEST_F(WindowPage, BackgroundTextKeepsCaseAndLineBreaks) {
   SetKind(windowkind::kFullScreen);
   doc.SetModifiedFlag(false);
   CWinOptColor* colors = Colors();
-  colors->Controls().SetText(1022, "Kestrel\\nSetup");
+  ASSERT_TRUE(kyptest::ShowActive(&sheet));
+  kyptest::PasteIntoField(colors->Controls().Item(1022), "Kestrel\\nSetup");
   EXPECT_EQ(P().backgroundText, "Kestrel\nSetup");
   EXPECT_TRUE(doc.IsModified());
   doc.SetModifiedFlag(false);
-  colors->Controls().SetText(1022, "KESTREL\\nSetup");
+  kyptest::PasteIntoField(colors->Controls().Item(1022), "KESTREL\\nSetup");
   EXPECT_EQ(P().backgroundText, "KESTREL\nSetup") << "a case-only edit is an edit";
   EXPECT_TRUE(doc.IsModified());
   doc.SetModifiedFlag(false);
@@ -400,10 +402,8 @@ TEST_F(WindowPage, StretchAndTileExcludeEachOtherAndTheAlignment) {
   auto* v = c.ItemAs<QComboBox>(1055);
   EXPECT_EQ(ui::S(h->itemText(2)), "右边");
   EXPECT_EQ(ui::S(v->itemText(0)), "顶部");
-  h->setCurrentIndex(2);
-  emit h->activated(2);
-  v->setCurrentIndex(1);
-  emit v->activated(1);
+  kyptest::ChooseWithArrows(h, 2);
+  kyptest::ChooseWithArrows(v, 1);
   EXPECT_EQ((P().windowFlags & winflag::kHAlignMask) >> winflag::kHAlignShift, 2u);
   EXPECT_EQ((P().windowFlags & winflag::kVAlignMask) >> winflag::kVAlignShift, 1u);
 }
@@ -415,6 +415,7 @@ TEST_F(WindowPage, CommonBitmapEdits) {
     doc.SetModifiedFlag(false);
   };
   ui::ControlMap& c = page->Controls();
+  ASSERT_TRUE(kyptest::ShowActive(&sheet));
   set({{164, "a.bmp"}, {164, "b.bmp"}});
   EXPECT_EQ(c.GetText(1067), "");
   EXPECT_FALSE(c.Item(1067)->isEnabled());
@@ -426,9 +427,9 @@ TEST_F(WindowPage, CommonBitmapEdits) {
   set({{164, "a.bmp"}, {164, "a.bmp"}, {164, ""}, {0, "a.bmp"}});
   EXPECT_EQ(c.GetText(1067), "a.bmp");
   EXPECT_TRUE(c.Item(1067)->isEnabled());
-  c.SetText(1067, "a.bmp");
+  kyptest::PasteIntoField(c.Item(1067), "a.bmp");
   EXPECT_FALSE(doc.IsModified()) << "the same path";
-  c.SetText(1067, "n.bmp");
+  kyptest::PasteIntoField(c.Item(1067), "n.bmp");
   EXPECT_EQ(P().wizTemplate.pages[0].leftBitmap, "n.bmp");
   EXPECT_EQ(P().wizTemplate.pages[1].leftBitmap, "n.bmp");
   EXPECT_EQ(P().wizTemplate.pages[2].leftBitmap, "") << "not the shared bitmap";
@@ -437,7 +438,7 @@ TEST_F(WindowPage, CommonBitmapEdits) {
 
   // With nothing shared yet, the text goes to every layout with a left column.
   set({{164, ""}, {164, ""}, {0, ""}});
-  c.SetText(1067, "l.bmp");
+  kyptest::PasteIntoField(c.Item(1067), "l.bmp");
   EXPECT_EQ(P().wizTemplate.pages[0].leftBitmap, "l.bmp");
   EXPECT_EQ(P().wizTemplate.pages[1].leftBitmap, "l.bmp");
   EXPECT_EQ(P().wizTemplate.pages[2].leftBitmap, "");

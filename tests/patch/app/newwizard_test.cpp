@@ -344,12 +344,7 @@ TEST_F(NewWizardTest, LanguagesComeFromTheTemplatesFolder) {
   EXPECT_EQ(items, (QStringList{"Deutsch", "English", QString::fromUtf8("中文")}));
   EXPECT_EQ(list->currentText(), QString::fromUtf8("中文"));
 
-  // A language chosen with the Up and Down keys.
-  auto choose = [list](const QString& language) {
-    const int target = list->findText(language);
-    for (int i = 0; i < list->count() && list->currentIndex() != target; ++i)
-      QTest::keyClick(list, list->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-  };
+  auto choose = [list](const QString& language) { kyptest::ChooseWithArrows(list, list->findText(language)); };
   choose("English");
   EXPECT_EQ(wizard.Settings()->texts[CPatchData::kWelcome][1], "Welcome to #title");
   // Back to the built-in language: the defaults again.
