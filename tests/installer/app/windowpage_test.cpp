@@ -306,12 +306,13 @@ TEST_F(WindowPage, BackgroundTextKeepsCaseAndLineBreaks) {
 TEST_F(WindowPage, ColoursAndFont) {
   SetKind(windowkind::kFullScreen);
   CWinOptColor* colors = Colors();
+  ASSERT_TRUE(kyptest::ShowActive(&sheet));
   prompts.colors = {0x112233, std::nullopt, 0x445566, 0x778899, 0x0000FF};
-  colors->Click(1100);
-  colors->Click(1101);  // cancelled
-  colors->Click(1102);
-  colors->Click(1103);
-  colors->Click(1101);
+  kyptest::Click(colors->Controls().Item(1100));
+  kyptest::Click(colors->Controls().Item(1101));  // cancelled
+  kyptest::Click(colors->Controls().Item(1102));
+  kyptest::Click(colors->Controls().Item(1103));
+  kyptest::Click(colors->Controls().Item(1101));
   EXPECT_EQ(P().backgroundColor, 0x112233u);
   EXPECT_EQ(P().backgroundColor2, 0x0000FFu);
   EXPECT_EQ(P().textColor, 0x445566u);
@@ -320,10 +321,10 @@ TEST_F(WindowPage, ColoursAndFont) {
   font.SetFaceName("Tahoma");
   font.lfHeight = -40;
   prompts.fonts = {font};
-  colors->Click(1024);
+  kyptest::Click(colors->Controls().Item(1024));
   EXPECT_EQ(P().backgroundFont, font);
   EXPECT_EQ(colors->Controls().GetText(1023), "Tahoma");
-  colors->Click(1122);
+  kyptest::Click(colors->Controls().Item(1122));
   EXPECT_EQ(P().windowFlags & winflag::kTextRight, winflag::kTextRight);
 }
 
@@ -390,13 +391,14 @@ TEST_F(WindowPage, StretchAndTileExcludeEachOtherAndTheAlignment) {
   ui::ControlMap& c = pictures->Controls();
   P().windowFlags &= ~(winflag::kStretch | winflag::kTile);
   pictures->UpdateFromData();
-  pictures->Click(1180);
-  pictures->Click(1124);
+  ASSERT_TRUE(kyptest::ShowActive(&sheet));
+  kyptest::Click(c.Item(1180));
+  kyptest::Click(c.Item(1124));
   EXPECT_EQ(P().windowFlags & (winflag::kStretch | winflag::kTile), winflag::kStretch);
   EXPECT_EQ(c.GetCheck(1180), 0);
   EXPECT_FALSE(c.Item(1037)->isEnabled());
   EXPECT_FALSE(c.Item(1055)->isEnabled());
-  pictures->Click(1124);
+  kyptest::Click(c.Item(1124));
   EXPECT_TRUE(c.Item(1037)->isEnabled());
   auto* h = c.ItemAs<QComboBox>(1037);
   auto* v = c.ItemAs<QComboBox>(1055);

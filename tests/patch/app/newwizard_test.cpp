@@ -44,6 +44,13 @@ class NewWizardTest : public ::testing::Test {
     root = dir.str();
     for (const char* d : {"old", "new", "templ/Templ"}) fs::create_directories(root + d);
   }
+  // A click on the wizard's button; false when the button is not offered (hidden or grey).
+  static bool ClickButton(W& wizard, int button) {
+    QPushButton* b = wizard.Button(button);
+    if (!b || !b->isVisible() || !b->isEnabled()) return false;
+    kyptest::Click(b);
+    return true;
+  }
   kyptest::ScratchDir dir;
   kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
   std::string root;
@@ -59,9 +66,10 @@ TEST_F(NewWizardTest, AnswersBecomeTheSettings) {
   std::vector<uint32_t> ids;
   for (int i = 0; i < wizard.PageCount(); ++i) ids.push_back(wizard.Page(i)->GetIDD());
   EXPECT_EQ(ids, (std::vector<uint32_t>{142, 143, 144, 167, 145, 146, 150, 152}));
+  ASSERT_TRUE(kyptest::ShowActive(&wizard));
   EXPECT_EQ(wizard.WizardButtons(), W::kNext);
-  EXPECT_FALSE(wizard.PressButton(W::kBack));
-  ASSERT_TRUE(wizard.PressButton(W::kNext));
+  EXPECT_FALSE(ClickButton(wizard, W::kBack));
+  ASSERT_TRUE(ClickButton(wizard, W::kNext));
 
   CWizPage* dirs = wizard.ActivePage();
   EXPECT_EQ(wizard.WizardButtons(), W::kBack);
@@ -69,27 +77,27 @@ TEST_F(NewWizardTest, AnswersBecomeTheSettings) {
   test::TypeInto(dirs->Controls(), IDC_WIZ_NEW_DIR, root + "new");
   dirs->Click(IDC_FILES_SUBDIRS);
   EXPECT_EQ(wizard.WizardButtons(), W::kBack | W::kNext);
-  ASSERT_TRUE(wizard.PressButton(W::kNext));
+  ASSERT_TRUE(ClickButton(wizard, W::kNext));
 
   CWizPage* title = wizard.ActivePage();
   EXPECT_EQ(title->GetIDD(), uint32_t(IDD_WIZ_TITLE));
   EXPECT_EQ(wizard.WizardButtons(), W::kBack | W::kNext);
   test::TypeInto(title->Controls(), IDC_WIZ_PRODUCT_TITLE, "Fennick Demo");
-  ASSERT_TRUE(wizard.PressButton(W::kNext));
+  ASSERT_TRUE(ClickButton(wizard, W::kNext));
 
   CWizPage* info = wizard.ActivePage();
   test::TypeInto(info->Controls(), IDC_WIZ_INFO_TEXT, "First line\nSecond line");
-  ASSERT_TRUE(wizard.PressButton(W::kNext));
+  ASSERT_TRUE(ClickButton(wizard, W::kNext));
 
   CWizPage* window = wizard.ActivePage();
   // The background title followed the product title.
   EXPECT_EQ(window->Controls().GetText(IDC_OPT_BACKGROUND_TITLE), "Fennick Demo");
   window->Click(IDC_OPT_STYLE_SMALL);
-  ASSERT_TRUE(wizard.PressButton(W::kNext));
+  ASSERT_TRUE(ClickButton(wizard, W::kNext));
 
   CWizPage* bitmaps = wizard.ActivePage();
   test::TypeInto(bitmaps->Controls(), IDC_OPT_WIZARD_BITMAP, root + "side.bmp");
-  ASSERT_TRUE(wizard.PressButton(W::kNext));
+  ASSERT_TRUE(ClickButton(wizard, W::kNext));
 
   CWizPage* install = wizard.ActivePage();
   {
@@ -130,8 +138,8 @@ TEST_F(NewWizardTest, AnswersBecomeTheSettings) {
   CWizPage* end = wizard.ActivePage();
   ASSERT_EQ(end->GetIDD(), uint32_t(IDD_WIZ_END));
   EXPECT_EQ(wizard.WizardButtons(), W::kBack | W::kFinish);
-  EXPECT_FALSE(wizard.PressButton(W::kNext));
-  ASSERT_TRUE(wizard.PressButton(W::kFinish));
+  EXPECT_FALSE(ClickButton(wizard, W::kNext));
+  ASSERT_TRUE(ClickButton(wizard, W::kFinish));
   EXPECT_EQ(wizard.result(), QDialog::Accepted);
 
   const CPatchData& s = *wizard.Settings();
