@@ -104,25 +104,26 @@ TEST_F(NewWizardTest, AnswersBecomeTheSettings) {
     ScopedModalRunner runner([](QDialog& d) {
       if (auto* reg = dynamic_cast<ui::CRegSourceDlg*>(&d)) {
         reg->Initialize();
+        EXPECT_TRUE(kyptest::ShowActive(reg));
         auto* roots = reg->Controls().ItemAs<QComboBox>(1037);
         EXPECT_EQ(roots->count(), 4);
         EXPECT_EQ(roots->currentIndex(), 0);
-        roots->setCurrentIndex(2);
-        emit roots->activated(2);
-        reg->Controls().SetText(1044, "Software\\Demo");
-        reg->Controls().SetText(1048, "Path");
-        reg->OnOK();
+        kyptest::ChooseWithArrows(roots, 2);
+        kyptest::TypeIntoField(reg->Controls().Item(1044), "Software\\Demo");
+        kyptest::TypeIntoField(reg->Controls().Item(1048), "Path");
+        kyptest::Click(reg->Controls().Item(IDOK));
       } else if (auto* ini = dynamic_cast<ui::CIniSourceDlg*>(&d)) {
         ini->Initialize();
-        ini->Controls().SetText(1045, "demo");
-        ini->Controls().SetText(1046, "Setup");
-        ini->Controls().SetText(1047, "Dir");
-        ini->OnOK();
+        EXPECT_TRUE(kyptest::ShowActive(ini));
+        kyptest::TypeIntoField(ini->Controls().Item(1045), "demo");
+        kyptest::TypeIntoField(ini->Controls().Item(1046), "Setup");
+        kyptest::TypeIntoField(ini->Controls().Item(1047), "Dir");
+        kyptest::Click(ini->Controls().Item(IDOK));
       }
       return d.result();
     });
-    install->Click(IDC_WIZ_REGISTRY);
-    install->Click(IDC_WIZ_INI);
+    kyptest::Click(install->Controls().Item(IDC_WIZ_REGISTRY));
+    kyptest::Click(install->Controls().Item(IDC_WIZ_INI));
   }
   // Typed while another window is the active one and left with a click on Next: no focus-out
   // reaches the field, and leaving the page stores it all the same.
