@@ -224,11 +224,12 @@ TEST_F(UninstallerPage, RegistryKeys) {
 
 TEST_F(UninstallerPage, IconAndScreens) {
   EXPECT_TRUE(page->HasIcon()) << "the program's own icon";
-  page->Controls().SetText(1064, "/nonexistent/u.ico");
+  ASSERT_TRUE(kyptest::ShowActive(&sheet));
+  kyptest::TypeIntoField(page->Controls().Item(1064), "/nonexistent/u.ico");
   EXPECT_EQ(doc.project.uninstallerIcon, "/nonexistent/u.ico");
   EXPECT_FALSE(page->HasIcon());
-  page->Controls().SetText(1064, "");
-  sheet.show();
+  kyptest::TypeIntoField(page->Controls().Item(1064), "");
+  EXPECT_TRUE(page->HasIcon());
   for (int tab = 0; tab < 3; ++tab) {
     page->OptionSheet()->setCurrentIndex(tab);
     QApplication::processEvents();
