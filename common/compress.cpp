@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <limits>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/tempfiles.h"
@@ -332,6 +334,8 @@ class CMemView : public CFile {
 };
 
 constexpr uint64_t kFailedSize = std::numeric_limits<uint64_t>::max();
+// Blocks from this size compress their two passes on two threads.
+constexpr size_t kSideBySideFrom = 64 * 1024;
 
 }  // namespace
 
@@ -545,13 +549,24 @@ int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress c
 }
 
 int CompressBestFromMemory(CFile& output, const void* data, size_t length) {
-  uint64_t z = 0, b = 0;
-  if (DeflateMemory(nullptr, data, length, &z) != kCompressOk) z = kFailedSize;
-  if (BzipMemory(nullptr, data, length, &b) != kCompressOk) b = kFailedSize;
+  // Both passes keep their output in memory and run side by side on a block large enough to
+  // gain from it; the smaller is written (zlib only when strictly smaller).
+  CMemFile zlib, bzip;
+  auto bzipPass = [&] { return BzipMemory(&bzip, data, length, nullptr); };
+  std::future<int> other;
+  if (length >= kSideBySideFrom) other = std::async(std::launch::async, bzipPass);
+  const int zr = DeflateMemory(&zlib, data, length, nullptr);
+  const int br = other.valid() ? other.get() : bzipPass();
+  const uint64_t z = zr == kCompressOk ? zlib.GetLength() : kFailedSize;
+  const uint64_t b = br == kCompressOk ? bzip.GetLength() : kFailedSize;
   const uint8_t tag = z < b ? kTagZlib : kTagBzip2;
-  if (const int t = Guard([&] { WriteOutput(&output, &tag, 1); })) return t;
-  return tag == kTagZlib ? DeflateMemory(&output, data, length, nullptr)
-                         : BzipMemory(&output, data, length, nullptr);
+  const int rc = tag == kTagZlib ? zr : br;
+  if (rc != kCompressOk) return rc;
+  const std::vector<uint8_t>& bytes = (tag == kTagZlib ? zlib : bzip).data();
+  return Guard([&] {
+    WriteOutput(&output, &tag, 1);
+    WriteOutput(&output, bytes.data(), bytes.size());
+  });
 }
 
 }  // namespace kyp
