@@ -126,7 +126,12 @@ bool CKSBDoc::OnOpenDocument(const std::string& path) {
   if (view_) {
     // The Files page shows the scan just made instead of reading the folders again.
     foldersJustScanned_ = true;
-    view_->UpdateAllPages();
+    try {
+      view_->UpdateAllPages();
+    } catch (...) {
+      foldersJustScanned_ = false;
+      throw;
+    }
     foldersJustScanned_ = false;
     view_->VersionBar().FillVersions(view_);
   }
