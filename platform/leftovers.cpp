@@ -30,13 +30,15 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// Entries of a folder that are the user's own (not links), by name.
+// Entries of a folder whose names start with `prefix` and that are the user's own (not links).
+// Only those are looked at: a shared temporary folder can hold thousands of others.
 template <typename Visit>
-void ForEachOwnEntry(const std::string& folder, bool wantFolder, Visit visit) {
+void ForEachOwnEntry(const std::string& folder, std::string_view prefix, bool wantFolder, Visit visit) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   while (const dirent* e = ::readdir(dir)) {
     const std::string name = e->d_name;
+    if (name.rfind(prefix, 0) != 0) continue;
     struct stat st;
     if (::lstat((folder + name).c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
     if (wantFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) continue;
@@ -73,9 +75,9 @@ std::string TempFolderTemplate() { return TempFolderParent() + std::string(kTemp
 
 void SweepTempFolders() {
   const std::string parent = TempFolderParent();
-  ForEachOwnEntry(parent, true, [&](const std::string& name) {
+  ForEachOwnEntry(parent, kTempPrefix, true, [&](const std::string& name) {
     // kyp-<pid>-<host>-XXXXXX
-    if (name.rfind(kTempPrefix, 0) != 0 || name.size() < kTempPrefix.size() + kSuffixLength + 2) return;
+    if (name.size() < kTempPrefix.size() + kSuffixLength + 2) return;
     const size_t end = name.size() - kSuffixLength - 1;
     if (name[end] != '-') return;
     if (!WriterGone(std::string_view(name).substr(kTempPrefix.size(), end - kTempPrefix.size()))) return;
@@ -92,9 +94,9 @@ void SweepStagedFiles(const std::string& target) {
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
   const std::string prefix = "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
-  ForEachOwnEntry(folder, false, [&](const std::string& name) {
+  ForEachOwnEntry(folder, prefix, false, [&](const std::string& name) {
     // .<name>.<suffix>.<pid>-<host>
-    if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + kSuffixLength + 2) return;
+    if (name.size() < prefix.size() + kSuffixLength + 2) return;
     const std::string_view suffix = std::string_view(name).substr(prefix.size(), kSuffixLength);
     if (suffix.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz") != std::string_view::npos) return;
     if (name[prefix.size() + kSuffixLength] != '.') return;

@@ -3,8 +3,9 @@
 // both timings as JSON.
 //   build_bench SOURCE_FOLDER OUTPUT [COMPRESSION]   (0 normal, 1 maximum, 2 fast)
 //   build_bench --engine-only SOURCE_FOLDER OUTPUT   the build alone, without the compression pass
-//   build_bench --engine-only PROJECT.kpj OUTPUT     the same for a saved project (its folders are
-//                                                    scanned again first, untimed, as opening does)
+//   build_bench --engine-only PROJECT.kpj OUTPUT     the same for a saved project (loaded and its
+//                                                    folders scanned again first, as opening does;
+//                                                    timed apart as load_rescan_seconds)
 //   build_bench --save-project PROJECT SOURCE_FOLDER OUTPUT   writes a project of the folder
 //   build_bench --rescan PROJECT   loads a project and scans its folders again, as opening does
 //   build_bench --versions OUTPUT FOLDER...   one version per folder (normal compression); prints the
@@ -122,8 +123,11 @@ int main(int argc, char** argv) {
   std::string root = std::filesystem::absolute(argv[versions ? 2 : 1]).string();
   if (root.back() != '/') root += '/';
   kyp::CDataArray project;
+  double loadSeconds = 0;
   if (engineOnly && std::filesystem::path(argv[1]).extension() == ".kpj") {
+    Clock load;
     LoadAndRescan(argv[1], project);
+    loadSeconds = load.Wall();
     project.outputPath = std::filesystem::absolute(argv[2]).string();
   } else {
     project = versions ? ProjectOf(std::vector<std::string>(argv + 2, argv + argc), argv[1], 0)
@@ -146,8 +150,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (engineOnly) {
-    std::printf("{\"files\": %zu, \"build_seconds\": %.3f, \"build_cpu\": %.3f, \"installer\": %llu}\n",
-                project.versions[0].fileGroups[0].items.size(), buildSeconds, buildCpu,
+    std::printf("{\"files\": %zu, \"load_rescan_seconds\": %.3f, \"build_seconds\": %.3f, \"build_cpu\": %.3f, "
+                "\"installer\": %llu}\n",
+                project.versions[0].fileGroups[0].items.size(), loadSeconds, buildSeconds, buildCpu,
                 static_cast<unsigned long long>(builder.installerSize()));
     return 0;
   }

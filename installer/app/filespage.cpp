@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 
 #include "installer/app/document.h"
 #include "installer/app/fileopts.h"
@@ -72,10 +74,24 @@ Destination GetDestination(const std::vector<const CFileItem*>& items) {
 namespace {
 
 // Code points compared after case folding; ties broken by the exact text, so the order is total.
-int CompareFolded(const std::string& a, const std::string& b) {
+int CompareFolded(std::string_view a, std::string_view b) {
   const int c = CompareNoCase(a, b);
   return c != 0 ? c : a.compare(b);
 }
+
+// A row of the file list: its text, and the folder and item it shows.
+class FileRow : public QTreeWidgetItem {
+ public:
+  FileRow(const QStringList& texts, int folder, int item) : QTreeWidgetItem(texts), folder_(folder), item_(item) {}
+  QVariant data(int column, int role) const override {
+    if (column == 0 && role == CFilesPage::kFolderRole) return folder_;
+    if (column == 0 && role == CFilesPage::kItemRole) return item_;
+    return QTreeWidgetItem::data(column, role);
+  }
+
+ private:
+  int folder_, item_;
+};
 
 }  // namespace
 
@@ -84,9 +100,10 @@ bool FileRowLess(const std::string& a, const std::string& b) {
   const bool rootA = sa == std::string::npos, rootB = sb == std::string::npos;
   if (rootA != rootB) return rootA;
   if (rootA) return CompareFolded(a, b) < 0;
-  const int folder = CompareNoCase(a.substr(0, sa + 1), b.substr(0, sb + 1));
+  const std::string_view va(a), vb(b);
+  const int folder = CompareNoCase(va.substr(0, sa + 1), vb.substr(0, sb + 1));
   if (folder != 0) return folder < 0;
-  return CompareFolded(a.substr(sa + 1), b.substr(sb + 1)) < 0;
+  return CompareFolded(va.substr(sa + 1), vb.substr(sb + 1)) < 0;
 }
 
 std::optional<std::string> NameInSourceFolders(const std::vector<std::string>& folders, const std::string& hostPath) {
@@ -208,7 +225,8 @@ void CFilesPage::Fill(bool rescan) {
   }
 }
 
-void CFilesPage::Rescan(std::vector<std::string> folders, CFileGroupArray previous, bool report, bool scan) {
+void CFilesPage::Rescan(const std::vector<std::string>& folders, const CFileGroupArray& previous, bool report,
+                        bool scan) {
   CData* d = Data();
   if (!d) return;
   ui::EditList* list = Folders();
@@ -253,18 +271,26 @@ void CFilesPage::FillFileList() {
     int folder, item;
   };
   std::vector<Row> rows;
+  size_t count = 0;
+  for (const CFileGroup& group : d->fileGroups) count += group.items.size();
+  rows.reserve(count);
   for (size_t g = 0; g < d->fileGroups.size(); ++g)
     for (size_t i = 0; i < d->fileGroups[g].items.size(); ++i)
       rows.push_back({&d->fileGroups[g].items[i].name, int(g), int(i)});
   std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return FileRowLess(*a.name, *b.name); });
   QList<QTreeWidgetItem*> items;
   items.reserve(qsizetype(rows.size()));
+  // Most files share a few option summaries: one text each.
+  std::unordered_map<std::string, QString> summaries;
   for (const Row& r : rows) {
     const CFileItem& file = d->fileGroups[size_t(r.folder)].items[size_t(r.item)];
-    auto* item = new QTreeWidgetItem({ui::Q(file.name), ui::Q(file.GetFlagSummary())});
-    item->setData(0, kFolderRole, r.folder);
-    item->setData(0, kItemRole, r.item);
-    items.push_back(item);
+    std::string summary = file.GetFlagSummary();
+    auto known = summaries.find(summary);
+    if (known == summaries.end()) {
+      QString text = ui::Q(summary);
+      known = summaries.emplace(std::move(summary), std::move(text)).first;
+    }
+    items.push_back(new FileRow({ui::Q(file.name), known->second}, r.folder, r.item));
   }
   list->addTopLevelItems(items);
 }

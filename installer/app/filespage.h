@@ -65,7 +65,8 @@ class CFilesPage : public CBasePage {
   // Re-reads the folders into the version, keeping the options of `previous`; with `report` the
   // added and removed files are shown. Then the folder list and the file list are refilled.
   // `scan` false: the folders were just read; only the folder list and its checks are redone.
-  void Rescan(std::vector<std::string> folders, CFileGroupArray previous, bool report, bool scan = true);
+  // The arguments may be the version's own folders and groups.
+  void Rescan(const std::vector<std::string>& folders, const CFileGroupArray& previous, bool report, bool scan = true);
   void FillFileList();
   // Every row of that folder selected, every other row deselected.
   void SelectDirectoryFiles(int folder);

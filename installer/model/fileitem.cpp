@@ -214,16 +214,18 @@ bool ListFolder(const std::string& folder, std::vector<DirEntry>& out) {
   if (ec) return false;
   for (; it != end; it.increment(ec)) {
     if (ec) return false;
+    // The kind read with the listing serves; only links (and kinds the listing did not give) cost a
+    // look at the target.
     std::error_code kindError;
-    const fs::file_status status = it->status(kindError);
+    const bool isDir = it->is_directory(kindError);
+    const bool isFile = !kindError && !isDir && it->is_regular_file(kindError);
     if (kindError) {
       // A link to nothing is left out; an entry that cannot be looked at leaves the list incomplete.
       if (kindError == std::errc::no_such_file_or_directory || kindError == std::errc::too_many_symbolic_link_levels)
         continue;
       return false;
     }
-    const bool isDir = fs::is_directory(status);
-    if (isDir || fs::is_regular_file(status)) out.push_back({it->path().filename().string(), isDir});
+    if (isDir || isFile) out.push_back({it->path().filename().string(), isDir});
   }
   if (ec) return false;
   std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) {
@@ -239,11 +241,17 @@ void CFileGroup::AddFolder(const std::string& root, const std::string& folder, b
                            std::vector<std::string>* unreadable) {
   if (!hasIndex_) BuildIndex();
   CFolderTrail trail;
-  AddFolderImpl(hostpath::WithSlash(root), hostpath::WithSlash(folder), recursive, unreadable, trail);
+  // The names first, then the items in one allocation: an item is large to move.
+  std::vector<std::string> names;
+  AddFolderImpl(hostpath::WithSlash(root), hostpath::WithSlash(folder), recursive, unreadable, trail, names);
+  items.reserve(items.size() + names.size());
+  for (std::string& rel : names)
+    if (index_.try_emplace(Key(rel), items.size()).second) items.emplace_back(std::move(rel));
 }
 
 void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folder, bool recursive,
-                               std::vector<std::string>* unreadable, CFolderTrail& trail) {
+                               std::vector<std::string>* unreadable, CFolderTrail& trail,
+                               std::vector<std::string>& names) {
   if (!trail.Enter(folder)) return;
 
   std::vector<DirEntry> entries;
@@ -257,12 +265,12 @@ void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folde
   for (const auto& e : entries) {
     const std::string full = folder + e.name;
     if (e.isDir) {
-      if (recursive) AddFolderImpl(root, full + "/", recursive, unreadable, trail);
+      if (recursive) AddFolderImpl(root, full + "/", recursive, unreadable, trail, names);
       continue;
     }
     std::string rel = full.substr(std::min(root.size(), full.size()));
     std::replace(rel.begin(), rel.end(), '/', '\\');
-    if (index_.try_emplace(Key(rel), items.size()).second) items.emplace_back(std::move(rel));
+    names.push_back(std::move(rel));
     const bool running = host.PumpMessages();
     if (!running || host.IsEscapeDown()) {
       items.clear();

@@ -136,7 +136,7 @@ class CFileGroup {
  private:
   static std::string Key(const std::string& name);
   void AddFolderImpl(const std::string& root, const std::string& folder, bool recursive,
-                     std::vector<std::string>* unreadable, CFolderTrail& trail);
+                     std::vector<std::string>* unreadable, CFolderTrail& trail, std::vector<std::string>& names);
 
   std::unordered_map<std::string, size_t> index_;
   bool hasIndex_ = false;
