@@ -169,8 +169,11 @@ std::vector<std::string> CKSBDoc::NotReadReport(const std::vector<std::string>& 
 
 void CKSBDoc::Rescan() {
   std::vector<std::string> added, removed, unreadable, cancelled;
-  for (auto& version : project.versions)
-    version.RescanFolders(version.sourceFolders, version.fileGroups, &added, &removed, &unreadable, &cancelled);
+  for (auto& version : project.versions) {
+    const std::vector<std::string> folders = version.sourceFolders;
+    const CFileGroupArray groups = version.fileGroups;
+    version.RescanFolders(folders, groups, &added, &removed, &unreadable, &cancelled);
+  }
   Host().SetStatusText({});
   // Folders that were not read keep their files: the report says so, or the next build would
   // be the first to notice.

@@ -233,7 +233,12 @@ void CFilesPage::Rescan(const std::vector<std::string>& folders, const CFileGrou
   if (list) list->Fill({});
   std::vector<std::string> added, removed;
   try {
-    if (scan) d->RescanFolders(folders, previous, report ? &added : nullptr, report ? &removed : nullptr);
+    if (scan) {
+      // The scan pumps events, and a refresh among them may rescan the version: it reads copies.
+      const std::vector<std::string> scanned = folders;
+      const CFileGroupArray before = previous;
+      d->RescanFolders(scanned, before, report ? &added : nullptr, report ? &removed : nullptr);
+    }
   } catch (const CUserException&) {
     // A cancelled scan keeps what the version had.
   }

@@ -65,7 +65,7 @@ class CFilesPage : public CBasePage {
   // Re-reads the folders into the version, keeping the options of `previous`; with `report` the
   // added and removed files are shown. Then the folder list and the file list are refilled.
   // `scan` false: the folders were just read; only the folder list and its checks are redone.
-  // The arguments may be the version's own folders and groups.
+  // The arguments may be the version's own folders and groups; only a scan copies them.
   void Rescan(const std::vector<std::string>& folders, const CFileGroupArray& previous, bool report, bool scan = true);
   void FillFileList();
   // Every row of that folder selected, every other row deselected.
