@@ -8,13 +8,14 @@ For each count (default 5,000, 20,000 and 50,000) a tree of that many small real
   * opening it again scans the folder that gained the files (build_bench --rescan: load + re-scan);
   * `kyp PROJECT /B /O OUT` builds it the way a user's batch run does (open, re-scan, build, log to
     standard output), timed as a whole with /usr/bin/time (wall, CPU, peak memory);
-  * build_bench --engine-only builds the same project with the engine alone: its load and re-scan
-    and its build are timed apart; both installers must be the same bytes;
+  * build_bench --engine-only builds the same project with the engine alone, a program without a
+    window: it loads the project, scans its folders again and builds; its build is timed inside it
+    and its whole run with /usr/bin/time; both installers must be the same bytes;
   * makensis builds the same tree with "SetCompressor bzip2" (not solid; skipped with --no-nsis).
 kyp /B, the engine and makensis run --repeat times each, in turn; the medians are compared.
-Prints the times, two ratios per count (kyp /B against the engine's build alone, and against the
-engine's load, re-scan and build, which is all the work kyp /B does without its window), and the
-time per file of each step, so that growth that is not linear shows as a rising time per file.
+Prints the times, two ratios per count (kyp /B against the engine's whole run, which does all the
+work of kyp /B without its window, and against the engine's build alone), and the time per file of
+each step, so that growth that is not linear shows as a rising time per file.
 
 Usage: bench/smallfiles/run.py [--build-dir DIR] [--counts 5000,20000,50000] [--repeat N] [--keep]
                                [--no-nsis]
@@ -88,8 +89,8 @@ def main():
             kyp_runs, engine_runs, nsis_runs = [], [], []
             for _ in range(max(1, args.repeat)):
                 kyp_runs.append(time_v([kyp, project, "/O", out, "/B"], env=env))
-                engine_runs.append(json.loads(subprocess.run([bench, "--engine-only", project, engine_out],
-                                                             check=True, stdout=subprocess.PIPE).stdout))
+                run = time_v([bench, "--engine-only", project, engine_out])
+                engine_runs.append(dict(json.loads(run[3]), run_wall=run[0]))
                 if not args.no_nsis:
                     nsis_runs.append(makensis_build(tree, work, "bzip2"))
             wall = statistics.median(r[0] for r in kyp_runs)
@@ -99,8 +100,8 @@ def main():
             row = {"files": count, "mb": total / 1048576.0, "rescan": rescan["rescan_seconds"], "kyp_wall": wall,
                    "kyp_walls": [r[0] for r in kyp_runs], "kyp_cpu": cpu, "kyp_peak_kb": peak,
                    "engine_wall": statistics.median(e["build_seconds"] for e in engine_runs),
-                   "engine_total": statistics.median(e["build_seconds"] + e["load_rescan_seconds"]
-                                                     for e in engine_runs),
+                   "engine_run": statistics.median(e["run_wall"] for e in engine_runs),
+                   "engine_runs": [e["run_wall"] for e in engine_runs],
                    "engine_walls": [e["build_seconds"] for e in engine_runs],
                    "engine_cpu": statistics.median(e["build_cpu"] for e in engine_runs), "log_rows": log.count("\n"),
                    "same_bytes": same(out, engine_out),
@@ -108,10 +109,10 @@ def main():
                    "nsis_bzip2_size": nsis_runs[-1][2] if nsis_runs else None}
             results.append(row)
             print("%6d files %7.1f MB: re-scan %.2f s, kyp /B %.2f s (CPU %.2f, peak %d MB), engine %.2f s "
-                  "(CPU %.2f): ratio %.2f; engine with load and re-scan %.2f s: ratio %.2f" % (
+                  "(CPU %.2f): ratio %.2f; engine's whole run %.2f s: ratio %.2f" % (
                       count, row["mb"], row["rescan"], wall, cpu, peak // 1024, row["engine_wall"],
-                      row["engine_cpu"], wall / row["engine_wall"], row["engine_total"],
-                      wall / row["engine_total"]))
+                      row["engine_cpu"], wall / row["engine_wall"], row["engine_run"],
+                      wall / row["engine_run"]))
             if nsis_runs:
                 print("%6s makensis bzip2 %.2f s, %d bytes (kyp %d): kyp /B / makensis wall %.2f" % (
                     "", row["nsis_bzip2_wall"], row["nsis_bzip2_size"], os.path.getsize(out),
@@ -123,13 +124,13 @@ def main():
             else:
                 shutil.rmtree(work, ignore_errors=True)
     print()
-    print("%8s %12s %12s %12s %8s %14s" % ("files", "re-scan ms/k", "kyp /B ms/k", "engine ms/k", "ratio",
-                                           "ratio w/ scan"))
+    print("%8s %12s %12s %12s %8s %12s" % ("files", "re-scan ms/k", "kyp /B ms/k", "engine ms/k", "ratio",
+                                           "whole runs"))
     for r in results:
         k = r["files"] / 1000.0
-        print("%8d %12.1f %12.1f %12.1f %8.2f %14.2f" % (
+        print("%8d %12.1f %12.1f %12.1f %8.2f %12.2f" % (
             r["files"], 1000 * r["rescan"] / k, 1000 * r["kyp_wall"] / k, 1000 * r["engine_wall"] / k,
-            r["kyp_wall"] / r["engine_wall"], r["kyp_wall"] / r["engine_total"]))
+            r["kyp_wall"] / r["engine_wall"], r["kyp_wall"] / r["engine_run"]))
     print(json.dumps(results))
 
 

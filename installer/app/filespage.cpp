@@ -79,17 +79,31 @@ int CompareFolded(std::string_view a, std::string_view b) {
   return c != 0 ? c : a.compare(b);
 }
 
-// A row of the file list: its text, and the folder and item it shows.
+// A row of the file list: the name and option texts, and the folder and item it shows. The texts
+// are members rather than item data: a list of many thousand files fills in a fraction of the time.
 class FileRow : public QTreeWidgetItem {
  public:
-  FileRow(const QStringList& texts, int folder, int item) : QTreeWidgetItem(texts), folder_(folder), item_(item) {}
+  FileRow(QString name, QString options, int folder, int item)
+      : texts_{std::move(name), std::move(options)}, folder_(folder), item_(item) {}
   QVariant data(int column, int role) const override {
+    if (IsText(column, role)) return texts_[column];
     if (column == 0 && role == CFilesPage::kFolderRole) return folder_;
     if (column == 0 && role == CFilesPage::kItemRole) return item_;
     return QTreeWidgetItem::data(column, role);
   }
+  void setData(int column, int role, const QVariant& value) override {
+    if (!IsText(column, role)) return QTreeWidgetItem::setData(column, role, value);
+    const QString text = value.toString();
+    if (text == texts_[column]) return;
+    texts_[column] = text;
+    emitDataChanged();
+  }
 
  private:
+  static bool IsText(int column, int role) {
+    return (column == 0 || column == 1) && (role == Qt::DisplayRole || role == Qt::EditRole);
+  }
+  QString texts_[2];
   int folder_, item_;
 };
 
@@ -295,7 +309,7 @@ void CFilesPage::FillFileList() {
       QString text = ui::Q(summary);
       known = summaries.emplace(std::move(summary), std::move(text)).first;
     }
-    items.push_back(new FileRow({ui::Q(file.name), known->second}, r.folder, r.item));
+    items.push_back(new FileRow(ui::Q(file.name), known->second, r.folder, r.item));
   }
   list->addTopLevelItems(items);
 }
