@@ -55,7 +55,10 @@ bool CShellApp::StartShell(const CCommandLineInfo& cmd, const char* programName,
   host_ = std::make_unique<QtHost>();
   previousHost_ = SetHost(host_.get());
   // Nobody watches an unattended run: scans and the build dispatch events on the log's clock.
-  if (IsUnattended()) host_->SetPumpInterval(CBuildLog::kFlushInterval);
+  if (IsUnattended()) {
+    host_->SetPumpInterval(CBuildLog::kFlushInterval);
+    host_->HoldPumpsUntilEventLoop();
+  }
 
   if (!MakeTempFileName("tmp", testFile_)) {
     if (reportNoTestFile) reportNoTestFile();

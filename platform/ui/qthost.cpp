@@ -97,7 +97,13 @@ int QtHost::SetPumpInterval(int ms) {
   return std::exchange(pumpInterval_, ms);
 }
 
+void QtHost::HoldPumpsUntilEventLoop() {
+  pumpsHeld_ = true;
+  QTimer::singleShot(0, this, [this] { pumpsHeld_ = false; });
+}
+
 bool QtHost::PumpMessages() {
+  if (pumpsHeld_) return !quitRequested_;
   if (pumpInterval_ > 0 && sincePump_.isValid() && sincePump_.elapsed() < pumpInterval_) return !quitRequested_;
   if (pumpInterval_ > 0) {
     sincePump_.start();

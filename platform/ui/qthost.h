@@ -55,6 +55,9 @@ class QtHost : public QObject, public IHost {
   // While paced, the status text and the progress reach their widgets only when events are
   // dispatched (the latest of each), so a long run of files repaints nothing in between.
   int SetPumpInterval(int ms);
+  // Pumps dispatch nothing until an event loop runs (a run that nobody watches: the window is
+  // drawn while the event loop waits, not in the middle of opening a project).
+  void HoldPumpsUntilEventLoop();
 
   QProgressBar* progressBar() const { return progress_; }
   QLabel* progressLabel() const { return percent_; }
@@ -83,6 +86,7 @@ class QtHost : public QObject, public IHost {
   int waitDepth_ = 0;
   int pumpInterval_ = 0;
   QElapsedTimer sincePump_;
+  bool pumpsHeld_ = false;
   // Held back while paced (latest only); the timer shows them once the event loop runs.
   bool statusPending_ = false;
   bool progressPending_ = false;

@@ -178,6 +178,25 @@ TEST(QtHostPacing, StatusAndProgressFollowTheDispatch) {
   host.SetPumpInterval(0);
 }
 
+// Held pumps dispatch nothing, not even what was posted before; the first event loop ends the hold.
+TEST(QtHostPacing, HeldPumpsDispatchOnceAnEventLoopRuns) {
+  App();
+  QtHost host;
+  int delivered = 0;
+  host.HoldPumpsUntilEventLoop();
+  QTimer::singleShot(0, [&] { ++delivered; });
+  EXPECT_TRUE(host.PumpMessages());
+  EXPECT_TRUE(host.PumpMessages());
+  EXPECT_EQ(delivered, 0);
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_EQ(delivered, 1);
+  QTimer::singleShot(0, [&] { ++delivered; });
+  EXPECT_TRUE(host.PumpMessages());
+  EXPECT_EQ(delivered, 2);
+}
+
 // A tap of Esc whose press and release a long operation's pump dispatches together counts once;
 // a press the event loop handled outside any pump (a dialog's Esc) or one that closes a menu does
 // not carry over.
