@@ -169,10 +169,13 @@ std::vector<std::string> CKSBDoc::NotReadReport(const std::vector<std::string>& 
 
 void CKSBDoc::Rescan() {
   std::vector<std::string> added, removed, unreadable, cancelled;
+  // Nobody reads the added and removed files of an unattended run: they are not collected.
+  const bool report = !ui::IsUnattended();
   for (auto& version : project.versions) {
     const std::vector<std::string> folders = version.sourceFolders;
     const CFileGroupArray groups = version.fileGroups;
-    version.RescanFolders(folders, groups, &added, &removed, &unreadable, &cancelled);
+    version.RescanFolders(folders, groups, report ? &added : nullptr, report ? &removed : nullptr, &unreadable,
+                          &cancelled);
   }
   Host().SetStatusText({});
   // Folders that were not read keep their files: the report says so, or the next build would
