@@ -12,7 +12,8 @@ For each count (default 5,000, 20,000 and 50,000) a tree of that many small real
     window: it loads the project, scans its folders again and builds; its build is timed inside it
     and its whole run with /usr/bin/time; both installers must be the same bytes;
   * makensis builds the same tree with "SetCompressor bzip2" (not solid; skipped with --no-nsis).
-kyp /B, the engine and makensis run --repeat times each, in turn; the medians are compared.
+kyp /B, the engine and makensis run --repeat times each, in turn (kyp /B and the engine taking
+turns to go first, each after the earlier writes are on disk); the medians are compared.
 Prints the times, two ratios per count (kyp /B against the engine's whole run, which does all the
 work of kyp /B without its window, and against the engine's build alone), and the time per file of
 each step, so that growth that is not linear shows as a rising time per file.
@@ -50,7 +51,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
     ap.add_argument("--counts", default="5000,20000,50000")
-    ap.add_argument("--repeat", type=int, default=3, help="runs of kyp /B and of the engine per count")
+    ap.add_argument("--repeat", type=int, default=5, help="runs of kyp /B and of the engine per count")
     ap.add_argument("--keep", action="store_true")
     ap.add_argument("--no-nsis", action="store_true", help="without makensis")
     args = ap.parse_args()
@@ -87,11 +88,21 @@ def main():
                                                stdout=subprocess.PIPE).stdout)
             engine_out = os.path.join(work, "engine.exe")
             kyp_runs, engine_runs, nsis_runs = [], [], []
-            for _ in range(max(1, args.repeat)):
+            def run_kyp():
                 kyp_runs.append(time_v([kyp, project, "/O", out, "/B"], env=env))
+
+            def run_engine():
                 run = time_v([bench, "--engine-only", project, engine_out])
                 engine_runs.append(dict(json.loads(run[3]), run_wall=run[0]))
+
+            for i in range(max(1, args.repeat)):
+                # Each starts with the earlier runs' writes on disk, and each goes first every
+                # other time, so neither pays for the other's output.
+                for step in ((run_kyp, run_engine) if i % 2 == 0 else (run_engine, run_kyp)):
+                    os.sync()
+                    step()
                 if not args.no_nsis:
+                    os.sync()
                     nsis_runs.append(makensis_build(tree, work, "bzip2"))
             wall = statistics.median(r[0] for r in kyp_runs)
             cpu = statistics.median(r[1] for r in kyp_runs)
