@@ -88,6 +88,10 @@ void CShellApp::ShowShellWindow(bool showUnattended) {
   // The window shows before a file opens, so the questions of the opening belong to it.
   frame_->RestoreStoredPlacement();
   if (IsUnattended() && !showUnattended) return;
+  // On a platform without a screen nobody can see the window of an unattended run: it is shown,
+  // never drawn.
+  const QString platform = QGuiApplication::platformName();
+  if (IsUnattended() && (platform == "offscreen" || platform == "minimal")) frame_->setUpdatesEnabled(false);
   frame_->show();
   QTimer::singleShot(0, frame_.get(), [f = frame_.get()] { KeepOnScreen(f); });
 }
