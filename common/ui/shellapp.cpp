@@ -24,6 +24,14 @@
 
 namespace kyp::ui {
 
+namespace {
+// An unattended run on a platform without a screen: nobody can see its window.
+bool UnseenRun() {
+  const QString platform = QGuiApplication::platformName();
+  return IsUnattended() && (platform == "offscreen" || platform == "minimal");
+}
+}  // namespace
+
 CShellApp::~CShellApp() {
   if (frame_) frame_->canClose = nullptr;
   if (frame_ && MainWindow() == frame_.get()) SetMainWindow(nullptr);
@@ -55,10 +63,10 @@ bool CShellApp::StartShell(const CCommandLineInfo& cmd, const char* programName,
   host_ = std::make_unique<QtHost>();
   previousHost_ = SetHost(host_.get());
   // Nobody watches an unattended run: scans and the build dispatch events on the log's clock.
-  if (IsUnattended()) {
-    host_->SetPumpInterval(CBuildLog::kFlushInterval);
-    host_->HoldPumpsUntilEventLoop();
-  }
+  if (IsUnattended()) host_->SetPumpInterval(CBuildLog::kFlushInterval);
+  // Nor does anybody see the window while the project opens: nothing is dispatched before the
+  // event loop runs. A window on a screen keeps showing how the opening goes.
+  if (UnseenRun()) host_->HoldPumpsUntilEventLoop();
 
   if (!MakeTempFileName("tmp", testFile_)) {
     if (reportNoTestFile) reportNoTestFile();
@@ -88,10 +96,8 @@ void CShellApp::ShowShellWindow(bool showUnattended) {
   // The window shows before a file opens, so the questions of the opening belong to it.
   frame_->RestoreStoredPlacement();
   if (IsUnattended() && !showUnattended) return;
-  // On a platform without a screen nobody can see the window of an unattended run: it is shown,
-  // never drawn.
-  const QString platform = QGuiApplication::platformName();
-  if (IsUnattended() && (platform == "offscreen" || platform == "minimal")) frame_->setUpdatesEnabled(false);
+  // A window nobody can see is shown, never drawn.
+  if (UnseenRun()) frame_->setUpdatesEnabled(false);
   frame_->show();
   QTimer::singleShot(0, frame_.get(), [f = frame_.get()] { KeepOnScreen(f); });
 }

@@ -55,8 +55,8 @@ class QtHost : public QObject, public IHost {
   // While paced, the status text and the progress reach their widgets only when events are
   // dispatched (the latest of each), so a long run of files repaints nothing in between.
   int SetPumpInterval(int ms);
-  // Pumps dispatch nothing until an event loop runs (a run that nobody watches: the window is
-  // drawn while the event loop waits, not in the middle of opening a project).
+  // Pumps dispatch nothing until an event loop runs (a run that nobody watches: what they would
+  // dispatch waits for the event loop instead of slowing the opening of a project).
   void HoldPumpsUntilEventLoop();
 
   QProgressBar* progressBar() const { return progress_; }
