@@ -35,7 +35,7 @@ uint64_t CBlockWriter::BeginBlock(uint16_t id, uint32_t length, uint16_t flags) 
   return bodyStart_;
 }
 
-void CBlockWriter::WriteBlock(uint16_t id, void* data, uint32_t length, unsigned options) {
+void CBlockWriter::WriteBlock(uint16_t id, void* data, uint32_t length, unsigned options, CCompressAhead* ahead) {
   const bool compress = (length >= kBlockCompressThreshold || (options & 3)) &&
                         !(options & kBlockNeverCompress);
   WriteHeader(id, length, compress ? 1 : 0);
@@ -54,7 +54,8 @@ void CBlockWriter::WriteBlock(uint16_t id, void* data, uint32_t length, unsigned
     return;
   }
   CMemFile packed;
-  if (CompressBestFromMemory(packed, bytes, length) != kCompressOk)
+  const bool aheadServes = ahead && !(options & kBlockXor) && ahead->Length() == length;
+  if ((aheadServes ? ahead->Finish(packed) : CompressBestFromMemory(packed, bytes, length)) != kCompressOk)
     throw cCustomException(IDS_COMPRESSION_FAILED);
   uint8_t size[4];
   PutU32(size, length);

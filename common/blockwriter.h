@@ -12,6 +12,8 @@
 
 namespace kyp {
 
+class CCompressAhead;
+
 // Installer stream layout: stub, magic, blocks, end block, data section.
 constexpr uint8_t kInstallerMagic[6] = {0x77, 0x77, 0x67, 0x54, 0x29, 0x48};  // "wwgT)H"
 constexpr size_t kInstallerMagicSize = sizeof kInstallerMagic;
@@ -65,7 +67,9 @@ class CBlockWriter {
   // With null data only the header is written and the block stays open for the caller's body
   // and EndBlock. With kBlockXor the caller's buffer is changed in place.
   // A compression failure raises cCustomException(IDS_COMPRESSION_FAILED); file errors raise CFileException.
-  void WriteBlock(uint16_t id, void* data, uint32_t length, unsigned options = 0);
+  // `ahead`, when not null, has been given exactly these bytes and compresses them in place of
+  // a compression here (ignored with kBlockXor); it is finished.
+  void WriteBlock(uint16_t id, void* data, uint32_t length, unsigned options = 0, CCompressAhead* ahead = nullptr);
 
   // Closes the open block: when the bytes written since the body start differ from the
   // header's length, the header's length is rewritten. Does nothing when no block is open.

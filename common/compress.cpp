@@ -4,11 +4,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -548,15 +551,10 @@ int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress c
   return Guard([&] { OnFile(kCompressWriteError, [&] { result->CopyTo(output); }); });
 }
 
-int CompressBestFromMemory(CFile& output, const void* data, size_t length) {
-  // Both passes keep their output in memory and run side by side on a block large enough to
-  // gain from it; the smaller is written (zlib only when strictly smaller).
-  CMemFile zlib, bzip;
-  auto bzipPass = [&] { return BzipMemory(&bzip, data, length, nullptr); };
-  std::future<int> other;
-  if (length >= kSideBySideFrom) other = std::async(std::launch::async, bzipPass);
-  const int zr = DeflateMemory(&zlib, data, length, nullptr);
-  const int br = other.valid() ? other.get() : bzipPass();
+namespace {
+
+// Writes the tagged smaller of two in-memory passes (zlib only when strictly smaller).
+int WriteSmaller(CFile& output, int zr, const CMemFile& zlib, int br, const CMemFile& bzip) {
   const uint64_t z = zr == kCompressOk ? zlib.GetLength() : kFailedSize;
   const uint64_t b = br == kCompressOk ? bzip.GetLength() : kFailedSize;
   const uint8_t tag = z < b ? kTagZlib : kTagBzip2;
@@ -567,6 +565,134 @@ int CompressBestFromMemory(CFile& output, const void* data, size_t length) {
     WriteOutput(&output, &tag, 1);
     WriteOutput(&output, bytes.data(), bytes.size());
   });
+}
+
+}  // namespace
+
+int CompressBestFromMemory(CFile& output, const void* data, size_t length) {
+  // Both passes keep their output in memory and run side by side on a block large enough to
+  // gain from it.
+  CMemFile zlib, bzip;
+  auto bzipPass = [&] { return BzipMemory(&bzip, data, length, nullptr); };
+  std::future<int> other;
+  if (length >= kSideBySideFrom) other = std::async(std::launch::async, bzipPass);
+  const int zr = DeflateMemory(&zlib, data, length, nullptr);
+  const int br = other.valid() ? other.get() : bzipPass();
+  return WriteSmaller(output, zr, zlib, br, bzip);
+}
+
+// The appended bytes go to the threads in chunks of this size.
+constexpr size_t kAheadChunk = 64 * 1024;
+
+struct CCompressAhead::Shared {
+  std::mutex mutex;
+  std::condition_variable more;
+  std::vector<std::shared_ptr<const std::vector<uint8_t>>> chunks;
+  bool ended = false;    // no more chunks come
+  bool stopped = false;  // the result is not wanted
+  CMemFile zlib, bzip;
+  int zlibRc = kCompressOk, bzipRc = kCompressOk;
+  std::thread zlibThread, bzipThread;
+};
+
+namespace {
+
+// One method's pass over the chunks as they come. The stream is the one a single pass over all
+// the bytes makes: the codecs' output does not depend on how their input is cut.
+template <typename Codec>
+int CompressChunks(CCompressAhead::Shared& shared, CMemFile& output) {
+  return Guard([&] {
+    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[kCompressOutBuffer]);
+    if (!out) Fail(kCompressNoMemory);
+    Codec codec;
+    codec.SetOut(out.get(), kCompressOutBuffer);
+    auto drain = [&] {
+      if (const size_t n = kCompressOutBuffer - codec.AvailOut()) {
+        WriteOutput(&output, out.get(), n);
+        codec.SetOut(out.get(), kCompressOutBuffer);
+      }
+    };
+    for (size_t next = 0;;) {
+      std::shared_ptr<const std::vector<uint8_t>> chunk;
+      {
+        std::unique_lock<std::mutex> lock(shared.mutex);
+        shared.more.wait(lock, [&] { return shared.stopped || shared.ended || next < shared.chunks.size(); });
+        if (shared.stopped) Fail(kCompressStopped);
+        if (next == shared.chunks.size()) break;
+        chunk = shared.chunks[next++];
+      }
+      codec.SetIn(const_cast<uint8_t*>(chunk->data()), chunk->size());
+      while (codec.AvailIn() > 0) {
+        codec.Run(false);
+        drain();
+      }
+    }
+    for (;;) {
+      const Step step = codec.Run(true);
+      drain();
+      if (step == Step::kEnd) break;
+    }
+  });
+}
+
+}  // namespace
+
+CCompressAhead::CCompressAhead() : shared_(std::make_unique<Shared>()) {
+  Shared& s = *shared_;
+  s.zlibThread = std::thread([&s] { s.zlibRc = CompressChunks<ZDeflate>(s, s.zlib); });
+  try {
+    s.bzipThread = std::thread([&s] { s.bzipRc = CompressChunks<BzCompress>(s, s.bzip); });
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+CCompressAhead::~CCompressAhead() { Stop(); }
+
+void CCompressAhead::Stop() {
+  Shared& s = *shared_;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.stopped = true;
+  }
+  s.more.notify_all();
+  if (s.zlibThread.joinable()) s.zlibThread.join();
+  if (s.bzipThread.joinable()) s.bzipThread.join();
+}
+
+void CCompressAhead::Append(const void* data, size_t length) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  pending_.insert(pending_.end(), bytes, bytes + length);
+  length_ += length;
+  if (pending_.size() >= kAheadChunk) Publish();
+}
+
+void CCompressAhead::Publish() {
+  if (pending_.empty()) return;
+  auto chunk = std::make_shared<const std::vector<uint8_t>>(std::move(pending_));
+  pending_ = {};
+  pending_.reserve(kAheadChunk + 1024);
+  {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->chunks.push_back(std::move(chunk));
+  }
+  shared_->more.notify_all();
+}
+
+int CCompressAhead::Finish(CFile& output) {
+  Shared& s = *shared_;
+  Publish();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.ended = true;
+  }
+  s.more.notify_all();
+  if (s.zlibThread.joinable()) s.zlibThread.join();
+  if (s.bzipThread.joinable()) s.bzipThread.join();
+  // Nothing appended is the empty input, for which the passes write no stream at all.
+  if (length_ == 0) return CompressBestFromMemory(output, nullptr, 0);
+  return WriteSmaller(output, s.zlibRc, s.zlib, s.bzipRc, s.bzip);
 }
 
 }  // namespace kyp

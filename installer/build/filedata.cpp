@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "common/compress.h"
@@ -25,6 +26,7 @@
 #include "installer/model/version.h"
 #include "installer/model/wiztexts.h"
 #include "platform/exceptions.h"
+#include "platform/bytes.h"
 #include "platform/host.h"
 #include "platform/pe.h"
 #include "platform/resources.h"
@@ -206,6 +208,7 @@ uint32_t WriteFileEntry(CFileTable& table, const FileEntry& entry, std::string_v
   if (rec.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_ENTRY_TOO_LONG), entry.name));
   rec.putU16At(0, static_cast<uint16_t>(rec.size()));
   table.data.bytes(rec.bytes());
+  if (table.ahead) table.ahead->Append(rec.bytes().data(), rec.size());
 
   return table.count++;
 }
@@ -301,6 +304,36 @@ void CSetupBuilder::StartCompressPool() {
                                             kWorkerMemoryBound);
 }
 
+void CSetupBuilder::StartTablesAhead() {
+  BuildState& st = *state_;
+  CDataArray& project = *project_;
+  if (BuildThreads() <= 1) return;
+  for (size_t v = 0; v < st.nVersions; ++v) {
+    // The entries StoreSourceFile will append: one per file of the version, except a file that
+    // is not installed and has neither an icon nor an action.
+    CFileTable& table = st.tables[v];
+    uint32_t count = table.count;
+    CData& version = project.versions[v];
+    for (const std::string& name : st.sources) {
+      const CFileItem* item = version.FindItem(name, nullptr);
+      if (item && !((item->flags & fileflag::kDoNotInstall) && item->startMenuName.empty() &&
+                    item->shortcutName.empty() && item->Timing() == 0))
+        ++count;
+    }
+    try {
+      table.ahead = std::make_unique<CCompressAhead>();
+    } catch (const std::system_error&) {
+      return;  // no threads to spare: the tables are compressed at the end
+    }
+    table.aheadCount = count;
+    const std::vector<uint8_t>& bytes = table.data.bytes();
+    uint8_t head[4];
+    PutU32(head, count);
+    table.ahead->Append(head, sizeof head);
+    table.ahead->Append(bytes.data() + 4, bytes.size() - 4);
+  }
+}
+
 // ------------------------------------------------------------------------------------------------
 // One source file in every version: decide, store, share or delta-encode, append the entries.
 
@@ -347,7 +380,7 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
       c.sourceSize = ec ? 0 : static_cast<uint64_t>(size);
     }
 
-    // 4. What the version does with the file.
+    // 4. What the version does with the file (StartTablesAhead counts the entries this way).
     bool keepExternal = false;
     const uint32_t itemFlags = item->flags;
     if (itemFlags & fileflag::kDoNotInstall) {

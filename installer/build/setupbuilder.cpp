@@ -207,6 +207,7 @@ bool CSetupBuilder::RunBuild(bool download) {
   }
 
   StartCompressPool();
+  StartTablesAhead();
   // File data and entries; file i covers its share of the total size on the progress bar.
   double before = 0;
   for (size_t i = 0; i < st.sources.size(); ++i) {
@@ -233,7 +234,10 @@ bool CSetupBuilder::RunBuild(bool download) {
     table.data.putU32At(0, count);
     std::vector<uint8_t>& bytes = table.data.bytes();
     if (bytes.size() > 0xFFFFFFFFu) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_TOO_LARGE_FOR_INSTALLER), st.outputPath));
-    writer.WriteBlock(blk::kFileTable, bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
+    // The table compressed as it grew serves when it holds these very bytes.
+    if (table.ahead && (table.aheadCount != count || table.ahead->Length() != bytes.size())) table.ahead.reset();
+    writer.WriteBlock(blk::kFileTable, bytes.data(), static_cast<uint32_t>(bytes.size()), 0, table.ahead.get());
+    table.ahead.reset();
   }
 
   // End block and data section.

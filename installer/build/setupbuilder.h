@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "common/buildreport.h"
+#include "common/compress.h"
 #include "installer/model/setupbytes.h"
 #include "platform/file.h"
 #include "platform/scoped.h"
@@ -41,9 +42,13 @@ constexpr size_t kMaxBuildVersions = 16;
 
 // One version's file table while it is built: a u32 entry count (a placeholder until the end of
 // the build), then the entries in the order they were appended. `count` is the number appended.
+// While the files are stored, `ahead` (when set) compresses the table as it grows, with
+// `aheadCount` in the place of the count; it serves only when that is the final count.
 struct CFileTable {
   SetupBytes data;
   uint32_t count = 0;
+  std::unique_ptr<CCompressAhead> ahead;
+  uint32_t aheadCount = 0;
 };
 
 // Global blocks of the installer (forcedPage: a page kind whose record is written even when no
@@ -145,6 +150,8 @@ class CSetupBuilder {
   void StoreSourceFile(size_t i, int low, int high);  // filedata.cpp
   // Starts the workers on the files the build will compress (filedata.cpp).
   void StartCompressPool();
+  // Starts compressing each version's file table as its entries come (filedata.cpp).
+  void StartTablesAhead();
 
   CDataArray* project_ = nullptr;
   IBuildReport* report_ = nullptr;

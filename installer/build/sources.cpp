@@ -5,6 +5,8 @@
 #include <functional>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 #include "installer/model/fileitem.h"
 #include "installer/model/project.h"
 #include "platform/pe_exefile.h"
@@ -162,11 +164,27 @@ void PlaceInOrder(std::vector<std::string>& files, const std::vector<std::string
   }
 }
 
+CSourceCollector::CSourceCollector(std::string outputPath) : output_(std::move(outputPath)) {
+  if (output_.empty()) return;
+  outputAbsolute_ = hostpath::Absolute(output_);
+  struct stat sb;
+  if (::stat(output_.c_str(), &sb) == 0) {
+    outputExists_ = true;
+    outputDevice_ = static_cast<uint64_t>(sb.st_dev);
+    outputInode_ = static_cast<uint64_t>(sb.st_ino);
+  }
+}
+
 bool CSourceCollector::IsOutput(const std::string& path) const {
   if (output_.empty()) return false;
-  if (hostpath::Absolute(path) == hostpath::Absolute(output_)) return true;
-  std::error_code ec;
-  return std::filesystem::equivalent(path, output_, ec) && !ec;
+  // An existing output is the same file by any name or link; one that does not exist yet can
+  // only be named.
+  if (outputExists_) {
+    struct stat sb;
+    return ::stat(path.c_str(), &sb) == 0 && static_cast<uint64_t>(sb.st_dev) == outputDevice_ &&
+           static_cast<uint64_t>(sb.st_ino) == outputInode_;
+  }
+  return hostpath::Absolute(path) == outputAbsolute_;
 }
 
 void CSourceCollector::AddDependencies(DependencyList deps) {

@@ -45,7 +45,7 @@ void PlaceInOrder(std::vector<std::string>& files, const std::vector<std::string
 class CSourceCollector {
  public:
   // outputPath: the installer being built; a source that is this file is never collected.
-  explicit CSourceCollector(std::string outputPath) : output_(std::move(outputPath)) {}
+  explicit CSourceCollector(std::string outputPath);
 
   // One file item: its source folder, relative name and destination kind.
   void Add(std::string_view sourceDir, const std::string& relativeName, int32_t destKind);
@@ -60,6 +60,10 @@ class CSourceCollector {
   void AddDependencies(DependencyList deps);
 
   std::string output_;
+  std::string outputAbsolute_;
+  // The output's device and inode when it exists: one lookup per source tells it apart.
+  bool outputExists_ = false;
+  uint64_t outputDevice_ = 0, outputInode_ = 0;
   std::vector<std::string> files_;
   std::unordered_set<std::string> seen_;
   std::vector<DependencyList> lists_;

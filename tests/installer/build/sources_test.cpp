@@ -248,11 +248,13 @@ TEST(SourceCollection, ListRules) {
     kyptest::WriteFile(*d / "x.ocx", "x");
   }
   kyptest::WriteFile(v1 / "setup.exe", "");  // the output, inside a source folder
+  std::filesystem::create_symlink(v1 / "setup.exe", v1 / "latest.exe");  // the output by another name
 
   CSourceCollector c(v1 / "setup.exe");
   // Version 1.
   c.Add(v1.str(), "kernel32.dll", destkind::kSystem);  // left out
   c.Add(v1.str(), "setup.exe", destkind::kInstallDir); // the installer itself
+  c.Add(v1.str(), "latest.exe", destkind::kInstallDir); // and through a link
   c.Add(v1.str(), "sub\\a.dll", destkind::kInstallDir);
   c.Add(v1.str(), "x.tlb", destkind::kInstallDir);
   c.Add(v1.str(), "x.ocx", destkind::kInstallDir);

@@ -80,6 +80,7 @@ TEST_F(BuildWorkers, InstallersAreTheSameWithOneOrSeveralWorkers) {
   struct Case {
     const char* what;
     std::function<void()> arrange;
+    std::function<void()> afterScan = [] {};
   } cases[] = {
       {"normal", [] {}},
       {"fast", [this] { project.compression = 2; }},
@@ -98,6 +99,18 @@ TEST_F(BuildWorkers, InstallersAreTheSameWithOneOrSeveralWorkers) {
          Put("v2", "f3.bin", RandomBytes(8000, 99));
        }},
       {"parts", [this] { project.partSize = 200; }},
+      // Entries that a file not installed has only with an icon; uninstaller entries first.
+      {"files left out, with uninstallers",
+       [this] {
+         AddVersion({"v2"});
+         Tree("v2", 12, 3);
+         for (CData& v : project.versions) v.uninstallFile = "Uninstal.exe";
+       },
+       [this] {
+         for (int k : {5, 7, 11}) Item(0, "f" + std::to_string(k) + ".txt").flags |= fileflag::kDoNotInstall;
+         Item(0, "f5.txt").startMenuName = "Five";
+         Item(1, "f10.txt").flags |= fileflag::kDoNotInstall;
+       }},
       {"download packages",
        [this] {
          project.downloadUrl = "http://example.com/";
@@ -115,6 +128,7 @@ TEST_F(BuildWorkers, InstallersAreTheSameWithOneOrSeveralWorkers) {
     Tree("v1", 40, 1);
     c.arrange();
     Scan();
+    c.afterScan();
     if (!project.downloadFolder.empty())
       for (int k : {3, 6, 9}) Item(0, "f" + std::to_string(k) + ".bin").flags |= fileflag::kDownload;
     for (int k : {1, 2}) Item(0, "f" + std::to_string(k) + ".txt").flags |= fileflag::kKeepExternal;
