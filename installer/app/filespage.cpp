@@ -132,6 +132,8 @@ CFilesPage::CFilesPage(CKSBSheet* sheet) : CBasePage(sheet, IDD_PAGE_FILES) {
   refreshTimer_.setInterval(kRefreshDelayMs);
   connect(&refreshTimer_, &QTimer::timeout, this, [this] { OnRefreshTimer(); });
   buildTimer_.setInterval(kBuildDelayMs);
+  // Its 100 ms, not the up to 5 % later a coarse timer may fire.
+  buildTimer_.setTimerType(Qt::PreciseTimer);
   connect(&buildTimer_, &QTimer::timeout, this, [this] { OnBuildTimer(); });
 }
 

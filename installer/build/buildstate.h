@@ -10,6 +10,7 @@
 #include "common/compresspool.h"
 #include "installer/build/deltatrials.h"
 #include "installer/build/setupbuilder.h"
+#include "installer/build/sources.h"
 #include "platform/file.h"
 #include "platform/staged.h"
 
@@ -66,6 +67,10 @@ struct CSetupBuilder::BuildState {
   std::string deltaPaths[3];
   std::vector<CFileTable> tables;
   std::vector<std::string> sources;
+  // Every item's source file as looked up at the start, in project order; statBase[v][g] is
+  // where group g of version v starts.
+  std::vector<SourceStat> sourceStats;
+  std::vector<std::vector<size_t>> statBase;
   std::vector<FileCell> cells;
   // Per version: size and checksum -> files (in list order) whose data that version stores or
   // shares.

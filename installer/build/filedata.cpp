@@ -267,7 +267,13 @@ void CSetupBuilder::StartCompressPool() {
       const bool external = (item->flags & fileflag::kKeepExternal) && !wantPackage;
       std::string path = SourcePath(version.GetSourceDir(static_cast<size_t>(group)), st.sources[i]);
       std::error_code ec;
-      const auto size = std::filesystem::file_size(path, ec);
+      uint64_t size = 0;
+      if (const SourceStat* known = KnownSource(v, group, item, st.sources[i])) {
+        size = known->size;
+        if (!known->regular) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+      } else {
+        size = std::filesystem::file_size(path, ec);
+      }
       std::vector<std::string> sameSize;
       for (const auto& [length, earlierPath] : earlier)
         if (length == size) sameSize.push_back(earlierPath);
@@ -302,6 +308,33 @@ void CSetupBuilder::StartCompressPool() {
   // scratch file).
   st.pool = std::make_unique<CCompressPool>(std::move(jobs), threads, 2 * static_cast<size_t>(threads),
                                             kWorkerMemoryBound);
+}
+
+void CSetupBuilder::LookUpSources() {
+  BuildState& st = *state_;
+  std::vector<std::string> paths;
+  st.statBase.assign(st.nVersions, {});
+  for (size_t v = 0; v < st.nVersions; ++v) {
+    CData& version = project_->versions[v];
+    for (size_t g = 0; g < version.fileGroups.size(); ++g) {
+      CFileGroup& group = version.fileGroups[g];
+      group.BuildIndex();
+      st.statBase[v].push_back(paths.size());
+      for (const CFileItem& item : group.items) paths.push_back(SourcePath(version.GetSourceDir(g), item.name));
+    }
+  }
+  st.sourceStats = StatSources(paths, BuildThreads());
+}
+
+const SourceStat* CSetupBuilder::KnownSource(size_t v, int group, const CFileItem* item, const std::string& name) const {
+  const BuildState& st = *state_;
+  if (!item || item->name != name || v >= st.statBase.size() || group < 0 ||
+      static_cast<size_t>(group) >= st.statBase[v].size())
+    return nullptr;
+  const std::vector<CFileItem>& items = project_->versions[v].fileGroups[static_cast<size_t>(group)].items;
+  if (items.empty() || item < items.data() || item >= items.data() + items.size()) return nullptr;
+  const size_t k = st.statBase[v][static_cast<size_t>(group)] + static_cast<size_t>(item - items.data());
+  return k < st.sourceStats.size() ? &st.sourceStats[k] : nullptr;
 }
 
 void CSetupBuilder::StartTablesAhead() {

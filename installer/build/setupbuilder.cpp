@@ -174,16 +174,10 @@ bool CSetupBuilder::RunBuild(bool download) {
 
   // Source files in installation order; the total size drives the progress bar.
   const size_t nVersions = project.versions.size();
+  LookUpSources();
   double totalSize = 0;
-  for (CData& version : project.versions) {
-    for (size_t g = 0; g < version.fileGroups.size(); ++g) {
-      CFileGroup& group = version.fileGroups[g];
-      group.BuildIndex();
-      for (const CFileItem& item : group.items)
-        totalSize += static_cast<double>(SourceLength(SourcePath(version.GetSourceDir(g), item.name)));
-    }
-  }
-  st.sources = CollectSourceFiles(project);
+  for (const SourceStat& s : st.sourceStats) totalSize += static_cast<double>(s.size);
+  st.sources = CollectSourceFiles(project, &st.sourceStats);
   st.cells.assign(st.sources.size() * nVersions, FileCell{});
 
   // The setup stub and the magic.
@@ -212,10 +206,14 @@ bool CSetupBuilder::RunBuild(bool download) {
   double before = 0;
   for (size_t i = 0; i < st.sources.size(); ++i) {
     double size = 0;
-    for (CData& version : project.versions) {
+    for (size_t v = 0; v < nVersions; ++v) {
+      CData& version = project.versions[v];
       int group = 0;
-      if (version.FindItem(st.sources[i], &group))
-        size += static_cast<double>(SourceLength(SourcePath(version.GetSourceDir(static_cast<size_t>(group)), st.sources[i])));
+      if (const CFileItem* item = version.FindItem(st.sources[i], &group)) {
+        const SourceStat* known = KnownSource(v, group, item, st.sources[i]);
+        size += static_cast<double>(known ? known->size
+                                          : SourceLength(SourcePath(version.GetSourceDir(static_cast<size_t>(group)), st.sources[i])));
+      }
     }
     const int low = totalSize > 0 ? static_cast<int>(kProgressMax * before / totalSize) : 0;
     before += size;

@@ -36,6 +36,8 @@ namespace kyp {
 
 class CDataArray;
 class CData;
+class CFileItem;
+struct SourceStat;
 
 // A project holds at most this many versions (one file table each).
 constexpr size_t kMaxBuildVersions = 16;
@@ -152,6 +154,10 @@ class CSetupBuilder {
   void StartCompressPool();
   // Starts compressing each version's file table as its entries come (filedata.cpp).
   void StartTablesAhead();
+  // Looks up every item's source file once (filedata.cpp).
+  void LookUpSources();
+  // The start's lookup of the item's file when `name` is the item's own name, else null.
+  const SourceStat* KnownSource(size_t v, int group, const CFileItem* item, const std::string& name) const;
 
   CDataArray* project_ = nullptr;
   IBuildReport* report_ = nullptr;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include <sys/stat.h>
@@ -175,14 +177,51 @@ CSourceCollector::CSourceCollector(std::string outputPath) : output_(std::move(o
   }
 }
 
-bool CSourceCollector::IsOutput(const std::string& path) const {
+namespace {
+
+SourceStat StatSource(const std::string& path) {
+  SourceStat s;
+  struct stat sb;
+  if (::stat(path.c_str(), &sb) != 0) return s;
+  s.found = true;
+  s.regular = S_ISREG(sb.st_mode);
+  s.size = s.regular ? static_cast<uint64_t>(sb.st_size) : 0;
+  s.device = static_cast<uint64_t>(sb.st_dev);
+  s.inode = static_cast<uint64_t>(sb.st_ino);
+  return s;
+}
+
+}  // namespace
+
+std::vector<SourceStat> StatSources(const std::vector<std::string>& paths, unsigned threads) {
+  std::vector<SourceStat> stats(paths.size());
+  // A thread is worth starting for a few thousand lookups.
+  constexpr size_t kPerThread = 2048;
+  const size_t n = std::min<size_t>(std::max(threads, 1u), (paths.size() + kPerThread - 1) / kPerThread);
+  auto run = [&](size_t part) {
+    const size_t from = paths.size() * part / n, to = paths.size() * (part + 1) / n;
+    for (size_t i = from; i < to; ++i) stats[i] = StatSource(paths[i]);
+  };
+  std::vector<std::thread> helpers;
+  for (size_t part = 1; part < n; ++part) {
+    try {
+      helpers.emplace_back(run, part);
+    } catch (const std::system_error&) {
+      run(part);  // no thread to spare: this one looks them up
+    }
+  }
+  if (n > 0) run(0);
+  for (std::thread& t : helpers) t.join();
+  return stats;
+}
+
+bool CSourceCollector::IsOutput(const std::string& path, const SourceStat* known) const {
   if (output_.empty()) return false;
   // An existing output is the same file by any name or link; one that does not exist yet can
   // only be named.
   if (outputExists_) {
-    struct stat sb;
-    return ::stat(path.c_str(), &sb) == 0 && static_cast<uint64_t>(sb.st_dev) == outputDevice_ &&
-           static_cast<uint64_t>(sb.st_ino) == outputInode_;
+    const SourceStat s = known ? *known : StatSource(path);
+    return s.found && s.device == outputDevice_ && s.inode == outputInode_;
   }
   return hostpath::Absolute(path) == outputAbsolute_;
 }
@@ -197,9 +236,10 @@ void CSourceCollector::AddDependencies(DependencyList deps) {
   lists_.push_back(std::move(deps));
 }
 
-void CSourceCollector::Add(std::string_view sourceDir, const std::string& relativeName, int32_t destKind) {
+void CSourceCollector::Add(std::string_view sourceDir, const std::string& relativeName, int32_t destKind,
+                           const SourceStat* known) {
   const std::string full = SourcePath(sourceDir, relativeName);
-  if (IsOutput(full)) return;
+  if (IsOutput(full, known)) return;
   if (std::any_of(kExecutableExtensions.begin(), kExecutableExtensions.end(),
                   [&](std::string_view ext) { return EndsWithNoCase(relativeName, ext); })) {
     const std::string base = winpath::FileName(relativeName);
@@ -216,12 +256,16 @@ std::vector<std::string> CSourceCollector::Finish() const {
   return files;
 }
 
-std::vector<std::string> CollectSourceFiles(const CDataArray& project) {
+std::vector<std::string> CollectSourceFiles(const CDataArray& project, const std::vector<SourceStat>* known) {
   CSourceCollector collector(project.outputPath);
+  size_t k = 0;
   for (const CData& version : project.versions)
     for (size_t g = 0; g < version.fileGroups.size(); ++g)
-      for (const CFileItem& item : version.fileGroups[g].items)
-        collector.Add(version.GetSourceDir(g), item.name, item.destKind);
+      for (const CFileItem& item : version.fileGroups[g].items) {
+        const SourceStat* stat = known && k < known->size() ? &(*known)[k] : nullptr;
+        ++k;
+        collector.Add(version.GetSourceDir(g), item.name, item.destKind, stat);
+      }
   return collector.Finish();
 }
 

@@ -41,14 +41,27 @@ std::vector<std::string> DependencyOrder(const std::vector<DependencyList>& list
 // positions.
 void PlaceInOrder(std::vector<std::string>& files, const std::vector<std::string>& order);
 
+// What one lookup of a source file found (symbolic links followed).
+struct SourceStat {
+  bool found = false;    // the path names something
+  bool regular = false;  // a regular file, `size` bytes long
+  uint64_t size = 0;
+  uint64_t device = 0, inode = 0;
+};
+
+// Looks the files up in order, on up to `threads` threads when there are many.
+std::vector<SourceStat> StatSources(const std::vector<std::string>& paths, unsigned threads);
+
 // Collects the source files of items given one by one in project order.
 class CSourceCollector {
  public:
   // outputPath: the installer being built; a source that is this file is never collected.
   explicit CSourceCollector(std::string outputPath);
 
-  // One file item: its source folder, relative name and destination kind.
-  void Add(std::string_view sourceDir, const std::string& relativeName, int32_t destKind);
+  // One file item: its source folder, relative name and destination kind; `known`, when not
+  // null, is what a lookup of its source file found.
+  void Add(std::string_view sourceDir, const std::string& relativeName, int32_t destKind,
+           const SourceStat* known = nullptr);
 
   // The distinct relative names in installation order.
   std::vector<std::string> Finish() const;
@@ -56,7 +69,7 @@ class CSourceCollector {
   const std::vector<DependencyList>& dependencyLists() const { return lists_; }
 
  private:
-  bool IsOutput(const std::string& path) const;
+  bool IsOutput(const std::string& path, const SourceStat* known) const;
   void AddDependencies(DependencyList deps);
 
   std::string output_;
@@ -72,7 +85,8 @@ class CSourceCollector {
 // Every distinct file of the project (relative names, case ignored), for every version in project
 // order, every file group in source-folder order and every item in group order, in installation
 // order. The installer itself (the project's output) is never collected, nor kernel32.dll,
-// user32.dll or gdi32.dll installed into the System folder.
-std::vector<std::string> CollectSourceFiles(const CDataArray& project);
+// user32.dll or gdi32.dll installed into the System folder. `known`, when not null, holds a
+// lookup of every item's source file in that order.
+std::vector<std::string> CollectSourceFiles(const CDataArray& project, const std::vector<SourceStat>* known = nullptr);
 
 }  // namespace kyp

@@ -101,6 +101,8 @@ void ForEachItem(std::vector<ui::PopupItem>& items, const std::function<void(ui:
 
 CFilesPage::CFilesPage(CPatchSheet* sheet) : CPlainPatchPage(sheet, IDD_FILES_PAGE) {
   buildTimer_.setInterval(100);
+  // Its 100 ms, not the up to 5 % later a coarse timer may fire.
+  buildTimer_.setTimerType(Qt::PreciseTimer);
   connect(&buildTimer_, &QTimer::timeout, this, [this] { OnBuildTimer(); });
 }
 

@@ -335,4 +335,26 @@ TEST_F(BuildWorkers, AFileThatShrinksWhileReadStopsTheBuild) {
 }
 
 }  // namespace
+// Thousands of files are looked up on several threads; the earlier installer in a source folder,
+// by its own name or through a link, is still never stored.
+TEST_F(BuildWorkers, TheEarlierInstallerAmongManyFilesIsNotStored) {
+  AddVersion({"v1"});
+  for (int k = 0; k < 4500; ++k) Put("v1", "d" + std::to_string(k / 500) + "\\f" + std::to_string(k) + ".txt", TextBytes(40 + k % 300));
+  project.outputPath = Folder("v1") + "setup.exe";
+  Scan();
+  ScopedBuildWorkers use(4);
+  Build();
+  ASSERT_TRUE(succeeded);
+  fs::create_symlink(Folder("v1") + "setup.exe", Folder("v1") + "latest.exe");
+  Scan();
+  ASSERT_NE(project.versions[0].FindItem("setup.exe"), nullptr);
+  ASSERT_NE(project.versions[0].FindItem("latest.exe"), nullptr);
+  Build();
+  ASSERT_TRUE(succeeded);
+  const auto r = ReadOk();
+  EXPECT_EQ(r.Count(0), 4500);
+  EXPECT_TRUE(r.Find(0, "setup.exe").empty());
+  EXPECT_TRUE(r.Find(0, "latest.exe").empty());
+}
+
 }  // namespace kyp

@@ -192,8 +192,10 @@ TEST(Runner, QuickFailureIsToldAndRunsAreReaped) {
   ScopedPrompts scoped(&prompts);
   Launcher launcher;
   int pid = -1;
+  std::string errorFile;
   launcher.SetWatcher([&](const Launcher::Run& run) {
     pid = run.pid;
+    errorFile = run.errorFile;
     WatchRunner(run);
   });
   const struct {
@@ -209,9 +211,12 @@ TEST(Runner, QuickFailureIsToldAndRunsAreReaped) {
     prompts.calls.clear();
     ASSERT_TRUE(launcher.Start(dir / "setup.exe", {}));
     ASSERT_GT(pid, 0);
-    // A child that ended but was not reaped keeps its /proc entry.
+    // A child that ended but was not reaped keeps its /proc entry. A quick one may be reaped by
+    // the start itself; the watcher has seen the end once it removed the run's error file.
     const std::string proc = "/proc/" + std::to_string(pid);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !std::filesystem::exists(proc); }, 10000)) << proc;
+    ASSERT_FALSE(errorFile.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !std::filesystem::exists(proc) && !std::filesystem::exists(errorFile); }, 10000))
+        << proc;
     ASSERT_EQ(prompts.calls.size(), c.told ? 1u : 0u) << c.body;
     if (!c.told) continue;
     const std::string& text = prompts.calls[0].text;
