@@ -20,6 +20,7 @@
 #include "installer/app/prefsdlg.h"
 #include "installer/app/sheet.h"
 #include "installer/app/view.h"
+#include "installer/build/setupbuilder.h"
 #include "installer/model/version.h"
 #include "platform/host.h"
 #include "platform/profile.h"
@@ -207,6 +208,7 @@ int CKSBApp::RunCommandLineBuild() {
 
 int CKSBApp::ExitInstance(int loopResult) {
   TheApp().testFile.clear();
+  DropPreparedBuild();
   return CShellApp::ExitInstance(loopResult);
 }
 

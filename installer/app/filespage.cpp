@@ -15,6 +15,7 @@
 #include "installer/app/fileopts.h"
 #include "platform/ui/modal.h"
 #include "installer/app/smalldlgs.h"
+#include "installer/build/setupbuilder.h"
 #include "installer/model/project.h"
 #include "installer/model/wizanswers.h"
 #include "platform/exceptions.h"
@@ -137,7 +138,10 @@ CFilesPage::CFilesPage(CKSBSheet* sheet) : CBasePage(sheet, IDD_PAGE_FILES) {
   connect(&buildTimer_, &QTimer::timeout, this, [this] { OnBuildTimer(); });
 }
 
-CFilesPage::~CFilesPage() { refreshTimer_.stop(); }
+CFilesPage::~CFilesPage() {
+  refreshTimer_.stop();
+  DropPreparedBuild();
+}
 
 CData* CFilesPage::Data() const { return owner_ ? owner_->GetCurrentData() : nullptr; }
 
@@ -238,6 +242,8 @@ void CFilesPage::Fill(bool rescan) {
   if (d->answers.buildAfterWizard != 0) {
     d->answers.buildAfterWizard = 0;
     buildTimer_.start();
+    // The files are compressed while the timer runs; the build takes that work over.
+    if (CDataArray* p = owner_ ? owner_->GetDataArray() : nullptr) PrepareBuild(*p);
   }
 }
 
@@ -478,6 +484,8 @@ void CFilesPage::OnBuildTimer() {
   if (!isVisible()) return;
   buildTimer_.stop();
   owner_->StartBuild();
+  // What was prepared for a build that did not start goes.
+  DropPreparedBuild();
   CData* d = Data();
   CDataArray* p = owner_->GetDataArray();
   if (d && p && p->automaticBuild) {

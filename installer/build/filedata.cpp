@@ -135,6 +135,49 @@ unsigned BuildThreads() {
 
 unsigned SetBuildWorkers(unsigned workers) { return buildWorkers.exchange(workers); }
 
+namespace {
+
+// Compression started for a build to come, and what it was started on.
+struct PreparedPool {
+  std::string key;
+  std::unique_ptr<CCompressPool> pool;
+};
+std::unique_ptr<PreparedPool> prepared;
+unsigned takenOver = 0;
+
+}  // namespace
+
+void PrepareBuild(CDataArray& project) {
+  DropPreparedBuild();
+  if (BuildThreads() <= 1 || project.versions.empty() || project.versions.size() > kMaxBuildVersions) return;
+  CSetupBuilder builder;
+  builder.Prepare(project);
+}
+
+void DropPreparedBuild() { prepared.reset(); }
+
+unsigned PreparedBuildsTakenOver() { return takenOver; }
+
+void CSetupBuilder::Prepare(CDataArray& project) {
+  project_ = &project;
+  spanning_ = IsSpanning();
+  downloadMode_ = !spanning_ && !project.downloadUrl.empty() && !project.downloadFolder.empty();
+  preparing_ = true;
+  state_ = std::make_unique<BuildState>(project.versions.size());
+  try {
+    LookUpSources();
+    state_->sources = CollectSourceFiles(project, &state_->sourceStats);
+    StartCompressPool();
+  } catch (...) {
+    // Nothing is prepared: the build does it all itself and reports what fails.
+    prepared.reset();
+  }
+  state_.reset();
+  preparing_ = false;
+  downloadMode_ = spanning_ = false;
+  project_ = nullptr;
+}
+
 FileEntry EntryFromItem(const CFileItem& item) {
   FileEntry e;
   e.name = item.name;
@@ -252,6 +295,8 @@ void CSetupBuilder::StartCompressPool() {
   if (threads <= 1) return;
   const bool fast = project.compression == kCompressionFast;
   std::vector<CCompressPool::Job> jobs;
+  // Everything the jobs are made of: a prepared pool serves a build whose key is the same.
+  std::string key = std::to_string(threads) + (fast ? "f" : "n") + (downloadMode_ ? "d" : "-") + '\n';
   // Shared by the workers' delta encoders; it lives as long as the last job that holds it.
   auto budget = std::make_shared<CReferenceBudget>(kWorkerReferenceBudget);
   for (size_t i = 0; i < st.sources.size(); ++i) {
@@ -278,6 +323,11 @@ void CSetupBuilder::StartCompressPool() {
       for (const auto& [length, earlierPath] : earlier)
         if (length == size) sameSize.push_back(earlierPath);
       const bool wanted = !ec && (first ? !external : !reference.empty());
+      if (wanted) {
+        key += std::to_string(i) + ':' + std::to_string(v) + ':' + path + '\0' + std::to_string(size) + '\0' + reference;
+        for (const std::string& other : sameSize) key += '\0' + other;
+        key += '\n';
+      }
       if (!ec) earlier.emplace_back(size, path);
       const std::string stored = reference.empty() ? path : std::string();
       if (wanted) {
@@ -302,12 +352,24 @@ void CSetupBuilder::StartCompressPool() {
     }
   }
   st.jobReference.resize(jobs.size());
-  if (jobs.empty()) return;
+  if (jobs.empty()) {
+    DropPreparedBuild();
+    return;
+  }
+  if (!preparing_ && prepared && prepared->key == key) {
+    st.pool = std::move(prepared->pool);
+    DropPreparedBuild();
+    ++takenOver;
+    return;
+  }
+  DropPreparedBuild();
   // Memory stays bounded: two files per worker compressed or waiting, or more small ones while
   // what they keep adds up to as much; each result in memory up to 2 MB (a larger one goes to a
   // scratch file).
-  st.pool = std::make_unique<CCompressPool>(std::move(jobs), threads, 2 * static_cast<size_t>(threads),
-                                            kWorkerMemoryBound);
+  auto pool = std::make_unique<CCompressPool>(std::move(jobs), threads, 2 * static_cast<size_t>(threads),
+                                              kWorkerMemoryBound);
+  if (preparing_) prepared = std::make_unique<PreparedPool>(PreparedPool{std::move(key), std::move(pool)});
+  else st.pool = std::move(pool);
 }
 
 void CSetupBuilder::LookUpSources() {

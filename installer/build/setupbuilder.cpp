@@ -101,6 +101,10 @@ void CSetupBuilder::Build(CDataArray& project, IBuildReport* report) {
   WaitCursor wait;
   // A termination signal is this build's to act on until it has cleaned up.
   TerminationHold hold;
+  // Compression prepared for this build serves it or ends with it.
+  struct DropPrepared {
+    ~DropPrepared() { DropPreparedBuild(); }
+  } dropPrepared;
 
   project_ = &project;
   report_ = report;

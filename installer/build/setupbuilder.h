@@ -65,6 +65,15 @@ void WriteVersionBlocks(const CData& version, const CDataArray& project, CFile& 
 unsigned SetBuildWorkers(unsigned workers);
 using ScopedBuildWorkers = ScopedSeam<&SetBuildWorkers>;
 
+// A build of the project is to start shortly (the Files page's build timer): its workers start
+// compressing the files now. The next build takes that work over when every file it would give
+// the workers, and how, is the same; otherwise, or when no build comes, DropPreparedBuild ends
+// it. Only the user-interface thread calls these.
+void PrepareBuild(CDataArray& project);
+void DropPreparedBuild();
+// Builds so far that took over a prepared start.
+unsigned PreparedBuildsTakenOver();
+
 class CSetupBuilder {
  public:
   static constexpr int kProgressMax = 10000;
@@ -156,6 +165,9 @@ class CSetupBuilder {
   void StartTablesAhead();
   // Looks up every item's source file once (filedata.cpp).
   void LookUpSources();
+  // PrepareBuild's work on this (unused) builder (filedata.cpp).
+  void Prepare(CDataArray& project);
+  friend void PrepareBuild(CDataArray& project);
   // The start's lookup of the item's file when `name` is the item's own name, else null.
   const SourceStat* KnownSource(size_t v, int group, const CFileItem* item, const std::string& name) const;
 
@@ -176,6 +188,7 @@ class CSetupBuilder {
   uint64_t installerSize_ = 0;
   int partCount_ = 0;
   bool succeeded_ = false;
+  bool preparing_ = false;  // StartCompressPool keeps the pool for a build to come
   std::unique_ptr<BuildState> state_;
 };
 

@@ -357,4 +357,37 @@ TEST_F(BuildWorkers, TheEarlierInstallerAmongManyFilesIsNotStored) {
   EXPECT_TRUE(r.Find(0, "latest.exe").empty());
 }
 
+// Compression started before the build (while the Files page waits to start it) is taken over by
+// the build when nothing changed, and dropped when a file did; the bytes are those of a build
+// without it, and nothing is left behind.
+TEST_F(BuildWorkers, APreparedStartIsTakenOverOnlyWhenNothingChanged) {
+  AddVersion({"v1"});
+  Tree("v1", 40, 4);
+  Scan();
+  const Run plain = BuildWith(4);
+  ScopedBuildWorkers use(4);
+
+  const unsigned before = PreparedBuildsTakenOver();
+  PrepareBuild(project);
+  Build();
+  ASSERT_TRUE(succeeded);
+  EXPECT_EQ(PreparedBuildsTakenOver(), before + 1);
+  EXPECT_TRUE(ReadWholeFile(project.outputPath) == plain.installer);
+  EXPECT_TRUE(TempFiles().empty());
+
+  // A file that grew after the start: the build compresses everything itself.
+  PrepareBuild(project);
+  Put("v1", "f1.txt", TextBytes(9000, "grown "));
+  Build();
+  ASSERT_TRUE(succeeded);
+  EXPECT_EQ(PreparedBuildsTakenOver(), before + 1);
+  ReadOk();  // every file as it is now
+  EXPECT_TRUE(TempFiles().empty());
+
+  // A start no build takes over ends with nothing left.
+  PrepareBuild(project);
+  DropPreparedBuild();
+  EXPECT_TRUE(TempFiles().empty());
+}
+
 }  // namespace kyp
