@@ -8,7 +8,7 @@ if [[ "${1:-}" == thread ]]; then
   export KYP_BUILD_DIR=build-tsan
   scripts/build.sh -DKYP_ENGINES_ONLY=ON -DKYP_TSAN=ON -DCMAKE_BUILD_TYPE=Debug
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-  build-tsan/tests/common_tests --gtest_filter='CompressPool.*:Compress.*'
+  build-tsan/tests/common_tests --gtest_filter='CompressPool.*:Compress.*:CompressAhead.*'
   build-tsan/tests/build_tests --gtest_filter='BuildWorkers.*'
   build-tsan/tests/patch_tests --gtest_filter='PatchWorkers.*'
   exit 0
