@@ -83,7 +83,8 @@ TEST(DesktopOpen, NoBrowserNamesThePage) {
     bool told;
   } cases[] = {{"exit 3", true}, {"exit 0", false}};
   for (const auto& c : cases) {
-    // The opener notes its process id; once the watch has reaped it, the watch has decided.
+    // The opener notes its process id. A quick one may be reaped by the start itself, before the
+    // watch looks: a failure is told once the watch has looked.
     const std::string pidFile = dir / "opener.pid";
     std::filesystem::remove(pidFile);
     WriteProgram(dir / "bin/xdg-open", "echo $$ > '" + pidFile + "'\n" + c.opener);
@@ -93,7 +94,9 @@ TEST(DesktopOpen, NoBrowserNamesThePage) {
       const std::string pid = kyptest::ReadFile(pidFile);
       return !pid.empty() && pid.back() == '\n' && !std::filesystem::exists("/proc/" + pid.substr(0, pid.size() - 1));
     };
-    ASSERT_TRUE(QTest::qWaitFor(reaped, 60000)) << c.opener;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reaped() && prompts.calls.size() >= (c.told ? 1u : 0u); }, 60000))
+        << c.opener;
+    if (!c.told) QTest::qWait(300);  // the watch looks ten times a second
     ASSERT_EQ(prompts.calls.size(), c.told ? 1u : 0u) << c.opener;
     if (c.told) {
       EXPECT_NE(prompts.calls[0].text.find(dir / "help/index.html"), std::string::npos) << prompts.calls[0].text;
