@@ -42,13 +42,9 @@ void CBuildLog::Begin(bool batch) {
   running_ = true;
   batch_ = batch;
   sinceFlush_.start();
-  // Nobody watches a batch build: events are dispatched on a clock, not at every pump.
-  if (batch) {
-    if (auto* host = dynamic_cast<QtHost*>(&Host())) {
-      pacedHost_ = host;
-      previousInterval_ = host->SetPumpInterval(kFlushInterval);
-    }
-  }
+  // Events are dispatched on a clock, not at every pump: the flush clock when nobody watches,
+  // often enough for the eye in the window.
+  paced_.emplace(batch ? kFlushInterval : kWatchedPumpInterval);
 }
 
 void CBuildLog::End() {
@@ -63,8 +59,7 @@ void CBuildLog::End() {
   timer_.stop();
   running_ = false;
   batch_ = false;
-  if (pacedHost_) pacedHost_->SetPumpInterval(previousInterval_);
-  pacedHost_ = nullptr;
+  paced_.reset();
 }
 
 bool CBuildLog::AddRow(const QString& text) {

@@ -11,14 +11,15 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/ui/qthost.h"
 
 class QTreeWidget;
 
 namespace kyp::ui {
-
-class QtHost;
 
 class CBuildLog : public QObject {
   Q_OBJECT
@@ -72,8 +73,7 @@ class CBuildLog : public QObject {
   std::vector<QStringList> pending_;
   QElapsedTimer sinceFlush_;
   QTimer timer_;
-  QPointer<QtHost> pacedHost_;
-  int previousInterval_ = 0;
+  std::optional<PacedPumps> paced_;
 };
 
 }  // namespace kyp::ui

@@ -171,11 +171,14 @@ void CKSBDoc::Rescan() {
   std::vector<std::string> added, removed, unreadable, cancelled;
   // Nobody reads the added and removed files of an unattended run: they are not collected.
   const bool report = !ui::IsUnattended();
-  for (auto& version : project.versions) {
-    const std::vector<std::string> folders = version.sourceFolders;
-    const CFileGroupArray groups = version.fileGroups;
-    version.RescanFolders(folders, groups, report ? &added : nullptr, report ? &removed : nullptr, &unreadable,
-                          &cancelled);
+  {
+    ui::PacedPumps paced;
+    for (auto& version : project.versions) {
+      const std::vector<std::string> folders = version.sourceFolders;
+      const CFileGroupArray groups = version.fileGroups;
+      version.RescanFolders(folders, groups, report ? &added : nullptr, report ? &removed : nullptr, &unreadable,
+                            &cancelled);
+    }
   }
   Host().SetStatusText({});
   // Folders that were not read keep their files: the report says so, or the next build would

@@ -259,6 +259,7 @@ void CFilesPage::Rescan(const std::vector<std::string>& folders, const CFileGrou
       // The scan pumps events, and a refresh among them may rescan the version: it reads copies.
       const std::vector<std::string> scanned = folders;
       const CFileGroupArray before = previous;
+      ui::PacedPumps paced;
       d->RescanFolders(scanned, before, report ? &added : nullptr, report ? &removed : nullptr);
     }
   } catch (const CUserException&) {

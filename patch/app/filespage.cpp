@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/qthost.h"
 #include "platform/ui/unattended.h"
 #include "resources/fennick/resource.h"
 
@@ -240,7 +241,11 @@ void CFilesPage::OnBuildTimer() {
 bool CFilesPage::ScanVersions(const std::string& newDir) {
   CPatchData* data = owner_->GetData();
   if (!data) return false;
-  const bool compared = CompareVersions(*data, newDir);
+  bool compared = false;
+  {
+    ui::PacedPumps paced;
+    compared = CompareVersions(*data, newDir);
+  }
   Controls().SetText(IDC_FILES_NEW_DIR, data->newDir);
   FillFileList();
   RefreshOptionSheet();

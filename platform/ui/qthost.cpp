@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 #include "platform/ui/prompts.h"
@@ -95,6 +96,14 @@ int QtHost::SetPumpInterval(int ms) {
   sincePump_.invalidate();
   ApplyPending();
   return std::exchange(pumpInterval_, ms);
+}
+
+PacedPumps::PacedPumps(int ms) : host_(dynamic_cast<QtHost*>(&Host())) {
+  if (host_) previous_ = host_->SetPumpInterval(std::max(ms, host_->PumpInterval()));
+}
+
+PacedPumps::~PacedPumps() {
+  if (host_) host_->SetPumpInterval(previous_);
 }
 
 void QtHost::HoldPumpsUntilEventLoop() {

@@ -55,6 +55,7 @@ class QtHost : public QObject, public IHost {
   // While paced, the status text and the progress reach their widgets only when events are
   // dispatched (the latest of each), so a long run of files repaints nothing in between.
   int SetPumpInterval(int ms);
+  int PumpInterval() const { return pumpInterval_; }
   // Pumps dispatch nothing until an event loop runs (a run that nobody watches: what they would
   // dispatch waits for the event loop instead of slowing the opening of a project).
   void HoldPumpsUntilEventLoop();
@@ -94,6 +95,24 @@ class QtHost : public QObject, public IHost {
   int pendingPosition_ = 0;
   std::string pendingPercent_;
   QTimer* applyTimer_ = nullptr;
+};
+
+// A window a person watches is drawn again about 50 times a second during a long operation.
+constexpr int kWatchedPumpInterval = 20;
+
+// While it lives, the host's pumps dispatch events at most every `ms` milliseconds (or at the
+// host's own, longer interval): a long operation in the window does not draw its status again
+// for every file. Nothing without a QtHost.
+class PacedPumps {
+ public:
+  explicit PacedPumps(int ms = kWatchedPumpInterval);
+  ~PacedPumps();
+  PacedPumps(const PacedPumps&) = delete;
+  PacedPumps& operator=(const PacedPumps&) = delete;
+
+ private:
+  QPointer<QtHost> host_;
+  int previous_ = 0;
 };
 
 }  // namespace kyp::ui
