@@ -178,6 +178,17 @@ void CSetupBuilder::Prepare(CDataArray& project) {
   project_ = nullptr;
 }
 
+namespace {
+
+// A version's item has an entry in its file table unless it is not installed and has neither an
+// icon nor an action.
+bool HasEntry(const CFileItem& item) {
+  return !(item.flags & fileflag::kDoNotInstall) || !item.startMenuName.empty() || !item.shortcutName.empty() ||
+         item.Timing() != 0;
+}
+
+}  // namespace
+
 FileEntry EntryFromItem(const CFileItem& item) {
   FileEntry e;
   e.name = item.name;
@@ -296,6 +307,7 @@ void CSetupBuilder::StartCompressPool() {
   const bool fast = project.compression == kCompressionFast;
   std::vector<CCompressPool::Job> jobs;
   // Everything the jobs are made of: a prepared pool serves a build whose key is the same.
+  const bool keyed = preparing_ || prepared;
   std::string key = std::to_string(threads) + (fast ? "f" : "n") + (downloadMode_ ? "d" : "-") + '\n';
   // Shared by the workers' delta encoders; it lives as long as the last job that holds it.
   auto budget = std::make_shared<CReferenceBudget>(kWorkerReferenceBudget);
@@ -311,24 +323,18 @@ void CSetupBuilder::StartCompressPool() {
       const bool wantPackage = downloadMode_ && (item->flags & fileflag::kDownload);
       const bool external = (item->flags & fileflag::kKeepExternal) && !wantPackage;
       std::string path = SourcePath(version.GetSourceDir(static_cast<size_t>(group)), st.sources[i]);
-      std::error_code ec;
-      uint64_t size = 0;
-      if (const SourceStat* known = KnownSource(v, group, item, st.sources[i])) {
-        size = known->size;
-        if (!known->regular) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-      } else {
-        size = std::filesystem::file_size(path, ec);
-      }
+      const std::optional<uint64_t> length = SourceSize(v, group, item, st.sources[i]);
+      const uint64_t size = length.value_or(0);
       std::vector<std::string> sameSize;
       for (const auto& [length, earlierPath] : earlier)
         if (length == size) sameSize.push_back(earlierPath);
-      const bool wanted = !ec && (first ? !external : !reference.empty());
-      if (wanted) {
+      const bool wanted = length && (first ? !external : !reference.empty());
+      if (wanted && keyed) {
         key += std::to_string(i) + ':' + std::to_string(v) + ':' + path + '\0' + std::to_string(size) + '\0' + reference;
         for (const std::string& other : sameSize) key += '\0' + other;
         key += '\n';
       }
-      if (!ec) earlier.emplace_back(size, path);
+      if (length) earlier.emplace_back(size, path);
       const std::string stored = reference.empty() ? path : std::string();
       if (wanted) {
         st.jobOf[i] = st.cellJob[i * st.nVersions + v] = jobs.size();
@@ -388,15 +394,22 @@ void CSetupBuilder::LookUpSources() {
   st.sourceStats = StatSources(paths, BuildThreads());
 }
 
-const SourceStat* CSetupBuilder::KnownSource(size_t v, int group, const CFileItem* item, const std::string& name) const {
+std::optional<uint64_t> CSetupBuilder::SourceSize(size_t v, int group, const CFileItem* item,
+                                                  const std::string& name) const {
   const BuildState& st = *state_;
-  if (!item || item->name != name || v >= st.statBase.size() || group < 0 ||
-      static_cast<size_t>(group) >= st.statBase[v].size())
-    return nullptr;
-  const std::vector<CFileItem>& items = project_->versions[v].fileGroups[static_cast<size_t>(group)].items;
-  if (items.empty() || item < items.data() || item >= items.data() + items.size()) return nullptr;
-  const size_t k = st.statBase[v][static_cast<size_t>(group)] + static_cast<size_t>(item - items.data());
-  return k < st.sourceStats.size() ? &st.sourceStats[k] : nullptr;
+  const CData& version = project_->versions[v];
+  const auto g = static_cast<size_t>(group);
+  // The start's lookup holds the item's own name; another case of it is looked up now.
+  if (item->name == name && v < st.statBase.size() && g < st.statBase[v].size()) {
+    const size_t k = st.statBase[v][g] + static_cast<size_t>(item - version.fileGroups[g].items.data());
+    if (k < st.sourceStats.size()) {
+      const SourceStat& s = st.sourceStats[k];
+      return s.regular ? std::optional<uint64_t>(s.size) : std::nullopt;
+    }
+  }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(SourcePath(version.GetSourceDir(g), name), ec);
+  return ec ? std::nullopt : std::optional<uint64_t>(size);
 }
 
 void CSetupBuilder::StartTablesAhead() {
@@ -404,16 +417,13 @@ void CSetupBuilder::StartTablesAhead() {
   CDataArray& project = *project_;
   if (BuildThreads() <= 1) return;
   for (size_t v = 0; v < st.nVersions; ++v) {
-    // The entries StoreSourceFile will append: one per file of the version, except a file that
-    // is not installed and has neither an icon nor an action.
+    // The entries StoreSourceFile will append.
     CFileTable& table = st.tables[v];
     uint32_t count = table.count;
     CData& version = project.versions[v];
     for (const std::string& name : st.sources) {
       const CFileItem* item = version.FindItem(name, nullptr);
-      if (item && !((item->flags & fileflag::kDoNotInstall) && item->startMenuName.empty() &&
-                    item->shortcutName.empty() && item->Timing() == 0))
-        ++count;
+      if (item && HasEntry(*item)) ++count;
     }
     try {
       table.ahead = std::make_unique<CCompressAhead>();
@@ -475,11 +485,11 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
       c.sourceSize = ec ? 0 : static_cast<uint64_t>(size);
     }
 
-    // 4. What the version does with the file (StartTablesAhead counts the entries this way).
+    // 4. What the version does with the file.
     bool keepExternal = false;
     const uint32_t itemFlags = item->flags;
     if (itemFlags & fileflag::kDoNotInstall) {
-      if (item->startMenuName.empty() && item->shortcutName.empty() && item->Timing() == 0) continue;
+      if (!HasEntry(*item)) continue;
       c.state = FileCell::kNoData;
     } else if (itemFlags & fileflag::kFolderOnly) {
       c.state = FileCell::kNoData;

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <new>
 
 #include "common/blockwriter.h"
@@ -33,12 +32,6 @@ std::string CountRow(uint32_t id, uint64_t value) {
   const size_t at = text.find("%d");
   if (at != std::string::npos) text.replace(at, 2, std::to_string(value));
   return text;
-}
-
-uint64_t SourceLength(const std::string& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  return ec ? 0 : static_cast<uint64_t>(size);
 }
 
 }  // namespace
@@ -213,11 +206,8 @@ bool CSetupBuilder::RunBuild(bool download) {
     for (size_t v = 0; v < nVersions; ++v) {
       CData& version = project.versions[v];
       int group = 0;
-      if (const CFileItem* item = version.FindItem(st.sources[i], &group)) {
-        const SourceStat* known = KnownSource(v, group, item, st.sources[i]);
-        size += static_cast<double>(known ? known->size
-                                          : SourceLength(SourcePath(version.GetSourceDir(static_cast<size_t>(group)), st.sources[i])));
-      }
+      if (const CFileItem* item = version.FindItem(st.sources[i], &group))
+        size += static_cast<double>(SourceSize(v, group, item, st.sources[i]).value_or(0));
     }
     const int low = totalSize > 0 ? static_cast<int>(kProgressMax * before / totalSize) : 0;
     before += size;

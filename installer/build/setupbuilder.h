@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,6 @@ namespace kyp {
 class CDataArray;
 class CData;
 class CFileItem;
-struct SourceStat;
 
 // A project holds at most this many versions (one file table each).
 constexpr size_t kMaxBuildVersions = 16;
@@ -168,8 +168,9 @@ class CSetupBuilder {
   // PrepareBuild's work on this (unused) builder (filedata.cpp).
   void Prepare(CDataArray& project);
   friend void PrepareBuild(CDataArray& project);
-  // The start's lookup of the item's file when `name` is the item's own name, else null.
-  const SourceStat* KnownSource(size_t v, int group, const CFileItem* item, const std::string& name) const;
+  // The size of version v's source file `name`, whose item (in `group`) FindItem gave; none when
+  // it is not a regular file. From the start's lookup when that holds it (filedata.cpp).
+  std::optional<uint64_t> SourceSize(size_t v, int group, const CFileItem* item, const std::string& name) const;
 
   CDataArray* project_ = nullptr;
   IBuildReport* report_ = nullptr;

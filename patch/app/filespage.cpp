@@ -241,11 +241,8 @@ void CFilesPage::OnBuildTimer() {
 bool CFilesPage::ScanVersions(const std::string& newDir) {
   CPatchData* data = owner_->GetData();
   if (!data) return false;
-  bool compared = false;
-  {
-    ui::PacedPumps paced;
-    compared = CompareVersions(*data, newDir);
-  }
+  ui::PacedPumps paced;
+  const bool compared = CompareVersions(*data, newDir);
   Controls().SetText(IDC_FILES_NEW_DIR, data->newDir);
   FillFileList();
   RefreshOptionSheet();

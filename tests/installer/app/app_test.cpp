@@ -916,7 +916,9 @@ TEST_F(AppTest, ManyFilesInTheWindowDrawTheStatusOnAClock) {
 
   messages = 0;
   app.Doc()->project.automaticBuild = true;
-  app.View()->OnBuild();
+  QWidget* build = app.Frame()->ToolBar()->widgetForAction(app.Frame()->Commands().Action(ID_BUILD));
+  ASSERT_NE(build, nullptr);
+  QTest::mouseClick(build, Qt::LeftButton);
   ASSERT_TRUE(app.View()->Sheet()->BuildPage()->LastBuildSucceeded());
   EXPECT_LT(positions, n / 10);
   EXPECT_LT(messages, n / 10);
