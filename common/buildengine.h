@@ -26,6 +26,9 @@ template <class Project>
 class IBuildEngineOf : public IBuildControl {
  public:
   virtual void Build(Project& project, IBuildReport* report) = 0;
+  // A build of the project is to start shortly: the engine may start its work now, and its next
+  // Build takes over what still holds. Engines without such work ignore it.
+  virtual void Prepare(Project&) {}
 };
 
 template <class Project>
@@ -47,12 +50,16 @@ template <class Project>
 using ScopedBuildEngineOf = ScopedSeam<&SetBuildEngineFactory<Project>>;
 
 // The engine of the next build of a `Project`: a test's factory when one is set, else a `Builder`,
-// the program's own engine (Build, RequestCancel and Succeeded as above).
+// the program's own engine (Build, RequestCancel and Succeeded as above, and Prepare when it has
+// one).
 template <class Project, class Builder>
 std::unique_ptr<IBuildEngineOf<Project>> CreateBuildEngineOf() {
   if (const auto& factory = BuildEngineOverride<Project>()) return factory();
   struct Engine final : IBuildEngineOf<Project> {
     void Build(Project& project, IBuildReport* report) override { builder.Build(project, report); }
+    void Prepare(Project& project) override {
+      if constexpr (requires { builder.Prepare(project); }) builder.Prepare(project);
+    }
     void RequestCancel() override { builder.RequestCancel(); }
     bool Succeeded() const override { return builder.Succeeded(); }
     Builder builder;

@@ -52,6 +52,12 @@ CWorkAhead::CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window, 
 
 CWorkAhead::~CWorkAhead() { Stop(); }
 
+size_t CWorkAhead::IdleWorkers() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // A worker woken for a job it has not picked yet is not idle.
+  return Pick() == SIZE_MAX ? idle_ : 0;
+}
+
 unsigned CWorkAhead::DefaultThreads() { return std::max(std::thread::hardware_concurrency(), 1u); }
 
 void CWorkAhead::Stop() {
@@ -110,50 +116,70 @@ size_t CWorkAhead::Pick() {
 }
 
 void CWorkAhead::Work() {
+  std::vector<size_t> batch;
   for (;;) {
-    size_t k = 0;
+    batch.clear();
     {
       std::unique_lock<std::mutex> lock(mutex_);
+      size_t k = 0;
+      ++idle_;
       changed_.wait(lock, [&] { return stop_ || (k = Pick()) != SIZE_MAX; });
+      --idle_;
       if (stop_) return;
-      slots_[k].state = Slot::kRunning;
-      if (!weights_.empty()) held_ += weights_[k];
-    }
-    Slot& slot = slots_[k];
-    WorkerContext context{&mutex_, &taking_, &slot.positions, &stop_, &passed_, &waiting_, k};
-    std::unique_ptr<Result> result;
-    std::exception_ptr error;
-    try {
-      result = task_(k, &CWorkAhead::OnWorkerProgress, &context);
-    } catch (const StopWork&) {
-      return;
-    } catch (const Abandon&) {
-    } catch (...) {
-      error = std::current_exception();
-    }
-    bool awaited = false, roomMade = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (k < passed_) {
-        slot.state = Slot::kPassed;
-        slot.positions = {};
-      } else {
-        slot.light = !error && result && result->Light();
-        light_ += slot.light;
-        roomMade = slot.light;
-        if (slot.light && !weights_.empty()) held_ -= weights_[k];
-        slot.result = std::move(result);
-        slot.error = error;
-        slot.state = Slot::kDone;
-        awaited = waiting_ == k;
+      // Tiny jobs are handed over in batches: one pick for many that cost less than the pick.
+      for (;;) {
+        slots_[k].state = Slot::kRunning;
+        if (!weights_.empty()) held_ += weights_[k];
+        batch.push_back(k);
+        const size_t j = k + 1;
+        if (sizes_.empty() || sizes_[k] > kBatchJobBytes || batch.size() == kBatchJobs || j >= slots_.size() ||
+            slots_[j].state != Slot::kWaiting || sizes_[j] > kBatchJobBytes || !RoomFor(j))
+          break;
+        k = j;
       }
     }
-    // A result dropped goes outside the lock (its scratch files are removed).
-    result.reset();
-    error = nullptr;
-    if (awaited) taking_.notify_one();
-    if (roomMade) changed_.notify_one();
+    for (const size_t k : batch)
+      if (!RunJob(k)) return;
   }
+}
+
+bool CWorkAhead::RunJob(size_t k) {
+  Slot& slot = slots_[k];
+  WorkerContext context{&mutex_, &taking_, &slot.positions, &stop_, &passed_, &waiting_, k};
+  std::unique_ptr<Result> result;
+  std::exception_ptr error;
+  try {
+    result = task_(k, &CWorkAhead::OnWorkerProgress, &context);
+  } catch (const StopWork&) {
+    return false;
+  } catch (const Abandon&) {
+  } catch (...) {
+    error = std::current_exception();
+  }
+  bool awaited = false, roomMade = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (k < passed_) {
+      slot.state = Slot::kPassed;
+      slot.positions = {};
+    } else {
+      slot.light = !error && result && result->Light();
+      light_ += slot.light;
+      roomMade = slot.light && idle_ > 0;
+      if (slot.light && !weights_.empty()) held_ -= weights_[k];
+      slot.result = std::move(result);
+      slot.error = error;
+      slot.state = Slot::kDone;
+      awaited = waiting_ == k;
+    }
+  }
+  // A result dropped goes outside the lock (its scratch files are removed).
+  result.reset();
+  error = nullptr;
+  // Only the build's thread, and only while it waits on this job, is woken.
+  if (awaited) taking_.notify_one();
+  if (roomMade) changed_.notify_one();
+  return true;
 }
 
 bool CWorkAhead::Take(size_t k, CompressProgress progress, void* user, std::unique_ptr<Result>& result,
@@ -194,6 +220,7 @@ bool CWorkAhead::Take(size_t k, CompressProgress progress, void* user, std::uniq
 
 void CWorkAhead::Pass(size_t k) {
   std::vector<std::unique_ptr<Result>> dropped;
+  size_t wake = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const size_t end = std::min(k + 1, slots_.size());
@@ -210,9 +237,11 @@ void CWorkAhead::Pass(size_t k) {
       slot.positions = {};
       slot.state = slot.state == Slot::kRunning ? Slot::kRunning : Slot::kPassed;
     }
+    // Each job passed lets one more into the window: as many idle workers wake, no more.
+    if (end > passed_) wake = std::min(idle_, end - passed_);
     passed_ = std::max(passed_, end);
   }
-  changed_.notify_all();
+  for (size_t w = 0; w < wake; ++w) changed_.notify_one();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -275,40 +304,44 @@ std::unique_ptr<CWorkAhead::Result> CCompressPool::Run(size_t part, CompressProg
 
 void CCompressPool::Compress(const Job& job, Method pass, CompressProgress progress, void* context,
                              size_t memoryBound, Compressed& r) {
+  Outcome& o = r.outcome;
   HalfProgress half{progress, context, job.size / 2};
   uint64_t stopAt = 0;
   if (job.rival) {
-    r.rival = job.rival([&half](uint64_t position) {
+    o.rival = job.rival([&half](uint64_t position) {
       if (half.progress) half.progress(std::min(position, half.base), half.context);
     });
-    if (r.rival) stopAt = r.rival->GetLength();
+    if (o.rival.stream) stopAt = o.rival.stream->GetLength();
     if (progress) {
       progress = &ReportHalf;
       context = &half;
     }
   }
-  CFile source;
-  if (int err = 0; !source.Open(job.path, CFile::modeRead | CFile::shareDenyNone, &err)) {
-    r.rc = kCompressReadError;
+  CSourceInput source;
+  if (int err = 0; !source.OpenSource(job.path, &err)) {
+    o.rc = kCompressReadError;
     r.failure = {CFileException::CauseFromErrno(err), err};
     SetLastCompressFileFailure(r.failure);
     return;
   }
-  r.rc = pass == kBoth ? CompressBestKept(r.stream, source, kWholeInput, progress, context, job.fast, memoryBound,
-                                          &r.read, stopAt)
-                       : CompressBestPass(pass == kZlibPass ? kTagZlib : kTagBzip2, r.stream, source, kWholeInput,
-                                          progress, context, memoryBound, &r.read);
-  if (r.rc == kCompressReadError || r.rc == kCompressWriteError) r.failure = LastCompressFileFailure();
+  uint64_t read = 0;
+  o.rc = pass == kBoth ? CompressBestKept(o.stream, source, kWholeInput, progress, context, job.fast, memoryBound,
+                                          &read, stopAt)
+                       : CompressBestPass(pass == kZlibPass ? kTagZlib : kTagBzip2, o.stream, source, kWholeInput,
+                                          progress, context, memoryBound, &read);
+  if (o.rc == kCompressReadError || o.rc == kCompressWriteError) r.failure = LastCompressFileFailure();
+  o.read = source.Finish();
+  // The pass kept read what the checksum covers, or the file changed under it.
+  if (o.rc == kCompressOk && read != o.read.length) o.read.steady = false;
+  if (WorkerReadHook()) WorkerReadHook()(job.path);
 }
 
-int CCompressPool::RunHere(const Job& job, CompressProgress progress, void* user, std::unique_ptr<CSpillFile>& result,
-                           uint64_t* read, std::unique_ptr<CSpillFile>* rival) {
+int CCompressPool::RunHere(const Job& job, CompressProgress progress, void* user, Outcome& outcome) {
   Compressed r;
   Compress(job, kBoth, progress, user, kSpillMemoryBound, r);
-  if (read) *read = r.read;
-  if (rival) *rival = std::move(r.rival);
-  result = r.rc == kCompressOk ? std::move(r.stream) : nullptr;
-  return r.rc;
+  outcome = std::move(r.outcome);
+  if (outcome.rc != kCompressOk) outcome.stream.reset();
+  return outcome.rc;
 }
 
 bool CCompressPool::TakePart(size_t part, CompressProgress progress, void* user, Compressed& taken) {
@@ -326,45 +359,52 @@ bool CCompressPool::TakePart(size_t part, CompressProgress progress, void* user,
   }
   auto* compressed = static_cast<Compressed*>(result.get());
   if (error || !compressed) {
-    taken.rc = kCompressDataError;
+    taken.outcome.rc = kCompressDataError;
   } else {
     taken.skipped = compressed->skipped;
-    taken.rc = compressed->rc;
-    taken.read = compressed->read;
     taken.failure = compressed->failure;
-    taken.stream = std::move(compressed->stream);
-    taken.rival = std::move(compressed->rival);
+    taken.outcome = std::move(compressed->outcome);
   }
   return true;
 }
 
-bool CCompressPool::Take(size_t k, CompressProgress progress, void* user, int& rc,
-                         std::unique_ptr<CSpillFile>& result, uint64_t* read, std::unique_ptr<CSpillFile>* rival) {
-  if (read) *read = 0;
-  if (rival) rival->reset();
+bool CCompressPool::Take(size_t k, CompressProgress progress, void* user, Outcome& outcome) {
+  outcome = Outcome{};
   if (k >= jobs_.size()) return false;
   const size_t part = first_[k];
   Compressed taken;
   if (!TakePart(part, progress, user, taken) || taken.skipped) return false;
+  Outcome& o = taken.outcome;
   if (parts_[part].pass == kZlibPass) {
     // The bzip2 pass follows, its positions after the zlib pass's, as on one thread.
     Compressed bzip;
     if (!TakePart(part + 1, progress, user, bzip)) return false;
-    const CompressFileFailure failure = bzip.rc == kCompressOk ? taken.failure : bzip.failure;
+    Outcome& b = bzip.outcome;
+    const CompressFileFailure failure = b.rc == kCompressOk ? taken.failure : bzip.failure;
     std::unique_ptr<CSpillFile> chosen;
-    const CSpillFile* zlib = taken.stream.get();
-    taken.rc = CompressBestChoose(taken.rc, taken.stream, bzip.rc, bzip.stream, chosen);
-    if (chosen && chosen.get() != zlib) taken.read = bzip.read;
-    taken.stream = std::move(chosen);
+    const CSpillFile* zlib = o.stream.get();
+    const bool sameBytes = o.read.SameBytes(b.read);
+    o.rc = CompressBestChoose(o.rc, o.stream, b.rc, b.stream, chosen);
+    if (chosen && chosen.get() != zlib) o.read = b.read;
+    // Two opens that read different bytes: the file changed between them.
+    if (!sameBytes) o.read.steady = false;
+    o.stream = std::move(chosen);
     taken.failure = failure;
   }
-  rc = taken.rc;
-  if (read) *read = taken.read;
   SetLastCompressFileFailure(taken.failure);
-  result = std::move(taken.stream);
-  if (rc != kCompressOk) result.reset();
-  if (rival) *rival = std::move(taken.rival);
+  if (o.rc != kCompressOk) o.stream.reset();
+  outcome = std::move(o);
   return true;
 }
+
+namespace {
+WorkerReadHookFn& HookSlot() {
+  static WorkerReadHookFn hook;
+  return hook;
+}
+}  // namespace
+
+const WorkerReadHookFn& WorkerReadHook() { return HookSlot(); }
+WorkerReadHookFn SetWorkerReadHook(WorkerReadHookFn hook) { return std::exchange(HookSlot(), std::move(hook)); }
 
 }  // namespace kyp

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/compress.h"
+#include "platform/scoped.h"
 
 namespace kyp {
 
@@ -65,6 +66,8 @@ class CWorkAhead {
 
   // Worker threads the machine offers (at least 1).
   static unsigned DefaultThreads();
+  // Workers waiting while no job may start (0 while one may: a worker is on its way to it).
+  size_t IdleWorkers();
 
  private:
   struct Slot {
@@ -76,8 +79,13 @@ class CWorkAhead {
     std::exception_ptr error;
   };
   struct StopWork {};
+  // Jobs of at most this many bytes are handed over up to kBatchJobs at a time.
+  static constexpr uint64_t kBatchJobBytes = 16384;
+  static constexpr size_t kBatchJobs = 32;
 
   void Work();
+  // Runs job k and keeps its result; false when the pool stops.
+  bool RunJob(size_t k);
   static void OnWorkerProgress(uint64_t position, void* slot);
   bool RoomFor(size_t k) const;
   // The job a free worker starts next (SIZE_MAX: none now).
@@ -98,6 +106,7 @@ class CWorkAhead {
   uint64_t budget_ = 0;
   uint64_t held_ = 0;  // weights of the jobs from passed_ to next_ that run or keep a result
   bool stop_ = false;
+  size_t idle_ = 0;
   std::vector<std::thread> workers_;
 };
 
@@ -145,9 +154,22 @@ class CReferenceBudget {
 };
 constexpr uint64_t kWorkerReferenceBudget = uint64_t{128} << 20;
 
+// Called with a job's source path once its pass has read and compressed the file, on the thread
+// that did (tests rewrite the file there). Returns the previous one.
+using WorkerReadHookFn = std::function<void(const std::string& path)>;
+const WorkerReadHookFn& WorkerReadHook();
+WorkerReadHookFn SetWorkerReadHook(WorkerReadHookFn hook);
+using ScopedWorkerReadHook = ScopedSeam<&SetWorkerReadHook>;
+
 // Compression of whole files ahead of a build (CompressBestKept), each result a tagged stream.
 class CCompressPool {
  public:
+  // Another form of a job's file (a delta), made on the worker before the compression.
+  struct RivalForm {
+    std::unique_ptr<CSpillFile> stream;
+    SourceRead source;     // the file as the rival read it
+    SourceRead reference;  // what the rival was made against, as read
+  };
   struct Job {
     // Asked on the worker before compressing: true when the result will not be wanted (the job
     // then compresses nothing and Take gives false). A long look calls `keepGoing` now and then:
@@ -157,8 +179,8 @@ class CCompressPool {
     // build stores unless the compressed one is smaller. The compression then stops as soon as its
     // output reaches the rival's size (Take gives kCompressStopped). `report` takes positions from
     // 0 to half the file's size (the compression's follow, each counted half) and raises what ends
-    // the job, as `keepGoing` does. Null: nothing bounds the compression.
-    using Rival = std::function<std::unique_ptr<CSpillFile>(const std::function<void(uint64_t)>& report)>;
+    // the job, as `keepGoing` does. A null stream: nothing bounds the compression.
+    using Rival = std::function<RivalForm(const std::function<void(uint64_t)>& report)>;
 
     Job(std::string p, bool f = false, Unneeded u = {}, uint64_t s = 0)
         : path(std::move(p)), fast(f), unneeded(std::move(u)), size(s) {}
@@ -181,21 +203,25 @@ class CCompressPool {
   const Job& job(size_t k) const { return jobs_[k]; }
   size_t size() const { return jobs_.size(); }
 
-  // Job k's result, as CWorkAhead::Take; a job that raised gives kCompressDataError, except a
-  // cancel (CUserException), which passes on to the caller. False also
-  // when the job found itself unneeded. What made a read or write error is this thread's
-  // LastCompressFileFailure then.
-  // `read` (when not null) receives the input bytes the kept pass read; `rival` (when not null)
-  // the job's rival.
-  bool Take(size_t k, CompressProgress progress, void* user, int& rc, std::unique_ptr<CSpillFile>& result,
-            uint64_t* read = nullptr, std::unique_ptr<CSpillFile>* rival = nullptr);
+  // What a job gave the build.
+  struct Outcome {
+    int rc = kCompressOk;
+    std::unique_ptr<CSpillFile> stream;  // the tagged stream when rc is kCompressOk
+    SourceRead read;                     // what the kept pass read of the file
+    RivalForm rival;
+  };
+  // Job k's outcome, as CWorkAhead::Take; a job that raised gives kCompressDataError, except a
+  // cancel (CUserException), which passes on to the caller. False also when the job found itself
+  // unneeded. What made a read or write error is this thread's LastCompressFileFailure then. The
+  // checksum and length in `read` are those of the very bytes compressed; with split passes that
+  // read different bytes the read is not steady.
+  bool Take(size_t k, CompressProgress progress, void* user, Outcome& outcome);
   void Pass(size_t k) {
     if (!jobs_.empty()) work_.Pass(LastPart(k));
   }
   // A job's work done on the calling thread (without the unneeded test), reporting the positions a
-  // worker reports for it: its code, result, input bytes read and rival, as Take gives them.
-  static int RunHere(const Job& job, CompressProgress progress, void* user, std::unique_ptr<CSpillFile>& result,
-                     uint64_t* read = nullptr, std::unique_ptr<CSpillFile>* rival = nullptr);
+  // worker reports for it: its outcome as Take gives it, and its code.
+  static int RunHere(const Job& job, CompressProgress progress, void* user, Outcome& outcome);
   void Stop() { work_.Stop(); }
 
   static unsigned DefaultThreads() { return CWorkAhead::DefaultThreads(); }
@@ -204,11 +230,8 @@ class CCompressPool {
   struct Compressed : CWorkAhead::Result {
     bool Light() const override { return skipped; }
     bool skipped = false;
-    int rc = kCompressOk;
-    uint64_t read = 0;            // input bytes the kept pass read
     CompressFileFailure failure;  // behind a read or write error
-    std::unique_ptr<CSpillFile> stream;
-    std::unique_ptr<CSpillFile> rival;
+    Outcome outcome;
   };
 
   // What one work-ahead job does for its file.

@@ -18,14 +18,19 @@ Prints the times, two ratios per count (kyp /B against the engine's whole run, w
 work of kyp /B without its window, and against the engine's build alone), and the time per file of
 each step, so that growth that is not linear shows as a rising time per file.
 
+With --sizes MIN-MAX every file is cut to a size between MIN and MAX bytes (seeded; the first
+bytes of its source, repeated when the source is shorter): tiny files, where the cost of handing a
+file over counts more than its bytes.
+
 Usage: bench/smallfiles/run.py [--build-dir DIR] [--counts 5000,20000,50000] [--repeat N] [--keep]
-                               [--no-nsis]
+                               [--no-nsis] [--sizes MIN-MAX]
 Needs the build_bench and kyp targets, and makensis (apt-get install -y nsis) unless --no-nsis.
 """
 
 import argparse
 import json
 import os
+import random
 import shutil
 import statistics
 import subprocess
@@ -54,6 +59,7 @@ def main():
     ap.add_argument("--repeat", type=int, default=5, help="runs of kyp /B and of the engine per count")
     ap.add_argument("--keep", action="store_true")
     ap.add_argument("--no-nsis", action="store_true", help="without makensis")
+    ap.add_argument("--sizes", help="MIN-MAX: every file cut to a size in this range")
     args = ap.parse_args()
     if not args.no_nsis:
         makensis_path()
@@ -64,6 +70,8 @@ def main():
             sys.exit("%s not built" % path)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=tempfile.mkdtemp(prefix="kyp_cfg_"))
 
+    sizes = [int(x) for x in args.sizes.split("-")] if args.sizes else None
+    rng = random.Random(40)
     results = []
     for count in [int(c) for c in args.counts.split(",")]:
         work = tempfile.mkdtemp(prefix="kyp_small_bench_")
@@ -82,7 +90,14 @@ def main():
                 ext = os.path.splitext(src)[1]
                 ext = ext if ext.isascii() and ext[1:].isalnum() else ".dat"
                 dst = os.path.join(folder, "%05d%s" % (i, ext))
-                shutil.copyfile(src, dst)
+                if sizes:
+                    with open(src, "rb") as f:
+                        data = f.read(sizes[1]) or b"\0"
+                    n = rng.randint(sizes[0], sizes[1])
+                    with open(dst, "wb") as f:
+                        f.write((data * (n // len(data) + 1))[:n])
+                else:
+                    shutil.copyfile(src, dst)
                 total += os.path.getsize(dst)
             rescan = json.loads(subprocess.run([bench, "--rescan", project], check=True,
                                                stdout=subprocess.PIPE).stdout)

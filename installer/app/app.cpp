@@ -13,6 +13,7 @@
 
 #include "common/ui/buildlog.h"
 #include "installer/app/aboutdlg.h"
+#include "installer/app/buildengine.h"
 #include "installer/app/buildpage.h"
 #include "installer/app/document.h"
 #include "installer/app/filespage.h"
@@ -20,7 +21,6 @@
 #include "installer/app/prefsdlg.h"
 #include "installer/app/sheet.h"
 #include "installer/app/view.h"
-#include "installer/build/setupbuilder.h"
 #include "installer/model/version.h"
 #include "platform/host.h"
 #include "platform/profile.h"

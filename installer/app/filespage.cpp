@@ -11,11 +11,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "installer/app/buildengine.h"
 #include "installer/app/document.h"
 #include "installer/app/fileopts.h"
 #include "platform/ui/modal.h"
 #include "installer/app/smalldlgs.h"
-#include "installer/build/setupbuilder.h"
 #include "installer/model/project.h"
 #include "installer/model/wizanswers.h"
 #include "platform/exceptions.h"

@@ -1,14 +1,17 @@
 // The working state of one build (private to the build engine's files).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/compresspool.h"
 #include "installer/build/deltatrials.h"
+#include "installer/build/jobplan.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/build/sources.h"
 #include "platform/file.h"
@@ -30,9 +33,16 @@ struct FileCell {
   uint32_t package = 0;      // download package number, 0 none
   bool keepExternal = false; // the installer expects the file beside itself (no data)
   bool hasItem = false;
-  bool hasChecksum = false;  // the source was read whole: checksum and length are its own
+  // The checksum and length of the data the entry describes, from the very read that stored it
+  // (or, shared, the read of the data it shares); `stamp` is the file as that read found it.
+  bool hasChecksum = false;
   uint32_t checksum = 0;
   uint64_t checksumLength = 0;
+  FileStamp stamp;
+  // The file's times and read-only attribute as that read found them (when it was asked).
+  bool hasTimes = false;
+  bool readOnly = false;
+  std::array<uint8_t, 24> times{};
   std::string source;        // host path of the source file
   std::string reference;     // state 3 without data yet: the reference file's host path
 };
@@ -50,11 +60,16 @@ struct DataKeyHash {
 };
 
 struct CSetupBuilder::BuildState {
-  explicit BuildState(size_t versions) : nVersions(versions), tables(versions), byData(versions) {}
+  explicit BuildState(size_t versions) : nVersions(versions), tables(versions), byData(versions), storedSizes(versions) {}
 
   FileCell& Cell(size_t i, size_t v) { return cells[i * nVersions + v]; }
 
   size_t nVersions;
+  bool spanning = false;
+  bool downloadMode = false;   // download-package files go to package files
+  int nextPackage = 1;
+  bool written = false;        // a file entry or an uninstaller was written
+  bool preparing = false;      // a preparation, not a build: the plan's pool is kept for a build
   std::string outputPath;
   // The installer, its part files and the download packages are written as new files and put
   // in place together when the build has succeeded; until then earlier ones stay as they were.
@@ -75,16 +90,18 @@ struct CSetupBuilder::BuildState {
   // Per version: size and checksum -> files (in list order) whose data that version stores or
   // shares.
   std::vector<std::unordered_map<DataKey, std::vector<size_t>, DataKeyHash>> byData;
+  // Per version: the sizes in byData (a file of another size shares nothing).
+  std::vector<std::unordered_set<uint64_t>> storedSizes;
   int parts = 0;               // part files written by the data section
   // Maximum compression with one version: the stored files later files try as delta references.
   CDeltaTrialPicker deltaTrials;
-  // Files compressed ahead on worker threads (null: the build compresses on its own thread); for
-  // each source file its last job in the pool, and for each cell its job (SIZE_MAX none).
+  // Files compressed ahead on worker threads (null: the build compresses on its own thread): the
+  // plan they were started on, for each source file its last job in the pool and for each cell
+  // its job (SIZE_MAX none).
+  JobPlan plan;
   std::unique_ptr<CCompressPool> pool;
   std::vector<size_t> jobOf;
   std::vector<size_t> cellJob;
-  // For each job, the reference its worker encoded the file's delta against (empty: none).
-  std::vector<std::string> jobReference;
 
   // Puts every new file in place: the parts and packages first, the installer last.
   void Commit() {

@@ -1,15 +1,10 @@
 #include "installer/build/filedata.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <optional>
 #include <vector>
 
 #include "common/compress.h"
@@ -18,17 +13,14 @@
 #include "common/fileutil.h"
 #include "common/selfreg.h"
 #include "installer/build/buildstate.h"
+#include "installer/build/jobplan.h"
 #include "installer/build/sources.h"
 #include "installer/build/spanning.h"
 #include "installer/model/fileitem.h"
 #include "installer/model/project.h"
-#include "installer/model/setupbytes.h"
 #include "installer/model/version.h"
-#include "installer/model/wiztexts.h"
-#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
-#include "platform/pe.h"
 #include "platform/resources.h"
 #include "platform/signals.h"
 #include "platform/tempfiles.h"
@@ -42,14 +34,17 @@ namespace {
 constexpr uint32_t kCompressionMaximum = 1;
 constexpr uint32_t kCompressionFast = 2;
 
-
 [[noreturn]] void RefuseTooLarge(const std::string& what) {
   throw cCustomException(ReplaceFirstPercentS(ResString(IDS_TOO_LARGE_FOR_INSTALLER), what));
 }
 
+[[noreturn]] void RefuseChanged(const std::string& source) {
+  throw cCustomException(ReplaceFirstPercentS(ResString(IDS_SOURCE_CHANGED), source));
+}
+
 // The delta encoder of a build: its pumps go through the build's own (Esc, the cancel request,
 // quitting).
-class CBuildDeltaEncoder : public CDeltaEncoder {
+class CBuildDeltaEncoder : public CReadingDeltaEncoder {
  public:
   explicit CBuildDeltaEncoder(CSetupBuilder& builder) : builder_(builder) {}
 
@@ -60,58 +55,9 @@ class CBuildDeltaEncoder : public CDeltaEncoder {
   CSetupBuilder& builder_;
 };
 
-// Bytes a worker's result keeps in memory before it moves to a scratch file.
-constexpr size_t kWorkerMemoryBound = size_t{2} << 20;
-
-// The delta encoder of a worker: it shows nothing; its pumps report how far it got (from 0 to
-// `half`) and raise what ends the job when the build no longer wants it.
-class CWorkerDeltaEncoder : public CDeltaEncoder {
- public:
-  CWorkerDeltaEncoder(const std::function<void(uint64_t)>& report, uint64_t half) : report_(report), half_(half) {}
-
- protected:
-  void PumpMessages() override {
-    report_(static_cast<uint64_t>(static_cast<unsigned __int128>(half_) * static_cast<uint64_t>(std::max(Progress(), 0)) /
-                                  10000));
-  }
-
- private:
-  const std::function<void(uint64_t)>& report_;
-  uint64_t half_;
-};
-
-// A later version's delta as the rival of its whole compression (CCompressPool::Job): encoded
-// against `reference` with the window the build stores deltas with, holding the reference's bytes
-// of the budget (when there is one). Null when an input cannot be read: the build's thread then
-// encodes it again and reports what fails.
-CCompressPool::Job::Rival DeltaRival(std::shared_ptr<CReferenceBudget> budget, std::string source,
-                                     std::string reference, uint64_t half) {
-  return [budget = std::move(budget), source = std::move(source), reference = std::move(reference),
-          half](const std::function<void(uint64_t)>& report) -> std::unique_ptr<CSpillFile> {
-    const CReferenceBudget::Hold held(budget.get(),
-                                      std::min(GetFileLength(reference), CDeltaEncoder::kWholeReferenceLimit));
-    CWorkerDeltaEncoder encoder(report, half);
-    auto delta = std::make_unique<CSpillFile>(kWorkerMemoryBound);
-    try {
-      encoder.Encode(*delta, source, reference, 3, false);
-    } catch (const CUserException&) {
-      throw;
-    } catch (const CException&) {
-      return nullptr;
-    }
-    return delta;
-  };
-}
-
 // A compression result that is not kCompressOk as the exception the build reports.
 void ThrowIfFailed(int r, const std::string& source, const CFile& target) {
   ThrowIfCompressFailed(r, source, target.GetFilePath());
-}
-
-// The bytes read for a file's data must be the bytes its entry gives the size and checksum of:
-// a file that changes length while the build reads it would leave an entry that cannot be true.
-void RefuseIfChanged(uint64_t read, uint64_t measured, const std::string& source) {
-  if (read != measured) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_SOURCE_CHANGED), source));
 }
 
 // Appends a kept compression result to the target.
@@ -123,148 +69,25 @@ void CopyWhole(CSpillFile& whole, CFile& target) {
   }
 }
 
-std::atomic<unsigned> buildWorkers{0};
-
-// Threads that compress: the setting, or one per core.
-unsigned BuildThreads() {
-  const unsigned threads = buildWorkers.load();
-  return threads == 0 ? CCompressPool::DefaultThreads() : threads;
-}
-
-}  // namespace
-
-unsigned SetBuildWorkers(unsigned workers) { return buildWorkers.exchange(workers); }
-
-namespace {
-
-// Compression started for a build to come, and what it was started on.
-struct PreparedPool {
-  std::string key;
-  std::unique_ptr<CCompressPool> pool;
+// Positions a job reported, kept to be shown once the build knows it stores the file.
+struct Recorded {
+  std::vector<uint64_t> positions;
 };
-std::unique_ptr<PreparedPool> prepared;
-unsigned takenOver = 0;
+void Record(uint64_t position, void* recorded) { static_cast<Recorded*>(recorded)->positions.push_back(position); }
+
+// Whether a delta was made against the bytes stored for its reference: the reference's checksum
+// when the encoder read it whole, else its stamp.
+bool ReferenceHolds(const SourceRead& read, const FileCell& reference) {
+  if (!read.steady) return false;
+  if (read.summed) return reference.hasChecksum && read.checksum == reference.checksum && read.length == reference.checksumLength;
+  return read.stamp == reference.stamp;
+}
 
 }  // namespace
 
-void PrepareBuild(CDataArray& project) {
-  DropPreparedBuild();
-  if (BuildThreads() <= 1 || project.versions.empty() || project.versions.size() > kMaxBuildVersions) return;
-  CSetupBuilder builder;
-  builder.Prepare(project);
-}
-
-void DropPreparedBuild() { prepared.reset(); }
-
-unsigned PreparedBuildsTakenOver() { return takenOver; }
-
-void CSetupBuilder::Prepare(CDataArray& project) {
-  project_ = &project;
-  spanning_ = IsSpanning();
-  downloadMode_ = !spanning_ && !project.downloadUrl.empty() && !project.downloadFolder.empty();
-  preparing_ = true;
-  state_ = std::make_unique<BuildState>(project.versions.size());
-  try {
-    LookUpSources();
-    state_->sources = CollectSourceFiles(project, &state_->sourceStats);
-    StartCompressPool();
-  } catch (...) {
-    // Nothing is prepared: the build does it all itself and reports what fails.
-    prepared.reset();
-  }
-  state_.reset();
-  preparing_ = false;
-  downloadMode_ = spanning_ = false;
-  project_ = nullptr;
-}
-
-namespace {
-
-// A version's item has an entry in its file table unless it is not installed and has neither an
-// icon nor an action.
-bool HasEntry(const CFileItem& item) {
+bool HasFileEntry(const CFileItem& item) {
   return !(item.flags & fileflag::kDoNotInstall) || !item.startMenuName.empty() || !item.shortcutName.empty() ||
          item.Timing() != 0;
-}
-
-}  // namespace
-
-FileEntry EntryFromItem(const CFileItem& item) {
-  FileEntry e;
-  e.name = item.name;
-  e.startMenuFolder = item.startMenuFolder;
-  e.startMenuName = item.startMenuName;
-  e.startMenuArgs = item.startMenuArgs;
-  e.iconFile = item.iconFile;
-  e.shortcutName = item.shortcutName;
-  e.shortcutArgs = item.shortcutArgs;
-  e.shortcutIconFile = item.shortcutIconFile;
-  e.commandLine = item.commandLine;
-  e.customDest = item.customDest;
-  e.iconIndex = static_cast<uint16_t>(item.iconIndex);
-  e.destKind = item.destKind;
-  return e;
-}
-
-uint32_t WriteFileEntry(CFileTable& table, const FileEntry& entry, std::string_view productTitle) {
-  std::string startMenuFolder = entry.startMenuFolder;
-  std::string startMenuName = entry.startMenuName;
-  std::string startMenuArgs = entry.startMenuArgs;
-  std::string iconFile = entry.iconFile;
-  uint16_t iconIndex = entry.iconIndex;
-  if (startMenuName.empty()) {
-    startMenuFolder.clear();
-    startMenuArgs.clear();
-    iconFile.clear();
-    iconIndex = 0;
-  } else {
-    startMenuName += ".lnk";
-  }
-  std::string shortcutName = entry.shortcutName;
-  std::string shortcutArgs = entry.shortcutArgs;
-  std::string shortcutIconFile = entry.shortcutIconFile;
-  if (shortcutName.empty()) {
-    shortcutArgs.clear();
-    shortcutIconFile.clear();
-  } else {
-    shortcutName += ".lnk";
-  }
-  std::string customDest = entry.customDest;
-  ExpandTitleMacro(startMenuFolder, productTitle);
-  ExpandTitleMacro(startMenuName, productTitle);
-  ExpandTitleMacro(shortcutName, productTitle);
-  ExpandTitleMacro(customDest, productTitle);
-
-  const bool hasVersion = (entry.flags & entryflag::kVersionMask) != 0;
-  const bool hasTimes = (entry.flags & entryflag::kHasTimes) != 0;
-  SetupBytes rec;
-  rec.u16(0);  // the record's size, filled in below
-  rec.u16(entry.dataKind);
-  rec.u16(iconIndex);
-  rec.u32(entry.dataOffset);
-  rec.u32(entry.storedSize);
-  rec.u32(0);
-  rec.u32(entry.sourceSize);
-  rec.u32(entry.checksum);
-  rec.u32(entry.flags);
-  rec.u32(entry.flags2);
-  rec.u32(0);
-  rec.u16(entry.refVersion);
-  rec.u16(entry.refEntry);
-  rec.u16(static_cast<uint16_t>(entry.destKind));
-  if (hasVersion) rec.bytes(entry.versionData);
-  if (hasTimes) rec.bytes(entry.fileTimes);
-  const std::string* const texts[] = {&entry.name,   &startMenuFolder, &startMenuName,
-                                      &startMenuArgs, &iconFile,        &shortcutName,
-                                      &shortcutArgs,  &shortcutIconFile, &entry.commandLine};
-  for (const std::string* text : texts) rec.Sz(*text, entry.name);
-  if (entry.destKind == destkind::kOther) rec.Sz(customDest, entry.name);
-  if (rec.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_ENTRY_TOO_LONG), entry.name));
-  rec.putU16At(0, static_cast<uint16_t>(rec.size()));
-  table.data.bytes(rec.bytes());
-  if (table.ahead) table.ahead->Append(rec.bytes().data(), rec.size());
-
-  return table.count++;
 }
 
 int FilesDiffer(const std::string& a, const std::string& b, const std::function<void()>& eachMegabyte) {
@@ -288,159 +111,12 @@ int FilesDiffer(const std::string& a, const std::string& b, const std::function<
 }
 
 // ------------------------------------------------------------------------------------------------
-// Compression ahead of the build. For each source file, the first version whose item stores data
-// names the file the build will most likely compress; sharing may still make it unneeded (the
-// result then goes unused). A later version whose file differs from every earlier one will most
-// likely be a delta of the first stored one, stored whole instead when that is smaller: the
-// worker encodes that delta, then compresses the file whole until it reaches the delta's size
-// (one of the same size as an earlier file only after the worker found their bytes differ).
-// Everything else is compressed on the build's thread as it comes.
-
-void CSetupBuilder::StartCompressPool() {
-  BuildState& st = *state_;
-  CDataArray& project = *project_;
-  const unsigned threads = BuildThreads();
-  st.jobOf.assign(st.sources.size(), SIZE_MAX);
-  st.cellJob.assign(st.sources.size() * st.nVersions, SIZE_MAX);
-  st.jobReference.clear();
-  if (threads <= 1) return;
-  const bool fast = project.compression == kCompressionFast;
-  std::vector<CCompressPool::Job> jobs;
-  // Everything the jobs are made of: a prepared pool serves a build whose key is the same.
-  const bool keyed = preparing_ || prepared;
-  std::string key = std::to_string(threads) + (fast ? "f" : "n") + (downloadMode_ ? "d" : "-") + '\n';
-  // Shared by the workers' delta encoders; it lives as long as the last job that holds it.
-  auto budget = std::make_shared<CReferenceBudget>(kWorkerReferenceBudget);
-  for (size_t i = 0; i < st.sources.size(); ++i) {
-    bool first = true;
-    std::string reference;  // the first stored version's file: a later one's likely delta reference
-    std::vector<std::pair<uint64_t, std::string>> earlier;  // the earlier versions' files and sizes
-    for (size_t v = 0; v < project.versions.size(); ++v) {
-      CData& version = project.versions[v];
-      int group = 0;
-      const CFileItem* item = version.FindItem(st.sources[i], &group);
-      if (!item || (item->flags & (fileflag::kDoNotInstall | fileflag::kFolderOnly))) continue;
-      const bool wantPackage = downloadMode_ && (item->flags & fileflag::kDownload);
-      const bool external = (item->flags & fileflag::kKeepExternal) && !wantPackage;
-      std::string path = SourcePath(version.GetSourceDir(static_cast<size_t>(group)), st.sources[i]);
-      const std::optional<uint64_t> length = SourceSize(v, group, item, st.sources[i]);
-      const uint64_t size = length.value_or(0);
-      std::vector<std::string> sameSize;
-      for (const auto& [length, earlierPath] : earlier)
-        if (length == size) sameSize.push_back(earlierPath);
-      const bool wanted = length && (first ? !external : !reference.empty());
-      if (wanted && keyed) {
-        key += std::to_string(i) + ':' + std::to_string(v) + ':' + path + '\0' + std::to_string(size) + '\0' + reference;
-        for (const std::string& other : sameSize) key += '\0' + other;
-        key += '\n';
-      }
-      if (length) earlier.emplace_back(size, path);
-      const std::string stored = reference.empty() ? path : std::string();
-      if (wanted) {
-        st.jobOf[i] = st.cellJob[i * st.nVersions + v] = jobs.size();
-        CCompressPool::Job job{std::move(path), fast, nullptr, static_cast<uint64_t>(size)};
-        if (!first && !sameSize.empty()) {
-          job.unneeded = [sameSize = std::move(sameSize), self = job.path](const std::function<void()>& keepGoing) {
-            for (const std::string& other : sameSize)
-              if (FilesDiffer(other, self, keepGoing) == 0) return true;
-            return false;
-          };
-        }
-        st.jobReference.resize(jobs.size() + 1);
-        if (!first) {
-          st.jobReference.back() = reference;
-          job.rival = DeltaRival(budget, job.path, reference, job.size / 2);
-        }
-        jobs.push_back(std::move(job));
-      }
-      first = false;
-      if (reference.empty() && !external) reference = stored;
-    }
-  }
-  st.jobReference.resize(jobs.size());
-  if (jobs.empty()) {
-    DropPreparedBuild();
-    return;
-  }
-  if (!preparing_ && prepared && prepared->key == key) {
-    st.pool = std::move(prepared->pool);
-    DropPreparedBuild();
-    ++takenOver;
-    return;
-  }
-  DropPreparedBuild();
-  // Memory stays bounded: two files per worker compressed or waiting, or more small ones while
-  // what they keep adds up to as much; each result in memory up to 2 MB (a larger one goes to a
-  // scratch file).
-  auto pool = std::make_unique<CCompressPool>(std::move(jobs), threads, 2 * static_cast<size_t>(threads),
-                                              kWorkerMemoryBound);
-  if (preparing_) prepared = std::make_unique<PreparedPool>(PreparedPool{std::move(key), std::move(pool)});
-  else st.pool = std::move(pool);
-}
-
-void CSetupBuilder::LookUpSources() {
-  BuildState& st = *state_;
-  std::vector<std::string> paths;
-  st.statBase.assign(st.nVersions, {});
-  for (size_t v = 0; v < st.nVersions; ++v) {
-    CData& version = project_->versions[v];
-    for (size_t g = 0; g < version.fileGroups.size(); ++g) {
-      CFileGroup& group = version.fileGroups[g];
-      group.BuildIndex();
-      st.statBase[v].push_back(paths.size());
-      for (const CFileItem& item : group.items) paths.push_back(SourcePath(version.GetSourceDir(g), item.name));
-    }
-  }
-  st.sourceStats = StatSources(paths, BuildThreads());
-}
-
-std::optional<uint64_t> CSetupBuilder::SourceSize(size_t v, int group, const CFileItem* item,
-                                                  const std::string& name) const {
-  const BuildState& st = *state_;
-  const CData& version = project_->versions[v];
-  const auto g = static_cast<size_t>(group);
-  // The start's lookup holds the item's own name; another case of it is looked up now.
-  if (item->name == name && v < st.statBase.size() && g < st.statBase[v].size()) {
-    const size_t k = st.statBase[v][g] + static_cast<size_t>(item - version.fileGroups[g].items.data());
-    if (k < st.sourceStats.size()) {
-      const SourceStat& s = st.sourceStats[k];
-      return s.regular ? std::optional<uint64_t>(s.size) : std::nullopt;
-    }
-  }
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(SourcePath(version.GetSourceDir(g), name), ec);
-  return ec ? std::nullopt : std::optional<uint64_t>(size);
-}
-
-void CSetupBuilder::StartTablesAhead() {
-  BuildState& st = *state_;
-  CDataArray& project = *project_;
-  if (BuildThreads() <= 1) return;
-  for (size_t v = 0; v < st.nVersions; ++v) {
-    // The entries StoreSourceFile will append.
-    CFileTable& table = st.tables[v];
-    uint32_t count = table.count;
-    CData& version = project.versions[v];
-    for (const std::string& name : st.sources) {
-      const CFileItem* item = version.FindItem(name, nullptr);
-      if (item && HasEntry(*item)) ++count;
-    }
-    try {
-      table.ahead = std::make_unique<CCompressAhead>();
-    } catch (const std::system_error&) {
-      return;  // no threads to spare: the tables are compressed at the end
-    }
-    table.aheadCount = count;
-    const std::vector<uint8_t>& bytes = table.data.bytes();
-    uint8_t head[4];
-    PutU32(head, count);
-    table.ahead->Append(head, sizeof head);
-    table.ahead->Append(bytes.data() + 4, bytes.size() - 4);
-  }
-}
-
-// ------------------------------------------------------------------------------------------------
 // One source file in every version: decide, store, share or delta-encode, append the entries.
+//
+// An entry's checksum and size are those of the very read that gave its data: a worker's or this
+// thread's compression, the delta's, or the read that proved it shares an earlier entry's data. A
+// file that changed while it was read, or since the build looked it up when a worker read it, is
+// read again on this thread; when that read is not steady either, the build stops.
 
 void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
   BuildState& st = *state_;
@@ -448,7 +124,7 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
   const std::string& name = st.sources[i];
   const size_t n = st.nVersions;
   const bool fast = project.compression == kCompressionFast;
-  const bool spanning = spanning_;
+  const bool trials = project.compression == kCompressionMaximum && n == 1;
   bool rowAdded = false;
   uint64_t sumUncompressed = 0;
   uint64_t sumStored = 0;
@@ -460,8 +136,8 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
     const int next = low + static_cast<int>(static_cast<int64_t>(high - low) * static_cast<int64_t>(v + 1) /
                                             static_cast<int64_t>(n));
     SetProgressRange(position, next);
-    if (position != lastPosition_) {
-      lastPosition_ = position;
+    if (position != progress_.lastPosition) {
+      progress_.lastPosition = position;
       Host().SetProgress(position, FormatProgress(position));
     }
     PumpMessages();
@@ -470,26 +146,23 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
     FileCell& c = st.Cell(i, v);
     c = FileCell{};
     c.refVersion = static_cast<uint32_t>(v);
-    c.refEntry = st.tables[v].count;
+    c.refEntry = st.tables[v].count();
     CData& version = project.versions[v];
     int group = 0;
     CFileItem* item = version.FindItem(name, &group);
     if (!item) continue;
     c.hasItem = true;
 
-    // 3. Source path and size.
-    c.source = SourcePath(version.GetSourceDir(static_cast<size_t>(group)), name);
-    {
-      std::error_code ec;
-      const auto size = std::filesystem::file_size(c.source, ec);
-      c.sourceSize = ec ? 0 : static_cast<uint64_t>(size);
-    }
+    // 3. Source path (the version's own spelling of the name) and size.
+    c.source = SourcePath(version.GetSourceDir(static_cast<size_t>(group)), item->name);
+    const SourceStat& looked = StatOf(v, group, item);
+    c.sourceSize = looked.regular ? looked.size : 0;
 
     // 4. What the version does with the file.
     bool keepExternal = false;
     const uint32_t itemFlags = item->flags;
     if (itemFlags & fileflag::kDoNotInstall) {
-      if (!HasEntry(*item)) continue;
+      if (!HasFileEntry(*item)) continue;
       c.state = FileCell::kNoData;
     } else if (itemFlags & fileflag::kFolderOnly) {
       c.state = FileCell::kNoData;
@@ -504,7 +177,7 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
     if (c.state != FileCell::kNoData) {
       if (c.sourceSize > 0xFFFFFFFEu) RefuseTooLarge(c.source);
       // Storage this entry would get: a download package, beside the installer, or the data.
-      const bool wantPackage = downloadMode_ && (itemFlags & fileflag::kDownload);
+      const bool wantPackage = st.downloadMode && (itemFlags & fileflag::kDownload);
       const bool wantExternal = keepExternal && !wantPackage;
       auto sameStorage = [&](const FileCell& o) {
         return o.keepExternal == wantExternal && (o.package != 0) == wantPackage;
@@ -519,15 +192,79 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
         c.keepExternal = o.keepExternal;
         c.reference.clear();
       };
+      auto useRead = [&](const SourceRead& read) {
+        c.hasChecksum = true;
+        c.checksum = read.checksum;
+        c.checksumLength = read.length;
+        c.stamp = read.stamp;
+        c.sourceSize = read.length;
+        c.hasTimes = read.hasTimes;
+        c.times = read.times;
+        c.readOnly = read.readOnly;
+      };
 
-      // The checksum of the entry, read once: it also narrows the search for identical data.
-      c.hasChecksum = ComputeFileChecksum(c.source, c.checksum, c.checksumLength);
-      if (!c.hasChecksum) c.checksum = 0, c.checksumLength = 0;
+      // The worker's job for this cell, when it compressed this very file.
+      const size_t job = st.pool ? st.cellJob[i * n + v] : SIZE_MAX;
+      const bool jobFits = job != SIZE_MAX && st.pool->job(job).path == c.source;
+      // What the job gave, taken once; positions kept until the build knows it stores the file.
+      std::optional<CCompressPool::Outcome> taken;
+      Recorded recorded;
+      // The source opened on this thread (read once: its bytes serve the checksum and every pass).
+      CSourceInput src;
+      bool srcOpen = false;
+      auto openSource = [&] {
+        if (srcOpen) {
+          src.Seek(0, CFile::begin);
+          return;
+        }
+        int err = 0;
+        if (!src.OpenSource(c.source, &err)) throw CFileException(CFileException::CauseFromErrno(err), c.source, err);
+        srcOpen = true;
+      };
+      // A worker's read is used when it is steady and of the file the build looked up.
+      auto takeJob = [&](CompressProgress progress, void* user) -> bool {
+        if (!jobFits || taken) return taken.has_value();
+        CCompressPool::Outcome o;
+        if (!st.pool->Take(job, progress, user, o)) return false;
+        taken = std::move(o);
+        return true;
+      };
+      auto workerReadHolds = [&](const SourceRead& read) {
+        return read.steady && read.summed && read.stamp == looked.stamp;
+      };
+      // The checksum before sharing is decided: from the worker's read, or a read here whose
+      // bytes the compression then uses.
+      auto readForSharing = [&]() -> bool {
+        if (c.hasChecksum) return true;
+        if (wantExternal) {
+          uint64_t length = 0;
+          if (!ComputeFileChecksum(c.source, c.checksum, length)) return false;
+          c.hasChecksum = true;
+          c.checksumLength = c.sourceSize = length;
+          c.hasTimes = false;
+          return true;
+        }
+        if (takeJob(&Record, &recorded) && taken->rc == kCompressOk && workerReadHolds(taken->read)) {
+          useRead(taken->read);
+          return true;
+        }
+        try {
+          openSource();
+          std::vector<uint8_t> buffer(32768);
+          while (src.Read(buffer.data(), buffer.size()) != 0) StopIfTerminationRequested();
+          const SourceRead read = src.Finish();
+          if (!read.steady) RefuseChanged(c.source);
+          useRead(read);
+          return true;
+        } catch (const CFileException&) {
+          return false;
+        }
+      };
 
       // 5. Identical data stored earlier in this version.
       bool shared = false;
-      if (!spanning && !fast && c.hasChecksum) {
-        auto it = st.byData[v].find(DataKey{c.sourceSize, c.checksum});
+      if (!st.spanning && !fast && st.storedSizes[v].count(c.sourceSize) && readForSharing()) {
+        auto it = st.byData[v].find(DataKey{c.checksumLength, c.checksum});
         if (it != st.byData[v].end()) {
           for (size_t j : it->second) {
             const FileCell& o = st.Cell(j, v);
@@ -541,14 +278,16 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
         }
       }
 
-      // 6. The same name in an earlier version: identical data shared, different data a delta.
+      // 6. The same name in an earlier version: identical data shared, different data a delta
+      // against the cell whose stored data the delta is made from.
+      const FileCell* refCell = nullptr;
       if (!shared) {
         for (size_t u = 0; u < v; ++u) {
           CFileItem* other = project.versions[u].FindItem(name);
           if (!other || (other->flags & (fileflag::kDoNotInstall | fileflag::kFolderOnly))) continue;
           const FileCell& o = st.Cell(i, u);
-          const bool same = o.sourceSize == c.sourceSize &&
-                            (!o.hasChecksum || !c.hasChecksum || o.checksum == c.checksum) &&
+          const bool same = o.hasChecksum && o.sourceSize == c.sourceSize && readForSharing() &&
+                            o.checksum == c.checksum && o.checksumLength == c.checksumLength &&
                             FilesDiffer(o.source, c.source) == 0;
           if (same) {
             if ((o.state == FileCell::kStored || o.state == FileCell::kDelta) && sameStorage(o)) {
@@ -562,6 +301,7 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
             c.reference = o.source;
             c.refVersion = o.refVersion;
             c.refEntry = o.refEntry;
+            refCell = &o;
           }
         }
       }
@@ -572,30 +312,49 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
       // 8. Target: the data file or a new download package.
       CFile* target = &st.data;
       CStagedFile* package = nullptr;
-      if (downloadMode_ && (itemFlags & fileflag::kDownload) &&
+      if (st.downloadMode && (itemFlags & fileflag::kDownload) &&
           (c.state == FileCell::kNoEntry || (c.state == FileCell::kDelta && c.offset == FileCell::kNone))) {
-        c.package = static_cast<uint32_t>(nextPackage_);
+        c.package = static_cast<uint32_t>(st.nextPackage);
         st.packages.push_back(std::make_unique<CStagedFile>());
         package = st.packages.back().get();
-        package->Create(NextDownloadPackageName(project, nextPackage_));
+        package->Create(NextDownloadPackageName(project, st.nextPackage));
         target = &package->file();
         keepExternal = false;
       }
       c.keepExternal = keepExternal;
 
-      // The source's whole compressed form, from the worker that compressed it ahead or made
-      // here; raises what a failure calls for.
-      auto compressWhole = [&](CFile& src, std::unique_ptr<CSpillFile>& kept) {
-        int r = kCompressOk;
+      // Positions recorded while the build did not yet know it stores the file.
+      auto replay = [&] {
+        for (const uint64_t p : recorded.positions) ProgressCallback(p, this);
+        recorded.positions.clear();
+      };
+      // The file compressed whole on this thread, into `kept` or (without) straight to the
+      // target; the read must be steady.
+      auto compressHere = [&](std::unique_ptr<CSpillFile>* kept) {
+        openSource();
         uint64_t read = 0;
-        const size_t job = st.pool ? st.cellJob[i * n + v] : SIZE_MAX;
-        // A job with a rival may have stopped at the rival's size: only a delta takes it.
-        if (job == SIZE_MAX || st.pool->job(job).path != c.source || st.pool->job(job).rival ||
-            !st.pool->Take(job, &CSetupBuilder::ProgressCallback, this, r, kept, &read))
-          r = CompressBestKept(kept, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast,
-                               kSpillMemoryBound, &read);
+        const int r = kept ? CompressBestKept(*kept, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast,
+                                              kSpillMemoryBound, &read)
+                           : CompressBest(*target, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast, &read);
         ThrowIfFailed(r, c.source, *target);
-        RefuseIfChanged(read, c.checksumLength, c.source);
+        const SourceRead whole = src.Finish();
+        if (!whole.steady || read != whole.length) RefuseChanged(c.source);
+        useRead(whole);
+      };
+      // The source's whole compressed form, from the worker that compressed it ahead when its read
+      // holds, else made here.
+      auto compressWhole = [&](std::unique_ptr<CSpillFile>& kept) {
+        // A job with a rival may have stopped at the rival's size: only a delta takes it.
+        if (!(jobFits && !st.pool->job(job).rival) || !takeJob(&CSetupBuilder::ProgressCallback, this) ||
+            !workerReadHolds(taken->read) || (c.hasChecksum && !(c.checksum == taken->read.checksum &&
+                                                                 c.checksumLength == taken->read.length))) {
+          compressHere(&kept);
+          return;
+        }
+        replay();
+        ThrowIfFailed(taken->rc, c.source, *target);
+        kept = std::move(taken->stream);
+        useRead(taken->read);
       };
       // A delta is stored only when it is not larger than this (the same file compressed whole).
       std::unique_ptr<CSpillFile> whole;
@@ -607,29 +366,19 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
         justStored = true;
         if (keepExternal) {
           c.stored = 0;
-          currentFileSize_ = 0;
+          progress_.currentFileSize = 0;
+          if (!c.hasChecksum && !readForSharing()) c.checksum = 0, c.checksumLength = 0;
         } else {
           c.offset = target->GetPosition();
-          CFile src;
-          src.OpenOrThrow(c.source, CFile::modeRead | CFile::shareDenyNone);
-          const uint64_t length = src.GetLength();
-          if (length > 0xFFFFFFFEu) RefuseTooLarge(c.source);
-          currentFileSize_ = length;
-          totalUncompressed_ += length;
-          sumUncompressed += length;
+          progress_.currentFileSize = c.sourceSize;
           // With delta trials the compressed form is kept until they are done; otherwise it goes
           // straight to the target unless a worker already made it.
-          const bool trials = project.compression == kCompressionMaximum && n == 1;
-          const size_t job = st.pool ? st.cellJob[i * n + v] : SIZE_MAX;
-          if (trials || (job != SIZE_MAX && st.pool->job(job).path == c.source)) {
-            compressWhole(src, whole);
-          } else {
-            uint64_t read = 0;
-            ThrowIfFailed(
-                CompressBest(*target, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast, &read),
-                c.source, *target);
-            RefuseIfChanged(read, c.checksumLength, c.source);
-          }
+          if (trials || jobFits) compressWhole(whole);
+          else compressHere(nullptr);
+          if (c.checksumLength > 0xFFFFFFFEu) RefuseTooLarge(c.source);
+          progress_.currentFileSize = c.checksumLength;
+          results_.totalUncompressed += c.checksumLength;
+          sumUncompressed += c.checksumLength;
 
           // Delta trial against the files stored before it (one version, maximum compression).
           if (trials) {
@@ -656,8 +405,9 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
                 // The delta takes the place of the compressed copy (kept in case it comes out
                 // larger).
                 const FileCell& o = st.Cell(candidate, v);
-                totalUncompressed_ -= currentFileSize_;
-                sumUncompressed -= currentFileSize_;
+                refCell = &o;
+                results_.totalUncompressed -= progress_.currentFileSize;
+                sumUncompressed -= progress_.currentFileSize;
                 c.reference = o.source;
                 c.refVersion = o.refVersion;
                 c.refEntry = o.refEntry;
@@ -676,50 +426,76 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
 
       // 10. Sizes of stored data; the delta itself.
       if (justStored) {
-        if (!keepExternal && project.compression == kCompressionMaximum && n == 1)
-          st.deltaTrials.AddStored(i, name, c.source, c.sourceSize);
+        if (!keepExternal && trials) st.deltaTrials.AddStored(i, name, c.source, c.sourceSize);
         c.stored = keepExternal ? 0 : target->GetPosition() - c.offset;
-        totalStored_ += c.stored;
+        results_.totalStored += c.stored;
         sumStored += c.stored;
-        ++storedCount_;
+        ++results_.storedCount;
       } else if (c.state == FileCell::kDelta && c.offset == FileCell::kNone) {
         c.offset = target->GetPosition();
-        const uint64_t length = GetFileLength(c.source);
-        RefuseIfChanged(length, c.checksumLength, c.source);
-        totalUncompressed_ += length;
-        sumUncompressed += length;
         // The delta, then the file compressed whole until that reaches the delta's size (stopped:
         // the delta is stored); on a worker ahead of the build when it guessed this reference.
         std::unique_ptr<CSpillFile> delta;
         if (!whole) {
-          currentFileSize_ = length;
-          int r = kCompressOk;
-          uint64_t read = 0;
-          const size_t job = st.pool ? st.cellJob[i * n + v] : SIZE_MAX;
-          if (job == SIZE_MAX || st.pool->job(job).path != c.source || st.jobReference[job] != c.reference ||
-              !st.pool->Take(job, &CSetupBuilder::ProgressCallback, this, r, whole, &read, &delta)) {
+          progress_.currentFileSize = c.sourceSize;
+          CCompressPool::Outcome o;
+          bool have = false;
+          if (jobFits && st.plan.jobs[job].reference == c.reference && takeJob(&CSetupBuilder::ProgressCallback, this)) {
+            replay();
+            o = std::move(*taken);
+            taken.reset();
+            have = o.rc == kCompressStopped ? o.rival.source.stamp == looked.stamp : workerReadHolds(o.read);
+          }
+          if (!have) {
             CCompressPool::Job here{c.source, fast, nullptr, c.sourceSize};
             here.rival = DeltaRival(nullptr, c.source, c.reference, c.sourceSize / 2);
-            r = CCompressPool::RunHere(here, &CSetupBuilder::ProgressCallback, this, whole, &read, &delta);
+            CCompressPool::RunHere(here, &CSetupBuilder::ProgressCallback, this, o);
           }
-          if (r != kCompressStopped) {
-            ThrowIfFailed(r, c.source, *target);
-            RefuseIfChanged(read, c.checksumLength, c.source);
+          if (o.rc != kCompressStopped) {
+            ThrowIfFailed(o.rc, c.source, *target);
+            if (!o.read.steady) RefuseChanged(c.source);
+            whole = std::move(o.stream);
           }
+          delta = std::move(o.rival.stream);
+          const SourceRead& deltaRead = o.rival.source;
+          // The delta holds when it read the bytes the whole compression read, and its reference
+          // is the data stored for the reference entry.
+          const bool deltaHolds =
+              delta && deltaRead.steady && deltaRead.summed &&
+              (!whole || (deltaRead.checksum == o.read.checksum && deltaRead.length == o.read.length)) && refCell &&
+              ReferenceHolds(o.rival.reference, *refCell);
+          if (!deltaHolds) delta.reset();
+          if (whole) useRead(o.read);
+          else if (delta) useRead(deltaRead);
+          else compressHere(&whole);  // neither can be stored: the file compressed whole here
         }
+        progress_.currentFileSize = c.checksumLength;
+        results_.totalUncompressed += c.checksumLength;
+        sumUncompressed += c.checksumLength;
         if (delta) {
           CopyWhole(*delta, *target);
           delta.reset();
-        } else {
-          // The delta of a trial, or one that could not be made above: this raises what failed.
+        } else if (refCell) {
+          // The delta of a trial, or one that could not be made above.
           CBuildDeltaEncoder encoder(*this);
           encoder.SetScratchPaths(st.deltaPaths[0], st.deltaPaths[1], st.deltaPaths[2]);
-          encoder.Encode(*target, c.source, c.reference, 3, true, progressLow_, progressHigh_);
+          SourceRead sourceRead, referenceRead;
+          encoder.EncodeRead(*target, c.source, c.reference, 3, true, progress_.low, progress_.high, sourceRead,
+                             referenceRead);
+          const bool sameSource = sourceRead.steady && sourceRead.summed && sourceRead.checksum == c.checksum &&
+                                  sourceRead.length == c.checksumLength;
+          if (!sameSource && !whole) RefuseChanged(c.source);
+          // A delta of other bytes than the entry's, or against a reference that changed since it
+          // was stored, is not kept: the file is stored whole.
+          if (!sameSource || !ReferenceHolds(referenceRead, *refCell)) {
+            target->SetLength(c.offset);
+            target->Seek(static_cast<int64_t>(c.offset), CFile::begin);
+          }
         }
         c.stored = target->GetPosition() - c.offset;
-        if (whole && c.stored > whole->GetLength()) {
-          // The delta is larger than the file compressed whole: the file is stored whole, as its
-          // own entry's data.
+        if (whole && (c.stored == 0 || c.stored > whole->GetLength())) {
+          // The delta is larger than the file compressed whole (or was not kept): the file is
+          // stored whole, as its own entry's data.
           target->SetLength(c.offset);
           target->Seek(static_cast<int64_t>(c.offset), CFile::begin);
           CopyWhole(*whole, *target);
@@ -727,19 +503,21 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
           c.state = FileCell::kStored;
           c.reference.clear();
           c.refVersion = static_cast<uint32_t>(v);
-          c.refEntry = st.tables[v].count;
-          if (project.compression == kCompressionMaximum && n == 1)
-            st.deltaTrials.AddStored(i, name, c.source, c.sourceSize);
+          c.refEntry = st.tables[v].count();
+          if (trials) st.deltaTrials.AddStored(i, name, c.source, c.sourceSize);
         }
         whole.reset();
-        totalStored_ += c.stored;
+        results_.totalStored += c.stored;
         sumStored += c.stored;
-        ++storedCount_;
+        ++results_.storedCount;
       }
       if (target == &st.data && target->GetPosition() >= kNoDataOffset) RefuseTooLarge(st.outputPath);
       if (c.stored > 0xFFFFFFFFu) RefuseTooLarge(c.source);
       if (package) package->Close();
-      if (c.hasChecksum) st.byData[v][DataKey{c.sourceSize, c.checksum}].push_back(i);
+      if (c.hasChecksum && c.state != FileCell::kNoData) {
+        st.byData[v][DataKey{c.checksumLength, c.checksum}].push_back(i);
+        st.storedSizes[v].insert(c.checksumLength);
+      }
     }
 
     // 11. The entry.
@@ -750,13 +528,20 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
       if (c.checksumLength > 0xFFFFFFFEu) RefuseTooLarge(c.source);
       e.checksum = c.checksum;
       e.sourceSize = static_cast<uint32_t>(c.checksumLength);
-      if (GetFileTimes(c.source, e.fileTimes)) flags |= entryflag::kHasTimes;
+      // The times and attributes the read of the data found; a file not read here is asked.
+      bool readOnly = c.hasTimes ? c.readOnly : false;
+      if (c.hasTimes) {
+        e.fileTimes = c.times;
+        flags |= entryflag::kHasTimes;
+      } else {
+        if (GetFileTimes(c.source, e.fileTimes)) flags |= entryflag::kHasTimes;
+        struct stat sb;
+        readOnly = ::stat(c.source.c_str(), &sb) == 0 && !(sb.st_mode & S_IWUSR);
+      }
       flags = keepExternal ? (flags | fileflag::kKeepExternal) : (flags & ~fileflag::kKeepExternal);
       if (flags & fileflag::kSkipIfNewer)
         flags = (flags & ~entryflag::kVersionMask) | GetFileVersionData(c.source, e.versionData);
-      struct stat sb;
       const bool hidden = hostpath::FileName(c.source).rfind('.', 0) == 0;
-      const bool readOnly = ::stat(c.source.c_str(), &sb) == 0 && !(sb.st_mode & S_IWUSR);
       flags2 = hidden ? (flags2 | entryflag::kHidden2) : (flags2 & ~entryflag::kHidden2);
       flags2 = readOnly ? (flags2 | entryflag::kReadOnly2) : (flags2 & ~entryflag::kReadOnly2);
       if (flags & fileflag::kSelfRegister) {
@@ -768,7 +553,7 @@ void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
         }
       }
       uint64_t offset = c.offset;
-      if (!downloadMode_) {
+      if (!st.downloadMode) {
         flags &= ~fileflag::kDownload;
       } else if (flags & fileflag::kDownload) {
         offset = c.package;

@@ -24,7 +24,7 @@
 namespace kyp {
 
 class CFileItem;
-struct CFileTable;
+class CFileTable;
 
 // A data offset meaning "no data".
 constexpr uint32_t kNoDataOffset = 0xFFFFFFFF;
@@ -71,6 +71,10 @@ struct FileEntry {
   uint16_t refVersion = 0;
   uint16_t refEntry = 0;
 };
+
+// Whether a version's item has an entry in its file table: not unless it is installed, or has an
+// icon or an action.
+bool HasFileEntry(const CFileItem& item);
 
 // The item's strings, icon index and destination kind.
 FileEntry EntryFromItem(const CFileItem& item);

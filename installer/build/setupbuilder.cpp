@@ -47,21 +47,31 @@ void CSetupBuilder::ProgressCallback(uint64_t done, void* builder) {
 }
 
 void CSetupBuilder::OnProgress(uint64_t done) {
-  int position = progressLow_;
-  if (currentFileSize_ != 0) {
-    const double p = progressLow_ + static_cast<double>(progressHigh_ - progressLow_) * static_cast<double>(done) /
-                                        static_cast<double>(currentFileSize_);
-    position = p >= kProgressMax ? kProgressMax : static_cast<int>(p);
+  const Progress& p = progress_;
+  int position = p.low;
+  if (p.currentFileSize != 0) {
+    const double at = p.low + static_cast<double>(p.high - p.low) * static_cast<double>(done) /
+                                  static_cast<double>(p.currentFileSize);
+    position = at >= kProgressMax ? kProgressMax : static_cast<int>(at);
   }
   ShowPosition(position);
 }
 
 void CSetupBuilder::ShowPosition(int position) {
-  if (position == lastPosition_) return;
-  lastPosition_ = position;
+  if (position == progress_.lastPosition) return;
+  progress_.lastPosition = position;
   Host().SetProgress(position, FormatProgress(position));
   PumpMessages();
 }
+
+void CSetupBuilder::SetProgressRange(int low, int high) {
+  progress_.low = low;
+  progress_.high = high;
+}
+
+void CSetupBuilder::SetCurrentFileSize(uint64_t size) { progress_.currentFileSize = size; }
+
+void CSetupBuilder::SetWritten() { state_->written = true; }
 
 void CSetupBuilder::PumpMessages() {
   // A termination signal stops an unattended build as a cancel does, without asking.
@@ -89,6 +99,14 @@ bool CSetupBuilder::IsSpanning() const {
   return project_->partSize != 0 || OnRemovableMedia(project_->outputPath);
 }
 
+void CSetupBuilder::BeginState(CDataArray& project) {
+  project_ = &project;
+  progress_ = Progress{};
+  state_ = std::make_unique<BuildState>(project.versions.size());
+  state_->outputPath = project.outputPath;
+  state_->spanning = IsSpanning();
+}
+
 void CSetupBuilder::Build(CDataArray& project, IBuildReport* report) {
   IHost& host = Host();
   WaitCursor wait;
@@ -96,36 +114,26 @@ void CSetupBuilder::Build(CDataArray& project, IBuildReport* report) {
   TerminationHold hold;
   // Compression prepared for this build serves it or ends with it.
   struct DropPrepared {
-    ~DropPrepared() { DropPreparedBuild(); }
-  } dropPrepared;
+    CSetupBuilder* self;
+    ~DropPrepared() { self->DropPrepared(); }
+  } dropPrepared{this};
 
   project_ = &project;
   report_ = report;
-  totalUncompressed_ = totalStored_ = 0;
-  storedCount_ = 0;
-  installerSize_ = 0;
-  partCount_ = 0;
-  succeeded_ = false;
-  written_ = false;
-  progressLow_ = 0;
-  progressHigh_ = kProgressMax;
-  lastPosition_ = -1;
-  currentFileSize_ = 0;
+  results_ = Results{};
+  tookOverPrepared_ = false;
 
   // A damaged project file can say more versions than the installer has file tables for.
   if (project.versions.size() > kMaxBuildVersions) {
     MessageBoxId(IDS_TOO_MANY_VERSIONS, mb::OK | mb::ICONERROR);
     return;
   }
-  spanning_ = IsSpanning();
-  downloadMode_ = false;
-  nextPackage_ = 1;
-  const bool download = !spanning_ && !project.downloadUrl.empty() && !project.downloadFolder.empty();
+  const bool spanning = IsSpanning();
+  const bool download = !spanning && !project.downloadUrl.empty() && !project.downloadFolder.empty();
 
-  if (!CheckProject(project, report, spanning_)) return;
+  if (!CheckProject(project, report, spanning)) return;
 
-  state_ = std::make_unique<BuildState>(project.versions.size());
-  state_->outputPath = project.outputPath;
+  BeginState(project);
   try {
     RunBuild(download);
   } catch (const CUserException&) {
@@ -149,7 +157,7 @@ bool CSetupBuilder::RunBuild(bool download) {
   // Progress bar and its text.
   host.ShowProgress(true);
   host.SetProgress(0, FormatProgress(0));
-  lastPosition_ = 0;
+  progress_.lastPosition = 0;
 
   // Temporary files: the data file, the delta-trial scratch file, the delta encoder's three.
   if (!MakeTempFileName("imp", st.dataPath) || !MakeTempFileName("tmt", st.scratchPath)) {
@@ -166,7 +174,7 @@ bool CSetupBuilder::RunBuild(bool download) {
   // Packages are numbered from 1 again; the previous build's stay until this one has succeeded.
   if (download) {
     CreateDownloadFolder(project);
-    downloadMode_ = true;
+    st.downloadMode = true;
   }
 
   // Source files in installation order; the total size drives the progress bar.
@@ -184,11 +192,7 @@ bool CSetupBuilder::RunBuild(bool download) {
 
   WriteGlobalBlocks(project, out, -1);
 
-  for (CFileTable& table : st.tables) {
-    table.data = SetupBytes();
-    table.data.u32(0);
-    table.count = 0;
-  }
+  for (CFileTable& table : st.tables) table.Start();
 
   bool anyUninstaller = false;
   for (const CData& version : project.versions) anyUninstaller = anyUninstaller || !version.uninstallFile.empty();
@@ -207,7 +211,7 @@ bool CSetupBuilder::RunBuild(bool download) {
       CData& version = project.versions[v];
       int group = 0;
       if (const CFileItem* item = version.FindItem(st.sources[i], &group))
-        size += static_cast<double>(SourceSize(v, group, item, st.sources[i]).value_or(0));
+        size += static_cast<double>(StatOf(v, group, item).size);
     }
     const int low = totalSize > 0 ? static_cast<int>(kProgressMax * before / totalSize) : 0;
     before += size;
@@ -221,15 +225,7 @@ bool CSetupBuilder::RunBuild(bool download) {
   CBlockWriter writer(out);
   for (size_t v = 0; v < nVersions; ++v) {
     WriteVersionBlocks(project.versions[v], project, out);
-    CFileTable& table = st.tables[v];
-    const uint32_t count = table.count;
-    table.data.putU32At(0, count);
-    std::vector<uint8_t>& bytes = table.data.bytes();
-    if (bytes.size() > 0xFFFFFFFFu) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_TOO_LARGE_FOR_INSTALLER), st.outputPath));
-    // The table compressed as it grew serves when it holds these very bytes.
-    if (table.ahead && (table.aheadCount != count || table.ahead->Length() != bytes.size())) table.ahead.reset();
-    writer.WriteBlock(blk::kFileTable, bytes.data(), static_cast<uint32_t>(bytes.size()), 0, table.ahead.get());
-    table.ahead.reset();
+    st.tables[v].WriteBlock(out, st.outputPath);
   }
 
   // End block and data section.
@@ -237,36 +233,36 @@ bool CSetupBuilder::RunBuild(bool download) {
   st.data.Close();
   if (dataLength >= kNoDataOffset)
     throw cCustomException(ReplaceFirstPercentS(ResString(IDS_TOO_LARGE_FOR_INSTALLER), st.outputPath));
-  installerSize_ = out.GetPosition() + kBlockHeaderSize + dataLength;
+  results_.installerSize = out.GetPosition() + kBlockHeaderSize + dataLength;
   writer.BeginBlock(blk::kEnd, static_cast<uint32_t>(dataLength), 0);
   if (dataLength == 0) {
     const uint8_t zero[4] = {0, 0, 0, 0};
     out.Write(zero, 4);
-    installerSize_ += 4;
+    results_.installerSize += 4;
   } else {
-    st.parts = WriteSpannedData(project, st.output, st.dataPath, installerSize_, st.partFiles);
-    partCount_ = st.parts;
+    st.parts = WriteSpannedData(project, st.output, st.dataPath, results_.installerSize, st.partFiles);
+    results_.partCount = st.parts;
   }
   st.output.Close();
 
-  if (!written_) {
+  if (!st.written) {
     if (MessageBoxId(IDS_NOTHING_TO_INSTALL, mb::YESNO | mb::ICONINFORMATION) != IDYES) return false;
   }
   // Complete: the new files take the place of the earlier ones, and packages of the earlier build
   // that this one did not write again go.
   st.Commit();
-  if (downloadMode_) DeleteDownloadPackages(project, nextPackage_ - 1);
+  if (st.downloadMode) DeleteDownloadPackages(project, st.nextPackage - 1);
   // Parts written disk by disk lie on other disks; on one disk the earlier build's surplus goes.
   if (!OnRemovableMedia(project.outputPath)) DeleteLaterParts(project.outputPath, st.parts);
   if (report_) {
     report_->AddLine("");
     report_->AddLine(ResString(IDS_RESULT_ROW));
-    report_->AddLine(CountRow(IDS_FILES_ROW, storedCount_));
-    report_->AddLine(CountRow(IDS_UNCOMPRESSED_ROW, totalUncompressed_));
-    report_->AddLine(CountRow(IDS_COMPRESSED_ROW, totalStored_));
-    report_->AddLine(CountRow(IDS_INSTALLER_SIZE_ROW, installerSize_));
+    report_->AddLine(CountRow(IDS_FILES_ROW, results_.storedCount));
+    report_->AddLine(CountRow(IDS_UNCOMPRESSED_ROW, results_.totalUncompressed));
+    report_->AddLine(CountRow(IDS_COMPRESSED_ROW, results_.totalStored));
+    report_->AddLine(CountRow(IDS_INSTALLER_SIZE_ROW, results_.installerSize));
   }
-  succeeded_ = true;
+  results_.succeeded = true;
   return true;
 }
 

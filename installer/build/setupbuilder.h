@@ -16,6 +16,8 @@
 //   testinstaller.cpp  CSetupBuilder::TestWizard
 //   stubprep.cpp       WriteSetupStub, sources.cpp: CSourceCollector
 //   filedata.cpp       file data, sharing, deltas, file entries (filedata.h)
+//   filetable.cpp      file entry records and the file tables (filedata.h, CFileTable)
+//   jobplan.cpp        source lookups, the workers' jobs, prepared builds (jobplan.h)
 //   spanning.cpp       data section, part files, download packages (spanning.h)
 //   validation.cpp     CSetupBuilder::CheckProject
 #pragma once
@@ -38,19 +40,37 @@ namespace kyp {
 class CDataArray;
 class CData;
 class CFileItem;
+struct JobPlan;
+struct SourceStat;
 
 // A project holds at most this many versions (one file table each).
 constexpr size_t kMaxBuildVersions = 16;
 
 // One version's file table while it is built: a u32 entry count (a placeholder until the end of
-// the build), then the entries in the order they were appended. `count` is the number appended.
-// While the files are stored, `ahead` (when set) compresses the table as it grows, with
-// `aheadCount` in the place of the count; it serves only when that is the final count.
-struct CFileTable {
-  SetupBytes data;
-  uint32_t count = 0;
-  std::unique_ptr<CCompressAhead> ahead;
-  uint32_t aheadCount = 0;
+// the build), then the entries in the order they were appended. While the files are stored the
+// table may be compressed as it grows (StartAhead), with the final count in the placeholder's
+// place; every entry goes through Append, which feeds both.
+class CFileTable {
+ public:
+  // An empty table: the placeholder only.
+  void Start();
+  // Appends one entry's bytes; returns its index.
+  uint32_t Append(const std::vector<uint8_t>& entry);
+  // Compresses the table on threads of its own from now on, assuming `finalCount` entries in the
+  // end. False (nothing changes) when no thread can be started.
+  bool StartAhead(uint32_t finalCount);
+  // Writes the table as block 0x143A with its count; the compression made ahead serves when the
+  // count and the bytes are the ones it assumed.
+  void WriteBlock(CFile& output, const std::string& outputPath);
+
+  uint32_t count() const { return count_; }
+  const std::vector<uint8_t>& bytes() const { return data_.bytes(); }
+
+ private:
+  SetupBytes data_;
+  uint32_t count_ = 0;
+  std::unique_ptr<CCompressAhead> ahead_;
+  uint32_t aheadCount_ = 0;
 };
 
 // Global blocks of the installer (forcedPage: a page kind whose record is written even when no
@@ -65,14 +85,7 @@ void WriteVersionBlocks(const CData& version, const CDataArray& project, CFile& 
 unsigned SetBuildWorkers(unsigned workers);
 using ScopedBuildWorkers = ScopedSeam<&SetBuildWorkers>;
 
-// A build of the project is to start shortly (the Files page's build timer): its workers start
-// compressing the files now. The next build takes that work over when every file it would give
-// the workers, and how, is the same; otherwise, or when no build comes, DropPreparedBuild ends
-// it. Only the user-interface thread calls these.
-void PrepareBuild(CDataArray& project);
-void DropPreparedBuild();
-// Builds so far that took over a prepared start.
-unsigned PreparedBuildsTakenOver();
+struct CPreparedBuild;
 
 class CSetupBuilder {
  public:
@@ -100,6 +113,15 @@ class CSetupBuilder {
   void RequestCancel() { cancelRequest_ = true; }
   bool cancelRequested() const { return cancelRequest_; }
 
+  // Starts compressing, on the workers, the files a Build of the project would compress now (a
+  // build is to start shortly). The next Build of this builder takes that work over when its plan
+  // of the workers' jobs is the same in every field; otherwise, or when no build comes,
+  // DropPrepared ends it. Nothing is prepared without workers.
+  void Prepare(CDataArray& project);
+  void DropPrepared();
+  // Whether the last Build took prepared work over.
+  bool TookOverPrepared() const { return tookOverPrepared_; }
+
   // --- Progress, 0..10000 on the host's bar with FormatProgress text -------------------------
   // The compression layer's callback (user = the builder).
   static void ProgressCallback(uint64_t done, void* builder);
@@ -107,13 +129,8 @@ class CSetupBuilder {
   void OnProgress(uint64_t done);
   // Shows the position when it differs from the last one shown, then pumps.
   void ShowPosition(int position);
-  void SetProgressRange(int low, int high) {
-    progressLow_ = low;
-    progressHigh_ = high;
-  }
-  int progressLow() const { return progressLow_; }
-  int progressHigh() const { return progressHigh_; }
-  void SetCurrentFileSize(uint64_t size) { currentFileSize_ = size; }
+  void SetProgressRange(int low, int high);
+  void SetCurrentFileSize(uint64_t size);
   // Pumps the host. The application quitting raises CUserException (after re-posting the quit);
   // Esc or the cancel request asks 1076, Yes raises CUserException; the request is cleared.
   void PumpMessages();
@@ -128,12 +145,12 @@ class CSetupBuilder {
   CFileTable& fileTable(size_t v);
   // Adds to the summary's totals (uncompressed source bytes, bytes stored for them).
   void AddTotals(uint64_t uncompressed, uint64_t stored) {
-    totalUncompressed_ += uncompressed;
-    totalStored_ += stored;
+    results_.totalUncompressed += uncompressed;
+    results_.totalStored += stored;
   }
-  void CountStoredItem() { ++storedCount_; }
+  void CountStoredItem() { ++results_.storedCount; }
   // Something was written that an end user installs (a file entry or an uninstaller).
-  void SetWritten() { written_ = true; }
+  void SetWritten();
 
   // The uninstaller program (block 0x143F) and the uninstaller entry heading each version's file
   // table, with its data item in the data file; report row 1009. Called after the global blocks,
@@ -141,13 +158,13 @@ class CSetupBuilder {
   void WriteUninstaller();
 
   // --- Results of the last Build, as the summary showed them ----------------------------------
-  uint64_t totalUncompressed() const { return totalUncompressed_; }
-  uint64_t totalStored() const { return totalStored_; }
-  uint32_t storedCount() const { return storedCount_; }
-  uint64_t installerSize() const { return installerSize_; }
-  int partCount() const { return partCount_; }
+  uint64_t totalUncompressed() const { return results_.totalUncompressed; }
+  uint64_t totalStored() const { return results_.totalStored; }
+  uint32_t storedCount() const { return results_.storedCount; }
+  uint64_t installerSize() const { return results_.installerSize; }
+  int partCount() const { return results_.partCount; }
   // True when the last Build completed and kept its output.
-  bool Succeeded() const { return succeeded_; }
+  bool Succeeded() const { return results_.succeeded; }
 
  private:
   struct BuildState;  // one build's files, tables and per-file cells (setupbuilder.cpp)
@@ -157,39 +174,46 @@ class CSetupBuilder {
   bool RunBuild(bool download);
   void Cleanup();
   bool IsSpanning() const;
-  // Data and entries of source file i in every version, progress from low to high.
-  void StoreSourceFile(size_t i, int low, int high);  // filedata.cpp
-  // Starts the workers on the files the build will compress (filedata.cpp).
-  void StartCompressPool();
-  // Starts compressing each version's file table as its entries come (filedata.cpp).
-  void StartTablesAhead();
-  // Looks up every item's source file once (filedata.cpp).
+  // A fresh working state for the project (a build or a preparation).
+  void BeginState(CDataArray& project);
+  // Data and entries of source file i in every version, progress from low to high (filedata.cpp).
+  void StoreSourceFile(size_t i, int low, int high);
+  // --- jobplan.cpp
+  // Looks up every item's source file once.
   void LookUpSources();
-  // PrepareBuild's work on this (unused) builder (filedata.cpp).
-  void Prepare(CDataArray& project);
-  friend void PrepareBuild(CDataArray& project);
-  // The size of version v's source file `name`, whose item (in `group`) FindItem gave; none when
-  // it is not a regular file. From the start's lookup when that holds it (filedata.cpp).
-  std::optional<uint64_t> SourceSize(size_t v, int group, const CFileItem* item, const std::string& name) const;
+  // What the lookup found of version v's item (in group `group`).
+  const SourceStat& StatOf(size_t v, int group, const CFileItem* item) const;
+  // The plan of the workers' jobs for this build.
+  JobPlan PlanJobs() const;
+  // Starts the workers on the plan, or takes over the prepared pool when it ran the same plan.
+  void StartCompressPool();
+  // Starts compressing each version's file table as its entries come.
+  void StartTablesAhead();
+
+  // The progress bar of the running build: the range of the current step, the last position shown
+  // and the bytes of the file being compressed (the divisor of the compression's positions).
+  struct Progress {
+    int low = 0;
+    int high = kProgressMax;
+    int lastPosition = -1;
+    uint64_t currentFileSize = 0;
+  };
+  struct Results {
+    uint64_t totalUncompressed = 0;
+    uint64_t totalStored = 0;
+    uint32_t storedCount = 0;
+    uint64_t installerSize = 0;
+    int partCount = 0;
+    bool succeeded = false;
+  };
 
   CDataArray* project_ = nullptr;
   IBuildReport* report_ = nullptr;
-  int progressLow_ = 0;
-  int progressHigh_ = kProgressMax;
-  int lastPosition_ = -1;
   bool cancelRequest_ = false;
-  uint64_t currentFileSize_ = 0;
-  uint64_t totalUncompressed_ = 0;
-  uint64_t totalStored_ = 0;
-  uint32_t storedCount_ = 0;
-  bool spanning_ = false;
-  bool downloadMode_ = false;
-  int nextPackage_ = 1;
-  bool written_ = false;
-  uint64_t installerSize_ = 0;
-  int partCount_ = 0;
-  bool succeeded_ = false;
-  bool preparing_ = false;  // StartCompressPool keeps the pool for a build to come
+  Results results_;
+  Progress progress_;
+  bool tookOverPrepared_ = false;
+  std::unique_ptr<CPreparedBuild> prepared_;
   std::unique_ptr<BuildState> state_;
 };
 

@@ -188,6 +188,7 @@ SourceStat StatSource(const std::string& path) {
   s.size = s.regular ? static_cast<uint64_t>(sb.st_size) : 0;
   s.device = static_cast<uint64_t>(sb.st_dev);
   s.inode = static_cast<uint64_t>(sb.st_ino);
+  s.stamp = FileStampOf(sb);
   return s;
 }
 

@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/compress.h"
+
 namespace kyp {
 
 class CDataArray;
@@ -47,6 +49,7 @@ struct SourceStat {
   bool regular = false;  // a regular file, `size` bytes long
   uint64_t size = 0;
   uint64_t device = 0, inode = 0;
+  FileStamp stamp;  // identity, size and times as found
 };
 
 // Looks the files up in order, on up to `threads` threads when there are many.

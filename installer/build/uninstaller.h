@@ -18,7 +18,7 @@ namespace kyp {
 class CData;
 class CDataArray;
 class CFile;
-struct CFileTable;
+class CFileTable;
 
 // Whether any version has an uninstaller file name.
 bool HasUninstaller(const CDataArray& project);

@@ -14,6 +14,7 @@
 #include "resources/registration.h"
 #include "headlessscope.h"
 #include "testutil.h"
+#include "watchdog.h"
 
 using namespace kyp;
 
@@ -585,8 +586,15 @@ Bytes Records(size_t count) {
   return b;
 }
 
+// The compression ahead runs threads of its own: a test that deadlocks on them fails when it stops
+// making progress (each step reports some), not at the suite's time-out.
+class CompressAhead : public ::testing::Test {
+ protected:
+  kyptest::Watchdog watchdog_{std::chrono::seconds(60)};
+};
+
 // The block compressed while it grows is the block compressed whole, however it is cut.
-TEST(CompressAhead, SameBytesAsTheWholeBlock) {
+TEST_F(CompressAhead, SameBytesAsTheWholeBlock) {
   const struct {
     const char* name;
     Bytes data;
@@ -609,6 +617,7 @@ TEST(CompressAhead, SameBytesAsTheWholeBlock) {
         const size_t n = std::min(row.data.size() - at, 1 + rng() % maxCut);
         ahead.Append(row.data.data() + at, n);
         at += n;
+        kyptest::Watchdog::Progress();
       }
       EXPECT_EQ(ahead.Length(), row.data.size());
       CMemFile out;
@@ -618,11 +627,12 @@ TEST(CompressAhead, SameBytesAsTheWholeBlock) {
   }
 }
 
-TEST(CompressAhead, DroppedUnfinishedStopsItsThreads) {
+TEST_F(CompressAhead, DroppedUnfinishedStopsItsThreads) {
   for (size_t size : {size_t{0}, size_t{5000}, size_t{2u << 20}}) {
     CCompressAhead ahead;
     const Bytes data = Mixed(size, 9);
     ahead.Append(data.data(), data.size());
+    kyptest::Watchdog::Progress();
   }  // the destructor returns: both threads have ended
   SUCCEED();
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -29,6 +31,25 @@ std::vector<uint8_t> Bytes(size_t n, unsigned seed, bool text) {
 }
 
 void Record(uint64_t position, void* log) { static_cast<std::vector<uint64_t>*>(log)->push_back(position); }
+
+// Take and RunHere with the outcome's code, stream and rival apart.
+bool TakeJob(CCompressPool& pool, size_t k, CompressProgress progress, void* user, int& rc,
+             std::unique_ptr<CSpillFile>& result, std::unique_ptr<CSpillFile>* rival = nullptr) {
+  CCompressPool::Outcome o;
+  if (!pool.Take(k, progress, user, o)) return false;
+  rc = o.rc;
+  result = std::move(o.stream);
+  if (rival) *rival = std::move(o.rival.stream);
+  return true;
+}
+int RunJobHere(const CCompressPool::Job& job, CompressProgress progress, void* user,
+               std::unique_ptr<CSpillFile>& result, std::unique_ptr<CSpillFile>* rival) {
+  CCompressPool::Outcome o;
+  const int rc = CCompressPool::RunHere(job, progress, user, o);
+  result = std::move(o.stream);
+  *rival = std::move(o.rival.stream);
+  return rc;
+}
 
 // A pool that deadlocks fails here within seconds.
 class CompressPool : public ::testing::Test {
@@ -67,7 +88,7 @@ TEST_F(CompressPool, ResultsAndProgressAreThoseOfOneThread) {
         expectRc = CompressBest(expect, in, kWholeInput, Record, &expectProgress, jobs[k].fast);
       int rc = -1;
       std::unique_ptr<CSpillFile> result;
-      ASSERT_TRUE(pool.Take(k, Record, &progress, rc, result));
+      ASSERT_TRUE(TakeJob(pool, k, Record, &progress, rc, result));
       EXPECT_EQ(rc, expectRc);
       EXPECT_EQ(progress, expectProgress);
       if (rc == kCompressOk) {
@@ -75,7 +96,7 @@ TEST_F(CompressPool, ResultsAndProgressAreThoseOfOneThread) {
         result->CopyTo(got);
         EXPECT_TRUE(got.data() == expect.data());
       }
-      EXPECT_FALSE(pool.Take(k, nullptr, nullptr, rc, result));  // taken once
+      EXPECT_FALSE(TakeJob(pool, k, nullptr, nullptr, rc, result));  // taken once
       pool.Pass(k);
     }
   }
@@ -97,8 +118,8 @@ TEST_F(CompressPool, PassAndStop) {
   pool.Pass(2);
   int rc = 0;
   std::unique_ptr<CSpillFile> result;
-  EXPECT_FALSE(pool.Take(1, nullptr, nullptr, rc, result));
-  ASSERT_TRUE(pool.Take(3, nullptr, nullptr, rc, result));
+  EXPECT_FALSE(TakeJob(pool, 1, nullptr, nullptr, rc, result));
+  ASSERT_TRUE(TakeJob(pool, 3, nullptr, nullptr, rc, result));
   EXPECT_EQ(rc, kCompressOk);
   result.reset();
   pool.Stop();
@@ -130,10 +151,10 @@ TEST_F(CompressPool, UnneededJobs) {
   int rc = -1;
   std::unique_ptr<CSpillFile> result;
   std::vector<uint64_t> progress;
-  EXPECT_FALSE(pool.Take(0, Record, &progress, rc, result));
+  EXPECT_FALSE(TakeJob(pool, 0, Record, &progress, rc, result));
   EXPECT_TRUE(progress.empty());
   EXPECT_FALSE(result);
-  ASSERT_TRUE(pool.Take(1, Record, &progress, rc, result));
+  ASSERT_TRUE(TakeJob(pool, 1, Record, &progress, rc, result));
   EXPECT_EQ(rc, kCompressOk);
   EXPECT_FALSE(progress.empty());
   result.reset();
@@ -155,8 +176,8 @@ TEST_F(CompressPool, ACancelOnAWorkerIsTheTakersCancel) {
   CCompressPool pool(jobs, 2, 2, 1000);
   int rc = -1;
   std::unique_ptr<CSpillFile> result;
-  EXPECT_THROW(pool.Take(0, nullptr, nullptr, rc, result), CUserException);
-  ASSERT_TRUE(pool.Take(1, nullptr, nullptr, rc, result));
+  EXPECT_THROW(TakeJob(pool, 0, nullptr, nullptr, rc, result), CUserException);
+  ASSERT_TRUE(TakeJob(pool, 1, nullptr, nullptr, rc, result));
   EXPECT_EQ(rc, kCompressDataError);
 }
 
@@ -181,9 +202,9 @@ TEST_F(CompressPool, UnneededJobsLeaveTheWindowFree) {
   EXPECT_EQ(looked, 5);
   int rc = -1;
   std::unique_ptr<CSpillFile> result;
-  EXPECT_TRUE(pool.Take(0, nullptr, nullptr, rc, result));
-  EXPECT_FALSE(pool.Take(3, nullptr, nullptr, rc, result));
-  EXPECT_TRUE(pool.Take(5, nullptr, nullptr, rc, result));
+  EXPECT_TRUE(TakeJob(pool, 0, nullptr, nullptr, rc, result));
+  EXPECT_FALSE(TakeJob(pool, 3, nullptr, nullptr, rc, result));
+  EXPECT_TRUE(TakeJob(pool, 5, nullptr, nullptr, rc, result));
   EXPECT_EQ(rc, kCompressOk);
 }
 
@@ -211,7 +232,7 @@ TEST_F(CompressPool, SmallFilesRunAheadByBytes) {
       for (int wait = 0; wait < 5000 && started < 40; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       EXPECT_EQ(started, 40);
     }
-    ASSERT_TRUE(pool.Take(0, nullptr, nullptr, rc, result));
+    ASSERT_TRUE(TakeJob(pool, 0, nullptr, nullptr, rc, result));
     EXPECT_EQ(rc, kCompressOk);
     if (!smallFiles) {
       EXPECT_LE(started, 3);  // two ahead, and the one the build moved on to
@@ -239,7 +260,7 @@ TEST_F(CompressPool, LargestFilesStartFirst) {
   for (size_t k = 0; k < jobs.size(); ++k) {
     int rc = -1;
     std::unique_ptr<CSpillFile> result;
-    ASSERT_TRUE(pool.Take(k, nullptr, nullptr, rc, result));
+    ASSERT_TRUE(TakeJob(pool, k, nullptr, nullptr, rc, result));
     EXPECT_EQ(rc, kCompressOk);
   }
   EXPECT_EQ(started, (std::vector<size_t>{2, 0, 1, 3, 4}));
@@ -261,12 +282,12 @@ TEST_F(CompressPool, ARivalBoundsTheCompression) {
   }
   const uint64_t whole = expect.GetLength();
   auto rival = [](uint64_t n) -> CCompressPool::Job::Rival {
-    return [n](const std::function<void(uint64_t)>& report) -> std::unique_ptr<CSpillFile> {
+    return [n](const std::function<void(uint64_t)>& report) -> CCompressPool::RivalForm {
       report(1000);
-      if (n == 0) return nullptr;
+      if (n == 0) return {};
       auto r = std::make_unique<CSpillFile>();
       r->Write(std::vector<uint8_t>(n, 7).data(), n);
-      return r;
+      return {std::move(r), {}, {}};
     };
   };
   const struct {
@@ -284,8 +305,8 @@ TEST_F(CompressPool, ARivalBoundsTheCompression) {
     std::vector<uint64_t> progress, hereProgress;
     int rc = -1;
     std::unique_ptr<CSpillFile> result, given, hereResult, hereGiven;
-    ASSERT_TRUE(pool.Take(k, Record, &progress, rc, result, nullptr, &given));
-    const int hereRc = CCompressPool::RunHere(jobs[k], Record, &hereProgress, hereResult, nullptr, &hereGiven);
+    ASSERT_TRUE(TakeJob(pool, k, Record, &progress, rc, result, &given));
+    const int hereRc = RunJobHere(jobs[k], Record, &hereProgress, hereResult, &hereGiven);
     EXPECT_EQ(rc, cases[k].rc);
     EXPECT_EQ(hereRc, rc);
     EXPECT_EQ(hereProgress, progress);
@@ -306,6 +327,51 @@ TEST_F(CompressPool, ARivalBoundsTheCompression) {
     if (k == 0) {
       // Stopped early: the second pass gave up after its first block, far from the input's end.
       EXPECT_LT(progress.back(), size * 9 / 10);
+    }
+  }
+}
+
+// The workers run exactly `window` jobs ahead of the build: with every job held up inside its task
+// and workers to spare, that many start, not one more, and each job the build passes lets exactly
+// one more start. (Each check waits until every worker runs a job or waits for room.)
+TEST_F(CompressPool, TheWindowHoldsExactlyItsJobs) {
+  for (const size_t window : {size_t{1}, size_t{2}, size_t{3}}) {
+    SCOPED_TRACE(window);
+    const unsigned threads = static_cast<unsigned>(window) + 2;
+    const size_t jobs = window + 3;
+    std::mutex mutex;
+    std::condition_variable opened;
+    std::vector<bool> open(jobs, false);
+    std::atomic<size_t> started{0}, running{0};
+    struct Done : CWorkAhead::Result {};
+    CWorkAhead work(
+        jobs,
+        [&](size_t k, CompressProgress, void*) -> std::unique_ptr<CWorkAhead::Result> {
+          ++started;
+          ++running;
+          std::unique_lock lock(mutex);
+          opened.wait(lock, [&] { return open[k]; });
+          --running;
+          return std::make_unique<Done>();
+        },
+        threads, window);
+    auto settle = [&] {
+      while (running.load() + work.IdleWorkers() != threads) std::this_thread::yield();
+    };
+    settle();
+    EXPECT_EQ(started.load(), window);
+    for (size_t k = 0; k < jobs; ++k) {
+      {
+        std::lock_guard lock(mutex);
+        open[k] = true;
+      }
+      opened.notify_all();
+      std::unique_ptr<CWorkAhead::Result> result;
+      std::exception_ptr error;
+      ASSERT_TRUE(work.Take(k, nullptr, nullptr, result, error));
+      work.Pass(k);
+      settle();
+      EXPECT_EQ(started.load(), std::min(jobs, window + k + 1)) << "after passing job " << k;
     }
   }
 }

@@ -23,6 +23,7 @@
 #include "platform/tempfiles.h"
 #include "resources/registration.h"
 #include "testutil.h"
+#include "watchdog.h"
 
 namespace buildtest {
 
@@ -135,9 +136,13 @@ class BuildTest : public ::testing::Test {
   }
 
   void Build() {
+    kyp::CSetupBuilder builder;
+    Build(builder);
+  }
+  // A build by this builder (one that prepared it, say).
+  void Build(kyp::CSetupBuilder& builder) {
     rows = Rows();
     host.messages.clear();
-    kyp::CSetupBuilder builder;
     builder.Build(project, &rows);
     succeeded = builder.Succeeded();
     installerSize = builder.installerSize();
@@ -198,7 +203,18 @@ class BuildTest : public ::testing::Test {
   }
 
   kyptest::ScratchDir dir;
-  kyp::HeadlessHost host;
+  // The host of the build: every pump and progress position counts as progress for a watch.
+  struct WatchedHost : kyp::HeadlessHost {
+    bool PumpMessages() override {
+      kyptest::Watchdog::Progress();
+      return HeadlessHost::PumpMessages();
+    }
+    void SetProgress(int position, const std::string& text) override {
+      kyptest::Watchdog::Progress();
+      HeadlessHost::SetProgress(position, text);
+    }
+  };
+  WatchedHost host;
   kyp::CDataArray project;
   kyp::ScopedHost useHost{&host};
   Rows rows;

@@ -47,8 +47,8 @@ TEST(FileEntry, RecordLayoutAndStringRules) {
   e.refEntry = 9;
   EXPECT_EQ(WriteFileEntry(table, e, "Demo"), 0u);
   EXPECT_EQ(WriteFileEntry(table, e, "Demo"), 1u);
-  EXPECT_EQ(table.count, 2u);
-  const std::vector<uint8_t>& b = table.data.bytes();
+  EXPECT_EQ(table.count(), 2u);
+  const std::vector<uint8_t>& b = table.bytes();
   const std::string name = ToCp936(e.name);
   const std::vector<std::string> strings{name, "", "", "", "", "Demo Go.lnk", "-s", "", "/run", "Demo\\x"};
   size_t size = 44 + 20 + 24;
@@ -84,8 +84,8 @@ TEST(FileEntry, RecordLayoutAndStringRules) {
   p.startMenuFolder = "F";
   p.iconIndex = 2;
   WriteFileEntry(plain, p, "");
-  EXPECT_EQ(plain.data.bytes().size(), 44u + 2 + 2 + 9 + 6);  // a, F, Icon.lnk, six empty
-  EXPECT_EQ(U16(plain.data.bytes(), 4), 2);
+  EXPECT_EQ(plain.bytes().size(), 44u + 2 + 2 + 9 + 6);  // a, F, Icon.lnk, six empty
+  EXPECT_EQ(U16(plain.bytes(), 4), 2);
 }
 
 TEST(FileEntry, TextsOutsideCodePage936AndOverlongRecordsAreRefused) {
@@ -95,7 +95,7 @@ TEST(FileEntry, TextsOutsideCodePage936AndOverlongRecordsAreRefused) {
   EXPECT_THROW(WriteFileEntry(table, e, ""), cCustomException);
   e.name = std::string(70000, 'a');
   EXPECT_THROW(WriteFileEntry(table, e, ""), cCustomException);
-  EXPECT_EQ(table.count, 0u);
+  EXPECT_EQ(table.count(), 0u);
 }
 
 TEST(FileFacts, FilesDifferAndTimes) {

@@ -155,6 +155,30 @@ TEST_F(SetupBuild, VersionsShareIdenticalFilesAndDeltaChangedOnes) {
   EXPECT_TRUE(rows.Has(Row(1152, 4)));
 }
 
+TEST_F(SetupBuild, VersionsSpellingANameInAnotherCaseReadTheirOwnFiles) {
+  // Each version's source path is joined from its own item's name, whatever the first spelling in
+  // the list of source files: a later version's file is found, stored and read back from its folder.
+  AddVersion({"a"});
+  AddVersion({"b"});
+  Put("a", "Lib/App.DLL", RandomBytes(20000, 3));
+  Put("a", "README.txt", TextBytes(3000, "first readme "));
+  std::string app2 = RandomBytes(20000, 3);
+  app2.replace(500, 40, std::string(40, 'z'));
+  Put("b", "lib/app.dll", app2);
+  Put("b", "readme.TXT", TextBytes(3000, "second readme "));
+  Scan();
+  for (const unsigned workers : {1u, 4u}) {
+    SCOPED_TRACE(workers);
+    ScopedBuildWorkers use(workers);
+    Build();
+    ASSERT_TRUE(succeeded) << (host.messages.empty() ? "" : host.messages[0].text);
+    auto r = ReadOk();
+    EXPECT_EQ(r.Find(1, "lib\\app.dll")["data"], "ok");
+    EXPECT_EQ(r.Find(1, "readme.TXT")["data"], "ok");
+    EXPECT_EQ(r.Find(0, "Lib\\App.DLL")["data"], "ok");
+  }
+}
+
 TEST_F(SetupBuild, IdenticalFilesShareExceptInFastOrSpanningBuilds) {
   struct Case {
     uint32_t compression;

@@ -52,7 +52,7 @@ class Uninstaller : public stubtest::StubTest {
                                      "--save-program", dir / "program.exe"};
     for (size_t i = 0; i < project.versions.size(); ++i) {
       const std::string path = dir / ("table" + std::to_string(i) + ".bin");
-      WriteWholeFile(path, tables[i].data.bytes());
+      WriteWholeFile(path, tables[i].bytes());
       args.push_back("--table");
       args.push_back(path);
     }
@@ -131,9 +131,9 @@ TEST_F(Uninstaller, TwoVersionsOneProgramTwoTextItems) {
             std::vector<std::string>{"table 1 entry 0 text 0=Demo 卸载程序"});
 
   // Counts and sums.
-  EXPECT_EQ(tables[0].count, 1u);
-  EXPECT_EQ(tables[1].count, 1u);
-  EXPECT_EQ(tables[2].count, 0u);
+  EXPECT_EQ(tables[0].count(), 1u);
+  EXPECT_EQ(tables[1].count(), 1u);
+  EXPECT_EQ(tables[2].count(), 0u);
   const uint64_t texts = std::stoull(Field(e0[0], "source")) + std::stoull(Field(e1[0], "source"));
   const uint64_t stored = std::stoull(Field(e0[0], "stored")) + std::stoull(Field(e1[0], "stored"));
   const uint64_t blockBytes = GetFileLength(dir / "blocks.bin");
@@ -166,9 +166,9 @@ TEST_F(Uninstaller, AddingToAnExistingUninstaller) {
   ASSERT_EQ(r.status, 0) << testing::PrintToString(r.lines);
   EXPECT_TRUE(WithPrefix(r.lines, "block ").empty());
   EXPECT_EQ(GetFileLength(dir / "data.bin"), r.dataStart);
-  EXPECT_EQ(tables[0].count, 0u);
-  EXPECT_EQ(tables[1].count, 1u);
-  EXPECT_TRUE(tables[0].data.bytes().empty());
+  EXPECT_EQ(tables[0].count(), 0u);
+  EXPECT_EQ(tables[1].count(), 1u);
+  EXPECT_TRUE(tables[0].bytes().empty());
   const auto e = WithPrefix(r.lines, "table 1 entry 0 size");
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(Field(e[0], "kind"), "2");
@@ -181,7 +181,7 @@ TEST_F(Uninstaller, AddingToAnExistingUninstaller) {
 
   // A later version of its own brings the program in.
   project.versions.push_back(Version("Own.exe", "C", installopt::kDefault));
-  tables[1].data = SetupBytes();
+  tables[1] = CFileTable();
   r = Run(project);
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(WithPrefix(r.lines, "block ").size(), 1u);
@@ -195,7 +195,7 @@ TEST_F(Uninstaller, NothingWithoutUninstallers) {
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(GetFileLength(dir / "blocks.bin"), 0u);
   EXPECT_EQ(sums.uncompressed, 0u);
-  EXPECT_EQ(tables[0].count, 0u);
+  EXPECT_EQ(tables[0].count(), 0u);
 }
 
 TEST_F(Uninstaller, MissingProgramOrMarkerIsAnError) {

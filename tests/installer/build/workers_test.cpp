@@ -2,10 +2,16 @@
 // a build on one thread; a cancel while workers run stops them and leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
 
 #include "buildtest.h"
+#include "common/compresspool.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/model/fileitem.h"
 #include "platform/file.h"
@@ -20,8 +26,9 @@ using buildtest::TextBytes;
 
 class BuildWorkers : public buildtest::BuildTest {
  protected:
-  // A build whose workers deadlock fails here within minutes, not at the suite's time-out.
-  kyptest::Watchdog watchdog_{std::chrono::seconds(180)};
+  // A build whose workers deadlock fails here when it has made no progress for two minutes (a
+  // busy machine slows the builds, it does not stop their pumps), not at the suite's time-out.
+  kyptest::Watchdog watchdog_{std::chrono::seconds(120)};
   struct Run {
     std::vector<uint8_t> installer;
     std::vector<std::string> lines;
@@ -285,8 +292,9 @@ TEST_F(BuildWorkers, CancelWithWorkersRunningLeavesNothingBehind) {
 // A source file that shrinks while the build reads it stops the build naming it; the earlier
 // installer stays and no temporary file is left. The file shrinks once the progress is inside its
 // range (its compression has begun). With one worker the build's thread reads it then, so the build
-// must stop. With workers it may have been read whole before it shrank: the installer must then
-// carry exactly the bytes that were read, never fewer under the measured size.
+// must stop. With workers it may have been read whole before it shrank, or the worker's read no
+// longer matches the file the build looked up and the build reads it again: the installer must
+// then carry exactly the bytes of one of those reads (the file before or after), never a mix.
 TEST_F(BuildWorkers, AFileThatShrinksWhileReadStopsTheBuild) {
   struct ShrinkingHost : HeadlessHost {
     std::string path;
@@ -327,10 +335,12 @@ TEST_F(BuildWorkers, AFileThatShrinksWhileReadStopsTheBuild) {
       continue;
     }
     EXPECT_GT(workers, 1u) << "the build's own thread read the file as it shrank";
-    std::string output;
-    EXPECT_EQ(kyptest::RunReader("installer.py", {project.outputPath, "--source", "0=" + Folder("original")}, &output),
-              0)
-        << output;
+    std::string before, after;
+    const bool asBefore =
+        kyptest::RunReader("installer.py", {project.outputPath, "--source", "0=" + Folder("original")}, &before) == 0;
+    const bool asAfter =
+        kyptest::RunReader("installer.py", {project.outputPath, "--source", "0=" + Folder("v1")}, &after) == 0;
+    EXPECT_TRUE(asBefore || asAfter) << before << after;
   }
 }
 
@@ -367,27 +377,102 @@ TEST_F(BuildWorkers, APreparedStartIsTakenOverOnlyWhenNothingChanged) {
   const Run plain = BuildWith(4);
   ScopedBuildWorkers use(4);
 
-  const unsigned before = PreparedBuildsTakenOver();
-  PrepareBuild(project);
-  Build();
-  ASSERT_TRUE(succeeded);
-  EXPECT_EQ(PreparedBuildsTakenOver(), before + 1);
-  EXPECT_TRUE(ReadWholeFile(project.outputPath) == plain.installer);
-  EXPECT_TRUE(TempFiles().empty());
+  {
+    CSetupBuilder builder;
+    builder.Prepare(project);
+    Build(builder);
+    ASSERT_TRUE(succeeded);
+    EXPECT_TRUE(builder.TookOverPrepared());
+    EXPECT_TRUE(ReadWholeFile(project.outputPath) == plain.installer);
+    EXPECT_TRUE(TempFiles().empty());
+  }
+  {
+    // A file that grew after the start: the build compresses everything itself.
+    CSetupBuilder builder;
+    builder.Prepare(project);
+    Put("v1", "f1.txt", TextBytes(9000, "grown "));
+    Build(builder);
+    ASSERT_TRUE(succeeded);
+    EXPECT_FALSE(builder.TookOverPrepared());
+    ReadOk();  // every file as it is now
+    EXPECT_TRUE(TempFiles().empty());
+  }
+  {
+    // A start no build takes over ends with nothing left.
+    CSetupBuilder builder;
+    builder.Prepare(project);
+    builder.DropPrepared();
+    EXPECT_TRUE(TempFiles().empty());
+  }
+}
 
-  // A file that grew after the start: the build compresses everything itself.
-  PrepareBuild(project);
-  Put("v1", "f1.txt", TextBytes(9000, "grown "));
-  Build();
+// A source rewritten at the same size after a worker read it and before the build uses it (the
+// worker's seam rewrites it right there): the entry's checksum and size are those of the bytes the
+// worker compressed, so the installer holds together (the reader checks every checksum), in a
+// first version and in a later one stored as a delta, or the build stops naming the file.
+TEST_F(BuildWorkers, AFileRewrittenAfterItsWorkerReadItIsStoredAsRead) {
+  AddVersion({"v1"});
+  AddVersion({"v2"});
+  Tree("v1", 12, 21);
+  Put("v1", "target.txt", TextBytes(150000, "first "));
+  Put("v2", "target.txt", TextBytes(150000, "second "));
+  Put("v2", "alone.txt", TextBytes(90000, "alone "));
+  Scan();
+  for (const char* rewritten : {"v1/target.txt", "v2/target.txt", "v2/alone.txt"}) {
+    SCOPED_TRACE(rewritten);
+    const std::string path = dir / rewritten;
+    const std::string before = kyptest::ReadFile(path);
+    std::atomic<int> rewrites{0};
+    ScopedWorkerReadHook hook([&](const std::string& read) {
+      if (read != path || rewrites++) return;
+      std::string other = before;
+      for (char& ch : other) ch = ch == 'e' ? 'E' : ch;
+      kyptest::WriteFile(path, other);
+    });
+    ScopedBuildWorkers use(4);
+    Build();
+    kyptest::WriteFile(path, before);
+    EXPECT_EQ(rewrites.load(), 1);
+    if (!succeeded) {
+      ASSERT_EQ(host.messages.size(), 1u);
+      EXPECT_NE(host.messages[0].text.find(path), std::string::npos) << host.messages[0].text;
+      continue;
+    }
+    // Every checksum holds, and what was stored is the file as the worker read it.
+    ReadOk();
+  }
+}
+
+// Compression prepared before the build, of a file rewritten at the same size during the wait (after
+// its worker read it): the build does not take it over, and stores the file as it is now.
+TEST_F(BuildWorkers, APreparedFileRewrittenDuringTheWaitIsReadAgain) {
+  AddVersion({"v1"});
+  Tree("v1", 20, 8);
+  Put("v1", "target.txt", TextBytes(120000, "first "));
+  Scan();
+  ScopedBuildWorkers use(4);
+  const std::string path = Folder("v1") + "target.txt";
+  std::promise<void> rewritten;
+  std::atomic<bool> once{false};
+  ScopedWorkerReadHook hook([&](const std::string& read) {
+    if (read != path || once.exchange(true)) return;
+    std::string other = kyptest::ReadFile(path);
+    for (char& ch : other) ch = ch == 'f' ? 'F' : ch;
+    kyptest::WriteFile(path, other);
+    // A rewrite within the clock tick of the read keeps the times: the test makes them differ.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    rewritten.set_value();
+  });
+  CSetupBuilder builder;
+  builder.Prepare(project);
+  rewritten.get_future().wait();
+  Build(builder);
   ASSERT_TRUE(succeeded);
-  EXPECT_EQ(PreparedBuildsTakenOver(), before + 1);
+  EXPECT_FALSE(builder.TookOverPrepared());
   ReadOk();  // every file as it is now
   EXPECT_TRUE(TempFiles().empty());
-
-  // A start no build takes over ends with nothing left.
-  PrepareBuild(project);
-  DropPreparedBuild();
-  EXPECT_TRUE(TempFiles().empty());
 }
+
 
 }  // namespace kyp

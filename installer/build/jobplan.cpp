@@ -1,0 +1,221 @@
+#include "installer/build/jobplan.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "common/delta.h"
+#include "common/fileutil.h"
+#include "installer/build/buildstate.h"
+#include "installer/build/filedata.h"
+#include "installer/build/sources.h"
+#include "installer/model/fileitem.h"
+#include "installer/model/project.h"
+#include "installer/model/version.h"
+#include "platform/exceptions.h"
+
+namespace kyp {
+
+namespace {
+
+constexpr uint32_t kCompressionFast = 2;
+
+std::atomic<unsigned> buildWorkers{0};
+
+}  // namespace
+
+unsigned SetBuildWorkers(unsigned workers) { return buildWorkers.exchange(workers); }
+
+unsigned BuildThreads() {
+  const unsigned threads = buildWorkers.load();
+  return threads == 0 ? CCompressPool::DefaultThreads() : threads;
+}
+
+void CReadingDeltaEncoder::EncodeRead(CFile& out, const std::string& source, const std::string& reference,
+                                      int windowShift, bool showProgress, int progressLow, int progressHigh,
+                                      SourceRead& sourceRead, SourceRead& referenceRead) {
+  CSourceInput target, base;
+  for (auto [input, path] : {std::pair{&target, &source}, std::pair{&base, &reference}}) {
+    int err = 0;
+    if (!input->OpenSource(*path, &err)) throw CFileException(CFileException::CauseFromErrno(err), *path, err);
+  }
+  EncodeFiles(out, target, base, windowShift, showProgress, progressLow, progressHigh);
+  sourceRead = target.Finish();
+  referenceRead = base.Finish();
+}
+
+namespace {
+
+// The delta encoder of a worker: it shows nothing; its pumps report how far it got (from 0 to
+// `half`) and raise what ends the job when the build no longer wants it.
+class CWorkerDeltaEncoder : public CReadingDeltaEncoder {
+ public:
+  CWorkerDeltaEncoder(const std::function<void(uint64_t)>& report, uint64_t half) : report_(report), half_(half) {}
+
+ protected:
+  void PumpMessages() override {
+    report_(static_cast<uint64_t>(static_cast<unsigned __int128>(half_) * static_cast<uint64_t>(std::max(Progress(), 0)) /
+                                  10000));
+  }
+
+ private:
+  const std::function<void(uint64_t)>& report_;
+  uint64_t half_;
+};
+
+}  // namespace
+
+CCompressPool::Job::Rival DeltaRival(std::shared_ptr<CReferenceBudget> budget, std::string source,
+                                     std::string reference, uint64_t half) {
+  return [budget = std::move(budget), source = std::move(source), reference = std::move(reference),
+          half](const std::function<void(uint64_t)>& report) -> CCompressPool::RivalForm {
+    const CReferenceBudget::Hold held(budget.get(),
+                                      std::min(GetFileLength(reference), CDeltaEncoder::kWholeReferenceLimit));
+    CWorkerDeltaEncoder encoder(report, half);
+    CCompressPool::RivalForm form;
+    auto delta = std::make_unique<CSpillFile>(kWorkerMemoryBound);
+    try {
+      encoder.EncodeRead(*delta, source, reference, 3, false, 0, 10000, form.source, form.reference);
+    } catch (const CUserException&) {
+      throw;
+    } catch (const CException&) {
+      return {};
+    }
+    form.stream = std::move(delta);
+    return form;
+  };
+}
+
+// ------------------------------------------------------------------------------------------------
+// Source lookups
+
+void CSetupBuilder::LookUpSources() {
+  BuildState& st = *state_;
+  std::vector<std::string> paths;
+  st.statBase.assign(st.nVersions, {});
+  for (size_t v = 0; v < st.nVersions; ++v) {
+    CData& version = project_->versions[v];
+    for (size_t g = 0; g < version.fileGroups.size(); ++g) {
+      CFileGroup& group = version.fileGroups[g];
+      group.BuildIndex();
+      st.statBase[v].push_back(paths.size());
+      for (const CFileItem& item : group.items) paths.push_back(SourcePath(version.GetSourceDir(g), item.name));
+    }
+  }
+  st.sourceStats = StatSources(paths, BuildThreads());
+}
+
+const SourceStat& CSetupBuilder::StatOf(size_t v, int group, const CFileItem* item) const {
+  const BuildState& st = *state_;
+  const CData& version = project_->versions[v];
+  const auto g = static_cast<size_t>(group);
+  return st.sourceStats.at(st.statBase.at(v).at(g) + static_cast<size_t>(item - version.fileGroups[g].items.data()));
+}
+
+// ------------------------------------------------------------------------------------------------
+// The workers' jobs
+
+JobPlan CSetupBuilder::PlanJobs() const {
+  const BuildState& st = *state_;
+  CDataArray& project = *project_;
+  JobPlan plan;
+  plan.threads = BuildThreads();
+  plan.fast = project.compression == kCompressionFast;
+  plan.download = st.downloadMode;
+  if (plan.threads <= 1) return plan;
+  for (size_t i = 0; i < st.sources.size(); ++i) {
+    bool first = true;
+    std::string reference;  // the first stored version's file: a later one's likely delta reference
+    std::vector<std::pair<uint64_t, std::string>> earlier;  // the earlier versions' files and sizes
+    for (size_t v = 0; v < project.versions.size(); ++v) {
+      CData& version = project.versions[v];
+      int group = 0;
+      const CFileItem* item = version.FindItem(st.sources[i], &group);
+      if (!item || (item->flags & (fileflag::kDoNotInstall | fileflag::kFolderOnly))) continue;
+      const bool wantPackage = st.downloadMode && (item->flags & fileflag::kDownload);
+      const bool external = (item->flags & fileflag::kKeepExternal) && !wantPackage;
+      // The version's own spelling of the name: another case of it may be another file.
+      std::string path = SourcePath(version.GetSourceDir(static_cast<size_t>(group)), item->name);
+      const SourceStat& stat = StatOf(v, group, item);
+      const uint64_t size = stat.size;
+      const bool wanted = stat.regular && (first ? !external : !reference.empty());
+      if (wanted) {
+        PlannedJob job{i, v, path, stat.stamp, first ? std::string() : reference, {}};
+        if (!first)
+          for (const auto& [length, earlierPath] : earlier)
+            if (length == size) job.sameSize.push_back(earlierPath);
+        plan.jobs.push_back(std::move(job));
+      }
+      if (stat.regular) earlier.emplace_back(size, path);
+      if (reference.empty() && !external) reference = path;
+      first = false;
+    }
+  }
+  return plan;
+}
+
+void CSetupBuilder::StartCompressPool() {
+  BuildState& st = *state_;
+  st.plan = PlanJobs();
+  st.jobOf.assign(st.sources.size(), SIZE_MAX);
+  st.cellJob.assign(st.sources.size() * st.nVersions, SIZE_MAX);
+  for (size_t k = 0; k < st.plan.jobs.size(); ++k) {
+    const PlannedJob& job = st.plan.jobs[k];
+    st.jobOf[job.file] = st.cellJob[job.file * st.nVersions + job.version] = k;
+  }
+  if (st.plan.jobs.empty()) return;
+  if (!st.preparing && prepared_ && prepared_->plan == st.plan) {
+    st.pool = std::move(prepared_->pool);
+    tookOverPrepared_ = true;
+    return;
+  }
+  DropPrepared();
+  // Shared by the workers' delta encoders; it lives as long as the last job that holds it.
+  auto budget = std::make_shared<CReferenceBudget>(kWorkerReferenceBudget);
+  std::vector<CCompressPool::Job> jobs;
+  jobs.reserve(st.plan.jobs.size());
+  for (const PlannedJob& p : st.plan.jobs) {
+    CCompressPool::Job job{p.path, st.plan.fast, nullptr, p.stamp.size};
+    if (!p.sameSize.empty()) {
+      job.unneeded = [sameSize = p.sameSize, self = p.path](const std::function<void()>& keepGoing) {
+        for (const std::string& other : sameSize)
+          if (FilesDiffer(other, self, keepGoing) == 0) return true;
+        return false;
+      };
+    }
+    if (!p.reference.empty()) job.rival = DeltaRival(budget, p.path, p.reference, job.size / 2);
+    jobs.push_back(std::move(job));
+  }
+  // Memory stays bounded: two files per worker compressed or waiting, or more small ones while
+  // what they keep adds up to as much; each result in memory up to 2 MB (a larger one goes to a
+  // scratch file).
+  const unsigned threads = st.plan.threads;
+  st.pool = std::make_unique<CCompressPool>(std::move(jobs), threads, 2 * static_cast<size_t>(threads),
+                                            kWorkerMemoryBound);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Prepared builds
+
+void CSetupBuilder::Prepare(CDataArray& project) {
+  DropPrepared();
+  if (BuildThreads() <= 1 || project.versions.empty() || project.versions.size() > kMaxBuildVersions) return;
+  BeginState(project);
+  BuildState& st = *state_;
+  st.preparing = true;
+  st.downloadMode = !st.spanning && !project.downloadUrl.empty() && !project.downloadFolder.empty();
+  try {
+    LookUpSources();
+    st.sources = CollectSourceFiles(project, &st.sourceStats);
+    StartCompressPool();
+    if (st.pool) prepared_ = std::make_unique<CPreparedBuild>(CPreparedBuild{std::move(st.plan), std::move(st.pool)});
+  } catch (...) {
+    // Nothing is prepared: the build does it all itself and reports what fails.
+    DropPrepared();
+  }
+  state_.reset();
+  project_ = nullptr;
+}
+
+void CSetupBuilder::DropPrepared() { prepared_.reset(); }
+
+}  // namespace kyp
