@@ -749,19 +749,34 @@ bool CSourceInput::Look(SourceRead& into) {
   PutFileTime(into.times.data() + 16, sx.stx_mtime);
   into.readOnly = !(sx.stx_mode & S_IWUSR);
   regular_ = S_ISREG(sx.stx_mode);
+  isFolder_ = S_ISDIR(sx.stx_mode);
   return true;
 }
 
 bool CSourceInput::OpenSource(const std::string& path, int* error) {
   Abort();
-  if (!Open(path, modeRead | shareDenyNone, error)) return false;
+  // Opened as CFile::Open opens for reading (not waiting on a pipe, refusing a folder), with the
+  // one look at the file that the read needs anyway.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (error) *error = errno;
+    return false;
+  }
+  fd_ = fd;
+  path_ = path;
   SourceRead opened;
-  if (!Look(opened)) {
-    const int err = errno;
+  const bool looked = Look(opened);
+  if (!looked || isFolder_) {
+    const int err = looked ? EISDIR : errno;
     CFile::Abort();
     if (error) *error = err;
     return false;
   }
+  if (!regular_)
+    if (const int status = ::fcntl(fd_, F_GETFL); status >= 0) ::fcntl(fd_, F_SETFL, status & ~O_NONBLOCK);
   open_ = true;
   opened_ = opened.stamp;
   position_ = 0;
@@ -796,14 +811,16 @@ bool CSourceInput::OpenSource(const std::string& path, int* error) {
   size_t have = 0;
   for (;;) {
     if (have == whole_.size()) whole_.resize(whole_.size() * 2);
-    const ssize_t k = ::read(fd_, whole_.data() + have, whole_.size() - have);
+    const size_t asked = whole_.size() - have;
+    const ssize_t k = ::read(fd_, whole_.data() + have, asked);
     if (k < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
       throw CFileException(CFileException::CauseFromErrno(err), path_, err);
     }
-    if (k == 0) break;
     have += static_cast<size_t>(k);
+    // A file gives less than asked only at its end: once it gave its size, no read asks again.
+    if (k == 0 || (static_cast<size_t>(k) < asked && have >= opened_.size)) break;
     StopIfTerminationRequested();
   }
   whole_.resize(have);

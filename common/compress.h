@@ -194,6 +194,7 @@ class CSourceInput : public CFile {
 
   bool open_ = false;
   bool regular_ = true;
+  bool isFolder_ = false;
   bool inMemory_ = false;
   std::vector<uint8_t> whole_;
   uint64_t position_ = 0;

@@ -17,6 +17,8 @@ struct WorkerContext {
   const size_t* passed;
   const size_t* waiting;
   size_t job;
+  // A job of a batch keeps its positions to itself and hands them over with its result.
+  bool kept = false;
 };
 
 // A job the build has passed while it ran: its worker leaves it.
@@ -78,6 +80,10 @@ void CWorkAhead::Stop() {
 
 void CWorkAhead::OnWorkerProgress(uint64_t position, void* context) {
   auto* c = static_cast<WorkerContext*>(context);
+  if (c->kept) {
+    c->positions->push_back(position);
+    return;
+  }
   bool awaited = false;
   {
     std::lock_guard<std::mutex> lock(*c->mutex);
@@ -139,13 +145,14 @@ void CWorkAhead::Work() {
       }
     }
     for (const size_t k : batch)
-      if (!RunJob(k)) return;
+      if (!RunJob(k, batch.size() > 1)) return;
   }
 }
 
-bool CWorkAhead::RunJob(size_t k) {
+bool CWorkAhead::RunJob(size_t k, bool batched) {
   Slot& slot = slots_[k];
-  WorkerContext context{&mutex_, &taking_, &slot.positions, &stop_, &passed_, &waiting_, k};
+  std::vector<uint64_t> kept;
+  WorkerContext context{&mutex_, &taking_, batched ? &kept : &slot.positions, &stop_, &passed_, &waiting_, k, batched};
   std::unique_ptr<Result> result;
   std::exception_ptr error;
   try {
@@ -169,6 +176,7 @@ bool CWorkAhead::RunJob(size_t k) {
       if (slot.light && !weights_.empty()) held_ -= weights_[k];
       slot.result = std::move(result);
       slot.error = error;
+      if (batched) slot.positions = std::move(kept);
       slot.state = Slot::kDone;
       awaited = waiting_ == k;
     }
@@ -237,9 +245,17 @@ void CWorkAhead::Pass(size_t k) {
       slot.positions = {};
       slot.state = slot.state == Slot::kRunning ? Slot::kRunning : Slot::kPassed;
     }
-    // Each job passed lets one more into the window: as many idle workers wake, no more.
-    if (end > passed_) wake = std::min(idle_, end - passed_);
+    const size_t moved = end > passed_ ? end - passed_ : 0;
     passed_ = std::max(passed_, end);
+    // Each job passed lets one more into the window: as many idle workers wake, no more, and only
+    // when the build comes near the jobs not started or a batch of them fits in what is free.
+    if (moved > 0 && idle_ > 0) {
+      while (next_ < slots_.size() && slots_[next_].state != Slot::kWaiting) ++next_;
+      const bool near = next_ < passed_ + window_ + light_;
+      const bool batchFits = next_ < slots_.size() && !weights_.empty() &&
+                             held_ + kBatchJobs * weights_[next_] <= budget_;
+      if (near || batchFits) wake = std::min(idle_, moved);
+    }
   }
   for (size_t w = 0; w < wake; ++w) changed_.notify_one();
 }

@@ -84,8 +84,8 @@ class CWorkAhead {
   static constexpr size_t kBatchJobs = 32;
 
   void Work();
-  // Runs job k and keeps its result; false when the pool stops.
-  bool RunJob(size_t k);
+  // Runs job k and keeps its result (a job of a batch with its positions); false when the pool stops.
+  bool RunJob(size_t k, bool batched);
   static void OnWorkerProgress(uint64_t position, void* slot);
   bool RoomFor(size_t k) const;
   // The job a free worker starts next (SIZE_MAX: none now).
