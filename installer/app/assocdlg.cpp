@@ -63,8 +63,9 @@ MergeResult MergeRegistryOps(CData& v, const CRegInfoArray& ops) {
     if (i == v.regOps.size()) {
       v.regOps.push_back(op);
       result.appended.push_back(i);
-    } else if (!(v.regOps[i] == op)) {
-      v.regOps[i] = op;
+    } else if (v.regOps[i].data != op.data) {
+      // The author's operation stays, flags included; only its data follows the association.
+      v.regOps[i].data = op.data;
       result.replaced.push_back(i);
     }
     const std::string key = UninstallKey(display);

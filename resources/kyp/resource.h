@@ -520,6 +520,7 @@
 #define IDC_NEWWIZ_UNINSTALLER      1074
 #define IDC_NEWWIZ_OTHER_VERSION    1099
 #define IDC_NEWWIZ_NO_BUILD         1074
+#define IDC_NEWWIZ_FILE_NOTE        1125    // why Next is off for a named file
 // Strings.
 #define IDS_DEFAULT_LANGUAGE        1107    // "简体中文"
 #define IDS_VERSION_NUMBER          1188    // "版本 %d"

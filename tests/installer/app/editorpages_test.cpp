@@ -70,6 +70,9 @@ TEST(FileAssociation, MergingTwiceAddsOnceAndANewProgramReplacesTheData) {
   FileAssociation a{".xxx", "XXXFile", "#InstallDir#\\A.exe", "", "", 0};
   MergeResult first = MergeRegistryOps(v, MakeAssociationOps(a));
   EXPECT_EQ(first.appended.size(), 3u);
+  // The author's flags on the values already there.
+  v.regOps[0].flags = CRegInfo::kNoOverwrite;
+  v.regOps[1].flags = CRegInfo::kNoOverwrite | CRegInfo::kDelete;
   MergeResult again = MergeRegistryOps(v, MakeAssociationOps(a));
   EXPECT_TRUE(again.appended.empty());
   EXPECT_TRUE(again.replaced.empty());
@@ -83,6 +86,9 @@ TEST(FileAssociation, MergingTwiceAddsOnceAndANewProgramReplacesTheData) {
   EXPECT_EQ(other.replaced, (std::vector<size_t>{1, 2}));
   ASSERT_EQ(v.regOps.size(), 3u);
   EXPECT_EQ(v.regOps[1].data, "\"#InstallDir#\\B.exe\"");
+  EXPECT_EQ(v.regOps[0].flags, CRegInfo::kNoOverwrite);
+  EXPECT_EQ(v.regOps[1].flags, CRegInfo::kNoOverwrite | CRegInfo::kDelete);
+  EXPECT_EQ(v.regOps[1].GetDisplayKey(), "HKEY_CLASSES_ROOT\\XXXFile\\shell\\open\\command");
 }
 
 class EditorPages : public ::testing::Test {
