@@ -340,7 +340,7 @@ TEST_F(AppTest, CommandLineBuildWritesToTheOutputAndExits) {
     CKSBApp app;
     ASSERT_TRUE(app.InitInstance({path, "/O", dir / "other.exe", "/B"}));
     EXPECT_TRUE(ui::IsUnattended());
-    ASSERT_TRUE(app.batchBuildPending());
+    ASSERT_TRUE(app.BatchBuildPending());
     const std::string testFile = TheApp().testFile;
     EXPECT_TRUE(std::filesystem::exists(testFile));
     EXPECT_EQ(app.RunCommandLineBuild(), 0);
@@ -386,7 +386,7 @@ TEST_F(AppTest, CommandLineBuildWritesToTheOutputAndExits) {
     CKSBApp app;
     ASSERT_TRUE(app.InitInstance({"/Z", path}));
     EXPECT_FALSE(ui::IsUnattended());
-    EXPECT_FALSE(app.batchBuildPending());
+    EXPECT_FALSE(app.BatchBuildPending());
     EXPECT_EQ(app.Doc()->project.versions[0].fileGroups[0].items.size(), 2u);
     EXPECT_FALSE(app.Doc()->IsModified());
     app.ExitInstance(0);
@@ -470,7 +470,7 @@ TEST_F(AppTest, CommandLineBuildWritesAnInstallerTheReaderAccepts) {
   {
     CKSBApp app;
     ASSERT_TRUE(app.InitInstance({path, "/O", out, "/B"}));
-    ASSERT_TRUE(app.batchBuildPending());
+    ASSERT_TRUE(app.BatchBuildPending());
     testing::internal::CaptureStdout();
     EXPECT_EQ(app.RunCommandLineBuild(), 0);
     const std::string echoed = testing::internal::GetCapturedStdout();
