@@ -77,6 +77,31 @@ class TemplateGroupBox : public QGroupBox {
   }
 };
 
+// A static text drawn as the dialog manager of Windows draws it: the letter after '&' underlined
+// (as the style underlines a button's), "&&" as one '&'; SS_NOPREFIX texts as written. The text
+// the label holds is the one shown without the marks, so its size and wrapping are the same.
+class TemplateLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    const QString written = property("winText").toString();
+    if ((property("ctlStyle").toUInt() & ss::NOPREFIX) || !written.contains('&') || !pixmap().isNull()) {
+      QLabel::paintEvent(e);
+      return;
+    }
+    QPainter p(this);
+    drawFrame(&p);
+    const int m = margin();
+    const QRect r = contentsRect().adjusted(m, m, -m, -m);
+    int flags = QStyle::visualAlignment(layoutDirection(), alignment());
+    if (wordWrap()) flags |= Qt::TextWordWrap;
+    flags |= style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, this) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
+    style()->drawItemText(&p, r, flags, palette(), isEnabled(), written, foregroundRole());
+  }
+};
+
 // Forwards focus changes of a control as notifications.
 class FocusWatcher : public QObject {
  public:
@@ -226,7 +251,7 @@ QWidget* MakeStatic(const DialogItem& item, QWidget* parent) {
     default:
       break;
   }
-  auto* l = new QLabel(parent);
+  auto* l = new TemplateLabel(parent);
   l->setTextFormat(Qt::PlainText);
   if (type == ss::ICON || type == ss::BITMAP) {
     l->setAlignment((item.style & ss::CENTERIMAGE) ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);

@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTabWidget>
+#include <vector>
 
 #include "platform/ui/dialogmanager.h"
 
@@ -12,12 +14,16 @@ namespace kyp::ui {
 
 namespace {
 
-// Label mnemonics, as the Windows dialog manager handles them: Alt and the letter after '&' in a
-// static text or group box moves the focus to the next control after it that Tab reaches. The
-// labels, group boxes and buttons of the outermost template page or dialog around the focus are
-// searched in tab order from the control after the focus, so a letter given twice moves through
-// them in turn. A button found first is left to its own mnemonic (Qt's shortcut clicks it, or moves
-// the focus among buttons sharing the letter). Alt with a character is never typed into a control.
+// Mnemonics as the Windows dialog manager handles them, for the outermost template page or dialog
+// around the focus (or the page a sheet shows when its tabs have the focus). Alt and the letter
+// after '&' in a control's text:
+// - given by one control only: a button is clicked (a check box or radio button takes the focus
+//   first), a static text or group box moves the focus to the next control after it that Tab
+//   reaches;
+// - given by several: the focus moves to the next of them after the focus, in tab order (past a
+//   static text or group box, to the control after it), so repeated presses go round them.
+// The page acts before the menu bar and the window's own buttons: their shortcuts never see a
+// letter the page gives. Alt with a character is never typed into a control.
 class MnemonicFilter : public QObject {
  public:
   static void Install() {
@@ -36,20 +42,18 @@ class MnemonicFilter : public QObject {
     if (!w || !(mods & Qt::AltModifier) || (mods & (Qt::ControlModifier | Qt::MetaModifier))) return false;
     const QChar letter = KeyLetter(*key);
     if (letter.isNull()) return false;
-    QWidget* container = OutermostTemplate(w);
+    QWidget* container = Container(w);
     if (!container) return false;
-    QWidget* label = nullptr;
-    QWidget* found = Find(container, w, letter);
-    if (found && !qobject_cast<QAbstractButton*>(found)) label = found;
+    const std::vector<QWidget*> owners = Owners(container, w, letter);
     if (e->type() == QEvent::ShortcutOverride) {
-      // Taking the override keeps the key from shortcuts (a menu's or a button's with the same
-      // letter): the key press that follows moves the focus.
-      if (!label) return false;
+      // Taking the override keeps the key from every shortcut (a menu's, a button's of the
+      // window): the key press that follows acts on the page.
+      if (owners.empty()) return false;
       key->accept();
       return true;
     }
-    if (label)
-      if (QWidget* next = NextTabStop(container, label)) next->setFocus(Qt::ShortcutFocusReason);
+    if (owners.size() == 1) Activate(container, owners.front());
+    else if (!owners.empty()) MoveFocusTo(container, owners.front());
     return true;
   }
 
@@ -65,11 +69,18 @@ class MnemonicFilter : public QObject {
     return text[0].toUpper();
   }
 
-  static QWidget* OutermostTemplate(QWidget* w) {
+  static bool IsTemplate(QWidget* w) { return qobject_cast<TemplatePage*>(w) || qobject_cast<TemplateDialog*>(w); }
+
+  // The outermost template around `w`; for a sheet's tabs, the template page the sheet shows.
+  static QWidget* Container(QWidget* w) {
     QWidget* found = nullptr;
     for (QWidget* p = w; p; p = p->isWindow() ? nullptr : p->parentWidget())
-      if (qobject_cast<TemplatePage*>(p) || qobject_cast<TemplateDialog*>(p)) found = p;
-    return found;
+      if (IsTemplate(p)) found = p;
+    if (found) return found;
+    for (QWidget* p = w; p; p = p->isWindow() ? nullptr : p->parentWidget())
+      if (auto* tabs = qobject_cast<QTabWidget*>(p))
+        if (tabs->currentWidget() && IsTemplate(tabs->currentWidget())) return tabs->currentWidget();
+    return nullptr;
   }
 
   // The letter after the first '&' that does not stand for itself ("&&"), upper case.
@@ -93,26 +104,41 @@ class MnemonicFilter : public QObject {
     return {};
   }
 
-  // The first visible, enabled label, group box or button with the mnemonic, in tab order from
-  // the control after `from` round to `from` itself.
-  static QWidget* Find(QWidget* container, QWidget* from, QChar letter) {
+  // The visible, enabled labels, group boxes and buttons of the container with the mnemonic, in
+  // tab order from the control after `from` round to `from` itself.
+  static std::vector<QWidget*> Owners(QWidget* container, QWidget* from, QChar letter) {
+    std::vector<QWidget*> owners;
     QWidget* w = from;
     do {
       w = w->nextInFocusChain();
       if (w != container && !container->isAncestorOf(w)) continue;
-      if (w->isVisible() && w->isEnabled() && MnemonicOf(w) == letter) return w;
+      if (w->isVisible() && w->isEnabled() && MnemonicOf(w) == letter) owners.push_back(w);
     } while (w != from);
-    return nullptr;
+    return owners;
+  }
+
+  static bool TakesFocus(QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisible() && w->isEnabled();
   }
 
   static QWidget* NextTabStop(QWidget* container, QWidget* label) {
-    for (QWidget* w = label->nextInFocusChain(); w != label; w = w->nextInFocusChain()) {
-      if (!container->isAncestorOf(w)) continue;
-      if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisible() &&
-          w->isEnabled())
-        return w;
-    }
+    for (QWidget* w = label->nextInFocusChain(); w != label; w = w->nextInFocusChain())
+      if (container->isAncestorOf(w) && TakesFocus(w)) return w;
     return nullptr;
+  }
+
+  // The focus to the owner: a button itself, past a label to the control after it.
+  static void MoveFocusTo(QWidget* container, QWidget* owner) {
+    QWidget* target = qobject_cast<QAbstractButton*>(owner) ? owner : NextTabStop(container, owner);
+    if (target && target->focusPolicy() != Qt::NoFocus) target->setFocus(Qt::ShortcutFocusReason);
+  }
+
+  // The only owner of the letter: a button is clicked, with the focus on it first (what is being
+  // typed elsewhere ends as on any change of focus).
+  static void Activate(QWidget* container, QWidget* owner) {
+    MoveFocusTo(container, owner);
+    if (auto* button = qobject_cast<QAbstractButton*>(owner))
+      if (button->isVisible() && button->isEnabled()) button->click();
   }
 };
 
