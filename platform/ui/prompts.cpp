@@ -18,6 +18,7 @@
 #include <QFontInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "platform/host.h"
@@ -219,8 +220,12 @@ bool QtPrompts::ChooseFont(QWidget* parent, LOGFONT& font) {
   const QFont f = dlg.selectedFont();
   LOGFONT out = font;
   if (f.family() != shown.family()) {
+    // The dialog tells apart two makers of one family by a " [maker]" suffix; Windows knows the
+    // family by its name alone.
+    QString face = f.family();
+    face.remove(QRegularExpression(" \\[[^\\]]*\\]$"));
     try {
-      out.SetFaceName(S(f.family()));
+      out.SetFaceName(S(face));
     } catch (...) {
       return false;
     }

@@ -59,6 +59,18 @@ class FontDialogDriver {
     ClickRow(style_, best);
     return true;
   }
+  // Clicks the first family whose name ends with a maker in brackets ("Nimbus Sans [urw]") and
+  // returns its name; empty when this machine lists none.
+  QString ClickFamilyWithMaker() {
+    for (int row = 0; row < family_->model()->rowCount(); ++row) {
+      const QString name = family_->model()->index(row, 0).data().toString();
+      if (name.endsWith(']') && name.contains(" [")) {
+        ClickRow(family_, row);
+        return name;
+      }
+    }
+    return {};
+  }
   // Clicks the row of that size in the size list; false when the list has none.
   bool ClickSize(int points) {
     for (int row = 0; row < size_->model()->rowCount(); ++row)

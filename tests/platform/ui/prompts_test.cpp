@@ -134,6 +134,24 @@ TEST(Prompts, FontDialogShowsTheStoredFontAndStoresWhatIsPicked) {
   }
 }
 
+// Fonts of one family from two makers are listed as "Family [maker]"; the file keeps the family.
+TEST(Prompts, FontDialogStoresAFamilyByItsNameAlone) {
+  App();
+  QString listed;
+  ScopedModalRunner person([&](QDialog& dlg) {
+    kyptest::FontDialogDriver d;
+    if (!d.Attach(dlg)) return int(QDialog::Rejected);
+    listed = d.ClickFamilyWithMaker();
+    return d.PressOk();
+  });
+  LOGFONT font;
+  font.lfHeight = -12;
+  font.SetFaceName("Arial");
+  ASSERT_TRUE(QtPrompts().ChooseFont(nullptr, font));
+  if (listed.isEmpty()) GTEST_SKIP() << "no family of two makers on this machine";
+  EXPECT_EQ(font.FaceName(), listed.left(listed.indexOf(" [")).toStdString());
+}
+
 // A file dialog starts where its file belongs, never in the folder an earlier dialog was left in.
 TEST(Prompts, FileDialogsStartWhereTheirFileBelongs) {
   App();
