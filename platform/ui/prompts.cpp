@@ -192,7 +192,8 @@ QFont FontDialogStart(const LOGFONT& lf) {
   const QString family = QFontInfo(asked).family();
   const int px = LogFontPixelHeight(lf);
   const double points = px > 0 ? px * 72.0 / 96.0 : QFontInfo(asked).pointSizeF();
-  QFont shown(family);
+  QFont shown = asked;
+  shown.setFamilies({family});
   int best = -1;
   for (const QString& style : QFontDatabase::styles(family)) {
     const QFont candidate = QFontDatabase::font(family, style, 12);
