@@ -155,9 +155,9 @@ TEST(Mnemonics, APageLetterClicksItsControlBeforeTheMenuBar) {
   EXPECT_EQ((app.Doc()->project.versions[0].pageHideMask & 1u) != 0, 1 - hidden == 1);
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
-  // Window page: Alt+E opens the page designer, not the versions dialog of the version bar.
-  ui::CSheetPage* window = show(IDD_PAGE_WINDOW);
-  QTest::mouseClick(window->Controls().Item(1064), Qt::LeftButton);
+  // Window page, right after its tab was clicked: Alt+E opens the page designer, not the versions
+  // dialog of the version bar.
+  show(IDD_PAGE_WINDOW);
   dialogs.clear();
   AltPress(Qt::Key_E);
   EXPECT_EQ(dialogs, std::vector<std::string>{"kyp::designer::CPageOptDlg"});
