@@ -243,7 +243,7 @@ TEST(WriteOpLineBreaks, TypedBreaksAreCrLfAndOpeningKeepsTheText) {
   CRegInfoDlg r(reg);
   r.Initialize();
   EXPECT_EQ(r.info.data, "x\r\ny");
-  auto* data = r.Controls().ItemAs<QPlainTextEdit>(1130);
+  auto* data = r.Controls().ItemAs<QPlainTextEdit>(IDC_REGINFO_DATA);
   ASSERT_NE(data, nullptr);
   QTest::keyClick(data, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClick(data, Qt::Key_Return);
@@ -256,7 +256,7 @@ TEST(WriteOpLineBreaks, TypedBreaksAreCrLfAndOpeningKeepsTheText) {
   CFileInfoDlg f(file, {});
   f.Initialize();
   EXPECT_EQ(f.info.text, "p\r\nq");
-  auto* text = f.Controls().ItemAs<QPlainTextEdit>(1131);
+  auto* text = f.Controls().ItemAs<QPlainTextEdit>(IDC_FILEINFO_TEXT);
   ASSERT_NE(text, nullptr);
   QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(text, "a");
