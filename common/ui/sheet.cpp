@@ -15,6 +15,9 @@ void CSheetPage::MarkModified() {
 }
 
 CSheet::CSheet(QWidget* parent) : QTabWidget(parent) {
+  // A click on a tab gives the tabs the focus, as a tab control of Windows takes it: the keys that
+  // follow (a page's Alt and letter) belong to the page shown, not to a control it hid.
+  tabBar()->setFocusPolicy(Qt::StrongFocus);
   connect(this, &QTabWidget::currentChanged, this, [this](int i) { OnCurrentChanged(i); });
 }
 

@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "platform/ui/fontpicker.h"
 #include "platform/ui/help.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
@@ -31,7 +32,7 @@ QFont FontFromLogFont(const LOGFONT& lf) {
   QStringList families = {ui::Q(lf.FaceName())};
   for (const char* cjk : {"WenQuanYi Micro Hei", "Noto Sans CJK SC"}) families << cjk;
   f.setFamilies(families);
-  const int height = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight * 4 / 5;
+  const int height = ui::LogFontPixelHeight(lf);
   f.setPixelSize(height > 0 ? std::min(height, 200) : 12);
   f.setWeight(lf.lfWeight >= 600 ? QFont::Bold : QFont::Normal);
   f.setItalic(lf.lfItalic);
@@ -249,16 +250,31 @@ void CPageOptDlg::OnInitDialog() {
              preview_->height() + frameExtra.height(), width(), height() + frameExtra.height(), px, py, dx, dy);
   move(dx, dy);
   preview_->move(px, py);
-  // The preview belongs to this dialog: the window manager keeps it above the dialog, and so
-  // above the main window.
+  // The preview belongs to this dialog: the window manager keeps it above the main window and
+  // minimises and restores it with the dialog. It can only attach it to a dialog it already
+  // manages, so the preview shows once the dialog is on screen.
   winId();
   preview_->winId();
   preview_->windowHandle()->setTransientParent(windowHandle());
-  preview_->show();
+  windowHandle()->installEventFilter(this);
+}
+
+bool CPageOptDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (preview_ && !previewShown_ && watched == windowHandle() && e->type() == QEvent::Expose &&
+      windowHandle()->isExposed()) {
+    previewShown_ = true;
+    preview_->show();
+  }
+  return TemplateDialog::eventFilter(watched, e);
 }
 
 void CPageOptDlg::hideEvent(QHideEvent* e) {
-  if (preview_) preview_->hide();
+  // A minimised dialog takes the preview with it through the window manager; only closing the
+  // dialog hides it here.
+  if (preview_ && !e->spontaneous()) {
+    preview_->hide();
+    previewShown_ = false;
+  }
   TemplateDialog::hideEvent(e);
 }
 
@@ -406,10 +422,20 @@ void CPageOptDlg::SetTopBitmap(const std::string& path, bool typed) {
 }
 
 void CPageOptDlg::ReportBitmap(const std::string& path, bool left) {
-  CWizPreviewPane* pane = left ? preview_->LeftPane() : preview_->TopPane();
-  if (path.empty() || pane->BitmapPath() != path || pane->BitmapError().empty()) return;
+  if (path.empty()) return;
+  // The pane has read the file when it shows it; a page without a left column (top row) keeps no
+  // path and shows none, and the file is read here.
+  const CWizPreviewPane* pane = left ? preview_->LeftPane() : preview_->TopPane();
+  std::string error;
+  if (pane->BitmapPath() == path) {
+    error = pane->BitmapError();
+  } else {
+    QImage image;
+    LoadPaneBitmap(path, image, error);
+  }
+  if (error.empty()) return;
   std::string text = ReplaceFirstPercentS(ResString(IDS_DESIGNER_BADBITMAP), path);
-  text = ReplaceFirstPercentS(text, pane->BitmapError());
+  text = ReplaceFirstPercentS(text, error);
   ui::Prompts().MessageBox(this, text, mb::OK | mb::ICONWARNING);
 }
 

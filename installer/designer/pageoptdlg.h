@@ -94,7 +94,8 @@ class CPageOptDlg : public ui::TemplateDialog {
   void SetTemplateFlag(uint32_t mask, bool on);
   void SetLeftBitmap(const std::string& path, bool typed);
   void SetTopBitmap(const std::string& path, bool typed);
-  // Tells the author when the left (top) pane shows this path and its picture is damaged.
+  // Tells the author when the picture at this path, typed or chosen for the left column (top
+  // row), is damaged, whether or not the shown page has that column (row).
   void ReportBitmap(const std::string& path, bool left);
 
   void ActivatePage(int tab);
@@ -104,6 +105,7 @@ class CPageOptDlg : public ui::TemplateDialog {
 
  protected:
   uint32_t HelpContext() const override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void hideEvent(QHideEvent* e) override;
 
  private:
@@ -117,6 +119,7 @@ class CPageOptDlg : public ui::TemplateDialog {
   std::vector<CPageOptPage*> pages_;
   std::unique_ptr<QFont> font_;
   bool filling_ = false;
+  bool previewShown_ = false;  // shown since the dialog was last on screen
 };
 
 // Runs the designer on the project; true when OK put the edited template into the project.

@@ -182,8 +182,9 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
     throw MissingInput{newPath, err ? err : ENOENT};
   }
   if (newLen != job.size) throw SourceChanged{newPath};
-  if (afterChecksumHook) afterChecksumHook(newPath);
   plan->newSize = Checked32(newLen, newPath);
+  // The deltas must be made from the old bytes these checksums were taken of.
+  std::vector<ReadPrint> oldPrints(slots.size());
   if (job.added) {
     plan->someOldMissing = true;
     slots[0].present = true;
@@ -192,7 +193,7 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
     for (size_t i = 0; i < nOld; ++i) {
       uint32_t c;
       uint64_t l;
-      if (sum(job.oldPaths[i], c, l, nullptr)) {
+      if (sum(job.oldPaths[i], c, l, &oldPrints[i])) {
         slots[i].present = true;
         slots[i].r.checksum = c;
         slots[i].r.size = Checked32(l, job.oldPaths[i]);
@@ -226,6 +227,7 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
       }
     }
   }
+  if (afterChecksumHook) afterChecksumHook(newPath);
   if (job.wholeAsked || plan->someOldMissing) whole = true;
   if (distinct == 0 && !whole) return plan;
   plan->carry = true;
@@ -267,14 +269,22 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
     encoder.Encode(*delta, newPath, oldPath, job.zones, 1, true, lowK, highK);
     if (encoder.Status() != CDeltaEncoder::kDone)
       throw MissingInput{encoder.Status() == CDeltaEncoder::kNewMissing ? newPath : oldPath, ENOENT};
+    const ReadPrint& oldSummed = oldPrints[plan->kept[k].dir];
+    auto refuseIfOldChanged = [&] {
+      if (ReadPrint p; encoder.OldFilePrint(p)) RefuseIfChanged(p, oldSummed, oldPath);
+    };
     RefuseIfChanged(encoder.NewFilePrint(), summed, newPath);
+    refuseIfOldChanged();
     uint64_t length = encoder.TotalWritten();
     if (!job.fastest && length > size / 10) {
       progress.SetRange(lowK, highK);
       auto second = std::make_unique<CSpillFile>(kPlanMemoryBound);
       encoder.Encode(*second, newPath, oldPath, job.zones, 4, true, lowK, highK);
       const uint64_t l2 = encoder.TotalWritten();
-      if (encoder.Status() == CDeltaEncoder::kDone) RefuseIfChanged(encoder.NewFilePrint(), summed, newPath);
+      if (encoder.Status() == CDeltaEncoder::kDone) {
+        RefuseIfChanged(encoder.NewFilePrint(), summed, newPath);
+        refuseIfOldChanged();
+      }
       if (encoder.Status() == CDeltaEncoder::kDone && l2 > 0 && l2 < length) {
         delta = std::move(second);
         length = l2;

@@ -79,8 +79,8 @@ class CNoCaseResolver {
 unsigned SetPatchWorkers(unsigned workers);
 using ScopedPatchWorkers = ScopedSeam<&SetPatchWorkers>;
 
-// Test seam: called with a new-version file's path on the thread that works on it, after the
-// file was read for its checksum and before it is compressed or encoded.
+// Test seam: called with a new-version file's path on the thread that works on it, after its
+// file and its old versions were read for their checksums and before any is compressed or encoded.
 using AfterChecksumHook = std::function<void(const std::string& newPath)>;
 AfterChecksumHook SetAfterChecksumHook(AfterChecksumHook hook);
 using ScopedAfterChecksumHook = ScopedSeam<&SetAfterChecksumHook>;

@@ -183,7 +183,8 @@ void CDeltaEncoder::Encode(CFile& out, const std::string& newPath, const std::st
     CExcludedZoneArray& z;
     ~Clear() { z.clear(); }
   } clear{zones_};
-  newPrint_ = ReadPrint{};
+  newPrint_ = oldPrint_ = ReadPrint{};
+  oldInOrder_ = true;
   try {
     EncodeFiles(out, target, reference, windowShift, showProgress && !readProgress_, progressLow, progressHigh);
   } catch (const CFileException& e) {
@@ -199,6 +200,12 @@ void CDeltaEncoder::PumpMessages() {
 }
 
 void CDeltaEncoder::OnReferenceRead(uint8_t* data, size_t n, uint64_t fileOffset) {
+  if (oldInOrder_ && fileOffset == oldPrint_.length) {
+    oldPrint_.crc = static_cast<uint32_t>(crc32(oldPrint_.crc, data, static_cast<uInt>(n)));
+    oldPrint_.length += n;
+  } else {
+    oldInOrder_ = false;
+  }
   if (!zones_.empty()) zones_.MaskBuffer(data, fileOffset, n);
 }
 

@@ -71,6 +71,12 @@ class CDeltaEncoder : public kyp::CDeltaEncoder {
   // know the delta was made from those bytes). A new file that became shorter while it was read
   // raises SourceChanged.
   const ReadPrint& NewFilePrint() const { return newPrint_; }
+  // The print of the old file as the last Encode read it, when it read it once from its start
+  // to its end (a reference small enough to be held whole); false otherwise.
+  bool OldFilePrint(ReadPrint& print) const {
+    print = oldPrint_;
+    return oldInOrder_;
+  }
 
   // With this set, Encode shows no progress of its own and does not pump: the function receives
   // the number of bytes of the new file read so far after each read (it may raise to stop).
@@ -87,6 +93,8 @@ class CDeltaEncoder : public kyp::CDeltaEncoder {
   CExcludedZoneArray zones_;
   int status_ = kDone;
   ReadPrint newPrint_;
+  ReadPrint oldPrint_;
+  bool oldInOrder_ = true;
   ReadProgressFn readProgress_;
 };
 

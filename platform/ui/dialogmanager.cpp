@@ -78,8 +78,10 @@ class TemplateGroupBox : public QGroupBox {
 };
 
 // A static text drawn as the dialog manager of Windows draws it: the letter after '&' underlined
-// (as the style underlines a button's), "&&" as one '&'; SS_NOPREFIX texts as written. The text
-// the label holds is the one shown without the marks, so its size and wrapping are the same.
+// (when the style underlines a button's), "&&" as one '&'; SS_NOPREFIX texts as written. The text
+// the label holds is the one shown without the marks, so its size and wrapping are the same. On
+// one line the underline is drawn here, kept inside the label: the templates give a label the
+// height of its font's cell, and a CJK face's descent leaves the style's own underline outside.
 class TemplateLabel : public QLabel {
  public:
   using QLabel::QLabel;
@@ -97,8 +99,33 @@ class TemplateLabel : public QLabel {
     const QRect r = contentsRect().adjusted(m, m, -m, -m);
     int flags = QStyle::visualAlignment(layoutDirection(), alignment());
     if (wordWrap()) flags |= Qt::TextWordWrap;
-    flags |= style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, this) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
-    style()->drawItemText(&p, r, flags, palette(), isEnabled(), written, foregroundRole());
+    const bool underline = style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, this);
+    const QFontMetrics fm(font());
+    const QString shown = text();
+    const qsizetype at = MnemonicIndex(written);
+    if (!underline || at < 0 || at >= shown.size() || fm.horizontalAdvance(shown) > r.width()) {
+      style()->drawItemText(&p, r, flags | (underline ? Qt::TextShowMnemonic : Qt::TextHideMnemonic), palette(),
+                            isEnabled(), written, foregroundRole());
+      return;
+    }
+    style()->drawItemText(&p, r, flags, palette(), isEnabled(), shown, foregroundRole());
+    const QRect textRect = style()->itemTextRect(fm, r, flags, isEnabled(), shown);
+    const int line = std::max(1, fm.lineWidth());
+    const int y = std::min(textRect.top() + fm.ascent() + fm.underlinePos(), r.bottom() + 1 - line);
+    p.fillRect(textRect.left() + fm.horizontalAdvance(shown.left(at)), y, fm.horizontalAdvance(shown.at(at)), line,
+               palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
+  }
+
+ private:
+  // Where the mnemonic letter stands in the text shown without the marks; -1 when there is none.
+  static qsizetype MnemonicIndex(const QString& written) {
+    qsizetype shownPos = 0;
+    for (qsizetype i = 0; i < written.size(); ++i, ++shownPos) {
+      if (written[i] != '&' || i + 1 >= written.size()) continue;
+      if (written[i + 1] != '&') return shownPos;
+      ++i;  // "&&" shows one '&'
+    }
+    return -1;
   }
 };
 

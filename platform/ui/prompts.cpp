@@ -1,18 +1,24 @@
 #include "platform/ui/prompts.h"
 
+#include "platform/ui/fontpicker.h"
 #include "platform/ui/menus.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "platform/host.h"
@@ -169,32 +175,63 @@ bool QtPrompts::ChooseColor(QWidget* parent, uint32_t& colorref) {
   return true;
 }
 
+int LogFontPixelHeight(const LOGFONT& lf) {
+  // A negative height is the character height; a positive one the cell height, of which the
+  // character takes about four fifths.
+  if (lf.lfHeight < 0) return lf.lfHeight < -100000 ? 100000 : -lf.lfHeight;
+  return std::min(lf.lfHeight, 100000) * 4 / 5;
+}
+
+QFont FontDialogStart(const LOGFONT& lf) {
+  const int weight = std::clamp<int>(lf.lfWeight ? lf.lfWeight : 400, 1, 1000);
+  QFont asked(Q(lf.FaceName()));
+  asked.setWeight(QFont::Weight(weight));
+  asked.setItalic(lf.lfItalic != 0);
+  // The family this machine draws for the stored face (a Windows face appears as its
+  // substitute), in that family's style nearest to the stored slant, then weight.
+  const QString family = QFontInfo(asked).family();
+  const int px = LogFontPixelHeight(lf);
+  const double points = px > 0 ? px * 72.0 / 96.0 : QFontInfo(asked).pointSizeF();
+  QFont shown = asked;
+  shown.setFamilies({family});
+  int best = -1;
+  for (const QString& style : QFontDatabase::styles(family)) {
+    const QFont candidate = QFontDatabase::font(family, style, 12);
+    const bool slanted = candidate.style() != QFont::StyleNormal;
+    const int distance = (slanted != (lf.lfItalic != 0) ? 10000 : 0) + std::abs(candidate.weight() - weight);
+    if (best < 0 || distance < best) {
+      best = distance;
+      shown = candidate;
+    }
+  }
+  shown.setPointSizeF(points > 0 ? points : 9);
+  shown.setUnderline(lf.lfUnderline != 0);
+  shown.setStrikeOut(lf.lfStrikeOut != 0);
+  return shown;
+}
+
 bool QtPrompts::ChooseFont(QWidget* parent, LOGFONT& font) {
-  // The dialog shows the stored font as well as this machine can (a face it lacks, such as a
-  // Windows one, appears as Qt's substitute); what the user leaves as shown keeps its stored value.
-  QFont initial(Q(font.FaceName()));
-  if (font.lfHeight != 0) initial.setPixelSize(std::abs(font.lfHeight));
-  initial.setWeight(QFont::Weight(std::clamp<int>(font.lfWeight ? font.lfWeight : 400, 1, 1000)));
-  initial.setItalic(font.lfItalic != 0);
-  initial.setUnderline(font.lfUnderline != 0);
-  initial.setStrikeOut(font.lfStrikeOut != 0);
-  QFontDialog dlg(initial, DialogParent(parent));
+  // The dialog shows the stored font as well as this machine can; what the user leaves as shown
+  // keeps its stored value (a face this machine lacks, a weight between its styles).
+  QFontDialog dlg(DialogParent(parent));
   dlg.setWindowTitle(Q(ResString(IDS_FONT_TITLE)));
+  dlg.setCurrentFont(FontDialogStart(font));
   const QFont shown = dlg.currentFont();
   if (RunModal(dlg) != QDialog::Accepted) return false;
   const QFont f = dlg.selectedFont();
   LOGFONT out = font;
   if (f.family() != shown.family()) {
+    // The dialog tells apart two makers of one family by a " [maker]" suffix; Windows knows the
+    // family by its name alone.
+    QString face = f.family();
+    face.remove(QRegularExpression(" \\[[^\\]]*\\]$"));
     try {
-      out.SetFaceName(S(f.family()));
+      out.SetFaceName(S(face));
     } catch (...) {
       return false;
     }
   }
-  if (f.pointSizeF() != shown.pointSizeF() || f.pixelSize() != shown.pixelSize()) {
-    const int px = f.pixelSize() > 0 ? f.pixelSize() : static_cast<int>(f.pointSizeF() * 96.0 / 72.0 + 0.5);
-    out.lfHeight = -px;
-  }
+  if (f.pointSizeF() != shown.pointSizeF()) out.lfHeight = -static_cast<int32_t>(std::lround(f.pointSizeF() * 96.0 / 72.0));
   if (f.weight() != shown.weight()) out.lfWeight = f.weight();
   if (f.italic() != shown.italic()) out.lfItalic = f.italic() ? 1 : 0;
   if (f.underline() != shown.underline()) out.lfUnderline = f.underline() ? 1 : 0;

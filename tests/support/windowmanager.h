@@ -87,7 +87,7 @@ inline bool XClick(QWidget* w, QPoint pos) {
   } watch;
   qApp->installEventFilter(&watch);
   const QPoint g = w->mapToGlobal(pos);
-  XTool("xdotool", {"mousemove", "--sync", QString::number(g.x()), QString::number(g.y()), "click", "1"});
+  XTool("xdotool", {"mousemove", QString::number(g.x()), QString::number(g.y()), "click", "1"});
   const bool seen = WaitForWm([&] { return watch.pressed; });
   qApp->removeEventFilter(&watch);
   return seen;

@@ -135,6 +135,13 @@ TEST(Mnemonics, APageLetterClicksItsControlBeforeTheMenuBar) {
   };
   app.Doc()->SetModifiedFlag(false);
 
+  // Window page, its tab clicked in the window as it opened: Alt+E opens the page designer, not
+  // the versions dialog of the version bar.
+  show(IDD_PAGE_WINDOW);
+  dialogs.clear();
+  AltPress(Qt::Key_E);
+  EXPECT_EQ(dialogs, std::vector<std::string>{"kyp::designer::CPageOptDlg"});
+
   // Options page: Alt+V ticks "Vista/7 : 以系统管理员身份运行(&V)" and the project follows.
   ui::CSheetPage* options = show(IDD_PAGE_OPTIONS);
   QTest::mouseClick(options->Controls().Item(1019), Qt::LeftButton);
@@ -154,13 +161,6 @@ TEST(Mnemonics, APageLetterClicksItsControlBeforeTheMenuBar) {
   EXPECT_EQ(texts->Controls().GetCheck(1074), 1 - hidden);
   EXPECT_EQ((app.Doc()->project.versions[0].pageHideMask & 1u) != 0, 1 - hidden == 1);
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-
-  // Window page: Alt+E opens the page designer, not the versions dialog of the version bar.
-  ui::CSheetPage* window = show(IDD_PAGE_WINDOW);
-  QTest::mouseClick(window->Controls().Item(1064), Qt::LeftButton);
-  dialogs.clear();
-  AltPress(Qt::Key_E);
-  EXPECT_EQ(dialogs, std::vector<std::string>{"kyp::designer::CPageOptDlg"});
 
   app.Doc()->SetModifiedFlag(false);
   frame->close();

@@ -45,12 +45,17 @@ class DesignerTest : public ::testing::Test {
     project = doc.project;
     project.versions[0].name = "标准版";
   }
-  // The designer on the project, initialised and shown (not modal).
+  // The designer on the project, initialised and shown with its preview (not modal).
   std::unique_ptr<designer::CPageOptDlg> Open(int startKind) {
     auto dlg = std::make_unique<designer::CPageOptDlg>(&project, &project.versions[0], startKind);
     dlg->Initialize();
-    dlg->show();
+    Show(*dlg);
     return dlg;
+  }
+  // Shows the dialog and waits for its preview, which shows once the dialog is on screen.
+  static void Show(designer::CPageOptDlg& dlg) {
+    dlg.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg.Preview()));
   }
   // The template as bytes (the project's record of it).
   static std::string TemplateBytes(const CWizTemplate& t, const std::string& path) {

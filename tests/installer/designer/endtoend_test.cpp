@@ -66,7 +66,7 @@ TEST_F(EndToEndTest, ExampleProjectKeepsTheNewLayoutIntoTheInstaller) {
     ASSERT_TRUE(doc.OnOpenDocument(path));
     answer = [&](QDialog& d) {
       auto& dlg = static_cast<CPageOptDlg&>(d);
-      dlg.show();
+      Show(dlg);
       CWizMainPane* main = dlg.Preview()->MainPane();
       const RECT r0 = main->Objects().objects[0].rect;
       QTest::mouseClick(main, Qt::LeftButton, Qt::NoModifier, Centre(r0));
@@ -144,7 +144,7 @@ TEST_F(EndToEndTest, TheTopBandOfSeveralPagesLeavesTheUnselectedPagesInTheInstal
     before = doc.project.wizTemplate;
     answer = [&](QDialog& d) {
       auto& dlg = static_cast<CPageOptDlg&>(d);
-      dlg.show();
+      Show(dlg);
       // Page 0 shown; pages 1 and 2 added with Ctrl, then page 0 dropped.
       QListWidget* list = dlg.PageList();
       ClickRow(list, 1, Qt::ControlModifier);

@@ -9,6 +9,8 @@
 #include <algorithm>
 
 #include "designer_testutil.h"
+#include "fontdialog.h"
+#include "realinput.h"
 #include "installer/designer/colorbutton.h"
 
 using namespace kyp;
@@ -24,6 +26,24 @@ QString ShownText(QWidget* w) {
   if (auto* t = qobject_cast<QTextEdit*>(w)) return t->toPlainText();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
   return "(none)";
+}
+
+long Messages(const ui::ScriptedPrompts& prompts) {
+  return std::count_if(prompts.calls.begin(), prompts.calls.end(), [](const auto& c) { return c.kind == "message"; });
+}
+
+// Leaving the field reports its damaged picture once, naming the file; coming back and leaving
+// again says nothing.
+void ReportedOnceOnLeaving(QLineEdit* field, const ui::ScriptedPrompts& prompts, const std::string& name) {
+  const long before = Messages(prompts);
+  QTest::keyClick(field, Qt::Key_Tab);
+  EXPECT_FALSE(field->hasFocus());
+  ASSERT_EQ(Messages(prompts), before + 1);
+  EXPECT_NE(prompts.calls.back().text.find(name), std::string::npos);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  ASSERT_TRUE(field->hasFocus());
+  QTest::keyClick(field, Qt::Key_Tab);
+  EXPECT_EQ(Messages(prompts), before + 1);
 }
 
 int RowOf(int kind) {
@@ -190,15 +210,12 @@ TEST_F(PageOptTest, BitmapsFromTheOptionPages) {
   kyptest::WriteFile(dir / "old.bmp", damaged);
 
   auto dlg = Open(0);
-  dlg->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+  // The dialog, not its preview, takes the keys.
+  ASSERT_TRUE(kyptest::ShowActive(dlg.get()));
   dlg->ActivatePage(2);
   CPageOptPage* left = dlg->Page(2);
   auto* field = left->Controls().ItemAs<QLineEdit>(IDC_PAGEOPT_BITMAP);
   ASSERT_TRUE(field);
-  auto messages = [&] {
-    return std::count_if(prompts.calls.begin(), prompts.calls.end(), [](const auto& c) { return c.kind == "message"; });
-  };
   // Typing the damaged picture's path: every prefix ("/", the folders) is no picture and says
   // nothing; every key lands in the field.
   const std::string typed = dir / "old.bmp";
@@ -206,29 +223,96 @@ TEST_F(PageOptTest, BitmapsFromTheOptionPages) {
   ASSERT_TRUE(field->hasFocus());
   QTest::keyClicks(field, QString::fromStdString(typed));
   EXPECT_EQ(field->text().toStdString(), typed);
-  EXPECT_EQ(messages(), 0);
+  EXPECT_EQ(Messages(prompts), 0);
   EXPECT_EQ(dlg->GetTemplate().pages[0].leftBitmap, typed);
   EXPECT_EQ(dlg->Preview()->LeftPane()->GetBitmapSize(), QSize(0, 0));
-  // Leaving the field reports it once, naming the file; coming back and leaving again does not.
-  QTest::keyClick(field, Qt::Key_Tab);
-  EXPECT_FALSE(field->hasFocus());
-  ASSERT_EQ(messages(), 1);
-  EXPECT_NE(prompts.calls.back().text.find("old.bmp"), std::string::npos);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-  ASSERT_TRUE(field->hasFocus());
-  QTest::keyClick(field, Qt::Key_Tab);
-  EXPECT_EQ(messages(), 1);
+  ReportedOnceOnLeaving(field, prompts, "old.bmp");
 
   // Chosen with the browse button: a good picture shows, a damaged one is reported.
   prompts.paths = {std::optional<std::string>(dir / "ok.bmp"), std::optional<std::string>(dir / "old.bmp")};
   left->Click(IDC_PAGEOPT_BITMAPBROWSE);
   EXPECT_EQ(dlg->GetTemplate().pages[0].leftBitmap, dir / "ok.bmp");
   EXPECT_EQ(dlg->Preview()->LeftPane()->GetBitmapSize(), QSize(w, h));
-  EXPECT_EQ(messages(), 1);
+  EXPECT_EQ(Messages(prompts), 1);
   dialogtest::SaveScreen(*dlg->Preview(), "designer_left_bitmap");
   left->Click(IDC_PAGEOPT_BITMAPBROWSE);
-  EXPECT_EQ(messages(), 2);
+  EXPECT_EQ(Messages(prompts), 2);
   EXPECT_EQ(dlg->Preview()->LeftPane()->GetBitmapSize(), QSize(0, 0));
+}
+
+// The new project's pages have neither a left column nor a top row: the path typed there is kept
+// by no page, but a damaged picture is still reported once when the field is left.
+TEST_F(PageOptTest, ADamagedPictureIsReportedOnAPageWithoutItsColumn) {
+  std::string damaged = "BM" + std::string(12, '\0') + std::string{12, 0, 0, 0} + std::string(40, '\0');
+  kyptest::WriteFile(dir / "bad.bmp", damaged);
+  const std::string typed = dir / "bad.bmp";
+  for (const int tab : {2, 3}) {
+    SCOPED_TRACE(tab == 2 ? "left column" : "top row");
+    prompts.calls.clear();
+    auto dlg = Open(0);
+    ASSERT_EQ(dlg->GetCurrentLayout().leftWidth, 0);
+    ASSERT_EQ(dlg->GetCurrentLayout().topHeight, 0);
+    ASSERT_TRUE(kyptest::ShowActive(dlg.get()));
+    dlg->ActivatePage(tab);
+    auto* field = dlg->Page(tab)->Controls().ItemAs<QLineEdit>(IDC_PAGEOPT_BITMAP);
+    ASSERT_TRUE(field);
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, QString::fromStdString(typed));
+    EXPECT_EQ(Messages(prompts), 0);
+    ReportedOnceOnLeaving(field, prompts, "bad.bmp");
+    // No page without the column keeps the path.
+    EXPECT_EQ(dlg->GetCurrentLayout().leftBitmap, "");
+    EXPECT_EQ(dlg->GetCurrentLayout().topBitmap, "");
+  }
+}
+
+// The wizard font through the Global page's "..." and the real font dialog: it opens on the
+// stored Arial 900 italic as this machine draws it, and the regular style picked there is what
+// the template file then holds.
+TEST_F(PageOptTest, TheFontDialogShowsTheWizardFontAndTheFileKeepsThePick) {
+  LOGFONT stored;
+  stored.lfHeight = -16;
+  stored.lfWeight = 900;
+  stored.lfItalic = 1;
+  stored.lfCharSet = 1;
+  stored.SetFaceName("Arial");
+  project.wizTemplate.font = stored;
+  ui::QtPrompts real;
+  ui::ScopedPrompts useReal{&real};
+  bool asked = false;
+  answer = [&](QDialog& d) {
+    asked = true;
+    kyptest::FontDialogDriver font;
+    if (!font.Attach(d)) {
+      ADD_FAILURE() << "not the font dialog";
+      return int(QDialog::Rejected);
+    }
+    EXPECT_TRUE(font.StyleIsBold()) << font.Style().toStdString();
+    EXPECT_TRUE(font.StyleIsSlanted()) << font.Style().toStdString();
+    EXPECT_EQ(font.Size(), "12");
+    EXPECT_TRUE(font.ClickStyle(400, false));
+    return font.PressOk();
+  };
+  auto dlg = Open(0);
+  ASSERT_TRUE(kyptest::ShowActive(dlg.get()));
+  dlg->ActivatePage(0);
+  kyptest::Click(dlg->Page(0)->Controls().Item(IDC_PAGEOPT_FONTBROWSE));
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(dlg->Page(0)->Controls().GetText(IDC_PAGEOPT_FONTNAME), "Arial");
+  answer = nullptr;
+  kyptest::Click(dlg->Controls().Item(IDOK));
+  // The LOGFONT follows the schema, width, height, button-bar height and flags.
+  const std::string file = TemplateBytes(project.wizTemplate, dir / "font.ktm");
+  ASSERT_GE(file.size(), 20u + 60u);
+  auto s32 = [&](size_t at) {
+    return int32_t(uint8_t(file[at]) | uint8_t(file[at + 1]) << 8 | uint8_t(file[at + 2]) << 16 |
+                   uint32_t(uint8_t(file[at + 3])) << 24);
+  };
+  EXPECT_EQ(s32(20 + 0), -16);    // lfHeight
+  EXPECT_EQ(s32(20 + 16), 400);   // lfWeight
+  EXPECT_EQ(file[20 + 20], '\0');  // lfItalic
+  EXPECT_EQ(file.substr(20 + 28, 6), std::string("Arial\0", 6));
 }
 
 TEST(PaneBitmap, DamagedFilesAreRefused) {

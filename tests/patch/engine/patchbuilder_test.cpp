@@ -389,7 +389,8 @@ TEST_F(PatchBuild, RowOfAFileThatCannotBeReadSaysSo) {
 // The data of a file is the data its checksum was taken of. A new-version file rewritten after
 // its checksum pass (at its size, or grown or cut short) stops the build with the changed-source
 // message, whether the patch carries it whole or as deltas, on the build's thread or a worker's;
-// no patch is left that the user's machine would find corrupt.
+// so does an old version a delta is made from. No patch is left that the user's machine would
+// find corrupt.
 TEST_F(PatchBuild, FileRewrittenAfterItsChecksumStopsTheBuild) {
   const std::string base = Bytes(60000, 5);
   std::string changed = base;
@@ -398,47 +399,61 @@ TEST_F(PatchBuild, FileRewrittenAfterItsChecksumStopsTheBuild) {
     const char* what;
     std::string rewrite;
   } rewrites[] = {{"same size", changed}, {"grown", base + "more"}, {"cut short", base.substr(0, 50000)}};
+  std::string old = base;
+  old.replace(100, 50, std::string(50, 'o'));
+  std::string oldChanged = old;
+  oldChanged[20000] ^= 1;
+  struct Case {
+    const char* what;
+    bool added;
+    const char* rewritten;
+    std::string bytes;
+  };
+  std::vector<Case> cases;
+  for (const auto& r : rewrites) {
+    cases.push_back({r.what, true, "new/f.bin", r.rewrite});
+    cases.push_back({r.what, false, "new/f.bin", r.rewrite});
+  }
+  cases.push_back({"old version, same size", false, "old1/f.bin", oldChanged});
+  cases.push_back({"old version, cut short", false, "old1/f.bin", old.substr(0, 40000)});
   for (const unsigned workers : {1u, 4u})
-    for (const bool added : {true, false})
-      for (const auto& r : rewrites) {
-        SCOPED_TRACE(std::string(r.what) + (added ? ", added" : ", delta") + ", workers " + std::to_string(workers));
-        fs::remove_all(Path("new"));
-        fs::remove_all(Path("out"));
-        fs::create_directories(Path("out"));
-        Put("new/f.bin", base);
-        Put("new/other.txt", "another file");
-        std::string old = base;
-        old.replace(100, 50, std::string(50, 'o'));
-        if (!added) Put("old1/f.bin", old);
-        else fs::remove(Path("old1/f.bin"));
-        fs::create_directories(Path("old1"));
-        fs::create_directories(Path("old2"));
-        CPatchData s = Settings(Path("out/p.exe"));
-        s.oldDirs = {Path("old1")};
-        CFileItem f("f.bin");
-        f.added = added ? 1 : 0;
-        s.files.AddItem(f, false);
-        CFileItem other("other.txt");
-        other.added = 1;
-        s.files.AddItem(other, false);
-        const std::string path = Path("new") + "/f.bin";
-        bool done = false;
-        ScopedAfterChecksumHook hook([&](const std::string& p) {
-          if (p != path || done) return;
-          done = true;
-          kyptest::WriteFile(p, r.rewrite);  // in place: the same file, other bytes
-        });
-        ScopedPatchWorkers threads(workers);
-        host_.messages.clear();
-        CPatchBuilder builder;
-        builder.Build(s, nullptr);
-        EXPECT_TRUE(done);
-        EXPECT_FALSE(builder.Succeeded());
-        EXPECT_FALSE(fs::exists(Path("out/p.exe")));
-        ASSERT_EQ(host_.messages.size(), 1u);
-        EXPECT_EQ(host_.messages[0].text,
-                  "文件在读取时改变了大小: " + path + "\n\n构建期间源文件不能被修改。请在它不再变化之后重新构建。");
-      }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (c.added ? ", added" : ", delta") + ", workers " + std::to_string(workers));
+      fs::remove_all(Path("new"));
+      fs::remove_all(Path("old1"));
+      fs::remove_all(Path("out"));
+      fs::create_directories(Path("out"));
+      fs::create_directories(Path("old1"));
+      Put("new/f.bin", base);
+      Put("new/other.txt", "another file");
+      if (!c.added) Put("old1/f.bin", old);
+      CPatchData s = Settings(Path("out/p.exe"));
+      s.oldDirs = {Path("old1")};
+      CFileItem f("f.bin");
+      f.added = c.added ? 1 : 0;
+      s.files.AddItem(f, false);
+      CFileItem other("other.txt");
+      other.added = 1;
+      s.files.AddItem(other, false);
+      const std::string path = Path("new") + "/f.bin";
+      bool done = false;
+      ScopedAfterChecksumHook hook([&](const std::string& p) {
+        if (p != path || done) return;
+        done = true;
+        kyptest::WriteFile(Path(c.rewritten), c.bytes);  // in place: the same file, other bytes
+      });
+      ScopedPatchWorkers threads(workers);
+      host_.messages.clear();
+      CPatchBuilder builder;
+      builder.Build(s, nullptr);
+      EXPECT_TRUE(done);
+      EXPECT_FALSE(builder.Succeeded());
+      EXPECT_FALSE(fs::exists(Path("out/p.exe")));
+      ASSERT_EQ(host_.messages.size(), 1u);
+      const std::string named = c.rewritten[0] == 'n' ? path : Path("old1") + "/f.bin";
+      EXPECT_EQ(host_.messages[0].text,
+                "文件在读取时改变了大小: " + named + "\n\n构建期间源文件不能被修改。请在它不再变化之后重新构建。");
+    }
 }
 
 // The patch builder's private temporary folder carries its own name, not the installer builder's

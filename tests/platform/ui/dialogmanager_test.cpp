@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/host.h"
 
 #include "uiapp.h"
@@ -241,31 +243,47 @@ TEST(DialogManager, APageLetterActsOnItsControlBeforeTheWindow) {
   EXPECT_EQ(outsideClicks.count(), 0);
 }
 
-// A label shows its letter underlined, as a button does; "&&" stays one '&'.
+// A label shows its letter underlined, as a button does, also when the template makes it only as
+// high as its text (Fennick's colour labels); "&&" stays one '&'.
 TEST(DialogManager, LabelsUnderlineTheirLetter) {
   App();
   DialogTemplate t = Sample();
   t.items = {
       Item(dlgclass::Static, 40, 0, 7, 7, 70, 10, "删除文件(&R)"),
       Item(dlgclass::Static, 41, 0, 7, 20, 70, 10, "删除文件(R)"),
-      Item(dlgclass::Static, 42, ss::NOPREFIX, 7, 33, 70, 10, "A&B"),
+      Item(dlgclass::Static, 42, 0, 7, 33, 70, 8, "添加文件(&A)"),
+      Item(dlgclass::Static, 43, 0, 7, 43, 70, 8, "添加文件(A)"),
+      Item(dlgclass::Static, 44, 0, 7, 53, 70, 8, "A&&B(&C)"),
+      Item(dlgclass::Static, 45, ss::NOPREFIX, 7, 63, 70, 8, "A&B(C)"),
+      Item(dlgclass::Static, 46, ss::NOPREFIX, 7, 73, 70, 10, "A&B"),
   };
   TemplateDialog dlg(t);
-  auto* underlined = dlg.Controls().ItemAs<QLabel>(40);
-  auto* plain = dlg.Controls().ItemAs<QLabel>(41);
-  ASSERT_TRUE(underlined && plain);
-  const QImage a = underlined->grab().toImage(), b = plain->grab().toImage();
-  ASSERT_EQ(a.size(), b.size());
-  // The two differ only below the text's base line: the underline.
-  const int baseline = QFontMetrics(underlined->font()).ascent();
-  int below = 0, above = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (a.pixel(x, y) != b.pixel(x, y)) ++(y > baseline ? below : above);
-  EXPECT_GT(below, 0);
-  EXPECT_EQ(above, 0);
+  for (int id : {40, 42, 44}) {
+    SCOPED_TRACE(id);
+    auto* underlined = dlg.Controls().ItemAs<QLabel>(id);
+    auto* plain = dlg.Controls().ItemAs<QLabel>(id + 1);
+    ASSERT_TRUE(underlined && plain);
+    const QImage a = underlined->grab().toImage(), b = plain->grab().toImage();
+    ASSERT_EQ(a.size(), b.size());
+    // The two differ in a line below the middle of the text, under the letter only.
+    std::set<int> rows;
+    int left = a.width(), right = -1;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        if (a.pixel(x, y) != b.pixel(x, y)) {
+          rows.insert(y);
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    ASSERT_FALSE(rows.empty()) << "no underline";
+    EXPECT_LE(rows.size(), 2u);
+    EXPECT_GE(*rows.begin(), QFontMetrics(underlined->font()).ascent() / 2);
+    const QFontMetrics fm(underlined->font());
+    EXPECT_LE(right - left + 1, fm.horizontalAdvance(QString::fromUtf8("W")) + 2);
+    EXPECT_GE(left, fm.horizontalAdvance(underlined->text().left(underlined->text().size() - 3)) - 1);
+  }
   EXPECT_EQ(dlg.Controls().GetText(40), "删除文件(&R)");
-  EXPECT_EQ(dlg.Controls().ItemAs<QLabel>(42)->text(), "A&B");
+  EXPECT_EQ(dlg.Controls().ItemAs<QLabel>(46)->text(), "A&B");
 }
 
 #include <QMenuBar>

@@ -1,6 +1,9 @@
 #include "platform/ui/docview.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -185,6 +188,36 @@ TEST(Commands, LockDisablesEverything) {
   table.SetLocked(false);
   EXPECT_TRUE(table.Execute(57665));
   EXPECT_EQ(ran, 1);
+}
+
+// A command pressed while a field has the focus runs after what the field does when it is left,
+// and the field keeps the focus.
+TEST(Commands, AFieldIsLeftBeforeACommandRuns) {
+  App();
+  QWidget window;
+  auto* field = new QLineEdit(&window);
+  std::string stored, seen;
+  struct Leave : QObject {
+    std::function<void()> left;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::FocusOut) left();
+      return false;
+    }
+  } leave;
+  leave.left = [&] { stored = field->text().toStdString(); };
+  field->installEventFilter(&leave);
+  CommandTable table;
+  table.SetHandler(32771, [&] { seen = stored; });
+  table.Action(32771)->setShortcut(QKeySequence("Ctrl+B"));
+  window.addAction(table.Action(32771));
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::mouseClick(field, Qt::LeftButton);
+  QTest::keyClicks(field, "typed");
+  QTest::keyClick(field, Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(seen, "typed");
+  EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
 TEST(Help, ContextPages) {

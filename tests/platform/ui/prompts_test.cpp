@@ -17,6 +17,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
 
+#include "fontdialog.h"
 #include "uiapp.h"
 
 using namespace kyp;
@@ -71,6 +72,84 @@ TEST(Prompts, FontDialogOkWithoutChangeKeepsTheStoredFont) {
   EXPECT_EQ(font.lfItalic, 1);
   EXPECT_EQ(font.lfHeight, 50);
   EXPECT_TRUE(font == stored);
+}
+
+// The dialog opens on the stored font as this machine draws it (the face's substitute, the style
+// nearest to its weight and slant, its height in points), and what the user then picks is stored.
+TEST(Prompts, FontDialogShowsTheStoredFontAndStoresWhatIsPicked) {
+  App();
+  auto logfont = [](const char* face, int32_t height, int32_t weight, uint8_t italic) {
+    LOGFONT f;
+    f.lfHeight = height;
+    f.lfWeight = weight;
+    f.lfItalic = italic;
+    f.lfCharSet = 134;
+    f.SetFaceName(face);
+    return f;
+  };
+  enum Pick { kRegular, kItalic, kBold, kSize14 };
+  struct Case {
+    const char* name;
+    LOGFONT stored;
+    bool bold, slanted;
+    const char* points;
+    Pick pick;
+    int32_t height, weight;
+    uint8_t italic;
+  };
+  const Case cases[] = {
+      {"900 italic, regular picked", logfont("Arial", -16, 900, 1), true, true, "12", kRegular, -16, 400, 0},
+      {"900 italic, italic picked", logfont("Arial", -16, 900, 1), true, true, "12", kItalic, -16, 400, 1},
+      {"900 italic, a size picked", logfont("Arial", -16, 900, 1), true, true, "12", kSize14, -19, 900, 1},
+      {"a cell height, bold picked", logfont("Arial", 15, 400, 0), false, false, "9", kBold, 15, 700, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString substitute = QFontInfo(QFont(Q(c.stored.FaceName()))).family();
+    ScopedModalRunner person([&](QDialog& dlg) {
+      kyptest::FontDialogDriver d;
+      if (!d.Attach(dlg)) {
+        ADD_FAILURE() << "not the font dialog";
+        return int(QDialog::Rejected);
+      }
+      EXPECT_TRUE(d.Family().startsWith(substitute)) << d.Family().toStdString() << " for " << substitute.toStdString();
+      EXPECT_EQ(d.StyleIsBold(), c.bold) << d.Style().toStdString();
+      EXPECT_EQ(d.StyleIsSlanted(), c.slanted) << d.Style().toStdString();
+      EXPECT_EQ(d.Size().toStdString(), c.points);
+      switch (c.pick) {
+        case kRegular: EXPECT_TRUE(d.ClickStyle(400, false)); break;
+        case kItalic: EXPECT_TRUE(d.ClickStyle(400, true)); break;
+        case kBold: EXPECT_TRUE(d.ClickStyle(700, false)); break;
+        case kSize14: EXPECT_TRUE(d.ClickSize(14)); break;
+      }
+      return d.PressOk();
+    });
+    LOGFONT font = c.stored;
+    ASSERT_TRUE(QtPrompts().ChooseFont(nullptr, font));
+    EXPECT_EQ(font.FaceName(), c.stored.FaceName());
+    EXPECT_EQ(font.lfHeight, c.height);
+    EXPECT_EQ(font.lfWeight, c.weight);
+    EXPECT_EQ(font.lfItalic, c.italic);
+    EXPECT_EQ(font.lfCharSet, 134);
+  }
+}
+
+// Fonts of one family from two makers are listed as "Family [maker]"; the file keeps the family.
+TEST(Prompts, FontDialogStoresAFamilyByItsNameAlone) {
+  App();
+  QString listed;
+  ScopedModalRunner person([&](QDialog& dlg) {
+    kyptest::FontDialogDriver d;
+    if (!d.Attach(dlg)) return int(QDialog::Rejected);
+    listed = d.ClickFamilyWithMaker();
+    return d.PressOk();
+  });
+  LOGFONT font;
+  font.lfHeight = -12;
+  font.SetFaceName("Arial");
+  ASSERT_TRUE(QtPrompts().ChooseFont(nullptr, font));
+  if (listed.isEmpty()) GTEST_SKIP() << "no family of two makers on this machine";
+  EXPECT_EQ(font.FaceName(), listed.left(listed.indexOf(" [")).toStdString());
 }
 
 // A file dialog starts where its file belongs, never in the folder an earlier dialog was left in.
