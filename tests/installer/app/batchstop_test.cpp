@@ -128,6 +128,17 @@ class BatchStop : public ::testing::Test {
     return false;
   }
 
+  // The programs' private temporary folders left in the run's TMPDIR (Qt may keep its runtime
+  // folder there too).
+  std::vector<std::string> PrivateTempFolders() {
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir / "tmp")) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("kyp-", 0) == 0 || name.rfind("fennick-", 0) == 0) left.push_back(name);
+    }
+    return left;
+  }
+
   kyptest::ScratchDir dir;
   const std::string project = dir / "big.kpj";
   const std::string settings = dir / "big.fns";
@@ -167,8 +178,7 @@ TEST_F(BatchStop, SignalsLeaveTheEarlierOutputAndNothingElse) {
       EXPECT_NE(WEXITSTATUS(status), 0);
       const std::string told = std::string(p.program) + ": 构建被信号 " + c.what + " 停止。\n";
       EXPECT_NE(kyptest::ReadFile(dir / "run.log").find(told), std::string::npos) << kyptest::ReadFile(dir / "run.log");
-      for (const auto& e : fs::directory_iterator(dir / "tmp"))  // (Qt may keep its runtime folder here)
-        EXPECT_NE(e.path().filename().string().rfind("kyp-", 0), 0u) << e.path() << " stays";
+      EXPECT_EQ(PrivateTempFolders(), std::vector<std::string>{});
       EXPECT_EQ(FilesBelow(dir / "out").size(), 1u);
     }
   }
@@ -247,8 +257,7 @@ TEST_F(BatchStop, AFileSizeLimitIsSaidInWords) {
     EXPECT_NE(log.find("已达到文件大小的上限，无法再写入。"), std::string::npos) << log;
     EXPECT_EQ(kyptest::ReadFile(dir / p.output), "an earlier output");
     EXPECT_EQ(FilesBelow(dir / "out").size(), 1u);
-    for (const auto& e : fs::directory_iterator(dir / "tmp"))
-      EXPECT_NE(e.path().filename().string().rfind("kyp-", 0), 0u) << e.path() << " stays";
+    EXPECT_EQ(PrivateTempFolders(), std::vector<std::string>{});
   }
 }
 
