@@ -4,6 +4,7 @@
 
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "resources/shared_ids.h"
 
 namespace kyp {
 
@@ -53,6 +54,35 @@ int SafeAnswer(unsigned flags) {
   }
 }
 
+namespace {
+const QuestionReasons* g_reasons = nullptr;
+}  // namespace
+
+QuestionReasons::QuestionReasons(std::vector<std::string> reasons) : reasons_(std::move(reasons)), outer_(g_reasons) {
+  g_reasons = this;
+}
+
+QuestionReasons::~QuestionReasons() { g_reasons = outer_; }
+
+const std::vector<std::string>& QuestionReasons::Current() {
+  static const std::vector<std::string> kNone;
+  return g_reasons ? g_reasons->reasons_ : kNone;
+}
+
+std::vector<std::string> UnattendedAnswerLines(const std::string& text, unsigned flags) {
+  if ((flags & mb::BUTTONS_MASK) == mb::OK) return {text};
+  std::vector<std::string> lines = QuestionReasons::Current();
+  lines.push_back(text);
+  uint32_t answer = IDS_ANSWER_NO;
+  switch (SafeAnswer(flags)) {
+    case IDCANCEL: answer = IDS_ANSWER_CANCEL; break;
+    case IDABORT: answer = IDS_ANSWER_ABORT; break;
+    default: break;
+  }
+  lines.push_back(ReplaceFirstPercentS(ResString(IDS_UNATTENDED_ANSWER), ResString(answer)));
+  return lines;
+}
+
 int HeadlessHost::MessageBox(const std::string& text, unsigned flags) {
   int answer;
   if (!answers.empty()) {
@@ -64,7 +94,8 @@ int HeadlessHost::MessageBox(const std::string& text, unsigned flags) {
     answer = SafeAnswer(flags);
   }
   messages.push_back({text, flags, answer});
-  if (echoToStderr) std::fprintf(stderr, "%s\n", text.c_str());
+  if (echoToStderr)
+    for (const std::string& line : UnattendedAnswerLines(text, flags)) std::fprintf(stderr, "%s\n", line.c_str());
   return answer;
 }
 

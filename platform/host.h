@@ -94,6 +94,26 @@ class MessagesAboutFile : public IHost {
 // that loses nothing: No, Cancel or Abort where offered, else OK.
 int SafeAnswer(unsigned flags);
 
+// The findings behind the questions asked while it lives (a build's warnings, say). A window shows
+// a question alone, the findings being in its report; a run that answers by itself says them first.
+class QuestionReasons {
+ public:
+  explicit QuestionReasons(std::vector<std::string> reasons);
+  ~QuestionReasons();
+  QuestionReasons(const QuestionReasons&) = delete;
+  QuestionReasons& operator=(const QuestionReasons&) = delete;
+  // The reasons of the innermost scope; empty outside any.
+  static const std::vector<std::string>& Current();
+
+ private:
+  std::vector<std::string> reasons_;
+  const QuestionReasons* outer_;
+};
+
+// The lines an unattended run writes for a message box it answers with SafeAnswer: the reasons in
+// scope (for a question), the text, then for a question which answer it took.
+std::vector<std::string> UnattendedAnswerLines(const std::string& text, unsigned flags);
+
 // Message box with a string-table text (formatted with printf arguments by the caller).
 int MessageBoxId(uint32_t id, unsigned flags);
 

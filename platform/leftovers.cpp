@@ -93,14 +93,35 @@ void SweepTempFolders() {
     });
 }
 
+namespace {
+
+// What stands for the destination's name in a staged file's name: short enough that the dots,
+// the suffix and the longest writer tag (nine digits of a process id, '-', eight of the host)
+// still fit in a file name.
+constexpr size_t kNameMax = 255;
+constexpr size_t kStemMax = kNameMax - (3 + kSuffixLength + 9 + 1 + 8);
+
+std::string StagedStem(const std::string& name) {
+  if (name.size() <= kStemMax) return name;
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (const char c : name) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  const std::string hash = Format("~%016llx", static_cast<unsigned long long>(h));
+  // The beginning ends between two UTF-8 characters.
+  size_t keep = kStemMax - hash.size();
+  while (keep > 0 && (static_cast<uint8_t>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep) + hash;
+}
+
+}  // namespace
+
 std::string StagedName(const std::string& name, const std::string& suffix) {
-  return "." + name + "." + suffix + "." + WriterTag();
+  return "." + StagedStem(name) + "." + suffix + "." + WriterTag();
 }
 
 void SweepStagedFiles(const std::string& target) {
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
-  const std::string prefix = "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+  const std::string prefix = "." + StagedStem(slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
   ForEachOwnEntry(folder, prefix, false, [&](const std::string& name) {
     // .<name>.<suffix>.<pid>-<host>
     if (name.size() < prefix.size() + kSuffixLength + 2) return;

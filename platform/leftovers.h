@@ -24,8 +24,10 @@ std::string TempFolderTemplate();
 // at start.
 void SweepTempFolders();
 
-// The name of a staged file for `name`, with the random `suffix`: "." + name + "." + suffix + "."
-// + the writer tag.
+// The name of a staged file for `name`, with the random `suffix`: "." + stem + "." + suffix + "."
+// + the writer tag, where the stem is `name` itself, or for a name too long to leave room for the
+// rest within a file name's 255 bytes, its beginning (cut between characters) + "~" + a hash of
+// the whole name.
 std::string StagedName(const std::string& name, const std::string& suffix);
 // Removes the staged files of `target` (a path) that the user's ended processes left beside it.
 void SweepStagedFiles(const std::string& target);

@@ -34,6 +34,8 @@ void CatchTerminationSignals() {
 
 bool TerminationRequested() { return g_terminationRequested != 0; }
 
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
+
 TerminationHold::TerminationHold() { ++g_terminationHolds; }
 TerminationHold::~TerminationHold() { --g_terminationHolds; }
 bool TerminationHeld() { return g_terminationHolds > 0; }

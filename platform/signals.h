@@ -1,4 +1,5 @@
-// Termination signals (SIGINT, SIGTERM, SIGHUP) turned into a request that builds act on.
+// Termination signals (SIGINT, SIGTERM, SIGHUP) turned into a request that builds act on; the
+// file-size limit's signal ignored.
 #pragma once
 
 namespace kyp {
@@ -9,6 +10,10 @@ namespace kyp {
 // and unfinished files go and the program can end with its own status.
 void CatchTerminationSignals();
 bool TerminationRequested();
+
+// A write past the file-size limit (ulimit -f) fails with EFBIG, which the program reports like any
+// write error, so that its unfinished files go; SIGXFSZ would end it on the spot instead.
+void IgnoreFileSizeSignal();
 
 // While a hold is alive (a build runs), a termination request is the build's to act on: it stops
 // at its next pump as if cancelled, and its unfinished files go.

@@ -57,11 +57,15 @@ void CStagedFile::Create(const std::string& destination) {
       state_ = State::pending;
       return;
     }
-    // What this build may not write it must not replace either.
+    // What this build may not write it must not replace either. A file without any write
+    // permission is read-only for every user: root, who may open it all the same, too.
+    if ((st.st_mode & 0222) == 0) CFileException::ThrowErrno(EACCES, destination);
     const int probe = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (probe < 0) CFileException::ThrowErrno(errno, destination);
     ::close(probe);
     mode_ = static_cast<int>(st.st_mode & 07777);
+    owner_ = st.st_uid;
+    group_ = st.st_gid;
   }
 
   const size_t slash = target_.rfind('/');
@@ -118,7 +122,14 @@ void CStagedFile::Commit() {
     inode_ = st.st_ino;
   }
   if (!staged_.empty()) {
-    if (mode_ >= 0) ::chmod(staged_.c_str(), static_cast<mode_t>(mode_));
+    if (mode_ >= 0) {
+      // The earlier file's owner and group stay; one who may not give a file away (not root)
+      // keeps at least its group when a member of it. The mode follows: a change of owner can
+      // clear its set-id bits.
+      if (::chown(staged_.c_str(), owner_, group_) != 0 && errno == EPERM)
+        (void)::chown(staged_.c_str(), static_cast<uid_t>(-1), group_);
+      ::chmod(staged_.c_str(), static_cast<mode_t>(mode_));
+    }
     if (::rename(staged_.c_str(), target_.c_str()) != 0) {
       const int err = errno;
       Discard();

@@ -1,6 +1,8 @@
 // Files written beside their destination and put in its place once complete.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -11,10 +13,11 @@ namespace kyp {
 // A file that replaces its destination only once it is complete. It is written under a new name
 // in the destination's folder (so that the final rename is atomic) and renamed over the
 // destination by Commit; until then an earlier file at the destination stays as it was, and
-// Discard, the destructor and a failed Commit remove only the new file. A destination that is a
-// symbolic link is replaced at the end of its chain of links, which stay (a dangling link makes
-// its target), keeping the earlier file's permissions; one that is not a regular file (a device,
-// a pipe) is written directly. Every error names the destination, never the new file's name.
+// Discard, the destructor and a failed Commit remove only the new file. The new file gets the
+// earlier file's permissions, owner and group. A destination that is a symbolic link is replaced
+// at the end of its chain of links, which stay (a dangling link makes its target); one that is
+// not a regular file (a device, a pipe) is written directly. Every error names the destination,
+// never the new file's name.
 class CStagedFile {
  public:
   CStagedFile() = default;
@@ -23,9 +26,9 @@ class CStagedFile {
   CStagedFile& operator=(const CStagedFile&) = delete;
 
   // Makes the new file, open for reading and writing. A destination that cannot be opened for
-  // writing (a read-only file, a folder) or a folder where no file can be made raises the file
-  // exception for the destination, a folder that does not exist the one for that folder; nothing
-  // is made then.
+  // writing or has no write permission bit (read-only, for root too), a folder, or a folder where
+  // no file can be made raises the file exception for the destination, a folder that does not
+  // exist the one for that folder; nothing is made then.
   void Create(const std::string& destination);
   // The new file; its GetFilePath() is the destination.
   CFile& file() { return file_; }
@@ -53,6 +56,8 @@ class CStagedFile {
   std::string target_;       // what the rename replaces (a link's target)
   std::string staged_;       // the new file; empty when the destination is written directly
   int mode_ = -1;            // the earlier file's permissions, -1 when there was none
+  uid_t owner_ = 0;          // and its owner and group
+  gid_t group_ = 0;
   uint64_t device_ = 0, inode_ = 0;  // the committed file
   State state_ = State::none;
 };

@@ -109,5 +109,11 @@
 #define IDS_DIB_BITS_SHORT              9957
 #define IDS_DIB_NOT_FOUND               9958
 #define IDS_ASK_OVERWRITE_CHANGED       9959    // "%s" the document's file
+#define IDS_NAMES_DIFFER_IN_CASE        9960    // "%s" a name found, "%s" the earlier name
+#define IDS_NAME_NOT_CP936              9961    // "%s" a name found
+#define IDS_UNATTENDED_ANSWER           9962    // "%s" the answer taken (one of the three below)
+#define IDS_ANSWER_NO                   9963
+#define IDS_ANSWER_CANCEL               9964
+#define IDS_ANSWER_ABORT                9965
 #define IDS_RUNNER_ERROR_OUTPUT         9978    // "%s" the last lines of its standard error
 #define IDS_RUNNER_ENDED                9979    // "%s" the runner, the program, the exit status

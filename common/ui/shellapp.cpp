@@ -159,6 +159,8 @@ int RunProgram(int argc, char** argv, CCommandLineInfo& cmd, uint32_t usageText,
   // then ends as the signal would have ended it. Standard error of an unattended run carries only
   // our own messages, not Qt's notices.
   CatchTerminationSignals();
+  // A file-size limit is a write error with its message, not the end of the program.
+  IgnoreFileSizeSignal();
   // Temporary folders of runs that were killed go.
   SweepTempFolders();
   if (unattended) QuietQtMessages();

@@ -169,6 +169,7 @@ std::vector<std::string> CKSBDoc::NotReadReport(const std::vector<std::string>& 
 
 void CKSBDoc::Rescan() {
   std::vector<std::string> added, removed, unreadable, cancelled;
+  std::vector<NameFinding> findings;
   // Nobody reads the added and removed files of an unattended run: they are not collected.
   const bool report = !ui::IsUnattended();
   {
@@ -177,20 +178,24 @@ void CKSBDoc::Rescan() {
       const std::vector<std::string> folders = version.sourceFolders;
       const CFileGroupArray groups = version.fileGroups;
       version.RescanFolders(folders, groups, report ? &added : nullptr, report ? &removed : nullptr, &unreadable,
-                            &cancelled);
+                            &cancelled, &findings);
     }
   }
   Host().SetStatusText({});
   // Folders that were not read keep their files: the report says so, or the next build would
   // be the first to notice.
   const std::vector<std::string> notRead = NotReadReport(unreadable, cancelled);
+  // So do names that a Windows machine cannot take, before a build stops on them.
+  const std::vector<std::string> badNames = NameFindingLines(findings);
   if (ui::IsUnattended()) {
-    for (const std::string& line : notRead) Host().MessageBox(line, mb::OK | mb::ICONWARNING);
+    for (const auto* lines : {&notRead, &badNames})
+      for (const std::string& line : *lines) Host().MessageBox(line, mb::OK | mb::ICONWARNING);
     return;
   }
-  if (added.empty() && removed.empty() && notRead.empty()) return;
+  if (added.empty() && removed.empty() && notRead.empty() && badNames.empty()) return;
   CFileChangesDlg dlg(added, removed, view_ ? view_->window() : nullptr);
   dlg.notRead = notRead;
+  dlg.badNames = badNames;
   RunModal(dlg);
   if (!added.empty() || !removed.empty()) SetModifiedFlag(true);
   // The Esc that closed the dialog must not cancel what follows.

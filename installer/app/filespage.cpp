@@ -254,13 +254,15 @@ void CFilesPage::Rescan(const std::vector<std::string>& folders, const CFileGrou
   ui::EditList* list = Folders();
   if (list) list->Fill({});
   std::vector<std::string> added, removed;
+  std::vector<NameFinding> findings;
   try {
     if (scan) {
       // The scan pumps events, and a refresh among them may rescan the version: it reads copies.
       const std::vector<std::string> scanned = folders;
       const CFileGroupArray before = previous;
       ui::PacedPumps paced;
-      d->RescanFolders(scanned, before, report ? &added : nullptr, report ? &removed : nullptr);
+      d->RescanFolders(scanned, before, report ? &added : nullptr, report ? &removed : nullptr, nullptr, nullptr,
+                       report ? &findings : nullptr);
     }
   } catch (const CUserException&) {
     // A cancelled scan keeps what the version had.
@@ -280,10 +282,11 @@ void CFilesPage::Rescan(const std::vector<std::string>& folders, const CFileGrou
     if (list) list->AddItem(folder);
   }
   Host().SetStatusText({});
-  if (report && !ui::IsUnattended() && (!added.empty() || !removed.empty())) {
+  if (report && !ui::IsUnattended() && (!added.empty() || !removed.empty() || !findings.empty())) {
     CFileChangesDlg dlg(added, removed, window());
+    dlg.badNames = NameFindingLines(findings);
     RunModal(dlg);
-    MarkModified();
+    if (!added.empty() || !removed.empty()) MarkModified();
     if (auto* qtHost = dynamic_cast<ui::QtHost*>(&Host())) qtHost->WaitForEscapeRelease();
   }
   FillFileList();

@@ -72,6 +72,7 @@ void CFileChangesDlg::OnInitDialog() {
   FillList(Controls().ItemAs<QTreeWidget>(IDC_FC_ADDED), ResString(IDS_FILES_ADDED), added);
   std::vector<std::string> gone = removed;
   gone.insert(gone.end(), notRead.begin(), notRead.end());
+  gone.insert(gone.end(), badNames.begin(), badNames.end());
   FillList(Controls().ItemAs<QTreeWidget>(IDC_FC_REMOVED), ResString(IDS_FILES_REMOVED), gone);
 }
 

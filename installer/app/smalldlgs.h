@@ -30,8 +30,10 @@ class CFileChangesDlg : public ui::TemplateDialog {
   CFileChangesDlg(std::vector<std::string> added, std::vector<std::string> removed, QWidget* parent = nullptr);
 
   std::vector<std::string> added, removed;
-  // Folders that were not read, each with its reason: listed after the removed files.
+  // Folders that were not read, each with its reason: listed after the removed files; then names
+  // a Windows machine cannot take (NameFindingLine).
   std::vector<std::string> notRead;
+  std::vector<std::string> badNames;
 
   void OnInitDialog() override;
 };

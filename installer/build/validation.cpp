@@ -48,6 +48,12 @@ bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool
   bool error = false;
   bool warning = false;
   bool downloadUsed = false;
+  std::vector<std::string> warnings;  // the rows that set the warning flag
+  auto warn = [&](uint32_t id) {
+    warnings.push_back(ResString(id));
+    row(warnings.back());
+    warning = true;
+  };
 
   // Phase 1: errors.
   bool duplicateRow = false;
@@ -111,8 +117,7 @@ bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool
     uninstallFolder[v] = version.uninstallStartMenu;
     allUsers[v] = (version.installOptions & installopt::kUninstallMenuAllUsers) ? 1 : 0;
     if (uninstallFolder[v].empty()) {
-      row(ResString(IDS_EMPTY_UNINSTALL_FOLDER));
-      warning = true;
+      warn(IDS_EMPTY_UNINSTALL_FOLDER);
     } else if (HasAny(uninstallFolder[v], kBadFolderChars)) {
       return Refuse(IDS_BAD_ICON_FOLDER, uninstallFolder[v]);
     }
@@ -153,29 +158,18 @@ bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool
   }
 
   // Phase 3: warnings.
-  if (differentFolders) {
-    row(ResString(IDS_DIFFERENT_FOLDERS));
-    warning = true;
-  }
-  if (uninstallDiffers) {
-    row(ResString(IDS_UNINSTALL_FOLDER_DIFFERS));
-    warning = true;
-  }
-  if (mixedAllUsers) {
-    row(ResString(IDS_MIXED_ALL_USERS));
-    warning = true;
-  }
+  if (differentFolders) warn(IDS_DIFFERENT_FOLDERS);
+  if (uninstallDiffers) warn(IDS_UNINSTALL_FOLDER_DIFFERS);
+  if (mixedAllUsers) warn(IDS_MIXED_ALL_USERS);
   if (downloadUsed) {
-    if (spanning) {
-      row(ResString(IDS_DOWNLOAD_WHEN_SPANNING));
-      warning = true;
-    }
-    if (project.downloadUrl.empty() || project.downloadFolder.empty()) {
-      row(ResString(IDS_DOWNLOAD_WITHOUT_PLACE));
-      warning = true;
-    }
+    if (spanning) warn(IDS_DOWNLOAD_WHEN_SPANNING);
+    if (project.downloadUrl.empty() || project.downloadFolder.empty()) warn(IDS_DOWNLOAD_WITHOUT_PLACE);
   }
-  if (warning && MessageBoxId(IDS_GO_ON_WITH_WARNINGS, mb::YESNO | mb::ICONQUESTION) != IDYES) return false;
+  if (warning) {
+    // A run without a person says which warnings its answer is about.
+    QuestionReasons reasons(std::move(warnings));
+    if (MessageBoxId(IDS_GO_ON_WITH_WARNINGS, mb::YESNO | mb::ICONQUESTION) != IDYES) return false;
+  }
   return true;
 }
 

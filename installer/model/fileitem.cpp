@@ -238,15 +238,23 @@ bool ListFolder(const std::string& folder, std::vector<DirEntry>& out) {
 }  // namespace
 
 void CFileGroup::AddFolder(const std::string& root, const std::string& folder, bool recursive,
-                           std::vector<std::string>* unreadable) {
+                           std::vector<std::string>* unreadable, std::vector<NameFinding>* findings) {
   if (!hasIndex_) BuildIndex();
   CFolderTrail trail;
   // The names first, then the items in one allocation: an item is large to move.
   std::vector<std::string> names;
   AddFolderImpl(hostpath::WithSlash(root), hostpath::WithSlash(folder), recursive, unreadable, trail, names);
   items.reserve(items.size() + names.size());
-  for (std::string& rel : names)
-    if (index_.try_emplace(Key(rel), items.size()).second) items.emplace_back(std::move(rel));
+  for (std::string& rel : names) {
+    const auto [at, fresh] = index_.try_emplace(Key(rel), items.size());
+    if (!fresh && items[at->second].name != rel) {
+      // Windows holds one file for both names: the item found first stays.
+      if (findings) findings->push_back({std::move(rel), items[at->second].name});
+      continue;
+    }
+    NoteNameOutsideCp936(rel, findings);
+    if (fresh) items.emplace_back(std::move(rel));
+  }
 }
 
 void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folder, bool recursive,
@@ -321,16 +329,18 @@ class NameList {
 
 CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGroup& previous,
                        std::vector<std::string>* added, std::vector<std::string>* removed,
-                       std::vector<std::string>* unreadable, std::vector<std::string>* cancelled) {
+                       std::vector<std::string>* unreadable, std::vector<std::string>* cancelled,
+                       std::vector<NameFinding>* findings) {
   CFileGroup fresh;
   // The folder usually holds about what it held: one allocation instead of growing.
   fresh.Reserve(previous.items.size());
   if (!folder.empty()) {
     std::vector<std::string> failed;
+    std::vector<NameFinding> named;
     bool complete = true;
     bool stopped = false;
     try {
-      fresh.AddFolder(folder, folder, recursive, &failed);
+      fresh.AddFolder(folder, folder, recursive, &failed, findings ? &named : nullptr);
     } catch (const CUserException&) {
       complete = false;
       stopped = true;
@@ -349,6 +359,7 @@ CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGro
       kept.BuildIndex();
       return kept;
     }
+    if (findings) findings->insert(findings->end(), named.begin(), named.end());
   }
   if (!fresh.HasIndex()) fresh.BuildIndex();
 

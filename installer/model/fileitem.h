@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/windowsnames.h"
+
 namespace kyp {
 
 class CArchive;
@@ -121,9 +123,11 @@ class CFileGroup {
 
   // Scans `folder` (inside `root`; host paths) in sorted order and appends an item for every
   // file whose relative name is new. Folders that cannot be listed add nothing and are appended
-  // to `unreadable` when given. Esc empties the group and raises CUserException.
+  // to `unreadable` when given. Names met that a Windows machine cannot take go to `findings`
+  // when given: one that differs from an item's name only in case (it gets no item of its own)
+  // and one that code page 936 cannot hold. Esc empties the group and raises CUserException.
   void AddFolder(const std::string& root, const std::string& folder, bool recursive,
-                 std::vector<std::string>* unreadable = nullptr);
+                 std::vector<std::string>* unreadable = nullptr, std::vector<NameFinding>* findings = nullptr);
 
   // Count, then each item's record; reading builds the index afterwards.
   void Serialize(CArchive& ar);
@@ -151,9 +155,11 @@ void SerializeGroups(CArchive& ar, CFileGroupArray& groups);
 // vanished ones to `removed` (each without duplicates, when given). When the folder or one of
 // its subfolders cannot be listed, or the scan is cancelled, the previous group is kept whole
 // and the folder is appended to `unreadable` (a cancelled scan to `cancelled` when that is
-// given). An empty folder name gives an empty group.
+// given). Names of a complete scan that a Windows machine cannot take go to `findings` (see
+// AddFolder). An empty folder name gives an empty group.
 CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGroup& previous,
                        std::vector<std::string>* added, std::vector<std::string>* removed,
-                       std::vector<std::string>* unreadable, std::vector<std::string>* cancelled = nullptr);
+                       std::vector<std::string>* unreadable, std::vector<std::string>* cancelled = nullptr,
+                       std::vector<NameFinding>* findings = nullptr);
 
 }  // namespace kyp

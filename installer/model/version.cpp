@@ -59,7 +59,8 @@ CFileItem* CData::FindItem(const std::string& relativeName, int* folderIndex) {
 
 void CData::RescanFolders(const std::vector<std::string>& folders, const CFileGroupArray& previous,
                           std::vector<std::string>* added, std::vector<std::string>* removed,
-                          std::vector<std::string>* unreadable, std::vector<std::string>* cancelled) {
+                          std::vector<std::string>* unreadable, std::vector<std::string>* cancelled,
+                          std::vector<NameFinding>* findings) {
   if (g_noRescan) return;
   // The arguments may be this version's own members: work on copies until the end.
   const std::vector<std::string> list = folders;
@@ -69,7 +70,7 @@ void CData::RescanFolders(const std::vector<std::string>& folders, const CFileGr
   for (size_t i = 0; i < list.size(); ++i) {
     WaitCursor wait;
     groups.push_back(RescanGroup(list[i], includeSubfolders != 0, i < previous.size() ? previous[i] : kNoGroup,
-                                 added, removed, unreadable, cancelled));
+                                 added, removed, unreadable, cancelled, findings));
   }
   sourceFolders = list;
   fileGroups = std::move(groups);

@@ -67,7 +67,8 @@ QString QtFilter(const std::string& windowsFilter) {
 }
 
 int BatchPrompts::MessageBox(QWidget*, const std::string& text, unsigned flags) {
-  std::fprintf(stderr, "%s: %s\n", program_.c_str(), text.c_str());
+  for (const std::string& line : UnattendedAnswerLines(text, flags))
+    std::fprintf(stderr, "%s: %s\n", program_.c_str(), line.c_str());
   std::fflush(stderr);
   return SafeAnswer(flags);
 }

@@ -120,4 +120,26 @@ TEST(Leftovers, AKilledProcessLeavesNothingForTheNextRun) {
   Kill(live->pid);
 }
 
+// The staged file of a long name (its hidden name shortened) is known as a leftover of that
+// destination, and only of that one: another long name with the same beginning keeps its own.
+TEST(Leftovers, StagedFilesOfLongNamesAreSwept) {
+  kyptest::ScratchDir dir;
+  const std::string tmp = dir / "tmp";
+  std::filesystem::create_directories(tmp);
+  std::string name;
+  for (int i = 0; i < 80; ++i) name += "长";
+  const std::string dest = dir / (name + ".exe"), alike = dir / (name + ".kpj");
+  const std::optional<Probe> killed = StartProbe(dest, tmp), other = StartProbe(alike, tmp);
+  ASSERT_TRUE(killed && other);
+  ASSERT_TRUE(std::filesystem::is_regular_file(killed->staged)) << killed->staged;
+  ASSERT_TRUE(std::filesystem::is_regular_file(other->staged)) << other->staged;
+  Kill(killed->pid);
+  Kill(other->pid);
+  CStagedFile next;
+  next.Create(dest);
+  next.Discard();
+  EXPECT_FALSE(std::filesystem::exists(killed->staged));
+  EXPECT_TRUE(std::filesystem::exists(other->staged));
+}
+
 }  // namespace

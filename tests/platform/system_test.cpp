@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
+#include <memory>
 #include <set>
 
 #include "platform/exceptions.h"
@@ -131,21 +133,6 @@ TEST(StagedFile, DestinationsThatAreNotPlainFiles) {
   EXPECT_EQ(kyptest::ErrorMessage([&] { f.Create(dir / "missing/setup.exe"); }), "未找到 " + dir / "missing" + "。");
   EXPECT_EQ(Names(dir.str()), std::set<std::string>{"folder.exe"});
 
-  Spit(dir / "readonly.exe", "keep me");
-  fs::permissions(dir / "readonly.exe", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  std::string error;
-  kyptest::AsUnprivilegedUser({dir.path().string()}, [&] {
-    CStagedFile r;
-    try {
-      r.Create(dir / "readonly.exe");
-    } catch (const CFileException& e) {
-      e.GetErrorMessage(error);
-    }
-  });
-  EXPECT_NE(error.find("readonly.exe"), std::string::npos) << error;
-  EXPECT_EQ(Slurp(dir / "readonly.exe"), "keep me");
-  EXPECT_EQ(Names(dir.str()), (std::set<std::string>{"folder.exe", "readonly.exe"}));
-
   fs::create_directories(dir / "real");
   Spit(dir / "real/target.exe", "earlier");
   fs::create_symlink(dir / "real/target.exe", dir / "link.exe");
@@ -223,4 +210,77 @@ TEST(StagedFile, WriteErrorsNameTheDestination) {
   EXPECT_EQ(error, out + " 已达到文件大小的上限，无法再写入。");
   EXPECT_EQ(Slurp(out), "earlier");
   EXPECT_EQ(Names(dir.str()), std::set<std::string>{"setup.exe"});
+}
+
+// A file without a write permission bit is refused for every user, root as well (a build
+// container), with nothing made beside it; a write bit for anyone makes it writable for root.
+TEST(StagedFile, ReadOnlyFilesAreRefusedForEveryUser) {
+  kyptest::ScratchDir dir;
+  const std::string out = dir / "readonly.exe";
+  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  for (const bool unprivileged : {false, true}) {
+    SCOPED_TRACE(unprivileged ? "an unprivileged user" : "this user");
+    Spit(out, "keep me");
+    fs::permissions(out, readOnly);
+    std::string error;
+    auto save = [&] { error = kyptest::ErrorMessage([&] { SaveWholeFile(out, "new bytes"); }); };
+    if (unprivileged)
+      kyptest::AsUnprivilegedUser({dir.path().string()}, save);
+    else
+      save();
+    EXPECT_EQ(error, "拒绝访问 " + out + "。");
+    EXPECT_EQ(Slurp(out), "keep me");
+    EXPECT_EQ(Names(dir.str()), std::set<std::string>{"readonly.exe"});
+    fs::remove(out);
+  }
+  if (::geteuid() == 0) {
+    Spit(out, "earlier");
+    fs::permissions(out, readOnly | fs::perms::group_write);
+    SaveWholeFile(out, "new bytes");
+    EXPECT_EQ(Slurp(out), "new bytes");
+  }
+}
+
+// The new file takes the earlier file's owner and group with its permissions (set-id bits
+// included, which a change of owner would clear); only root can give a file away.
+TEST(StagedFile, ReplacingKeepsOwnerGroupAndPermissions) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the earlier file another owner";
+  kyptest::ScratchDir dir;
+  const std::string out = dir / "setup.exe";
+  Spit(out, "earlier");
+  ASSERT_EQ(::chown(out.c_str(), 4321, 8765), 0);
+  ASSERT_EQ(::chmod(out.c_str(), 06754), 0);
+  SaveWholeFile(out, "new bytes");
+  struct stat st {};
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(Slurp(out), "new bytes");
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 8765u);
+  EXPECT_EQ(st.st_mode & 07777, 06754u);
+}
+
+// Any name the file system takes is written: the hidden new file's name stays within its 255
+// bytes however long the destination's name is, and two long names alike get new files apart.
+TEST(StagedFile, NamesUpToTheLimitAreWritten) {
+  kyptest::ScratchDir dir;
+  std::string chinese;
+  for (int i = 0; i < 85; ++i) chinese += "长";  // 255 bytes
+  const std::vector<std::string> names = {std::string(233, 'a'), std::string(255, 'b'), chinese,
+                                          chinese.substr(0, 252) + "短", std::string(230, 'c') + ".kpj"};
+  std::vector<std::unique_ptr<CStagedFile>> open;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    ASSERT_LE(name.size(), 255u);
+    auto f = std::make_unique<CStagedFile>();
+    ASSERT_EQ(kyptest::ErrorMessage([&] { f->Create(dir / name); }), "");
+    const std::string hidden = fs::path(f->path()).filename().string();
+    EXPECT_LE(hidden.size(), 255u);
+    EXPECT_EQ(hidden[0], '.');
+    f->file().Write(name.data(), name.size());
+    open.push_back(std::move(f));
+  }
+  EXPECT_EQ(Names(dir.str()).size(), names.size());
+  for (auto& f : open) f->Commit();
+  EXPECT_EQ(Names(dir.str()), std::set<std::string>(names.begin(), names.end()));
+  for (const std::string& name : names) EXPECT_EQ(Slurp(dir / name), name);
 }

@@ -86,10 +86,19 @@ inline bool XClick(QWidget* w, QPoint pos) {
     }
   } watch;
   qApp->installEventFilter(&watch);
-  const QPoint g = w->mapToGlobal(pos);
+  // Where the X server has the window now, not where the program last heard it was.
+  const QString info = XTool("xwininfo", {"-id", XId(w->window())});
+  static const QRegularExpression x("Absolute upper-left X:\\s+(-?\\d+)"), y("Absolute upper-left Y:\\s+(-?\\d+)");
+  const QPoint g = QPoint(x.match(info).captured(1).toInt(), y.match(info).captured(1).toInt()) +
+                   w->mapTo(w->window(), pos);
   XTool("xdotool", {"mousemove", QString::number(g.x()), QString::number(g.y()), "click", "1"});
   const bool seen = WaitForWm([&] { return watch.pressed; });
   qApp->removeEventFilter(&watch);
+  if (!seen)
+    ADD_FAILURE() << "the press at " << g.x() << "," << g.y() << " did not arrive; under the pointer: "
+                  << XTool("xdotool", {"getmouselocation", "--shell"}).simplified().toStdString()
+                  << "; stacking: " << XTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}).toStdString()
+                  << "; states: " << XTool("sh", {"-c", "for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//; s/,//g'); do echo $w $(xprop -id $w WM_STATE | grep state); done"}).simplified().toStdString();
   return seen;
 }
 

@@ -62,6 +62,7 @@ fail() {
 
 # -displayfd: the server takes the first free display number and writes it once it accepts
 # connections, so two runs at once never race for a number.
+: >"$work/display"
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=

@@ -461,6 +461,33 @@ TEST_F(AppTest, CancelledRescanIsReported) {
   EXPECT_FALSE(doc.IsModified());
 }
 
+// Names a Windows machine cannot take are named in the report of the opening, after the removed
+// files: a pair that differs only in case (the first found stays in the list) and a name that
+// code page 936 cannot hold.
+TEST_F(AppTest, OpeningReportsNamesWindowsCannotTake) {
+  const std::string path = MakeProject();
+  kyptest::WriteFile(dir / "src/B.DLL", "other");
+  kyptest::WriteFile(dir / "src/ไทย.txt", "t");
+  std::vector<std::string> added, secondList;
+  answer = [&](QDialog& d) {
+    auto& dlg = dynamic_cast<CFileChangesDlg&>(d);
+    added = dlg.added;
+    auto* list = dlg.Controls().ItemAs<QTreeWidget>(IDC_FC_REMOVED);
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i) secondList.push_back(list->topLevelItem(i)->text(0).toStdString());
+    return int(QDialog::Accepted);
+  };
+  CKSBDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path));
+  EXPECT_EQ(modalSeen, std::vector<std::string>{"kyp::CFileChangesDlg"});
+  EXPECT_EQ(added, std::vector<std::string>{"ไทย.txt"});
+  EXPECT_EQ(secondList, (std::vector<std::string>{
+                            "b.dll：与 B.DLL 只有大小写不同，Windows 把它们当作同一个文件。",
+                            "ไทย.txt：名称中有代码页 936 (简体中文) 不能表示的字符，构建时不能保存这个名称。"}));
+  std::vector<std::string> names;
+  for (const CFileItem& item : doc.project.versions[0].fileGroups[0].items) names.push_back(item.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "B.DLL", "ไทย.txt"}));
+}
+
 // "/B" with the real build: the installer is written where "/O" says, and the independent reader
 // rebuilds every file of it; a failing build ends with status 1.
 TEST_F(AppTest, CommandLineBuildWritesAnInstallerTheReaderAccepts) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,9 +69,11 @@ class BatchStop : public ::testing::Test {
               0);
   }
 
-  // Starts the program on its project or settings with "/B" and `more`; the run's standard output
-  // and error go to run.log.
-  pid_t Start(const std::string& program, const std::string& file, const std::vector<std::string>& more = {}) {
+  // Starts the program on its project or settings with "/B" and `more`, with a file-size limit
+  // (ulimit -f) when one is given and SIGXFSZ as a process gets it by default; the run's standard
+  // output and error go to run.log.
+  pid_t Start(const std::string& program, const std::string& file, const std::vector<std::string>& more = {},
+              rlim_t fileSizeLimit = RLIM_INFINITY) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string v = *e;
@@ -87,9 +90,22 @@ class BatchStop : public ::testing::Test {
     argv.push_back(nullptr);
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    const std::string log = dir / "run.log";
+    if (fileSizeLimit != RLIM_INFINITY) {
+      // Only calls a child of a threaded process may make between fork and exec.
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      const pid_t child = ::fork();
+      if (child == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+        ::signal(SIGXFSZ, SIG_DFL);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+      }
+      return child;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const std::string log = dir / "run.log";
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
@@ -110,6 +126,17 @@ class BatchStop : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+  }
+
+  // The programs' private temporary folders left in the run's TMPDIR (Qt may keep its runtime
+  // folder there too).
+  std::vector<std::string> PrivateTempFolders() {
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir / "tmp")) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("kyp-", 0) == 0 || name.rfind("fennick-", 0) == 0) left.push_back(name);
+    }
+    return left;
   }
 
   kyptest::ScratchDir dir;
@@ -151,8 +178,7 @@ TEST_F(BatchStop, SignalsLeaveTheEarlierOutputAndNothingElse) {
       EXPECT_NE(WEXITSTATUS(status), 0);
       const std::string told = std::string(p.program) + ": 构建被信号 " + c.what + " 停止。\n";
       EXPECT_NE(kyptest::ReadFile(dir / "run.log").find(told), std::string::npos) << kyptest::ReadFile(dir / "run.log");
-      for (const auto& e : fs::directory_iterator(dir / "tmp"))  // (Qt may keep its runtime folder here)
-        EXPECT_NE(e.path().filename().string().rfind("kyp-", 0), 0u) << e.path() << " stays";
+      EXPECT_EQ(PrivateTempFolders(), std::vector<std::string>{});
       EXPECT_EQ(FilesBelow(dir / "out").size(), 1u);
     }
   }
@@ -205,6 +231,67 @@ TEST_F(BatchStop, OneSignalStopsABuildReadingAnEndlessFile) {
   EXPECT_EQ(kyptest::ReadFile(dir / "out/setup.exe"), "an earlier installer");
   EXPECT_NE(kyptest::ReadFile(dir / "run.log").find("kyp: 构建被信号 SIGTERM 停止。"), std::string::npos)
       << kyptest::ReadFile(dir / "run.log");
+}
+
+// A file-size limit (ulimit -f) reached while the installer or the patch is written is a write
+// error said in words: exit status 1, the earlier output whole, nothing beside it, no temporary
+// folder; the limit's signal does not end the program.
+TEST_F(BatchStop, AFileSizeLimitIsSaidInWords) {
+  const struct {
+    const char* program;
+    std::string file, output;
+  } programs[] = {{"kyp", project, "out/setup.exe"}, {"Fennick", settings, "out/patch.exe"}};
+  for (const auto& p : programs) {
+    SCOPED_TRACE(p.program);
+    fs::remove_all(dir / "out");
+    fs::remove_all(dir / "tmp");
+    fs::create_directories(dir / "tmp");
+    kyptest::WriteFile(dir / p.output, "an earlier output");
+    const pid_t pid = Start(p.program, p.file, {}, 1 << 20);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string log = kyptest::ReadFile(dir / "run.log");
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << log;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << log;
+    EXPECT_NE(log.find("已达到文件大小的上限，无法再写入。"), std::string::npos) << log;
+    EXPECT_EQ(kyptest::ReadFile(dir / p.output), "an earlier output");
+    EXPECT_EQ(FilesBelow(dir / "out").size(), 1u);
+    EXPECT_EQ(PrivateTempFolders(), std::vector<std::string>{});
+  }
+}
+
+// An unattended build stopped by the warnings says which, and that it took them as No, on standard
+// error: two versions whose start-menu icons sit in folders of their own titles.
+TEST_F(BatchStop, WarningsAreSaidWithTheAnswerTaken) {
+  kyptest::WriteFile(dir / "small/app.exe", "MZ");
+  CKSBDoc doc;
+  doc.OnNewDocument();
+  doc.project.versions[0].RescanFolders({dir.str() + "small/"}, {});
+  doc.project.versions.push_back(doc.project.versions[0]);
+  const char* titles[] = {"Lite", "Pro"};
+  for (size_t v = 0; v < 2; ++v) {
+    CFileItem& item = doc.project.versions[v].fileGroups[0].items[0];
+    item.startMenuName = "App";
+    item.startMenuFolder = titles[v];
+    doc.project.versions[v].uninstallFile.clear();
+  }
+  doc.project.outputPath = dir / "out/setup.exe";
+  const std::string warned = dir / "warned.kpj";
+  ASSERT_TRUE(doc.OnSaveDocument(warned));
+  const pid_t pid = Start("kyp", warned);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const std::string log = kyptest::ReadFile(dir / "run.log");
+  ASSERT_TRUE(WIFEXITED(status)) << log;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string said =
+      "kyp: 警告; 发现不同的图标文件夹。\n"
+      "kyp: 遇到警告。你想要继续吗？\n"
+      "kyp: 无人值守的运行没有人回答，按“否”处理。\n";
+  EXPECT_NE(log.find(said), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(dir / "out/setup.exe"));
 }
 
 }  // namespace

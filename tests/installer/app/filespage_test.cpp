@@ -185,6 +185,27 @@ TEST_F(FilesPageTest, RescanKeepsSettingsAndShowsAddedAndRemovedFiles) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"a.txt", "c.txt", "d.txt"}));
 }
 
+// Choosing a version reports names a Windows machine cannot take, even when no file came or went.
+TEST_F(FilesPageTest, RescanReportNamesFilesWindowsCannotTake) {
+  Write("src/a.txt");
+  Write("src/A.TXT");
+  UseFolders({dir.str() + "src/"});
+  std::vector<std::string> badNames;
+  int reports = 0;
+  {
+    ScopedModalRunner report([&](QDialog& d) {
+      ++reports;
+      badNames = dynamic_cast<CFileChangesDlg&>(d).badNames;
+      return int(QDialog::Accepted);
+    });
+    files->UpdateFromData();
+  }
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(badNames, std::vector<std::string>{"a.txt：与 A.TXT 只有大小写不同，Windows 把它们当作同一个文件。"});
+  EXPECT_EQ(Rows(), std::vector<std::string>{"A.TXT"});
+  EXPECT_FALSE(doc.IsModified());
+}
+
 TEST_F(FilesPageTest, EscDuringARescanKeepsTheList) {
   Write("src/a.txt");
   Write("src/b.txt");

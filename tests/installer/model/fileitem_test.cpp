@@ -319,6 +319,36 @@ TEST_F(ScanTest, NamesDifferingOnlyInCaseAddOneItem) {
   EXPECT_EQ(Names(g), (std::vector<std::string>{"A.dll", "B.TXT", "z.exe"}));
 }
 
+// Names a Windows machine cannot take are found by the scan: a pair that differs only in case (in
+// one folder, or through folders spelt two ways) with the one that stays, and names code page 936
+// cannot hold, each time the folder is scanned. A scan that is stopped finds nothing.
+TEST_F(ScanTest, NamesWindowsCannotTakeAreFound) {
+  kyptest::WriteFile(dir / "B.TXT", "B");
+  kyptest::WriteFile(dir / "SUB/D.BMP", "D");
+  kyptest::WriteFile(dir / "ไทย.txt", "t");
+  kyptest::WriteFile(dir / "说明.txt", "s");
+  const std::vector<NameFinding> expected = {
+      {"b.txt", "B.TXT"}, {"sub\\d.bmp", "SUB\\D.BMP"}, {"ไทย.txt", ""}};
+  CFileGroup g;
+  std::vector<NameFinding> findings;
+  g.AddFolder(dir.str(), dir.str(), true, nullptr, &findings);
+  EXPECT_EQ(findings, expected);
+  EXPECT_EQ(Names(g), (std::vector<std::string>{"A.dll", "B.TXT", "SUB\\D.BMP", "sub\\deep\\c.ico", "z.exe",
+                                                "ไทย.txt", "说明.txt"}));
+  findings.clear();
+  g.AddFolder(dir.str(), dir.str(), true, nullptr, &findings);
+  EXPECT_EQ(findings, expected);
+  EXPECT_EQ(g.items.size(), 7u);
+
+  findings.clear();
+  CFileGroup fresh = RescanGroup(dir.str(), true, CFileGroup(), nullptr, nullptr, nullptr, nullptr, &findings);
+  EXPECT_EQ(findings, expected);
+  findings.clear();
+  host.escapeAtPump = host.pumps + 2;
+  RescanGroup(dir.str(), true, fresh, nullptr, nullptr, nullptr, nullptr, &findings);
+  EXPECT_TRUE(findings.empty());
+}
+
 TEST_F(ScanTest, SymbolicLinkLoopEndsTheDescent) {
   fs::create_directory_symlink(dir.path() / "sub", dir.path() / "sub" / "deep" / "back");
   CFileGroup g;
