@@ -284,7 +284,6 @@ void CFilesPage::Rescan(const std::vector<std::string>& folders, const CFileGrou
     CFileChangesDlg dlg(added, removed, window());
     RunModal(dlg);
     MarkModified();
-    if (auto* qtHost = dynamic_cast<ui::QtHost*>(&Host())) qtHost->WaitForEscapeRelease();
   }
   FillFileList();
 }
