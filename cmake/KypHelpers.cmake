@@ -16,10 +16,12 @@ function(kyp_library name)
   endif()
 endfunction()
 
-# kyp_test(<name> DIR <dir> DEPS ...)
-# One GoogleTest executable from every .cpp in <dir>.
+# kyp_test(<name> DIR <dir> DEPS ... [QT] [WM])
+# One GoogleTest executable from every .cpp in <dir>. With WM, its tests whose name contains
+# "UnderWindowManager" run in one more test, <name>.UnderWindowManager, on a display of their own
+# under a real window manager (tests/support/wm-run.sh); the offscreen runs leave them out.
 function(kyp_test name)
-  cmake_parse_arguments(A "QT" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "QT;WM" "DIR" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.h)
   file(GLOB cpps CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   if(NOT cpps)
@@ -38,6 +40,12 @@ function(kyp_test name)
     KYP_PYTHON="${Python3_EXECUTABLE}")
   # Tests named Screenshots* only render screens for a person to look at: scripts/screens.sh runs
   # them, the suite does not.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*.Screenshots*"
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*.Screenshots*:*UnderWindowManager*"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(A_WM)
+    add_test(NAME ${name}.UnderWindowManager
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/support/wm-run.sh $<TARGET_FILE:${name}>
+        --gtest_filter=*UnderWindowManager*:-*.Screenshots*)
+    set_tests_properties(${name}.UnderWindowManager PROPERTIES TIMEOUT 900 LABELS wm)
+  endif()
 endfunction()

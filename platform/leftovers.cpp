@@ -9,13 +9,19 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/resources.h"
 #include "platform/text.h"
 
 namespace kyp {
 
 namespace {
 
-constexpr std::string_view kTempPrefix = "kyp-";
+// Each program's private folder begins with its own name; a sweep looks at both programs' folders.
+constexpr std::string_view kTempPrefixes[] = {"kyp-", "fennick-"};
+
+std::string_view TempPrefix() {
+  return kTempPrefixes[ResourceRegistry::Instance().CurrentProgram() == Program::Fennick ? 1 : 0];
+}
 constexpr size_t kSuffixLength = 6;  // mkdtemp's and the staged file's random part
 
 std::string HostTag() {
@@ -71,19 +77,20 @@ std::string TempFolderParent() {
   return folder;
 }
 
-std::string TempFolderTemplate() { return TempFolderParent() + std::string(kTempPrefix) + WriterTag() + "-XXXXXX"; }
+std::string TempFolderTemplate() { return TempFolderParent() + std::string(TempPrefix()) + WriterTag() + "-XXXXXX"; }
 
 void SweepTempFolders() {
   const std::string parent = TempFolderParent();
-  ForEachOwnEntry(parent, kTempPrefix, true, [&](const std::string& name) {
-    // kyp-<pid>-<host>-XXXXXX
-    if (name.size() < kTempPrefix.size() + kSuffixLength + 2) return;
-    const size_t end = name.size() - kSuffixLength - 1;
-    if (name[end] != '-') return;
-    if (!WriterGone(std::string_view(name).substr(kTempPrefix.size(), end - kTempPrefix.size()))) return;
-    std::error_code ec;
-    std::filesystem::remove_all(parent + name, ec);
-  });
+  for (const std::string_view prefix : kTempPrefixes)
+    ForEachOwnEntry(parent, prefix, true, [&](const std::string& name) {
+      // <program>-<pid>-<host>-XXXXXX
+      if (name.size() < prefix.size() + kSuffixLength + 2) return;
+      const size_t end = name.size() - kSuffixLength - 1;
+      if (name[end] != '-') return;
+      if (!WriterGone(std::string_view(name).substr(prefix.size(), end - prefix.size()))) return;
+      std::error_code ec;
+      std::filesystem::remove_all(parent + name, ec);
+    });
 }
 
 std::string StagedName(const std::string& name, const std::string& suffix) {

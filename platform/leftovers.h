@@ -17,9 +17,11 @@ bool WriterGone(std::string_view tag);
 
 // The folder that holds the private temporary folders: $TMPDIR, else /tmp. Ends with '/'.
 std::string TempFolderParent();
-// The name of this process's private temporary folder before mkdtemp fills in its "XXXXXX".
+// The name of this process's private temporary folder before mkdtemp fills in its "XXXXXX":
+// "<program>-<writer tag>-XXXXXX", the program the current one of the resource registry.
 std::string TempFolderTemplate();
-// Removes the private temporary folders of the user's ended processes. Run at start.
+// Removes the private temporary folders of the user's ended processes (of either program). Run
+// at start.
 void SweepTempFolders();
 
 // The name of a staged file for `name`, with the random `suffix`: "." + name + "." + suffix + "."

@@ -9,6 +9,7 @@ pkgs=(
   gcc-mingw-w64-i686 binutils-mingw-w64-i686 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   python3 python3-pefile icoutils
   fonts-wqy-microhei xvfb xauth qt6-translations-l10n
+  openbox x11-utils xdotool
 )
 missing=()
 for p in "${pkgs[@]}"; do

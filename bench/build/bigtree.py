@@ -5,9 +5,10 @@ cores (CPU time / wall time) of `kyp PROJECT /O OUT /B`.
 The tree (about --gb GB; default 2) holds files of 4 KB to 80 MB, their sizes spread evenly on a
 logarithmic scale (47 sizes, each at least once: 0.4 GB or more): every other file random bytes (seeded, so the tree is the same on every
 machine), the others real files from /usr/lib, /usr/bin and /usr/share/doc concatenated up to the
-size. It is made once in --data (default /work/benchdata/tree2g, kept and reused; about 2 GB) and
-a project over it is saved there. Each run builds the installer into a scratch folder; the
-installers of every run must be the same bytes.
+size. It is made once in --data (default kyp-bench/tree2g in the user's cache folder,
+$XDG_CACHE_HOME or ~/.cache; kept and reused; about 2 GB) and a project over it is saved there.
+Each run builds the installer into a scratch folder; the installers of every run must be the same
+bytes.
 
 Usage: bench/build/bigtree.py [--build-dir DIR] [--data DIR] [--gb N] [--repeat N]
 Needs the kyp and build_bench targets and /usr/bin/time (apt-get install -y time).
@@ -66,10 +67,17 @@ def make_tree(tree, total):
     return made
 
 
+def cache_folder():
+    """The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else ~/.cache."""
+    cache = os.environ.get("XDG_CACHE_HOME", "")
+    return cache if os.path.isabs(cache) else os.path.join(os.path.expanduser("~"), ".cache")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
-    ap.add_argument("--data", default="/work/benchdata/tree2g", help="folder of the tree (made once, reused)")
+    ap.add_argument("--data", default=os.path.join(cache_folder(), "kyp-bench", "tree2g"),
+                    help="folder of the tree (made once, reused)")
     ap.add_argument("--gb", type=float, default=2.0)
     ap.add_argument("--repeat", type=int, default=1)
     args = ap.parse_args()
@@ -82,7 +90,7 @@ def main():
     tree = os.path.join(args.data, "tree")
     project = os.path.join(args.data, "tree.kpj")
     if not os.path.exists(project):
-        shutil.rmtree(args.data, ignore_errors=True)
+        shutil.rmtree(tree, ignore_errors=True)  # a half-made tree; nothing else of --data
         os.makedirs(tree)
         print("making the tree in %s ..." % tree)
         sys.stdout.flush()

@@ -210,10 +210,11 @@ void CCreditsCtrl::BeginLine() {
   }
 }
 
-void CCreditsCtrl::DrawLine(QPainter& p, const std::string& line, Kind kind, const QRect& column, int top) {
+void CCreditsCtrl::DrawLine(QPainter& p, const std::string& line, Kind kind, const QRect& column, int top,
+                           const QImage& picture) const {
   if (kind == kPicture) {
-    if (picture_.isNull()) return;
-    p.drawImage(QPoint(column.left() + (column.width() - picture_.width()) / 2, top), picture_);
+    if (picture.isNull()) return;
+    p.drawImage(QPoint(column.left() + (column.width() - picture.width()) / 2, top), picture);
     return;
   }
   std::string text = line;
@@ -252,7 +253,7 @@ void CCreditsCtrl::Tick() {
     p.drawImage(0, 0, copy);
     p.fillRect(0, work_.height() - 1, work_.width(), 1, BackgroundFill());
     p.setClipRect(column);
-    DrawLine(p, current_, kind, column, column.top() + column.height() - rowsDrawn_);
+    DrawLine(p, current_, kind, column, column.top() + column.height() - rowsDrawn_, picture_);
   }
   ++rowsDrawn_;
   update();
@@ -282,23 +283,22 @@ QImage CCreditsCtrl::Frame() const {
   QPainter p(&still);
   QRect column = textArea_.isEmpty() ? rect() : textArea_;
   int top = column.top();
-  auto* self = const_cast<CCreditsCtrl*>(this);
   for (const std::string& line : lines_) {
     const Kind kind = KindOf(line);
+    QImage picture;
     int h;
     if (kind == kPicture) {
       const std::string name = line.substr(0, line.size() - 1);
-      self->picture_ = LoadBitmap(static_cast<uint32_t>(std::strtoul(name.c_str(), nullptr, 10)));
-      h = picture_.height();
+      picture = LoadBitmap(static_cast<uint32_t>(std::strtoul(name.c_str(), nullptr, 10)));
+      h = picture.height();
     } else {
       h = QFontMetrics(FontOf(kind)).height();
       if (line.empty()) h = QFontMetrics(FontOf(kNormal)).boundingRect('W').height();
     }
-    self->DrawLine(p, line, kind, column, top);
+    DrawLine(p, line, kind, column, top, picture);
     top += std::max(1, h);
     if (top > column.bottom()) break;
   }
-  self->picture_ = QImage();
   p.end();
   return Compose(still);
 }

@@ -78,7 +78,9 @@ class CCreditsCtrl : public QWidget {
   QColor TextColour(Kind kind) const;
   QColor BackgroundFill() const;
   void EnsureWork();
-  void DrawLine(QPainter& p, const std::string& line, Kind kind, const QRect& column, int top);
+  // Draws one line at `top`; a picture line draws `picture`.
+  void DrawLine(QPainter& p, const std::string& line, Kind kind, const QRect& column, int top,
+                const QImage& picture) const;
   QImage Compose(const QImage& work) const;
   QImage LoadBitmap(uint32_t id) const;
 

@@ -122,6 +122,8 @@ void CShellFrame::SavePlacement() {
 }
 
 void CShellFrame::closeEvent(QCloseEvent* e) {
+  // What is being typed belongs to the document the close asks about.
+  EndFocusedEdit();
   if (canClose && !canClose()) {
     e->ignore();
     return;

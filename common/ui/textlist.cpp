@@ -1,6 +1,8 @@
 #include "common/ui/textlist.h"
 
 #include <QHeaderView>
+#include <QPointer>
+#include <QTimer>
 
 #include "common/ui/layoutpage.h"
 #include "platform/text.h"
@@ -9,13 +11,40 @@
 
 namespace kyp::ui {
 
-void WatchLabelEdits(QTreeWidget* list, std::function<void(int, std::optional<std::string>)> done,
-                     std::function<void(int)> began) {
-  auto* delegate = new InPlaceEditDelegate(list);
+namespace {
+
+// Rows that open a dialog get no in-place editor: the view's request opens the dialog.
+class DialogRowsDelegate : public InPlaceEditDelegate {
+ public:
+  DialogRowsDelegate(QTreeWidget* list, DialogRows rows) : InPlaceEditDelegate(list), list_(list), rows_(std::move(rows)) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!rows_.inDialog || !rows_.inDialog(index.row())) return InPlaceEditDelegate::createEditor(parent, option, index);
+    QTimer::singleShot(0, list_, [list = QPointer<QTreeWidget>(list_), open = rows_.openDialog, row = index.row()] {
+      if (list && open) open(row);
+    });
+    return nullptr;
+  }
+
+ private:
+  QTreeWidget* list_;
+  DialogRows rows_;
+};
+
+void WatchEdits(QTreeWidget* list, std::function<void(int, std::optional<std::string>)> done,
+                std::function<void(int)> began, DialogRows dialogRows) {
+  auto* delegate = dialogRows.inDialog ? new DialogRowsDelegate(list, std::move(dialogRows)) : new InPlaceEditDelegate(list);
   if (began) delegate->onBegin = [began](QLineEdit*, int row) { began(row); };
   delegate->onEnd = [done](int row, const std::optional<std::string>& text) {
     if (row >= 0) done(row, text);
   };
+}
+
+}  // namespace
+
+void WatchLabelEdits(QTreeWidget* list, std::function<void(int, std::optional<std::string>)> done,
+                     std::function<void(int)> began) {
+  WatchEdits(list, std::move(done), std::move(began), {});
 }
 
 void EndLabelEdit(QTreeWidget* list) {
@@ -33,11 +62,12 @@ void StartLabelEdit(QTreeWidget* list, int row) {
 }
 
 void SetUpWizardTextList(QTreeWidget* list, QObject* filter,
-                         std::function<void(int, std::optional<std::string>)> done, std::function<void(int)> began) {
+                         std::function<void(int, std::optional<std::string>)> done, std::function<void(int)> began,
+                         DialogRows dialogRows) {
   OneColumn(list, 1069, 2 * list->contentsRect().width());
   list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
                         QAbstractItemView::EditKeyPressed);
-  WatchLabelEdits(list, std::move(done), std::move(began));
+  WatchEdits(list, std::move(done), std::move(began), std::move(dialogRows));
   list->viewport()->installEventFilter(filter);
 }
 

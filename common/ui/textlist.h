@@ -25,9 +25,15 @@ void EndLabelEdit(QTreeWidget* list);
 void OneColumn(QTreeWidget* list, uint32_t titleId, int width);
 // A wizard-texts list: one column titled 1069, twice the list's width, its rows edited in place
 // (WatchLabelEdits) from a click on a selected row, a double click or F2; `filter` watches the
-// viewport (the page's own double clicks open its long-text editors).
+// viewport. The same three open `inDialog`'s rows (the long texts) in `openDialog` instead, once
+// the event that asked has ended.
+struct DialogRows {
+  std::function<bool(int row)> inDialog;
+  std::function<void(int row)> openDialog;
+};
 void SetUpWizardTextList(QTreeWidget* list, QObject* filter,
-                         std::function<void(int, std::optional<std::string>)> done, std::function<void(int)> began);
+                         std::function<void(int, std::optional<std::string>)> done, std::function<void(int)> began,
+                         DialogRows dialogRows = {});
 // A row holding the text, editable in place.
 QTreeWidgetItem* EditableRow(const std::string& text);
 // The selected rows' indexes in list order.

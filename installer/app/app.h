@@ -34,8 +34,6 @@ class CKSBApp : public ui::CShellApp {
   bool InitInstance(const std::vector<std::string>& args) override;
   // Runs after the event loop: the reserved test file is removed. Returns the exit status.
   int ExitInstance(int loopResult) override;
-  // A "/B" run: the build runs after start-up and the program ends after it.
-  bool batchBuildPending() const { return BatchBuildPending(); }
   int RunCommandLineBuild() override;
   // Starts the pending command-line build from the event loop: the Files page's build timer when
   // it runs (it posts the exit), else RunCommandLineBuild; the loop ends after the build.

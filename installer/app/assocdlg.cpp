@@ -12,8 +12,6 @@
 namespace kyp {
 
 namespace {
-enum : int { kExt = 1088, kType = 1089, kProgram = 1049, kProgramVar = 1147, kOptions = 1114, kIcon = 1050,
-             kIconVar = 1148, kIconIndex = 1051, kHelp = 57670, kList = 1036 };
 constexpr uint32_t kHelpBase = 0x20000;
 
 std::string Quoted(const std::string& name) { return name.starts_with('"') ? name : "\"" + name + "\""; }
@@ -63,8 +61,9 @@ MergeResult MergeRegistryOps(CData& v, const CRegInfoArray& ops) {
     if (i == v.regOps.size()) {
       v.regOps.push_back(op);
       result.appended.push_back(i);
-    } else if (!(v.regOps[i] == op)) {
-      v.regOps[i] = op;
+    } else if (v.regOps[i].data != op.data) {
+      // The author's operation stays, flags included; only its data follows the association.
+      v.regOps[i].data = op.data;
       result.replaced.push_back(i);
     }
     const std::string key = UninstallKey(display);
@@ -80,41 +79,43 @@ MergeResult MergeRegistryOps(CData& v, const CRegInfoArray& ops) {
 
 CFileAssocDlg::CFileAssocDlg(CRegInfoArray& out, QWidget* parent)
     : ui::TemplateDialog(Program::Kyp, IDD, parent), out_(out) {
-  vars_.Add(kProgramVar, kProgram, kPopupPaths);
-  vars_.Add(kIconVar, kIcon, kPopupPaths);
+  vars_.Add(IDC_ASSOC_PROGRAM_VARS, IDC_ASSOC_PROGRAM, kPopupPaths);
+  vars_.Add(IDC_ASSOC_ICON_VARS, IDC_ASSOC_ICON, kPopupPaths);
 }
 
 void CFileAssocDlg::OnInitDialog() {
   ui::ControlMap& c = Controls();
-  c.SetText(kExt, ".xxx");
-  c.SetText(kType, "XXXFile");
-  c.SetText(kProgram, "#InstallDir#\\YourFile.exe");
-  c.SetText(kOptions, "\"%1\"");
-  c.SetText(kIcon, "");
-  c.SetText(kIconIndex, "0");
+  c.SetText(IDC_ASSOC_EXT, ".xxx");
+  c.SetText(IDC_ASSOC_TYPE, "XXXFile");
+  c.SetText(IDC_ASSOC_PROGRAM, "#InstallDir#\\YourFile.exe");
+  c.SetText(IDC_ASSOC_OPTIONS, "\"%1\"");
+  c.SetText(IDC_ASSOC_ICON, "");
+  c.SetText(IDC_ASSOC_ICON_INDEX, "0");
   UpdateOk();
 }
 
 void CFileAssocDlg::UpdateOk() {
   ui::ControlMap& c = Controls();
-  c.Enable(1, IsAssociationComplete(c.GetText(kExt), c.GetText(kType), c.GetText(kProgram)));
+  c.Enable(IDOK,
+           IsAssociationComplete(c.GetText(IDC_ASSOC_EXT), c.GetText(IDC_ASSOC_TYPE), c.GetText(IDC_ASSOC_PROGRAM)));
 }
 
 void CFileAssocDlg::OnCommand(int id, ui::Notify code) {
-  if (code == ui::Notify::Changed && (id == kExt || id == kType || id == kProgram)) {
+  if (code == ui::Notify::Changed && (id == IDC_ASSOC_EXT || id == IDC_ASSOC_TYPE || id == IDC_ASSOC_PROGRAM)) {
     UpdateOk();
-  } else if (code == ui::Notify::Clicked && (id == kProgramVar || id == kIconVar)) {
+  } else if (code == ui::Notify::Clicked && (id == IDC_ASSOC_PROGRAM_VARS || id == IDC_ASSOC_ICON_VARS)) {
     vars_.OnButton(this, Controls(), id);
     UpdateOk();
-  } else if (code == ui::Notify::Clicked && id == kHelp) {
+  } else if (code == ui::Notify::Clicked && id == ID_HELP) {
     ui::ShowHelp(kHelpBase + IDD);
   }
 }
 
 void CFileAssocDlg::OnOK() {
   ui::ControlMap& c = Controls();
-  FileAssociation a{c.GetText(kExt), c.GetText(kType), c.GetText(kProgram), c.GetText(kOptions), c.GetText(kIcon), 0};
-  a.iconIndex = static_cast<int>(std::strtol(c.GetText(kIconIndex).c_str(), nullptr, 10));
+  FileAssociation a{c.GetText(IDC_ASSOC_EXT),     c.GetText(IDC_ASSOC_TYPE), c.GetText(IDC_ASSOC_PROGRAM),
+                    c.GetText(IDC_ASSOC_OPTIONS), c.GetText(IDC_ASSOC_ICON), 0};
+  a.iconIndex = static_cast<int>(std::strtol(c.GetText(IDC_ASSOC_ICON_INDEX).c_str(), nullptr, 10));
   if (!IsAssociationComplete(a.extension, a.typeName, a.program)) return;
   out_ = MakeAssociationOps(a);
   accept();
@@ -124,7 +125,7 @@ CRegListDlg::CRegListDlg(const CRegInfoArray& ops, QWidget* parent)
     : ui::TemplateDialog(Program::Kyp, IDD, parent), ops_(ops) {}
 
 void CRegListDlg::OnInitDialog() {
-  auto* list = Controls().ItemAs<QTreeWidget>(kList);
+  auto* list = Controls().ItemAs<QTreeWidget>(IDC_REGLIST_KEYS);
   if (!list) return;
   list->setColumnCount(1);
   list->setHeaderLabels({QString()});
@@ -135,7 +136,7 @@ void CRegListDlg::OnInitDialog() {
 }
 
 void CRegListDlg::OnCommand(int id, ui::Notify code) {
-  if (id == kHelp && code == ui::Notify::Clicked) ui::ShowHelp(kHelpBase + IDD);
+  if (id == ID_HELP && code == ui::Notify::Clicked) ui::ShowHelp(kHelpBase + IDD);
 }
 
 }  // namespace kyp

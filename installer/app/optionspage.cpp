@@ -14,14 +14,6 @@
 namespace kyp {
 
 namespace {
-enum : int {
-  kInstallDir = 1019, kReadOnly = 1074, kMinimumCheck = 1099, kRoot = 1037, kKey = 1044, kValue = 1048,
-  kUpdateKey = 1128, kIniFile = 1045, kIniSection = 1046, kIniEntry = 1047, kUpdateEntry = 1129,
-  kSkipIfKey = 1184, kRequiredFile = 1185, kDownloadFolder = 1186, kDownloadUrl = 1187, kRunAsAdmin = 1100,
-  kSilentOldUninstaller = 1101, kPreview = 1109, kInstallDirVar = 1147, kRequiredFileVar = 1148,
-  kBrowseDownload = 1027,
-};
-
 // Which comparison decides that an edit changed the stored text: Windows paths and registry keys
 // ignore case, the download folder is a path on this machine, everything else (registry names, INI
 // names, the download address) is exact.
@@ -30,12 +22,12 @@ bool Exactly(std::string_view a, std::string_view b) { return a == b; }
 }  // namespace
 
 CInstDirPage::CInstDirPage(CKSBSheet* sheet) : CBasePage(sheet, IDD) {
-  vars_.Add(kInstallDirVar, kInstallDir, kPopupFolders);
-  vars_.Add(kRequiredFileVar, kRequiredFile, kPopupPaths);
+  vars_.Add(IDC_OPTIONS_DIR_VARS, IDC_OPTIONS_INSTALL_DIR, kPopupFolders);
+  vars_.Add(IDC_OPTIONS_REQUIRED_VARS, IDC_OPTIONS_REQUIRED_FILE, kPopupPaths);
 }
 
 bool CInstDirPage::OnInitPage() {
-  if (auto* roots = Controls().ItemAs<QComboBox>(kRoot)) {
+  if (auto* roots = Controls().ItemAs<QComboBox>(IDC_OPTIONS_ROOT)) {
     roots->clear();
     for (const std::string& name : ui::RegistryRootChoices()) roots->addItem(ui::Q(name));
   }
@@ -48,24 +40,24 @@ void CInstDirPage::UpdateFromData() {
   CDataArray* p = owner_->GetDataArray();
   if (!v || !p) return;
   ui::ControlMap& c = Controls();
-  c.SetText(kSkipIfKey, p->skipIfRegistryKey);
-  c.SetText(kDownloadFolder, p->downloadFolder);
-  c.SetText(kDownloadUrl, p->downloadUrl);
-  c.SetText(kRequiredFile, p->requiredFile);
-  c.SetCheck(kSilentOldUninstaller, (p->generalFlags & genflag::kSilentOldUninstaller) ? 1 : 0);
-  c.SetText(kInstallDir, v->installDir);
-  c.SetCheck(kReadOnly, (v->installOptions & installopt::kUserMayChangeDir) ? 0 : 1);
-  c.SetCheck(kMinimumCheck, (v->installOptions & installopt::kMinimumCheck) ? 1 : 0);
-  if (auto* roots = c.ItemAs<QComboBox>(kRoot))
+  c.SetText(IDC_OPTIONS_SKIP_IF_KEY, p->skipIfRegistryKey);
+  c.SetText(IDC_OPTIONS_DOWNLOAD_FOLDER, p->downloadFolder);
+  c.SetText(IDC_OPTIONS_DOWNLOAD_URL, p->downloadUrl);
+  c.SetText(IDC_OPTIONS_REQUIRED_FILE, p->requiredFile);
+  c.SetCheck(IDC_OPTIONS_SILENT_UNINSTALL, (p->generalFlags & genflag::kSilentOldUninstaller) ? 1 : 0);
+  c.SetText(IDC_OPTIONS_INSTALL_DIR, v->installDir);
+  c.SetCheck(IDC_OPTIONS_READ_ONLY, (v->installOptions & installopt::kUserMayChangeDir) ? 0 : 1);
+  c.SetCheck(IDC_OPTIONS_MINIMUM_CHECK, (v->installOptions & installopt::kMinimumCheck) ? 1 : 0);
+  if (auto* roots = c.ItemAs<QComboBox>(IDC_OPTIONS_ROOT))
     roots->setCurrentIndex(v->dirSourceRoot >= 0 && v->dirSourceRoot < roots->count() ? v->dirSourceRoot : -1);
-  c.SetText(kKey, v->dirSourceKey);
-  c.SetText(kValue, v->dirSourceValue);
-  c.SetCheck(kUpdateKey, (v->installOptions & installopt::kWriteDirToRegistry) ? 1 : 0);
-  c.SetText(kIniFile, v->dirSourceIniFile);
-  c.SetText(kIniSection, v->dirSourceIniSection);
-  c.SetText(kIniEntry, v->dirSourceIniEntry);
-  c.SetCheck(kUpdateEntry, (v->installOptions & installopt::kWriteDirToIni) ? 1 : 0);
-  c.SetCheck(kRunAsAdmin, (p->generalFlags & genflag::kAsInvoker) ? 0 : 1);
+  c.SetText(IDC_OPTIONS_KEY, v->dirSourceKey);
+  c.SetText(IDC_OPTIONS_VALUE, v->dirSourceValue);
+  c.SetCheck(IDC_OPTIONS_UPDATE_KEY, (v->installOptions & installopt::kWriteDirToRegistry) ? 1 : 0);
+  c.SetText(IDC_OPTIONS_INI_FILE, v->dirSourceIniFile);
+  c.SetText(IDC_OPTIONS_INI_SECTION, v->dirSourceIniSection);
+  c.SetText(IDC_OPTIONS_INI_ENTRY, v->dirSourceIniEntry);
+  c.SetCheck(IDC_OPTIONS_UPDATE_ENTRY, (v->installOptions & installopt::kWriteDirToIni) ? 1 : 0);
+  c.SetCheck(IDC_OPTIONS_RUN_AS_ADMIN, (p->generalFlags & genflag::kAsInvoker) ? 0 : 1);
 }
 
 void CInstDirPage::OnCommand(int id, ui::Notify code) {
@@ -73,25 +65,25 @@ void CInstDirPage::OnCommand(int id, ui::Notify code) {
   switch (code) {
     case ui::Notify::Changed: OnEditChanged(id); break;
     case ui::Notify::SelChange:
-      if (id == kRoot) {
+      if (id == IDC_OPTIONS_ROOT) {
         CData* v = owner_->GetCurrentData();
-        auto* roots = Controls().ItemAs<QComboBox>(kRoot);
+        auto* roots = Controls().ItemAs<QComboBox>(IDC_OPTIONS_ROOT);
         if (!v || !roots || roots->currentIndex() < 0) return;
         v->dirSourceRoot = roots->currentIndex();
         MarkModified();
       }
       break;
     case ui::Notify::Clicked:
-      if (id == kRunAsAdmin || id == kSilentOldUninstaller || id == kReadOnly || id == kMinimumCheck ||
-          id == kUpdateKey || id == kUpdateEntry) {
+      if (id == IDC_OPTIONS_RUN_AS_ADMIN || id == IDC_OPTIONS_SILENT_UNINSTALL || id == IDC_OPTIONS_READ_ONLY ||
+          id == IDC_OPTIONS_MINIMUM_CHECK || id == IDC_OPTIONS_UPDATE_KEY || id == IDC_OPTIONS_UPDATE_ENTRY) {
         OnCheck(id);
       } else if (!owner_->GetCurrentData()) {
         return;
-      } else if (id == kInstallDirVar || id == kRequiredFileVar) {
+      } else if (id == IDC_OPTIONS_DIR_VARS || id == IDC_OPTIONS_REQUIRED_VARS) {
         vars_.OnButton(this, Controls(), id);  // the field's change handler stores the text
-      } else if (id == kBrowseDownload) {
+      } else if (id == IDC_OPTIONS_DOWNLOAD_BROWSE) {
         OnDownloadFolder();
-      } else if (id == kPreview) {
+      } else if (id == IDC_OPTIONS_PREVIEW) {
         OnPreview();
       }
       break;
@@ -109,23 +101,23 @@ void CInstDirPage::OnEditChanged(int id) {
     SameText same;
   };
   const Field fields[] = {
-      {kInstallDir, &v->installDir, EqualsNoCase},
-      {kKey, &v->dirSourceKey, Exactly},
-      {kValue, &v->dirSourceValue, Exactly},
-      {kIniFile, &v->dirSourceIniFile, Exactly},
-      {kIniSection, &v->dirSourceIniSection, Exactly},
-      {kIniEntry, &v->dirSourceIniEntry, Exactly},
-      {kSkipIfKey, &p->skipIfRegistryKey, EqualsNoCase},
-      {kRequiredFile, &p->requiredFile, EqualsNoCase},
-      {kDownloadFolder, &p->downloadFolder, hostpath::Same},
-      {kDownloadUrl, &p->downloadUrl, Exactly},
+      {IDC_OPTIONS_INSTALL_DIR, &v->installDir, EqualsNoCase},
+      {IDC_OPTIONS_KEY, &v->dirSourceKey, Exactly},
+      {IDC_OPTIONS_VALUE, &v->dirSourceValue, Exactly},
+      {IDC_OPTIONS_INI_FILE, &v->dirSourceIniFile, Exactly},
+      {IDC_OPTIONS_INI_SECTION, &v->dirSourceIniSection, Exactly},
+      {IDC_OPTIONS_INI_ENTRY, &v->dirSourceIniEntry, Exactly},
+      {IDC_OPTIONS_SKIP_IF_KEY, &p->skipIfRegistryKey, EqualsNoCase},
+      {IDC_OPTIONS_REQUIRED_FILE, &p->requiredFile, EqualsNoCase},
+      {IDC_OPTIONS_DOWNLOAD_FOLDER, &p->downloadFolder, hostpath::Same},
+      {IDC_OPTIONS_DOWNLOAD_URL, &p->downloadUrl, Exactly},
   };
   for (const Field& f : fields) {
     if (f.id != id) continue;
     const std::string text = Controls().GetText(id);
     if (f.same(text, *f.value)) return;
     // The field keeps the typed text; the stored INI file name gets its extension.
-    *f.value = id == kIniFile ? ui::WithIniExtension(text) : text;
+    *f.value = id == IDC_OPTIONS_INI_FILE ? ui::WithIniExtension(text) : text;
     MarkModified();
     return;
   }
@@ -139,18 +131,18 @@ void CInstDirPage::OnCheck(int id) {
     if (on != inverted) flags |= bit;
     else flags &= ~bit;
   };
-  if (id == kRunAsAdmin) {
+  if (id == IDC_OPTIONS_RUN_AS_ADMIN) {
     set(p->generalFlags, genflag::kAsInvoker, true);
-  } else if (id == kSilentOldUninstaller) {
+  } else if (id == IDC_OPTIONS_SILENT_UNINSTALL) {
     set(p->generalFlags, genflag::kSilentOldUninstaller, false);
   } else {
     CData* v = owner_->GetCurrentData();
     if (!v) return;
-    const uint32_t bit = id == kReadOnly       ? installopt::kUserMayChangeDir
-                         : id == kMinimumCheck ? installopt::kMinimumCheck
-                         : id == kUpdateKey    ? installopt::kWriteDirToRegistry
-                                               : installopt::kWriteDirToIni;
-    set(v->installOptions, bit, id == kReadOnly);
+    const uint32_t bit = id == IDC_OPTIONS_READ_ONLY       ? installopt::kUserMayChangeDir
+                         : id == IDC_OPTIONS_MINIMUM_CHECK ? installopt::kMinimumCheck
+                         : id == IDC_OPTIONS_UPDATE_KEY    ? installopt::kWriteDirToRegistry
+                                                           : installopt::kWriteDirToIni;
+    set(v->installOptions, bit, id == IDC_OPTIONS_READ_ONLY);
   }
   MarkModified();
 }
@@ -160,7 +152,7 @@ void CInstDirPage::OnDownloadFolder() {
   ui::CDirPicker picker(p->downloadFolder, this);
   if (picker.DoModal() != 1 || hostpath::Same(picker.Path(), p->downloadFolder)) return;
   p->downloadFolder = picker.Path();
-  Controls().SetText(kDownloadFolder, p->downloadFolder);
+  Controls().SetText(IDC_OPTIONS_DOWNLOAD_FOLDER, p->downloadFolder);
   MarkModified();
 }
 

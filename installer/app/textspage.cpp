@@ -167,7 +167,8 @@ bool CWizardPagesPage::OnInitPage() {
   if (QTreeWidget* list = TextList()) {
     ui::SetUpWizardTextList(
         list, this, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); },
-        [this](int) { editKind_ = GetSelectedPageType(); });
+        [this](int) { editKind_ = GetSelectedPageType(); },
+        {[this](int row) { return IsLongText(GetSelectedPageType(), row); }, [this](int row) { EditText(row); }});
   }
   FillPageList();
   SelectPage(0);
@@ -266,9 +267,6 @@ void CWizardPagesPage::FillTextList() {
     return;
   }
   ui::FillTextRows(list, size_t(k) < v->texts.size() ? v->texts[size_t(k)] : kNone, Placeholder());
-  // The long texts open the text editor instead.
-  for (int r = 0; r < list->topLevelItemCount(); ++r)
-    if (IsLongText(k, r)) list->topLevelItem(r)->setFlags(list->topLevelItem(r)->flags() & ~Qt::ItemIsEditable);
 }
 
 void CWizardPagesPage::UpdateFromData() {
@@ -315,10 +313,6 @@ void CWizardPagesPage::OnCommand(int id, ui::Notify code) {
   } else if (id == kTextList && code == ui::Notify::SelChange) {
     const std::vector<int> rows = ui::SelectedRowIndexes(list);
     Controls().SetText(kUsage, rows.empty() || k < 0 ? "" : v->descriptions.Text(k, rows.front()));
-  } else if (id == kTextList && code == ui::Notify::DblClk) {
-    // The list itself edits the other rows in place.
-    const std::vector<int> rows = ui::SelectedRowIndexes(list);
-    if (!rows.empty() && IsLongText(k, rows.front())) EditText(rows.front());
   } else if (id == ID_TEXTS_EDIT && code == ui::Notify::Clicked) {
     const std::vector<int> rows = ui::SelectedRowIndexes(list);
     if (!rows.empty()) EditText(rows.front());

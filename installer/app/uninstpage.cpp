@@ -185,11 +185,11 @@ CUnOptTexts::CUnOptTexts(CUnOptSheet* sheet) : CUnOptPage(sheet, IDD_UNOPT_TEXTS
 QTreeWidget* CUnOptTexts::List() { return Controls().ItemAs<QTreeWidget>(kTextList); }
 
 bool CUnOptTexts::OnInitPage() {
-  if (QTreeWidget* list = List()) {
-    ui::OneColumn(list, 1069, 2 * list->contentsRect().width());
-    ui::WatchLabelEdits(list, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); });
-    list->viewport()->installEventFilter(this);
-  }
+  // The list opens its rows itself, as the wizard texts list does: a click on the selected row, a
+  // double click, F2.
+  if (QTreeWidget* list = List())
+    ui::SetUpWizardTextList(list, this, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); },
+                            {});
   UpdateFromData();
   return true;
 }
@@ -212,7 +212,7 @@ void CUnOptTexts::OnCommand(int id, ui::Notify code) {
   if (id == kTextList && code == ui::Notify::SelChange) {
     const std::vector<int> rows = ui::SelectedRowIndexes(list);
     Controls().SetText(kTextUsage, rows.empty() ? "" : v->descriptions.Text(wiztext::kUninstaller, rows.front()));
-  } else if ((id == kTextList && code == ui::Notify::DblClk) || (id == kTextEdit && code == ui::Notify::Clicked)) {
+  } else if (id == kTextEdit && code == ui::Notify::Clicked) {
     const std::vector<int> rows = ui::SelectedRowIndexes(list);
     if (!rows.empty()) ui::StartLabelEdit(list, rows.front());
   } else if (id >= kTextDefault && id <= kTextLanguageLast && code == ui::Notify::Clicked) {

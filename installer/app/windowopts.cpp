@@ -108,13 +108,15 @@ PictureSize ResolutionForWidth(int32_t width) {
 }
 
 namespace placement {
-namespace {
-enum : int { kStretch = 1124, kTile = 1180, kHAlign = 1037, kVAlign = 1055 };
+// The new-project wizard's picture page has the same placement controls.
+static_assert(IDC_NEWWIZ_STRETCH == IDC_WINOPT_STRETCH && IDC_NEWWIZ_TILE == IDC_WINOPT_TILE &&
+              IDC_NEWWIZ_HALIGN == IDC_WINOPT_HALIGN && IDC_NEWWIZ_VALIGN == IDC_WINOPT_VALIGN);
 
+namespace {
 void EnableLists(ui::ControlMap& c, uint32_t flags, bool enabled) {
   const bool aligned = enabled && !(flags & (winflag::kStretch | winflag::kTile));
-  c.Enable(kHAlign, aligned);
-  c.Enable(kVAlign, aligned);
+  c.Enable(IDC_WINOPT_HALIGN, aligned);
+  c.Enable(IDC_WINOPT_VALIGN, aligned);
 }
 }  // namespace
 
@@ -122,7 +124,7 @@ void Init(ui::ControlMap& c) {
   const uint32_t ids[2][3] = {{IDS_ALIGN_LEFT, IDS_ALIGN_CENTRE, IDS_ALIGN_RIGHT},
                               {IDS_ALIGN_TOP, IDS_ALIGN_CENTRE, IDS_ALIGN_BOTTOM}};
   for (int vertical = 0; vertical < 2; ++vertical) {
-    auto* list = c.ItemAs<QComboBox>(vertical ? kVAlign : kHAlign);
+    auto* list = c.ItemAs<QComboBox>(vertical ? IDC_WINOPT_VALIGN : IDC_WINOPT_HALIGN);
     if (!list) continue;
     list->clear();
     for (uint32_t id : ids[vertical]) list->addItem(ui::Q(ResString(id)));
@@ -130,13 +132,13 @@ void Init(ui::ControlMap& c) {
 }
 
 void Show(ui::ControlMap& c, uint32_t flags, bool enabled) {
-  c.SetCheck(kStretch, (flags & winflag::kStretch) ? 1 : 0);
-  c.SetCheck(kTile, (flags & winflag::kTile) ? 1 : 0);
-  if (auto* h = c.ItemAs<QComboBox>(kHAlign)) {
+  c.SetCheck(IDC_WINOPT_STRETCH, (flags & winflag::kStretch) ? 1 : 0);
+  c.SetCheck(IDC_WINOPT_TILE, (flags & winflag::kTile) ? 1 : 0);
+  if (auto* h = c.ItemAs<QComboBox>(IDC_WINOPT_HALIGN)) {
     const int i = int((flags & winflag::kHAlignMask) >> winflag::kHAlignShift);
     h->setCurrentIndex(i < h->count() ? i : -1);
   }
-  if (auto* v = c.ItemAs<QComboBox>(kVAlign)) {
+  if (auto* v = c.ItemAs<QComboBox>(IDC_WINOPT_VALIGN)) {
     const int i = int((flags & winflag::kVAlignMask) >> winflag::kVAlignShift);
     v->setCurrentIndex(i < v->count() ? i : -1);
   }
@@ -144,22 +146,22 @@ void Show(ui::ControlMap& c, uint32_t flags, bool enabled) {
 }
 
 bool OnCommand(ui::ControlMap& c, uint32_t& flags, int id, ui::Notify code, bool enabled) {
-  if ((id == kHAlign || id == kVAlign) && code == ui::Notify::SelChange) {
+  if ((id == IDC_WINOPT_HALIGN || id == IDC_WINOPT_VALIGN) && code == ui::Notify::SelChange) {
     auto* list = c.ItemAs<QComboBox>(id);
     const int i = list ? list->currentIndex() : -1;
     if (i < 0) return false;
-    const uint32_t mask = id == kHAlign ? winflag::kHAlignMask : winflag::kVAlignMask;
-    const int shift = id == kHAlign ? winflag::kHAlignShift : winflag::kVAlignShift;
+    const uint32_t mask = id == IDC_WINOPT_HALIGN ? winflag::kHAlignMask : winflag::kVAlignMask;
+    const int shift = id == IDC_WINOPT_HALIGN ? winflag::kHAlignShift : winflag::kVAlignShift;
     flags = (flags & ~mask) | (uint32_t(i) << shift);
     return true;
   }
-  if ((id != kStretch && id != kTile) || code != ui::Notify::Clicked) return false;
+  if ((id != IDC_WINOPT_STRETCH && id != IDC_WINOPT_TILE) || code != ui::Notify::Clicked) return false;
   const bool on = c.GetCheck(id) == 1;
-  const uint32_t bit = id == kStretch ? winflag::kStretch : winflag::kTile;
+  const uint32_t bit = id == IDC_WINOPT_STRETCH ? winflag::kStretch : winflag::kTile;
   flags = on ? flags | bit : flags & ~bit;
   if (on) {  // stretch and tile exclude each other
-    flags &= ~(id == kStretch ? winflag::kTile : winflag::kStretch);
-    c.SetCheck(id == kStretch ? kTile : kStretch, 0);
+    flags &= ~(id == IDC_WINOPT_STRETCH ? winflag::kTile : winflag::kStretch);
+    c.SetCheck(id == IDC_WINOPT_STRETCH ? IDC_WINOPT_TILE : IDC_WINOPT_STRETCH, 0);
   }
   EnableLists(c, flags, enabled);
   return true;
@@ -170,8 +172,6 @@ bool OnCommand(ui::ControlMap& c, uint32_t& flags, int id, ui::Notify code, bool
 // ---- screen resolution ----
 
 namespace {
-enum : int { kResList = 1182, kResWidth = 1183, kResHeight = 1184 };
-
 std::optional<int32_t> ParseInt(const std::string& text) {
   const size_t a = text.find_first_not_of(' ');
   const size_t b = text.find_last_not_of(' ');
@@ -187,20 +187,20 @@ std::optional<int32_t> ParseInt(const std::string& text) {
 CResolutionDlg::CResolutionDlg(QWidget* parent) : ui::TemplateDialog(Program::Kyp, IDD, parent) {}
 
 void CResolutionDlg::OnInitDialog() {
-  if (auto* list = Controls().ItemAs<QComboBox>(kResList)) {
+  if (auto* list = Controls().ItemAs<QComboBox>(IDC_RES_LIST)) {
     list->clear();
     for (const Preset& p : Presets()) list->addItem(ui::Q(Format("%d x %d", p.width, p.height)));
     list->addItem(ui::Q(ResString(IDS_RESOLUTION_CUSTOM)));
   }
   SelectMatchingPreset();
   filling_ = true;
-  Controls().SetText(kResWidth, std::to_string(width));
-  Controls().SetText(kResHeight, std::to_string(height));
+  Controls().SetText(IDC_RES_WIDTH, std::to_string(width));
+  Controls().SetText(IDC_RES_HEIGHT, std::to_string(height));
   filling_ = false;
 }
 
 void CResolutionDlg::SelectMatchingPreset() {
-  auto* list = Controls().ItemAs<QComboBox>(kResList);
+  auto* list = Controls().ItemAs<QComboBox>(IDC_RES_LIST);
   if (!list) return;
   int index = int(Presets().size());  // the custom entry
   for (size_t i = 0; i < Presets().size(); ++i)
@@ -209,26 +209,26 @@ void CResolutionDlg::SelectMatchingPreset() {
 }
 
 bool CResolutionDlg::ReadEdits() {
-  const std::optional<int32_t> w = ParseInt(Controls().GetText(kResWidth));
-  const std::optional<int32_t> h = ParseInt(Controls().GetText(kResHeight));
+  const std::optional<int32_t> w = ParseInt(Controls().GetText(IDC_RES_WIDTH));
+  const std::optional<int32_t> h = ParseInt(Controls().GetText(IDC_RES_HEIGHT));
   if (w) width = *w;
   if (h) height = *h;
   return w && h;
 }
 
 void CResolutionDlg::OnCommand(int id, ui::Notify code) {
-  if (id == kResList && code == ui::Notify::SelChange) {
-    auto* list = Controls().ItemAs<QComboBox>(kResList);
+  if (id == IDC_RES_LIST && code == ui::Notify::SelChange) {
+    auto* list = Controls().ItemAs<QComboBox>(IDC_RES_LIST);
     const int i = list ? list->currentIndex() : -1;
     if (i < 0) return;
     const bool preset = size_t(i) < Presets().size();
     width = preset ? Presets()[size_t(i)].width : 0;
     height = preset ? Presets()[size_t(i)].height : 0;
     filling_ = true;
-    Controls().SetText(kResWidth, std::to_string(width));
-    Controls().SetText(kResHeight, std::to_string(height));
+    Controls().SetText(IDC_RES_WIDTH, std::to_string(width));
+    Controls().SetText(IDC_RES_HEIGHT, std::to_string(height));
     filling_ = false;
-  } else if ((id == kResWidth || id == kResHeight) && code == ui::Notify::Changed && !filling_) {
+  } else if ((id == IDC_RES_WIDTH || id == IDC_RES_HEIGHT) && code == ui::Notify::Changed && !filling_) {
     ReadEdits();
     SelectMatchingPreset();
   }
@@ -237,7 +237,7 @@ void CResolutionDlg::OnCommand(int id, ui::Notify code) {
 void CResolutionDlg::OnOK() {
   if (!ReadEdits()) {
     ui::Prompts().MessageBox(this, ResString(IDS_RESOLUTION_NOT_NUMBER), mb::OK | mb::ICONWARNING);
-    const int bad = ParseInt(Controls().GetText(kResWidth)) ? kResHeight : kResWidth;
+    const int bad = ParseInt(Controls().GetText(IDC_RES_WIDTH)) ? IDC_RES_HEIGHT : IDC_RES_WIDTH;
     if (QWidget* edit = Controls().Item(bad)) edit->setFocus();
     return;
   }
@@ -271,27 +271,22 @@ void SetBit(uint32_t& flags, uint32_t bit, bool on) {
 
 // ---- background colours and text ----
 
-namespace {
-enum : int { kColor1 = 1100, kGradient = 1121, kColor2 = 1101, kText = 1022, kFontName = 1023, kFontBrowse = 1024,
-             kTextRight = 1122, kTextColor = 1102, kShadowColor = 1103 };
-}  // namespace
-
 CWinOptColor::CWinOptColor(CWinOptSheet* sheet) : CWinOptPage(sheet, IDD_WINOPT_COLOR) {}
 
 uint32_t* CWinOptColor::ColorOf(int id) const {
   CDataArray* p = Project();
   if (!p) return nullptr;
   switch (id) {
-    case kColor1: return &p->backgroundColor;
-    case kColor2: return &p->backgroundColor2;
-    case kTextColor: return &p->textColor;
-    case kShadowColor: return &p->shadowColor;
+    case IDC_WINOPT_COLOR1: return &p->backgroundColor;
+    case IDC_WINOPT_COLOR2: return &p->backgroundColor2;
+    case IDC_WINOPT_TEXT_COLOR: return &p->textColor;
+    case IDC_WINOPT_SHADOW_COLOR: return &p->shadowColor;
     default: return nullptr;
   }
 }
 
 bool CWinOptColor::OnInitPage() {
-  for (int id : {kColor1, kColor2, kTextColor, kShadowColor})
+  for (int id : {IDC_WINOPT_COLOR1, IDC_WINOPT_COLOR2, IDC_WINOPT_TEXT_COLOR, IDC_WINOPT_SHADOW_COLOR})
     AttachColorSwatch(Controls().ItemAs<QAbstractButton>(id), [this, id] {
       const uint32_t* c = ColorOf(id);
       return c ? *c : 0u;
@@ -305,10 +300,10 @@ void CWinOptColor::UpdateFromData() {
   if (!p) return;
   ui::ControlMap& c = Controls();
   filling_ = true;
-  c.SetCheck(kGradient, (p->windowFlags & winflag::kGradient) ? 1 : 0);
-  c.SetCheck(kTextRight, (p->windowFlags & winflag::kTextRight) ? 1 : 0);
-  c.SetText(kText, EscapeNewlines(p->backgroundText));
-  c.SetText(kFontName, p->backgroundFont.FaceName());
+  c.SetCheck(IDC_WINOPT_GRADIENT, (p->windowFlags & winflag::kGradient) ? 1 : 0);
+  c.SetCheck(IDC_WINOPT_TEXT_RIGHT, (p->windowFlags & winflag::kTextRight) ? 1 : 0);
+  c.SetText(IDC_WINOPT_TEXT, EscapeNewlines(p->backgroundText));
+  c.SetText(IDC_WINOPT_FONT_NAME, p->backgroundFont.FaceName());
   filling_ = false;
   UpdateEnables();
   update();
@@ -317,18 +312,19 @@ void CWinOptColor::UpdateFromData() {
 void CWinOptColor::UpdateEnables() {
   const bool k = FullScreen();
   ui::ControlMap& c = Controls();
-  for (int id : {kColor1, kTextColor, kShadowColor, kFontBrowse, kGradient, kTextRight, kText, kFontName})
+  for (int id : {IDC_WINOPT_COLOR1, IDC_WINOPT_TEXT_COLOR, IDC_WINOPT_SHADOW_COLOR, IDC_WINOPT_FONT_BROWSE,
+                 IDC_WINOPT_GRADIENT, IDC_WINOPT_TEXT_RIGHT, IDC_WINOPT_TEXT, IDC_WINOPT_FONT_NAME})
     c.Enable(id, k);
-  c.Enable(kColor2, k && Project() && (Project()->windowFlags & winflag::kGradient));
+  c.Enable(IDC_WINOPT_COLOR2, k && Project() && (Project()->windowFlags & winflag::kGradient));
 }
 
 void CWinOptColor::OnCommand(int id, ui::Notify code) {
   CDataArray* p = Project();
   if (!p || !HasWindow()) return;
-  if (id == kText && code == ui::Notify::Changed) {
+  if (id == IDC_WINOPT_TEXT && code == ui::Notify::Changed) {
     if (filling_) return;
     // Display text: a change of letter case is a change.
-    const std::string text = UnescapeNewlines(Controls().GetText(kText));
+    const std::string text = UnescapeNewlines(Controls().GetText(IDC_WINOPT_TEXT));
     if (text == p->backgroundText) return;
     p->backgroundText = text;
     MarkModified();
@@ -337,21 +333,21 @@ void CWinOptColor::OnCommand(int id, ui::Notify code) {
   if (!HasVersion() || code != ui::Notify::Clicked) return;
   const bool on = Controls().GetCheck(id) == 1;
   switch (id) {
-    case kGradient:
-    case kTextRight:
-      SetBit(p->windowFlags, id == kGradient ? winflag::kGradient : winflag::kTextRight, on);
+    case IDC_WINOPT_GRADIENT:
+    case IDC_WINOPT_TEXT_RIGHT:
+      SetBit(p->windowFlags, id == IDC_WINOPT_GRADIENT ? winflag::kGradient : winflag::kTextRight, on);
       UpdateEnables();
       MarkModified();
       break;
-    case kColor1:
-    case kColor2:
-    case kTextColor:
-    case kShadowColor:
+    case IDC_WINOPT_COLOR1:
+    case IDC_WINOPT_COLOR2:
+    case IDC_WINOPT_TEXT_COLOR:
+    case IDC_WINOPT_SHADOW_COLOR:
       if (!ChooseColorCustom(this, *ColorOf(id))) return;
       MarkModified();
       update();
       break;
-    case kFontBrowse: OnChooseFont(); break;
+    case IDC_WINOPT_FONT_BROWSE: OnChooseFont(); break;
     default: break;
   }
 }
@@ -362,7 +358,7 @@ void CWinOptColor::OnChooseFont() {
   if (!ui::Prompts().ChooseFont(this, font)) return;
   p->backgroundFont = font;
   filling_ = true;
-  Controls().SetText(kFontName, font.FaceName());
+  Controls().SetText(IDC_WINOPT_FONT_NAME, font.FaceName());
   filling_ = false;
   MarkModified();
 }
@@ -370,9 +366,6 @@ void CWinOptColor::OnChooseFont() {
 // ---- background pictures ----
 
 namespace {
-enum : int { kPictures = 1173, kAdd = 1099, kChange = 1102, kDelete = 1103, kStretch = 1124, kTile = 1180,
-             kHAlign = 1037, kVAlign = 1055 };
-
 QTreeWidgetItem* PictureRow(const CBkdBitmap& pic) {
   auto* row = new QTreeWidgetItem(QStringList{ui::Q(Format("%d x %d", pic.width, pic.height)), ui::Q(pic.path)});
   row->setTextAlignment(0, Qt::AlignCenter);
@@ -382,7 +375,7 @@ QTreeWidgetItem* PictureRow(const CBkdBitmap& pic) {
 
 CWinOptBitmap::CWinOptBitmap(CWinOptSheet* sheet) : CWinOptPage(sheet, IDD_WINOPT_BITMAP) {}
 
-QTreeWidget* CWinOptBitmap::List() { return Controls().ItemAs<QTreeWidget>(kPictures); }
+QTreeWidget* CWinOptBitmap::List() { return Controls().ItemAs<QTreeWidget>(IDC_WINOPT_PICTURES); }
 
 int CWinOptBitmap::SelectedRow() {
   QTreeWidget* list = List();
@@ -423,25 +416,25 @@ void CWinOptBitmap::UpdateEnables() {
   const bool selected = SelectedRow() >= 0;
   const bool placed = p && (p->windowFlags & (winflag::kStretch | winflag::kTile));
   ui::ControlMap& c = Controls();
-  for (int id : {kPictures, kAdd, kStretch, kTile}) c.Enable(id, k);
-  for (int id : {kChange, kDelete}) c.Enable(id, k && selected);
-  for (int id : {kHAlign, kVAlign}) c.Enable(id, k && !placed);
+  for (int id : {IDC_WINOPT_PICTURES, IDC_WINOPT_ADD, IDC_WINOPT_STRETCH, IDC_WINOPT_TILE}) c.Enable(id, k);
+  for (int id : {IDC_WINOPT_CHANGE, IDC_WINOPT_DELETE}) c.Enable(id, k && selected);
+  for (int id : {IDC_WINOPT_HALIGN, IDC_WINOPT_VALIGN}) c.Enable(id, k && !placed);
 }
 
 void CWinOptBitmap::OnCommand(int id, ui::Notify code) {
   CDataArray* p = Project();
   if (!p || !HasVersion() || !HasWindow()) return;
-  if (id == kPictures && code == ui::Notify::SelChange) {
+  if (id == IDC_WINOPT_PICTURES && code == ui::Notify::SelChange) {
     UpdateEnables();
-  } else if (id == kPictures && code == ui::Notify::DblClk) {
+  } else if (id == IDC_WINOPT_PICTURES && code == ui::Notify::DblClk) {
     ChangeSelected();
     UpdateEnables();
   } else if (placement::OnCommand(Controls(), p->windowFlags, id, code, FullScreen())) {
     MarkModified();
   } else if (code == ui::Notify::Clicked) {
-    if (id == kAdd) Add();
-    else if (id == kChange) ChangeSelected();
-    else if (id == kDelete) DeleteSelected();
+    if (id == IDC_WINOPT_ADD) Add();
+    else if (id == IDC_WINOPT_CHANGE) ChangeSelected();
+    else if (id == IDC_WINOPT_DELETE) DeleteSelected();
   }
 }
 

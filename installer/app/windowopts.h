@@ -38,16 +38,17 @@ struct PictureSize {
 // positive width and height. Nothing for a file that is too short or of another format; the
 // file layer's exceptions when it cannot be opened or read.
 std::optional<PictureSize> ReadPictureSize(const std::string& path);
-// ReadPictureSize for a file the user chose: an unusable file gets message 1254 (information),
-// a file error its own message; `unopenableIsInvalid` gives a file that cannot be opened 1254 too.
+// ReadPictureSize for a file the user chose: an unusable file gets IDS_BAD_PICTURE_FILE
+// (information), a file error its own message; `unopenableIsInvalid` gives a file that cannot be
+// opened IDS_BAD_PICTURE_FILE too.
 std::optional<PictureSize> CheckChosenPicture(QWidget* parent, const std::string& path, bool unopenableIsInvalid);
 
 // The screen resolution proposed for a background picture of that width (the preset whose width
 // the picture fits under, 640 x 480 at least).
 PictureSize ResolutionForWidth(int32_t width);
 
-// The placement controls of a background picture: stretch 1124, tile 1180 and the alignment
-// lists 1037 (horizontal) and 1055 (vertical), over the window flags.
+// The placement controls of a background picture (IDC_WINOPT_STRETCH, IDC_WINOPT_TILE and the
+// alignment lists IDC_WINOPT_HALIGN and IDC_WINOPT_VALIGN), over the window flags.
 namespace placement {
 // Fills both lists with their entries: left, centre, right and top, centre, bottom.
 void Init(ui::ControlMap& c);
@@ -137,7 +138,10 @@ class CWinOptBitmap : public CWinOptPage {
   void UpdateEnables();
   // Asks for a picture file starting at `start`; its path and size when it is usable.
   std::optional<std::pair<std::string, PictureSize>> ChoosePicture(const std::string& start);
-  std::vector<ui::LAYOUTITEM> table_{{1099, 0x1}, {1102, 0x1}, {1103, 0x1}, {1173, 0x10}};
+  std::vector<ui::LAYOUTITEM> table_{{IDC_WINOPT_ADD, ui::kMoveX},
+                                     {IDC_WINOPT_CHANGE, ui::kMoveX},
+                                     {IDC_WINOPT_DELETE, ui::kMoveX},
+                                     {IDC_WINOPT_PICTURES, ui::kSizeX}};
 };
 
 class CWinOptSheet : public CChildSheet {

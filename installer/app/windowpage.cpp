@@ -50,18 +50,12 @@ bool EditCommonBitmap(CPageLayoutArray& pages, bool top, const std::string& text
   return true;
 }
 
-namespace {
-enum : int { kSmall = 1071, kFullScreen = 1072, kNone = 1073, kMaximised = 1074, kCaption = 1075, kRestart = 1077,
-             kIcon = 1064, kIconBrowse = 1105, kIconPreview = 1065, kLeftBitmap = 1067, kLeftBrowse = 1106,
-             kTopBitmap = 1185, kTopBrowse = 1107, kDesigner = 1104, kPreview = 1109, kPlaceholder = 1076 };
-}  // namespace
-
 CWinPage::CWinPage(CKSBSheet* sheet) : CBasePage(sheet, IDD) {}
 
 bool CWinPage::OnInitPage() {
   options_ = new CWinOptSheet(this);
   options_->AddPages(owner_);
-  options_->PlaceOver(kPlaceholder);
+  options_->PlaceOver(IDC_WINDOW_OPTIONS);
   options_->show();
   UpdateFromData();
   return true;
@@ -69,7 +63,7 @@ bool CWinPage::OnInitPage() {
 
 void CWinPage::resizeEvent(QResizeEvent* e) {
   CBasePage::resizeEvent(e);
-  if (options_) options_->PlaceOver(kPlaceholder);
+  if (options_) options_->PlaceOver(IDC_WINDOW_OPTIONS);
 }
 
 void CWinPage::UpdateFromData() {
@@ -77,13 +71,14 @@ void CWinPage::UpdateFromData() {
   if (!p || !owner_->GetCurrentData()) return;
   ui::ControlMap& c = Controls();
   filling_ = true;
-  for (int id : {kSmall, kFullScreen, kNone}) c.SetCheck(id, p->windowKind == id - kSmall ? 1 : 0);
-  c.SetCheck(kMaximised, (p->windowFlags & winflag::kMaximised) ? 1 : 0);
-  c.SetCheck(kCaption, (p->windowFlags & winflag::kCaption) ? 1 : 0);
-  c.SetCheck(kRestart, (p->windowFlags & winflag::kRestartDialog) ? 1 : 0);
+  for (int id : {IDC_WINDOW_SMALL, IDC_WINDOW_FULL_SCREEN, IDC_WINDOW_NONE})
+    c.SetCheck(id, p->windowKind == id - IDC_WINDOW_SMALL ? 1 : 0);
+  c.SetCheck(IDC_WINDOW_MAXIMISED, (p->windowFlags & winflag::kMaximised) ? 1 : 0);
+  c.SetCheck(IDC_WINDOW_CAPTION, (p->windowFlags & winflag::kCaption) ? 1 : 0);
+  c.SetCheck(IDC_WINDOW_RESTART, (p->windowFlags & winflag::kRestartDialog) ? 1 : 0);
   UpdateIcon(true);
-  c.SetText(kLeftBitmap, GetCommonBitmap(p->wizTemplate.pages, false).bitmap);
-  c.SetText(kTopBitmap, GetCommonBitmap(p->wizTemplate.pages, true).bitmap);
+  c.SetText(IDC_WINDOW_LEFT_BMP, GetCommonBitmap(p->wizTemplate.pages, false).bitmap);
+  c.SetText(IDC_WINDOW_TOP_BMP, GetCommonBitmap(p->wizTemplate.pages, true).bitmap);
   filling_ = false;
   UpdateEnables();
   if (options_) options_->UpdateActivePage();
@@ -93,25 +88,25 @@ void CWinPage::UpdateEnables() {
   const CDataArray* p = owner_->GetDataArray();
   if (!p) return;
   ui::ControlMap& c = Controls();
-  c.Enable(kMaximised, p->windowKind == windowkind::kFullScreen);
-  c.Enable(kCaption, p->windowKind == windowkind::kFullScreen);
-  c.Enable(kRestart, p->windowKind == windowkind::kNone);
+  c.Enable(IDC_WINDOW_MAXIMISED, p->windowKind == windowkind::kFullScreen);
+  c.Enable(IDC_WINDOW_CAPTION, p->windowKind == windowkind::kFullScreen);
+  c.Enable(IDC_WINDOW_RESTART, p->windowKind == windowkind::kNone);
   const bool left = GetCommonBitmap(p->wizTemplate.pages, false).Editable();
   const bool top = GetCommonBitmap(p->wizTemplate.pages, true).Editable();
-  c.Enable(kLeftBitmap, left);
-  c.Enable(kLeftBrowse, left);
-  c.Enable(kTopBitmap, top);
-  c.Enable(kTopBrowse, top);
+  c.Enable(IDC_WINDOW_LEFT_BMP, left);
+  c.Enable(IDC_WINDOW_LEFT_BROWSE, left);
+  c.Enable(IDC_WINDOW_TOP_BMP, top);
+  c.Enable(IDC_WINDOW_TOP_BROWSE, top);
 }
 
 void CWinPage::UpdateIcon(bool showPath) {
   CDataArray* p = owner_->GetDataArray();
   if (!p) return;
-  hasIcon_ = ShowIconPreview(Controls().ItemAs<QLabel>(kIconPreview), p->installerIcon, IDI_SETUP);
+  hasIcon_ = ShowIconPreview(Controls().ItemAs<QLabel>(IDC_WINDOW_ICON_PREVIEW), p->installerIcon, IDI_SETUP);
   if (!showPath) return;
   const bool filling = filling_;
   filling_ = true;
-  Controls().SetText(kIcon, p->installerIcon);
+  Controls().SetText(IDC_WINDOW_ICON, p->installerIcon);
   filling_ = filling;
 }
 
@@ -119,54 +114,54 @@ void CWinPage::OnCommand(int id, ui::Notify code) {
   CDataArray* p = owner_->GetDataArray();
   if (!p || !HasWindow() || filling_) return;
   // The icon belongs to the project alone and is edited without a current version too.
-  if (id == kIcon && code == ui::Notify::Changed) {
+  if (id == IDC_WINDOW_ICON && code == ui::Notify::Changed) {
     // A host path: compared exactly, so a change of letter case is kept.
-    const std::string text = Controls().GetText(kIcon);
+    const std::string text = Controls().GetText(IDC_WINDOW_ICON);
     if (hostpath::Same(text, p->installerIcon)) return;
     p->installerIcon = text;
     UpdateIcon(false);
     MarkModified();
     return;
   }
-  if (id == kIconBrowse && code == ui::Notify::Clicked) {
+  if (id == IDC_WINDOW_ICON_BROWSE && code == ui::Notify::Clicked) {
     OnBrowseIcon();
     return;
   }
   CData* v = owner_->GetCurrentData();
   if (!v) return;
-  if ((id == kLeftBitmap || id == kTopBitmap) && code == ui::Notify::Changed) {
-    OnBitmapEdited(id == kTopBitmap);
+  if ((id == IDC_WINDOW_LEFT_BMP || id == IDC_WINDOW_TOP_BMP) && code == ui::Notify::Changed) {
+    OnBitmapEdited(id == IDC_WINDOW_TOP_BMP);
     return;
   }
   if (code != ui::Notify::Clicked) return;
   const bool on = Controls().GetCheck(id) == 1;
   switch (id) {
-    case kSmall:
-    case kFullScreen:
-    case kNone:
-      if (p->windowKind == id - kSmall) return;
-      p->windowKind = id - kSmall;
+    case IDC_WINDOW_SMALL:
+    case IDC_WINDOW_FULL_SCREEN:
+    case IDC_WINDOW_NONE:
+      if (p->windowKind == id - IDC_WINDOW_SMALL) return;
+      p->windowKind = id - IDC_WINDOW_SMALL;
       UpdateFromData();
       MarkModified();
       break;
-    case kMaximised:
-    case kCaption:
-    case kRestart: {
-      const uint32_t bit = id == kMaximised ? winflag::kMaximised
-                           : id == kCaption ? winflag::kCaption
-                                            : winflag::kRestartDialog;
+    case IDC_WINDOW_MAXIMISED:
+    case IDC_WINDOW_CAPTION:
+    case IDC_WINDOW_RESTART: {
+      const uint32_t bit = id == IDC_WINDOW_MAXIMISED ? winflag::kMaximised
+                           : id == IDC_WINDOW_CAPTION ? winflag::kCaption
+                                                      : winflag::kRestartDialog;
       p->windowFlags = on ? p->windowFlags | bit : p->windowFlags & ~bit;
       MarkModified();
       break;
     }
-    case kLeftBrowse: OnBrowseBitmap(false); break;
-    case kTopBrowse: OnBrowseBitmap(true); break;
-    case kDesigner:
+    case IDC_WINDOW_LEFT_BROWSE: OnBrowseBitmap(false); break;
+    case IDC_WINDOW_TOP_BROWSE: OnBrowseBitmap(true); break;
+    case IDC_WINDOW_DESIGNER:
       if (!designer::RunPageOptions(*p, v, 0, this)) return;
       MarkModified();
       UpdateFromData();
       break;
-    case kPreview: RunTestWizard(*p, TheApp().testFile, pagekind::kWelcome); break;
+    case IDC_WINDOW_PREVIEW: RunTestWizard(*p, TheApp().testFile, pagekind::kWelcome); break;
     default: break;
   }
 }
@@ -186,7 +181,7 @@ void CWinPage::OnBrowseBitmap(bool top) {
   std::string path = common;
   if (!ChooseFile(this, IDS_BITMAP_FILTER, "bmp", false, path)) return;
   filling_ = true;
-  Controls().SetText(top ? kTopBitmap : kLeftBitmap, path);
+  Controls().SetText(top ? IDC_WINDOW_TOP_BMP : IDC_WINDOW_LEFT_BMP, path);
   filling_ = false;
   SetCommonBitmap(p->wizTemplate.pages, top, common, path);
   UpdateEnables();
@@ -195,7 +190,8 @@ void CWinPage::OnBrowseBitmap(bool top) {
 
 void CWinPage::OnBitmapEdited(bool top) {
   CDataArray* p = owner_->GetDataArray();
-  if (EditCommonBitmap(p->wizTemplate.pages, top, Controls().GetText(top ? kTopBitmap : kLeftBitmap))) MarkModified();
+  if (EditCommonBitmap(p->wizTemplate.pages, top, Controls().GetText(top ? IDC_WINDOW_TOP_BMP : IDC_WINDOW_LEFT_BMP)))
+    MarkModified();
 }
 
 }  // namespace kyp

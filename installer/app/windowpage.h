@@ -56,7 +56,7 @@ class CWinPage : public CBasePage {
   void OnBrowseIcon();
   void OnBrowseBitmap(bool top);
   void OnBitmapEdited(bool top);
-  std::vector<ui::LAYOUTITEM> table_{{1076, 0x30}};
+  std::vector<ui::LAYOUTITEM> table_{{IDC_WINDOW_OPTIONS, ui::kSizeX | ui::kSizeY}};
   CWinOptSheet* options_ = nullptr;
   bool hasIcon_ = false;
   bool filling_ = false;

@@ -16,7 +16,6 @@
 namespace kyp {
 
 namespace {
-constexpr int kHelp = 57670;
 constexpr uint32_t kHelpBase = 0x20000;
 
 void Message(QWidget* parent, const std::string& text) { ui::Prompts().MessageBox(parent, text, mb::OK); }
@@ -78,33 +77,26 @@ std::string PathInSourceFolder(const std::string& name, const std::string& folde
 
 // ---- string written into a file ----
 
-namespace {
-enum : int {
-  kFile = 1053, kBrowse = 1099, kNumber = 1048, kPattern = 1049, kAppend = 1050, kPosition = 1051,
-  kValidity = 1139, kHint = 1056, kCheck = 3, kInsert = 1114, kNewline = 1113, kText = 1131, kTextVar = 1147,
-};
-}  // namespace
-
 CFileInfoDlg::CFileInfoDlg(const CFileInfo& op, const std::vector<std::string>& folders, QWidget* parent)
     : ui::TemplateDialog(Program::Kyp, IDD, parent), info(op) {
   for (std::string f : folders) {
     while (f.size() > 1 && f.back() == '/') f.pop_back();
     sourceFolders.push_back(f);
   }
-  vars_.Add(kTextVar, kText, kPopupTexts);
+  vars_.Add(IDC_FILEINFO_TEXT_VARS, IDC_FILEINFO_TEXT, kPopupTexts);
 }
 
 void CFileInfoDlg::OnInitDialog() {
   ui::ControlMap& c = Controls();
-  c.SetText(kFile, info.file);
+  c.SetText(IDC_FILEINFO_FILE, info.file);
   const bool append = info.flags & CFileInfo::kAppend;
-  c.SetCheck(kAppend, append ? 1 : 0);
-  c.SetCheck(kPattern, !append && info.positionKind == 1 ? 1 : 0);
-  c.SetCheck(kNumber, !append && info.positionKind != 1 ? 1 : 0);
-  c.SetCheck(kNewline, (info.flags & CFileInfo::kAddNewline) ? 1 : 0);
-  c.SetCheck(kInsert, (info.flags & CFileInfo::kInsert) ? 1 : 0);
-  c.SetText(kPosition, info.positionText);
-  c.SetText(kText, info.text);
+  c.SetCheck(IDC_FILEINFO_APPEND, append ? 1 : 0);
+  c.SetCheck(IDC_FILEINFO_PATTERN, !append && info.positionKind == 1 ? 1 : 0);
+  c.SetCheck(IDC_FILEINFO_NUMBER, !append && info.positionKind != 1 ? 1 : 0);
+  c.SetCheck(IDC_FILEINFO_NEWLINE, (info.flags & CFileInfo::kAddNewline) ? 1 : 0);
+  c.SetCheck(IDC_FILEINFO_INSERT, (info.flags & CFileInfo::kInsert) ? 1 : 0);
+  c.SetText(IDC_FILEINFO_POSITION, info.positionText);
+  c.SetText(IDC_FILEINFO_TEXT, info.text);
   guard_ = false;
   Validate();
 }
@@ -119,46 +111,49 @@ void CFileInfoDlg::Validate() {
   ui::ControlMap& c = Controls();
   const bool append = info.flags & CFileInfo::kAppend;
   const bool valid = !append && IsValidPosition(info.positionText, info.positionKind);
-  c.Enable(1, IsComplete());
-  c.Enable(kCheck, valid && info.positionKind == 1);
-  c.Enable(kPosition, !append);
-  c.Enable(kInsert, !append);
-  c.Enable(kNewline, append);
-  c.SetText(kValidity, ResString(valid ? 1217 : 1216));
+  c.Enable(IDOK, IsComplete());
+  c.Enable(IDC_FILEINFO_CHECK, valid && info.positionKind == 1);
+  c.Enable(IDC_FILEINFO_POSITION, !append);
+  c.Enable(IDC_FILEINFO_INSERT, !append);
+  c.Enable(IDC_FILEINFO_NEWLINE, append);
+  c.SetText(IDC_FILEINFO_VALIDITY, ResString(valid ? IDS_FILEINFO_VALID : IDS_FILEINFO_INVALID));
 }
 
 void CFileInfoDlg::OnCommand(int id, ui::Notify code) {
-  if (id == kHelp && code == ui::Notify::Clicked) {
+  if (id == ID_HELP && code == ui::Notify::Clicked) {
     ui::ShowHelp(kHelpBase + IDD);
     return;
   }
-  if (code == ui::Notify::KillFocus && id == kPosition) {
-    info.positionText = Controls().GetText(kPosition);
-    Controls().SetText(kHint, "");
-  } else if (code == ui::Notify::SetFocus && id == kPosition) {
-    Controls().SetText(kHint, ResString(info.positionKind == 1 ? 1063 : 1062));
+  if (code == ui::Notify::KillFocus && id == IDC_FILEINFO_POSITION) {
+    info.positionText = Controls().GetText(IDC_FILEINFO_POSITION);
+    Controls().SetText(IDC_FILEINFO_HINT, "");
+  } else if (code == ui::Notify::SetFocus && id == IDC_FILEINFO_POSITION) {
+    Controls().SetText(IDC_FILEINFO_HINT,
+                       ResString(info.positionKind == 1 ? IDS_FILEINFO_PATTERN_HINT : IDS_FILEINFO_NUMBER_HINT));
     return;
-  } else if (code == ui::Notify::Changed && (id == kPosition || id == kText || id == kFile)) {
+  } else if (code == ui::Notify::Changed &&
+             (id == IDC_FILEINFO_POSITION || id == IDC_FILEINFO_TEXT || id == IDC_FILEINFO_FILE)) {
     if (guard_) return;
-    const std::string text = id == kText ? MultiLineText(Controls(), id) : Controls().GetText(id);
-    (id == kPosition ? info.positionText : id == kText ? info.text : info.file) = text;
-  } else if (code == ui::Notify::Clicked && (id == kNumber || id == kPattern || id == kAppend)) {
-    if (id == kAppend) {
+    const std::string text = id == IDC_FILEINFO_TEXT ? MultiLineText(Controls(), id) : Controls().GetText(id);
+    (id == IDC_FILEINFO_POSITION ? info.positionText : id == IDC_FILEINFO_TEXT ? info.text : info.file) = text;
+  } else if (code == ui::Notify::Clicked &&
+             (id == IDC_FILEINFO_NUMBER || id == IDC_FILEINFO_PATTERN || id == IDC_FILEINFO_APPEND)) {
+    if (id == IDC_FILEINFO_APPEND) {
       info.flags |= CFileInfo::kAppend;
     } else {
       info.flags &= ~CFileInfo::kAppend;
-      info.positionKind = id == kPattern ? 1 : 0;
+      info.positionKind = id == IDC_FILEINFO_PATTERN ? 1 : 0;
     }
-  } else if (code == ui::Notify::Clicked && (id == kNewline || id == kInsert)) {
-    const uint32_t bit = id == kNewline ? CFileInfo::kAddNewline : CFileInfo::kInsert;
+  } else if (code == ui::Notify::Clicked && (id == IDC_FILEINFO_NEWLINE || id == IDC_FILEINFO_INSERT)) {
+    const uint32_t bit = id == IDC_FILEINFO_NEWLINE ? CFileInfo::kAddNewline : CFileInfo::kInsert;
     if (Controls().GetCheck(id) == 1) info.flags |= bit;
     else info.flags &= ~bit;
     return;
-  } else if (code == ui::Notify::Clicked && id == kBrowse) {
+  } else if (code == ui::Notify::Clicked && id == IDC_FILEINFO_BROWSE) {
     OnBrowse();
-  } else if (code == ui::Notify::Clicked && id == kCheck) {
+  } else if (code == ui::Notify::Clicked && id == IDC_FILEINFO_CHECK) {
     OnCheck();
-  } else if (code == ui::Notify::Clicked && id == kTextVar) {
+  } else if (code == ui::Notify::Clicked && id == IDC_FILEINFO_TEXT_VARS) {
     vars_.OnButton(this, Controls(), id);  // the text's change notification stores it
   } else {
     return;
@@ -168,7 +163,7 @@ void CFileInfoDlg::OnCommand(int id, ui::Notify code) {
 
 void CFileInfoDlg::OnBrowse() {
   ui::FileDialogOptions o;
-  o.filter = ResString(1168);
+  o.filter = ResString(IDS_WIZ_ALL_FILES_FILTER);
   o.mustExist = true;
   if (info.file.empty()) {
     if (!sourceFolders.empty()) o.initialFolder = sourceFolders.front();
@@ -180,9 +175,9 @@ void CFileInfoDlg::OnBrowse() {
   std::string path;
   if (!ui::Prompts().OpenFile(this, o, path)) return;
   std::optional<std::string> name = NameInSourceFolders(sourceFolders, path);
-  if (!name) Message(this, ResString(1215));
+  if (!name) Message(this, ResString(IDS_FOPT_NOT_IN_SOURCES));
   info.file = name.value_or("");
-  Controls().SetText(kFile, info.file);
+  Controls().SetText(IDC_FILEINFO_FILE, info.file);
 }
 
 void CFileInfoDlg::OnCheck() {
@@ -196,71 +191,68 @@ void CFileInfoDlg::OnCheck() {
     }
   }
   if (found.empty()) {
-    Message(this, ResString(1064));
+    Message(this, ResString(IDS_FILEINFO_NO_FILE));
     return;
   }
   bool ok = false;
-  const std::vector<uint8_t> pattern = ParseByteListAll(Controls().GetText(kPosition), &ok);
+  const std::vector<uint8_t> pattern = ParseByteListAll(Controls().GetText(IDC_FILEINFO_POSITION), &ok);
   const std::optional<uint64_t> at = ok ? FindPatternInFile(found, pattern) : std::nullopt;
-  if (!at) Message(this, ResString(1213));
-  else Message(this, Format(ResString(1214).c_str(), static_cast<int>(*at)));
+  if (!at) Message(this, ResString(IDS_FILEINFO_NOT_FOUND));
+  else Message(this, Format(ResString(IDS_FILEINFO_FOUND_AT).c_str(), static_cast<int>(*at)));
 }
 
 // Enter accepts without moving the focus: take the position as leaving the field would.
 void CFileInfoDlg::OnOK() {
-  info.positionText = Controls().GetText(kPosition);
+  info.positionText = Controls().GetText(IDC_FILEINFO_POSITION);
   Validate();
   if (IsComplete()) accept();
 }
 
 // ---- INI entry ----
 
-namespace {
-enum : int { kIniFile = 1045, kIniSection = 1046, kIniEntry = 1047, kIniString = 1048, kIniVar = 1147, kIniKeep = 1138 };
-}  // namespace
-
 CIniInfoDlg::CIniInfoDlg(const CIniInfo& op, QWidget* parent) : ui::TemplateDialog(Program::Kyp, IDD, parent), info(op) {
-  vars_.Add(kIniVar, kIniString, kPopupTexts);
+  vars_.Add(IDC_INIINFO_VARS, IDC_INIINFO_STRING, kPopupTexts);
 }
 
 bool CIniInfoDlg::Complete() const {
   const ui::ControlMap& c = Controls();
-  return !c.GetText(kIniFile).empty() && !c.GetText(kIniSection).empty() && !c.GetText(kIniEntry).empty();
+  return !c.GetText(IDC_INIINFO_FILE).empty() && !c.GetText(IDC_INIINFO_SECTION).empty() &&
+         !c.GetText(IDC_INIINFO_ENTRY).empty();
 }
 
 void CIniInfoDlg::OnInitDialog() {
   ui::ControlMap& c = Controls();
-  c.SetText(kIniFile, info.file);
-  c.SetText(kIniSection, info.section);
-  c.SetText(kIniEntry, info.entry);
-  c.SetText(kIniString, info.value);
-  c.SetCheck(kIniKeep, (info.flags & CIniInfo::kNoOverwrite) ? 1 : 0);
+  c.SetText(IDC_INIINFO_FILE, info.file);
+  c.SetText(IDC_INIINFO_SECTION, info.section);
+  c.SetText(IDC_INIINFO_ENTRY, info.entry);
+  c.SetText(IDC_INIINFO_STRING, info.value);
+  c.SetCheck(IDC_INIINFO_KEEP, (info.flags & CIniInfo::kNoOverwrite) ? 1 : 0);
   guard_ = false;
-  c.Enable(1, Complete());
+  c.Enable(IDOK, Complete());
 }
 
 void CIniInfoDlg::StoreFile() {
-  const std::string typed = Controls().GetText(kIniFile);
+  const std::string typed = Controls().GetText(IDC_INIINFO_FILE);
   const std::string file = ui::WithIniExtension(typed);
-  if (file != typed) Controls().SetText(kIniFile, file);
+  if (file != typed) Controls().SetText(IDC_INIINFO_FILE, file);
   info.file = file;
 }
 
 void CIniInfoDlg::OnCommand(int id, ui::Notify code) {
   ui::ControlMap& c = Controls();
-  if (id == kIniFile && code == ui::Notify::KillFocus) {
+  if (id == IDC_INIINFO_FILE && code == ui::Notify::KillFocus) {
     StoreFile();
-  } else if (code == ui::Notify::Changed && id >= kIniFile && id <= kIniString && !guard_) {
-    info.section = c.GetText(kIniSection);
-    info.entry = c.GetText(kIniEntry);
-    info.value = c.GetText(kIniString);
-    c.Enable(1, Complete());
-  } else if (id == kIniKeep && code == ui::Notify::Clicked) {
-    if (c.GetCheck(kIniKeep) == 1) info.flags |= CIniInfo::kNoOverwrite;
+  } else if (code == ui::Notify::Changed && id >= IDC_INIINFO_FILE && id <= IDC_INIINFO_STRING && !guard_) {
+    info.section = c.GetText(IDC_INIINFO_SECTION);
+    info.entry = c.GetText(IDC_INIINFO_ENTRY);
+    info.value = c.GetText(IDC_INIINFO_STRING);
+    c.Enable(IDOK, Complete());
+  } else if (id == IDC_INIINFO_KEEP && code == ui::Notify::Clicked) {
+    if (c.GetCheck(IDC_INIINFO_KEEP) == 1) info.flags |= CIniInfo::kNoOverwrite;
     else info.flags &= ~CIniInfo::kNoOverwrite;
-  } else if (id == kIniVar && code == ui::Notify::Clicked) {
+  } else if (id == IDC_INIINFO_VARS && code == ui::Notify::Clicked) {
     vars_.OnButton(this, c, id);
-  } else if (id == kHelp && code == ui::Notify::Clicked) {
+  } else if (id == ID_HELP && code == ui::Notify::Clicked) {
     ui::ShowHelp(kHelpBase + IDD);
   }
 }
@@ -272,30 +264,25 @@ void CIniInfoDlg::OnOK() {
 
 // ---- registry value ----
 
-namespace {
-enum : int { kRoot = 1037, kKey = 1044, kName = 1048, kData = 1130, kDataVar = 1147, kKeep = 1138, kDword = 1139,
-             kDelete = 1140 };
-}  // namespace
-
 CRegInfoDlg::CRegInfoDlg(const CRegInfo& op, QWidget* parent) : ui::TemplateDialog(Program::Kyp, IDD, parent), info(op) {
-  vars_.Add(kDataVar, kData, kPopupTexts);
+  vars_.Add(IDC_REGINFO_DATA_VARS, IDC_REGINFO_DATA, kPopupTexts);
 }
 
 void CRegInfoDlg::OnInitDialog() {
   ui::ControlMap& c = Controls();
-  if (auto* roots = c.ItemAs<QComboBox>(kRoot)) {
+  if (auto* roots = c.ItemAs<QComboBox>(IDC_REGINFO_ROOT)) {
     roots->clear();
     for (const std::string& name : ui::RegistryRootChoices()) roots->addItem(ui::Q(name));
     roots->setCurrentIndex(info.root >= 0 && info.root < roots->count() ? info.root : -1);
   }
   // Filling stores nothing: opening the dialog leaves the value as it was.
-  c.SetText(kKey, info.key);
-  c.SetText(kName, info.valueName);
-  c.SetText(kData, info.data);
-  c.SetCheck(kKeep, (info.flags & CRegInfo::kNoOverwrite) ? 1 : 0);
-  c.SetCheck(kDword, (info.flags & CRegInfo::kDword) ? 1 : 0);
-  c.SetCheck(kDelete, (info.flags & CRegInfo::kDelete) ? 1 : 0);
-  c.Enable(1, !info.key.empty());
+  c.SetText(IDC_REGINFO_KEY, info.key);
+  c.SetText(IDC_REGINFO_NAME, info.valueName);
+  c.SetText(IDC_REGINFO_DATA, info.data);
+  c.SetCheck(IDC_REGINFO_KEEP, (info.flags & CRegInfo::kNoOverwrite) ? 1 : 0);
+  c.SetCheck(IDC_REGINFO_DWORD, (info.flags & CRegInfo::kDword) ? 1 : 0);
+  c.SetCheck(IDC_REGINFO_DELETE, (info.flags & CRegInfo::kDelete) ? 1 : 0);
+  c.Enable(IDOK, !info.key.empty());
   guard_ = false;
 }
 
@@ -303,24 +290,27 @@ void CRegInfoDlg::OnCommand(int id, ui::Notify code) {
   ui::ControlMap& c = Controls();
   if (code == ui::Notify::Changed) {
     if (guard_) return;
-    if (id == kKey) {
-      info.key = c.GetText(kKey);
-      c.Enable(1, !info.key.empty());
-    } else if (id == kName) {
-      info.valueName = c.GetText(kName);
-    } else if (id == kData) {
-      info.data = MultiLineText(c, kData);
+    if (id == IDC_REGINFO_KEY) {
+      info.key = c.GetText(IDC_REGINFO_KEY);
+      c.Enable(IDOK, !info.key.empty());
+    } else if (id == IDC_REGINFO_NAME) {
+      info.valueName = c.GetText(IDC_REGINFO_NAME);
+    } else if (id == IDC_REGINFO_DATA) {
+      info.data = MultiLineText(c, IDC_REGINFO_DATA);
     }
-  } else if (code == ui::Notify::SelChange && id == kRoot) {
-    if (auto* roots = c.ItemAs<QComboBox>(kRoot); roots && roots->currentIndex() >= 0) info.root = roots->currentIndex();
+  } else if (code == ui::Notify::SelChange && id == IDC_REGINFO_ROOT) {
+    if (auto* roots = c.ItemAs<QComboBox>(IDC_REGINFO_ROOT); roots && roots->currentIndex() >= 0)
+      info.root = roots->currentIndex();
   } else if (code == ui::Notify::Clicked) {
-    if (id == kKeep || id == kDword || id == kDelete) {
-      const uint32_t bit = id == kKeep ? CRegInfo::kNoOverwrite : id == kDword ? CRegInfo::kDword : CRegInfo::kDelete;
+    if (id == IDC_REGINFO_KEEP || id == IDC_REGINFO_DWORD || id == IDC_REGINFO_DELETE) {
+      const uint32_t bit = id == IDC_REGINFO_KEEP    ? CRegInfo::kNoOverwrite
+                           : id == IDC_REGINFO_DWORD ? CRegInfo::kDword
+                                                     : CRegInfo::kDelete;
       if (c.GetCheck(id) == 1) info.flags |= bit;
       else info.flags &= ~bit;
-    } else if (id == kDataVar) {
+    } else if (id == IDC_REGINFO_DATA_VARS) {
       vars_.OnButton(this, c, id);
-    } else if (id == kHelp) {
+    } else if (id == ID_HELP) {
       ui::ShowHelp(kHelpBase + IDD);
     }
   }

@@ -64,7 +64,8 @@ bool CWizardPagesPage::OnInitPage() {
   if (QTreeWidget* list = TextList()) {
     ui::SetUpWizardTextList(
         list, this, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); },
-        [this](int) { editGroup_ = Group(); });
+        [this](int) { editGroup_ = Group(); },
+        {[this](int row) { return IsDialogText(Group(), row); }, [this](int row) { EditRow(row); }});
   }
   UpdateFromData();
   return true;
@@ -79,8 +80,6 @@ void CWizardPagesPage::FillTextList() {
   Controls().Enable(IDC_TEXTS_PREVIEW, GroupHasPage(group));
   static const std::vector<std::string> kNone;
   ui::FillTextRows(list, size_t(group) < data->texts.size() ? data->texts[size_t(group)] : kNone, Placeholder());
-  for (int r = 0; r < list->topLevelItemCount(); ++r)
-    if (IsDialogText(group, r)) list->topLevelItem(r)->setFlags(list->topLevelItem(r)->flags() & ~Qt::ItemIsEditable);
 }
 
 void CWizardPagesPage::SelectGroup(int group) {
@@ -103,10 +102,6 @@ void CWizardPagesPage::OnCommand(int id, ui::Notify code) {
         size_t(rows.front()) < data->descriptions[size_t(group)].size())
       usage = data->descriptions[size_t(group)][size_t(rows.front())];
     Controls().SetText(IDC_TEXTS_USAGE, usage);
-  } else if (id == IDC_TEXTS_LIST && code == ui::Notify::DblClk) {
-    // The list itself edits the other lines in place.
-    const std::vector<int> rows = ui::SelectedRowIndexes(list);
-    if (!rows.empty() && IsDialogText(group, rows.front())) EditSelected();
   } else if (id == ID_TEXTS_EDIT && code == ui::Notify::Clicked) {
     EditSelected();
   } else if (id == ID_TEXTS_DEFAULT && code == ui::Notify::Clicked) {
@@ -125,13 +120,16 @@ void CWizardPagesPage::OnCommand(int id, ui::Notify code) {
 }
 
 void CWizardPagesPage::EditSelected() {
+  if (!TextList()) return;
+  const std::vector<int> rows = ui::SelectedRowIndexes(TextList());
+  if (!rows.empty()) EditRow(rows.front());
+}
+
+void CWizardPagesPage::EditRow(int row) {
   CPatchData* data = owner_->GetData();
   QTreeWidget* list = TextList();
-  if (!data || !list) return;
-  const std::vector<int> rows = ui::SelectedRowIndexes(list);
-  if (rows.empty()) return;
+  if (!data || !list || row < 0 || row >= list->topLevelItemCount()) return;
   const int group = Group();
-  const int row = rows.front();
   if (!IsDialogText(group, row)) {
     ui::StartLabelEdit(list, row);
     return;

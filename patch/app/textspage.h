@@ -55,6 +55,8 @@ class CWizardPagesPage : public CPatchPage {
   void SelectGroup(int group);
   // Edits the first selected line: in place, or in the dialog for the information text.
   void EditSelected();
+  // The line in place, or a dialog text in the text editor.
+  void EditRow(int row);
   // End of an in-place edit of `row`: the typed text, or nothing when it was cancelled.
   void OnEndLabelEdit(int row, const std::optional<std::string>& text);
   // The selected lines back to their default texts.

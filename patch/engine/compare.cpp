@@ -12,6 +12,28 @@
 
 namespace kyp::fennick {
 
+namespace {
+
+// Names the patch cannot carry as they are on this disk, said once after the comparison.
+void ReportNames(const CFileItemArray::ScanNotes& notes) {
+  constexpr size_t kShown = 20;
+  std::string text;
+  auto section = [&text](uint32_t heading, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    if (!text.empty()) text += "\n\n";
+    text += ResString(heading);
+    for (size_t i = 0; i < lines.size() && i < kShown; ++i) text += "\n" + lines[i];
+    if (lines.size() > kShown) text += "\n...";
+  };
+  std::vector<std::string> clashes;
+  for (const auto& [kept, left] : notes.caseClashes) clashes.push_back(kept + "  |  " + left);
+  section(IDS_NAMES_CASE_CLASH, clashes);
+  section(IDS_NAMES_NOT_CP936, notes.notCp936);
+  if (!text.empty()) Host().MessageBox(text, mb::OK | mb::ICONWARNING);
+}
+
+}  // namespace
+
 bool CompareVersions(CPatchData& settings, const std::string& newDir) {
   WaitCursor wait;
   const bool recursive = settings.includeSubdirs != 0;
@@ -19,6 +41,7 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir) {
   // A new side cut short would read every file as removed, and a patch from that list deletes
   // the product: the comparison is given up and the earlier list kept.
   CFileItemArray newList, oldList;
+  CFileItemArray::ScanNotes notes;
   // Each missing folder is said. A new side that is not there (a mistyped folder, a share not
   // mounted) is refused like one that cannot be read, with the list's options and zones kept.
   auto missing = [](const std::string& folder) {
@@ -32,13 +55,13 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir) {
   try {
     if (!newDir.empty()) {
       const std::string root = hostpath::WithSlash(newDir);
-      newList.ScanDirectory(root, root, recursive);
+      newList.ScanDirectory(root, root, recursive, &notes);
     }
     // A folder that cannot be read would turn its files into added or removed entries: the
     // comparison is given up as well, with the reason.
     for (const std::string& dir : settings.oldDirs) {
       const std::string root = hostpath::WithSlash(dir);
-      oldList.ScanDirectory(root, root, recursive);
+      oldList.ScanDirectory(root, root, recursive, &notes);
     }
   } catch (const CUserException&) {
     // Stopped with Esc: said, so that a list left as it was is not taken for the folders' state.
@@ -56,12 +79,17 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir) {
   const CFileItemArray& olds = oldList;
   const CFileItemArray& news = newList;
   const CFileItemArray& known = settings.files;
+  const CFileItemArray& hidden = settings.hiddenFiles;
+  auto earlier = [&](const std::string& name) {
+    const CFileItem* k = known.FindByName(name);
+    return k ? k : hidden.FindByName(name);
+  };
   std::vector<CFileItem> files;
   files.reserve(news.size() + olds.size());
   for (const CFileItem& o : olds) {
     if (news.FindByName(o.name)) continue;
     CFileItem gone = o;
-    if (const CFileItem* k = known.FindByName(o.name); k && k->removed) {
+    if (const CFileItem* k = earlier(o.name); k && k->removed) {
       gone.CopyFrom(*k);
       gone.added = 0;
     }
@@ -71,14 +99,25 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir) {
   std::reverse(files.begin(), files.end());  // the last one found first
   for (const CFileItem& n : news) {
     CFileItem item = n;
-    if (const CFileItem* k = known.FindByName(n.name)) item.CopyFrom(*k);
+    if (const CFileItem* k = earlier(n.name)) item.CopyFrom(*k);
     item.added = olds.FindByName(n.name) ? 0 : 1;
     item.removed = 0;
     files.push_back(std::move(item));
   }
-  settings.files.Assign(std::move(files));
+  CFileItemArray compared;
+  compared.Assign(std::move(files));
+  // Without subfolders their entries are kept aside rather than dropped: one click on the box
+  // must not discard their options and zones.
+  std::vector<CFileItem> aside;
+  if (!recursive)
+    for (const CFileItemArray* from : {&known, &hidden})
+      for (const CFileItem& k : *from)
+        if (k.name.find('\\') != std::string::npos && !compared.FindByName(k.name)) aside.push_back(k);
+  settings.hiddenFiles.Assign(std::move(aside));
+  settings.files = std::move(compared);
   Host().SetStatusText({});
   settings.newDir = newDir;
+  ReportNames(notes);
   return true;
 }
 

@@ -349,18 +349,19 @@ void CFileItemArray::Assign(std::vector<CFileItem> items) {
   }
 }
 
-void CFileItemArray::ScanDirectory(const std::string& root, const std::string& directory, bool recursive) {
+void CFileItemArray::ScanDirectory(const std::string& root, const std::string& directory, bool recursive,
+                                   ScanNotes* notes) {
   CFolderTrail trail;
-  ScanFolder(root, directory, recursive, trail);
+  ScanContext scan{root, recursive, trail, notes, items_.size()};
+  ScanFolder(directory, scan);
 }
 
-void CFileItemArray::ScanFolder(const std::string& root, const std::string& directory, bool recursive,
-                                CFolderTrail& trail) {
-  if (!trail.Enter(directory)) return;
+void CFileItemArray::ScanFolder(const std::string& directory, ScanContext& scan) {
+  if (!scan.trail.Enter(directory)) return;
   struct Leave {
     CFolderTrail& trail;
     ~Leave() { trail.Leave(); }
-  } leave{trail};
+  } leave{scan.trail};
   std::vector<std::string> names;
   if (DIR* dir = ::opendir(directory.c_str())) {
     while (const dirent* e = ::readdir(dir)) {
@@ -372,19 +373,27 @@ void CFileItemArray::ScanFolder(const std::string& root, const std::string& dire
     CFileException::ThrowErrno(errno, directory);
   }
   std::sort(names.begin(), names.end());
+  const std::string& root = scan.root;
   for (const auto& name : names) {
     const std::string path = directory + name;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      struct stat lst;
-      if (recursive && ::lstat(path.c_str(), &lst) == 0 && !S_ISLNK(lst.st_mode)) {
-        ScanFolder(root, path + "/", recursive, trail);
-      }
+      // A linked folder is part of the version as the installer builder's scan takes it; the
+      // trail keeps a link back up the tree from being entered again.
+      if (scan.recursive) ScanFolder(path + "/", scan);
     } else if (S_ISREG(st.st_mode)) {
       std::string relative = path.substr(std::min(root.size(), path.size()));
       std::replace(relative.begin(), relative.end(), '/', '\\');
-      AddItem(CFileItem(relative), true);
+      if (scan.notes && !IsCp936Representable(relative)) scan.notes->notCp936.push_back(path);
+      if (AddItem(CFileItem(relative), true) >= 0 || !scan.notes) continue;
+      // Left out as a name the list holds already; from this root, it differs only in case.
+      const CFileItem* kept = FindByName(relative);
+      if (kept && static_cast<size_t>(kept - items_.data()) >= scan.first) {
+        std::string keptPath = kept->name;
+        std::replace(keptPath.begin(), keptPath.end(), '\\', '/');
+        scan.notes->caseClashes.emplace_back(root + keptPath, path);
+      }
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/archive.h"
@@ -150,17 +151,33 @@ class CFileItemArray {
   void Copy(const CFileItemArray& other);
   // Empties this array and takes the items, a later one of a name already taken left out.
   void Assign(std::vector<CFileItem> items);
+  // Names a Windows target cannot take as they are, found by a scan (host paths).
+  struct ScanNotes {
+    // Two names of one root that differ only in case: "kept path" and "path left out", one pair
+    // each. Only the first in name order is listed.
+    std::vector<std::pair<std::string, std::string>> caseClashes;
+    // Files whose relative names code page 936 cannot hold (listed; a build refuses them).
+    std::vector<std::string> notCp936;
+  };
   // Adds every file below `directory` (a host folder ending with '/', inside `root`) by its
   // name relative to `root`, with '\' between folder levels. Listings are sorted by name;
-  // subfolders are entered when `recursive` (not through symbolic links).
-  void ScanDirectory(const std::string& root, const std::string& directory, bool recursive);
+  // subfolders are entered when `recursive`, linked ones too, none twice on one path down.
+  void ScanDirectory(const std::string& root, const std::string& directory, bool recursive,
+                     ScanNotes* notes = nullptr);
 
   void Serialize(CArchive& ar);
 
  private:
   void Progress(const std::string& name);
   void BuildIndex() const;
-  void ScanFolder(const std::string& root, const std::string& directory, bool recursive, CFolderTrail& trail);
+  struct ScanContext {
+    const std::string& root;
+    bool recursive;
+    CFolderTrail& trail;
+    ScanNotes* notes;
+    size_t first;  // the first item this scan added
+  };
+  void ScanFolder(const std::string& directory, ScanContext& scan);
 
   std::vector<CFileItem> items_;
   mutable std::unordered_map<std::string, size_t> index_;  // folded name -> first index

@@ -102,13 +102,15 @@ struct MissingInput {
   int error;
 };
 
+std::function<void(const std::string&)> afterChecksumHook;
+
 // Whether something other than a folder is at `path` (symbolic links followed).
 bool ExistsAsFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-// The positions of one file's work, each reported once.
+// The positions of one file's work, each reported once and none below one reported before.
 class PlanProgress {
  public:
   PlanProgress(CompressProgress report, void* context, uint64_t size) : report_(report), context_(context), size_(size) {}
@@ -122,7 +124,8 @@ class PlanProgress {
     const uint64_t part =
         static_cast<uint64_t>(static_cast<unsigned __int128>(std::min(done, size_)) * range / size_);
     const int pos = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(low_) + part, 10000));
-    if (pos == last_) return;
+    // A second try over the same range (the wider delta window) does not take the bar back.
+    if (pos <= last_) return;
     last_ = pos;
     report_(static_cast<uint64_t>(pos), context_);
   }
@@ -135,15 +138,22 @@ class PlanProgress {
   int last_ = -1;
 };
 
-std::unique_ptr<CSpillFile> CompressWhole(const FileJob& job, PlanProgress& progress, int low, int high) {
-  CFile in;
+// The data of a file must be the bytes its checksum was taken of: a read that saw other bytes
+// (the file rewritten since, at any size) stops the build.
+void RefuseIfChanged(const ReadPrint& read, const ReadPrint& summed, const std::string& path) {
+  if (!(read == summed)) throw SourceChanged{path};
+}
+
+std::unique_ptr<CSpillFile> CompressWhole(const FileJob& job, const ReadPrint& summed, PlanProgress& progress,
+                                          int low, int high) {
+  CPrintingFile in;
   in.OpenOrThrow(job.newPath, CFile::modeRead | CFile::shareDenyNone);
   auto out = std::make_unique<CSpillFile>(kPlanMemoryBound);
   progress.SetRange(low, high);
   CDeflater deflater;
   deflater.SetProgress([&progress](uint64_t done) { progress.Done(done); });
   deflater.Compress(*out, in);
-  if (in.GetLength() != job.size) CFileException::ThrowErrno(EIO, job.newPath);
+  RefuseIfChanged(in.Print(), summed, job.newPath);
   return out;
 }
 
@@ -157,18 +167,23 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
   std::vector<PlanSlot> slots(std::max<size_t>(nOld, 1));
   for (size_t i = 0; i < slots.size(); ++i) slots[i].dir = i;
   const bool hasZones = !job.zones.empty();
-  auto sum = [&](const std::string& path, uint32_t& c, uint64_t& l) {
-    return hasZones ? ComputeFileChecksumMasked(path, c, l, job.zones) : ComputePatchFileChecksum(path, c, l);
+  auto sum = [&](const std::string& path, uint32_t& c, uint64_t& l, ReadPrint* print) {
+    return hasZones ? ComputeFileChecksumMasked(path, c, l, job.zones, print)
+                    : ComputePatchFileChecksum(path, c, l, print);
   };
 
   size_t distinct = 0;
   bool whole = false;
   uint64_t newLen = 0;
-  if (!sum(newPath, plan->newSum, newLen)) {
+  // Every later read of the new file (its compression, its deltas) must see these bytes.
+  ReadPrint summed;
+  if (!sum(newPath, plan->newSum, newLen, &summed)) {
     // The new version's file cannot be read: the patch cannot carry it.
     const int err = errno;
     throw MissingInput{newPath, err ? err : ENOENT};
   }
+  if (newLen != job.size) throw SourceChanged{newPath};
+  if (afterChecksumHook) afterChecksumHook(newPath);
   plan->newSize = Checked32(newLen, newPath);
   if (job.added) {
     plan->someOldMissing = true;
@@ -178,7 +193,7 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
     for (size_t i = 0; i < nOld; ++i) {
       uint32_t c;
       uint64_t l;
-      if (sum(job.oldPaths[i], c, l)) {
+      if (sum(job.oldPaths[i], c, l, nullptr)) {
         slots[i].present = true;
         slots[i].r.checksum = c;
         slots[i].r.size = Checked32(l, job.oldPaths[i]);
@@ -218,7 +233,7 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
 
   const uint64_t size = job.size;
   const int low = job.low, high = job.high;
-  if (whole) plan->wholeData = CompressWhole(job, progress, low, high);
+  if (whole) plan->wholeData = CompressWhole(job, summed, progress, low, high);
   uint64_t W = plan->wholeData ? plan->wholeData->GetLength() : 0;
 
   if (distinct == 0) {
@@ -253,12 +268,14 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
     encoder.Encode(*delta, newPath, oldPath, job.zones, 1, true, lowK, highK);
     if (encoder.Status() != CDeltaEncoder::kDone)
       throw MissingInput{encoder.Status() == CDeltaEncoder::kNewMissing ? newPath : oldPath, ENOENT};
+    RefuseIfChanged(encoder.NewFilePrint(), summed, newPath);
     uint64_t length = encoder.TotalWritten();
     if (!job.fastest && length > size / 10) {
       progress.SetRange(lowK, highK);
       auto second = std::make_unique<CSpillFile>(kPlanMemoryBound);
       encoder.Encode(*second, newPath, oldPath, job.zones, 4, true, lowK, highK);
       const uint64_t l2 = encoder.TotalWritten();
+      if (encoder.Status() == CDeltaEncoder::kDone) RefuseIfChanged(encoder.NewFilePrint(), summed, newPath);
       if (encoder.Status() == CDeltaEncoder::kDone && l2 > 0 && l2 < length) {
         delta = std::move(second);
         length = l2;
@@ -270,7 +287,7 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
     if (W != 0 && W < packed) {
       toWhole = true;
     } else if (W == 0 && packed > size / 10) {
-      plan->wholeData = CompressWhole(job, progress, highK, highK + keptBack);
+      plan->wholeData = CompressWhole(job, summed, progress, highK, highK + keptBack);
       W = plan->wholeData->GetLength();
       toWhole = W != 0 && W < packed;
     }
@@ -288,6 +305,11 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
 }  // namespace
 
 unsigned SetPatchWorkers(unsigned workers) { return patchWorkers.exchange(workers); }
+
+AfterChecksumHook SetAfterChecksumHook(AfterChecksumHook hook) {
+  std::swap(hook, afterChecksumHook);
+  return hook;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -430,6 +452,8 @@ void CPatchBuilder::Build(CPatchData& settings, IBuildReport* report) {
     Run(settings);
     succeeded_ = entries_ > 0;
   } catch (const CUserException&) {
+    // The log says why it ends here, without a summary.
+    if (report_) report_->AddLine(ResString(IDS_BUILD_STOPPED));
   } catch (const CException& e) {
     work_->pool.reset();  // no worker runs on behind the message
     std::string msg;
@@ -595,8 +619,11 @@ void CPatchBuilder::ProcessFile(size_t index) {
       plan = PlanFile(job, &CPatchBuilder::PositionCallback, this, nullptr);
     }
   } catch (const MissingInput& missing) {
-    row(IDS_ACTION_NOT_FOUND, 0, 0);
+    // A file that is there but cannot be read is not said to be missing.
+    row(missing.error == ENOENT ? IDS_ACTION_NOT_FOUND : IDS_ACTION_UNREADABLE, 0, 0);
     CFileException::ThrowErrno(missing.error, missing.path);
+  } catch (const SourceChanged& changed) {
+    throw cCustomException(ReplaceFirstPercentS(ResString(IDS_SOURCE_CHANGED), changed.path));
   }
   if (plan->someOldMissing) item.SetOption(1, 1);
   if (!plan->carry) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,6 +78,12 @@ class CNoCaseResolver {
 // (0: one per core, 1: none); returns the previous setting.
 unsigned SetPatchWorkers(unsigned workers);
 using ScopedPatchWorkers = ScopedSeam<&SetPatchWorkers>;
+
+// Test seam: called with a new-version file's path on the thread that works on it, after the
+// file was read for its checksum and before it is compressed or encoded.
+using AfterChecksumHook = std::function<void(const std::string& newPath)>;
+AfterChecksumHook SetAfterChecksumHook(AfterChecksumHook hook);
+using ScopedAfterChecksumHook = ScopedSeam<&SetAfterChecksumHook>;
 
 class CPatchBuilder {
  public:

@@ -57,6 +57,9 @@ class CPatchData {
   // Run-time flags, never saved.
   uint32_t rescan = 0;
   uint32_t buildAfterOpen = 0;
+  // Entries of subfolders that a comparison without subfolders left out, with their options and
+  // zones, so that comparing with subfolders again brings them back; never saved.
+  CFileItemArray hiddenFiles;
 
   // The number of texts of each group in the default table.
   static size_t DefaultTextCount(int group);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include <zlib.h>
+
 #include "patch/engine/deflater.h"
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
@@ -20,17 +22,17 @@ uint32_t Rotl1(uint32_t s) { return (s << 1) | (s >> 31); }
 bool OpenShared(CFile& f, const std::string& path) { return f.Open(path, CFile::modeRead | CFile::shareDenyNone); }
 
 // A file that reports how much of it has been read after every read.
-class CReportingFile : public CFile {
+class CReportingFile : public CPrintingFile {
  public:
   explicit CReportingFile(const CDeltaEncoder::ReadProgressFn* report) : report_(report) {}
   size_t Read(void* buffer, size_t n) override {
-    const size_t got = CFile::Read(buffer, n);
+    const size_t got = CPrintingFile::Read(buffer, n);
     read_ += got;
     if (*report_) (*report_)(read_);
     return got;
   }
   uint64_t Seek(int64_t offset, SeekPosition from) override {
-    const uint64_t at = CFile::Seek(offset, from);
+    const uint64_t at = CPrintingFile::Seek(offset, from);
     read_ = at;
     return at;
   }
@@ -40,8 +42,10 @@ class CReportingFile : public CFile {
   uint64_t read_ = 0;
 };
 
-bool ChecksumOpen(CFile& f, uint32_t& checksum, uint64_t& length, const CExcludedZoneArray* zones) {
+bool ChecksumOpen(CFile& f, uint32_t& checksum, uint64_t& length, const CExcludedZoneArray* zones,
+                  ReadPrint* print) {
   length = f.GetLength();
+  uint32_t crc = crc32(0, nullptr, 0);
   CExcludedZoneArray resolved;
   if (zones && !zones->empty()) {
     resolved = *zones;
@@ -53,22 +57,33 @@ bool ChecksumOpen(CFile& f, uint32_t& checksum, uint64_t& length, const CExclude
   while (offset < length) {
     StopIfTerminationRequested();
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, length - offset));
-    f.ReadExact(buf.data(), n);
+    if (f.Read(buf.data(), n) != n) {
+      if (print) throw SourceChanged{f.GetFilePath()};
+      throw CFileException(CFileException::endOfFile, f.GetFilePath());
+    }
+    if (print) crc = static_cast<uint32_t>(crc32(crc, buf.data(), static_cast<uInt>(n)));
     if (!resolved.empty()) resolved.MaskBuffer(buf.data(), offset, n);
     s = PatchChecksum(buf.data(), n, s);
     offset += n;
+  }
+  if (print) {
+    // Bytes beyond the length measured at the start: the file grew while it was read.
+    uint8_t more;
+    if (f.Read(&more, 1) != 0) throw SourceChanged{f.GetFilePath()};
+    *print = ReadPrint{length, crc};
   }
   checksum = s;
   return true;
 }
 
-bool Checksum(const std::string& path, uint32_t& checksum, uint64_t& length, const CExcludedZoneArray* zones) {
+bool Checksum(const std::string& path, uint32_t& checksum, uint64_t& length, const CExcludedZoneArray* zones,
+              ReadPrint* print) {
   checksum = 0;
   length = 0;
   CFile f;
   if (!OpenShared(f, path)) return false;
   try {
-    return ChecksumOpen(f, checksum, length, zones);
+    return ChecksumOpen(f, checksum, length, zones, print);
   } catch (const CFileException&) {
     checksum = 0;
     length = 0;
@@ -90,13 +105,36 @@ uint32_t PatchChecksum(const void* data, size_t size, uint32_t seed) {
   return s;
 }
 
-bool ComputePatchFileChecksum(const std::string& path, uint32_t& checksum, uint64_t& length) {
-  return Checksum(path, checksum, length, nullptr);
+bool ComputePatchFileChecksum(const std::string& path, uint32_t& checksum, uint64_t& length, ReadPrint* print) {
+  return Checksum(path, checksum, length, nullptr, print);
 }
 
 bool ComputeFileChecksumMasked(const std::string& path, uint32_t& checksum, uint64_t& length,
-                               const CExcludedZoneArray& zones) {
-  return Checksum(path, checksum, length, &zones);
+                               const CExcludedZoneArray& zones, ReadPrint* print) {
+  return Checksum(path, checksum, length, &zones, print);
+}
+
+size_t CPrintingFile::Read(void* buffer, size_t n) {
+  const size_t got = CFile::Read(buffer, n);
+  if (got > 0 && inOrder_) {
+    print_.crc = static_cast<uint32_t>(crc32(print_.crc, static_cast<const Bytef*>(buffer), static_cast<uInt>(got)));
+    print_.length += got;
+  }
+  return got;
+}
+
+uint64_t CPrintingFile::Seek(int64_t offset, SeekPosition from) {
+  const uint64_t at = CFile::Seek(offset, from);
+  // A read from the start begins a new print; one that skips about makes none (it can agree
+  // with no other read).
+  if (at == 0) {
+    print_ = ReadPrint{};
+    inOrder_ = true;
+  } else if (at != print_.length || !inOrder_) {
+    inOrder_ = false;
+    print_ = ReadPrint{~uint64_t{0}, 0};
+  }
+  return at;
 }
 
 bool FilesEqualMasked(const std::string& pathA, const std::string& pathB, const CExcludedZoneArray& zones) {
@@ -145,7 +183,15 @@ void CDeltaEncoder::Encode(CFile& out, const std::string& newPath, const std::st
     CExcludedZoneArray& z;
     ~Clear() { z.clear(); }
   } clear{zones_};
-  EncodeFiles(out, target, reference, windowShift, showProgress && !readProgress_, progressLow, progressHigh);
+  newPrint_ = ReadPrint{};
+  try {
+    EncodeFiles(out, target, reference, windowShift, showProgress && !readProgress_, progressLow, progressHigh);
+  } catch (const CFileException& e) {
+    // The new file ended before the length it had when the encoder began.
+    if (e.cause() == CFileException::endOfFile && e.fileName() == target.GetFilePath()) throw SourceChanged{newPath};
+    throw;
+  }
+  newPrint_ = target.Print();
 }
 
 void CDeltaEncoder::PumpMessages() {

@@ -18,13 +18,41 @@ namespace kyp::fennick {
 // s = rotl(s, 1) + w, then each remaining byte b gives s = rotl(s, 1) + b.
 uint32_t PatchChecksum(const void* data, size_t size, uint32_t seed = 0);
 
+// What one read of a file from its start to its end saw: the number of bytes and their CRC-32
+// (unmasked). Two reads that agree saw the same bytes; a file rewritten between them, even at
+// the same size, does not agree.
+struct ReadPrint {
+  uint64_t length = 0;
+  uint32_t crc = 0;
+  bool operator==(const ReadPrint&) const = default;
+};
+
+// Raised by a read that takes a print when the file's length changes while it is read.
+struct SourceChanged {
+  std::string path;
+};
+
 // Checksum (seed 0) and length of a file read in 32 KB pieces. False, both 0, when it cannot
-// be opened. Here and in the comparison below, a termination signal during a build stops the
-// read (CUserException).
-bool ComputePatchFileChecksum(const std::string& path, uint32_t& checksum, uint64_t& length);
+// be opened or read. With `print`, the read's print is taken too, and a file that shrinks or
+// grows while it is read raises SourceChanged. Here and in the comparison below, a termination
+// signal during a build stops the read (CUserException).
+bool ComputePatchFileChecksum(const std::string& path, uint32_t& checksum, uint64_t& length,
+                              ReadPrint* print = nullptr);
 // The same with the zones resolved against the file and masked out of every piece.
 bool ComputeFileChecksumMasked(const std::string& path, uint32_t& checksum, uint64_t& length,
-                               const CExcludedZoneArray& zones);
+                               const CExcludedZoneArray& zones, ReadPrint* print = nullptr);
+
+// A file that takes the print of what is read from it (from its start, in order).
+class CPrintingFile : public CFile {
+ public:
+  size_t Read(void* buffer, size_t n) override;
+  uint64_t Seek(int64_t offset, SeekPosition from) override;
+  const ReadPrint& Print() const { return print_; }
+
+ private:
+  ReadPrint print_;
+  bool inOrder_ = true;
+};
 // True when both files open, have one length and are equal with each file's zones masked.
 bool FilesEqualMasked(const std::string& pathA, const std::string& pathB, const CExcludedZoneArray& zones);
 
@@ -39,6 +67,10 @@ class CDeltaEncoder : public kyp::CDeltaEncoder {
               int windowShift, bool showProgress = false, int progressLow = 0, int progressHigh = 10000);
 
   int Status() const { return status_; }
+  // The print of the new file as the last Encode read it (compare it with an earlier read's to
+  // know the delta was made from those bytes). A new file that became shorter while it was read
+  // raises SourceChanged.
+  const ReadPrint& NewFilePrint() const { return newPrint_; }
 
   // With this set, Encode shows no progress of its own and does not pump: the function receives
   // the number of bytes of the new file read so far after each read (it may raise to stop).
@@ -54,6 +86,7 @@ class CDeltaEncoder : public kyp::CDeltaEncoder {
  private:
   CExcludedZoneArray zones_;
   int status_ = kDone;
+  ReadPrint newPrint_;
   ReadProgressFn readProgress_;
 };
 

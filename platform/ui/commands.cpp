@@ -1,5 +1,9 @@
 #include "platform/ui/commands.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
 namespace kyp::ui {
 
 CommandTable::CommandTable(QObject* parent) : QObject(parent) {}
@@ -47,6 +51,8 @@ bool CommandTable::Execute(int id) {
   }
   auto h = handlers_.find(id);
   if (h == handlers_.end()) return false;
+  EndFocusedEdit();
+  if (locked_) return false;  // what the edit's end ran started a build
   h->second();
   emit commandExecuted(id);
   return true;
@@ -61,6 +67,23 @@ std::set<int> CommandTable::Ids() const {
   std::set<int> ids;
   for (const auto& [id, a] : actions_) ids.insert(id);
   return ids;
+}
+
+void EndFocusedEdit() {
+  QPointer<QWidget> focus = QApplication::focusWidget();
+  if (!focus) return;
+  QPointer<QWidget> owner = focus->parentWidget();
+  focus->clearFocus();
+  if (QApplication::focusWidget()) return;  // a handler of the focus loss placed it
+  if (focus && focus->isVisible() && focus->isEnabled()) {
+    focus->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  for (QWidget* w = owner; w && !w->isWindow(); w = w->parentWidget())
+    if (w->isVisible() && w->isEnabled() && (w->focusPolicy() != Qt::NoFocus || w->focusProxy())) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
+    }
 }
 
 }  // namespace kyp::ui

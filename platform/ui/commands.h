@@ -1,4 +1,5 @@
-// Command ids mapped to actions, their update-UI handlers, and the lock while a build runs.
+// Command ids mapped to actions, their update-UI handlers, and the lock while a build runs. A
+// command ends the edit open in the focused control before it runs.
 #pragma once
 
 #include <QAction>
@@ -26,7 +27,8 @@ class CommandTable : public QObject {
   void SetUpdateHandler(int id, std::function<void(QAction*)> update);
   // Runs every update handler (menus about to show, an idle timer); a locked table keeps all off.
   void UpdateAll();
-  // Runs a command as the user would; false when it is unknown, disabled or locked.
+  // Runs a command as the user would, after EndFocusedEdit; false when it is unknown, disabled or
+  // locked.
   bool Execute(int id);
 
   // While locked every command is disabled (Help, Exit, recent files, tools and accelerators).
@@ -43,5 +45,10 @@ class CommandTable : public QObject {
   std::map<int, std::function<void(QAction*)>> updates_;
   bool locked_ = false;
 };
+
+// Ends what is being typed into the focused control as the focus leaving it would end it (an
+// in-place editor commits, a field that stores its text when left stores it), then gives the
+// focus back: to the control, or to the view whose editor closed.
+void EndFocusedEdit();
 
 }  // namespace kyp::ui

@@ -33,8 +33,12 @@ QUrl HelpUrl(uint32_t context) {
 void ShowHelp(uint32_t context) { OpenInBrowser(HelpUrl(context)); }
 
 std::string UnopenedPageMessage(const QUrl& url) {
-  if (url.isLocalFile())
-    return ReplacePercentS(ResString(IDS_NO_BROWSER_FOR_HELP), {url.toLocalFile().toStdString()});
+  if (url.isLocalFile()) {
+    // The anchor names the page inside the index.
+    QString file = url.toLocalFile();
+    if (url.hasFragment()) file += '#' + url.fragment();
+    return ReplacePercentS(ResString(IDS_NO_BROWSER_FOR_HELP), {file.toStdString()});
+  }
   return ReplacePercentS(ResString(IDS_NO_BROWSER_FOR_WEB), {url.toString().toStdString()});
 }
 

@@ -28,7 +28,7 @@ using HelpOpener = std::function<void(const QUrl&)>;
 HelpOpener SetHelpOpener(HelpOpener opener);
 using ScopedHelpOpener = ScopedSeam<&SetHelpOpener>;
 // Opens any page or address in the desktop's browser, through the same opener. When the desktop
-// has no browser, a message names the page's file or address instead.
+// has no browser, a message names the page's file (with its anchor) or address instead.
 void OpenInBrowser(const QUrl& url);
 // That message.
 std::string UnopenedPageMessage(const QUrl& url);

@@ -18,6 +18,8 @@
 #define IDS_ACTION_DELETE        1082
 #define IDS_ACTION_UPDATE        1083
 #define IDS_ACTION_NOT_FOUND     1085
+#define IDS_ACTION_UNREADABLE    3129    // a file that is there but cannot be read
+#define IDS_BUILD_STOPPED        3170    // the last row of a build that was stopped
 
 // Zones of a file.
 #define IDS_ZONE_FILE_NOT_FOUND  1088
@@ -285,6 +287,9 @@
 #define IDS_DATA_OVER_4GB             3123
 #define IDS_COMPARE_CANCELLED         3124    // a comparison stopped with Esc; the list is kept
 #define IDS_NO_OUTPUT_FILE            3125    // a batch build of settings without an output file
+#define IDS_NAMES_CASE_CLASH          3126    // a comparison found names that differ only in case
+#define IDS_NAMES_NOT_CP936           3127    // a comparison found names code page 936 cannot hold
+#define IDS_SOURCE_CHANGED            3128    // a new-version file changed while the build read it
 // ---- Titles of the program's own dialogs (3130-3169) ----------------------------------------------
 #define IDS_EXPORT_TEXTS_TITLE        3130
 #define IDS_IMPORT_TEXTS_TITLE        3131

@@ -83,6 +83,47 @@
 #define IDC_BUILD_PART_SIZE      1170
 #define ID_BUILD_CLEAR_OUTPUT    32789
 
+// Window page.
+#define IDC_WINDOW_SMALL         1071    // 1071 + window kind: small, full screen, none
+#define IDC_WINDOW_FULL_SCREEN   1072
+#define IDC_WINDOW_NONE          1073
+#define IDC_WINDOW_MAXIMISED     1074
+#define IDC_WINDOW_CAPTION       1075
+#define IDC_WINDOW_RESTART       1077    // the restart dialog of a window-less installer
+#define IDC_WINDOW_ICON          1064
+#define IDC_WINDOW_ICON_BROWSE   1105
+#define IDC_WINDOW_ICON_PREVIEW  1065
+#define IDC_WINDOW_LEFT_BMP      1067
+#define IDC_WINDOW_LEFT_BROWSE   1106
+#define IDC_WINDOW_TOP_BMP       1185
+#define IDC_WINDOW_TOP_BROWSE    1107
+#define IDC_WINDOW_DESIGNER      1104
+#define IDC_WINDOW_PREVIEW       1109
+#define IDC_WINDOW_OPTIONS       1076    // where the window option sheet sits
+
+// Options page.
+#define IDC_OPTIONS_INSTALL_DIR      1019
+#define IDC_OPTIONS_DIR_VARS         1147    // ">" of the install directory
+#define IDC_OPTIONS_READ_ONLY        1074
+#define IDC_OPTIONS_MINIMUM_CHECK    1099
+#define IDC_OPTIONS_ROOT             1037    // the install directory from the registry
+#define IDC_OPTIONS_KEY              1044
+#define IDC_OPTIONS_VALUE            1048
+#define IDC_OPTIONS_UPDATE_KEY       1128
+#define IDC_OPTIONS_INI_FILE         1045    // the install directory from an INI file
+#define IDC_OPTIONS_INI_SECTION      1046
+#define IDC_OPTIONS_INI_ENTRY        1047
+#define IDC_OPTIONS_UPDATE_ENTRY     1129
+#define IDC_OPTIONS_SKIP_IF_KEY      1184    // the installer does not start when ...
+#define IDC_OPTIONS_REQUIRED_FILE    1185
+#define IDC_OPTIONS_REQUIRED_VARS    1148
+#define IDC_OPTIONS_DOWNLOAD_FOLDER  1186
+#define IDC_OPTIONS_DOWNLOAD_BROWSE  1027
+#define IDC_OPTIONS_DOWNLOAD_URL     1187
+#define IDC_OPTIONS_RUN_AS_ADMIN     1100
+#define IDC_OPTIONS_SILENT_UNINSTALL 1101    // the earlier uninstaller runs silently
+#define IDC_OPTIONS_PREVIEW          1109
+
 // ---- Customisation sheet ------------------------------------------------------------------------------------
 #define IDD_CUSTOMIZE_FIRST      504     // help context of its first page; the others follow
 
@@ -448,6 +489,53 @@
 #define ID_TEXTS_DEFAULT            32900
 #define ID_TEXTS_LANGUAGE_FIRST     32901
 #define ID_TEXTS_LANGUAGE_LAST      33099
+// String written into a file.
+#define IDC_FILEINFO_FILE           1053
+#define IDC_FILEINFO_BROWSE         1099
+#define IDC_FILEINFO_NUMBER         1048    // the position kinds: a number, a byte pattern, the end
+#define IDC_FILEINFO_PATTERN        1049
+#define IDC_FILEINFO_APPEND         1050
+#define IDC_FILEINFO_POSITION       1051
+#define IDC_FILEINFO_VALIDITY       1139
+#define IDC_FILEINFO_HINT           1056
+#define IDC_FILEINFO_CHECK          3       // looks for the pattern in the file
+#define IDC_FILEINFO_INSERT         1114
+#define IDC_FILEINFO_NEWLINE        1113
+#define IDC_FILEINFO_TEXT           1131
+#define IDC_FILEINFO_TEXT_VARS      1147
+#define IDS_FILEINFO_NUMBER_HINT    1062
+#define IDS_FILEINFO_PATTERN_HINT   1063
+#define IDS_FILEINFO_NO_FILE        1064
+#define IDS_FILEINFO_NOT_FOUND      1213
+#define IDS_FILEINFO_FOUND_AT       1214    // "%d" the offset
+#define IDS_FILEINFO_INVALID        1216
+#define IDS_FILEINFO_VALID          1217
+// INI entry: file, section, entry and string are consecutive.
+#define IDC_INIINFO_FILE            1045
+#define IDC_INIINFO_SECTION         1046
+#define IDC_INIINFO_ENTRY           1047
+#define IDC_INIINFO_STRING          1048
+#define IDC_INIINFO_VARS            1147
+#define IDC_INIINFO_KEEP            1138
+// Registry value.
+#define IDC_REGINFO_ROOT            1037
+#define IDC_REGINFO_KEY             1044
+#define IDC_REGINFO_NAME            1048
+#define IDC_REGINFO_DATA            1130
+#define IDC_REGINFO_DATA_VARS       1147
+#define IDC_REGINFO_KEEP            1138
+#define IDC_REGINFO_DWORD           1139
+#define IDC_REGINFO_DELETE          1140
+// File association, and the list of the registry keys it adds.
+#define IDC_ASSOC_EXT               1088
+#define IDC_ASSOC_TYPE              1089
+#define IDC_ASSOC_PROGRAM           1049
+#define IDC_ASSOC_PROGRAM_VARS      1147
+#define IDC_ASSOC_OPTIONS           1114
+#define IDC_ASSOC_ICON              1050
+#define IDC_ASSOC_ICON_VARS         1148
+#define IDC_ASSOC_ICON_INDEX        1051
+#define IDC_REGLIST_KEYS            1036
 
 // ---- New-project wizard ------------------------------------------------------------------------------
 // Its fifteen pages in wizard order; every page paints the side picture in static 1011.
@@ -520,6 +608,7 @@
 #define IDC_NEWWIZ_UNINSTALLER      1074
 #define IDC_NEWWIZ_OTHER_VERSION    1099
 #define IDC_NEWWIZ_NO_BUILD         1074
+#define IDC_NEWWIZ_FILE_NOTE        1125    // why Next is off for a named file
 // Strings.
 #define IDS_DEFAULT_LANGUAGE        1107    // "简体中文"
 #define IDS_VERSION_NUMBER          1188    // "版本 %d"
@@ -541,6 +630,30 @@
 #define IDS_ALIGN_TOP               9504
 #define IDS_ALIGN_BOTTOM            9505
 #define IDS_RESOLUTION_NOT_NUMBER   9506
+// Background colours and text.
+#define IDC_WINOPT_COLOR1           1100
+#define IDC_WINOPT_GRADIENT         1121
+#define IDC_WINOPT_COLOR2           1101
+#define IDC_WINOPT_TEXT             1022
+#define IDC_WINOPT_FONT_NAME        1023
+#define IDC_WINOPT_FONT_BROWSE      1024
+#define IDC_WINOPT_TEXT_RIGHT       1122
+#define IDC_WINOPT_TEXT_COLOR       1102
+#define IDC_WINOPT_SHADOW_COLOR     1103
+// Background pictures; the placement controls (stretch to vertical alignment) have the same ids on
+// the new-project wizard's picture page.
+#define IDC_WINOPT_PICTURES         1173
+#define IDC_WINOPT_ADD              1099
+#define IDC_WINOPT_CHANGE           1102
+#define IDC_WINOPT_DELETE           1103
+#define IDC_WINOPT_STRETCH          1124
+#define IDC_WINOPT_TILE             1180
+#define IDC_WINOPT_HALIGN           1037
+#define IDC_WINOPT_VALIGN           1055
+// Screen resolution.
+#define IDC_RES_LIST                1182
+#define IDC_RES_WIDTH               1183
+#define IDC_RES_HEIGHT              1184
 
 // ---- New-project wizard: applying the answers, the setup pages (9650-9699 of our own) ----------
 #define IDS_WIZ_UNINSTALL_SHORTCUT  1150    // "卸载 %s"

@@ -32,23 +32,37 @@ bool IsReadableFile(const std::string& path) {
   return f.Open(path, CFile::modeRead | CFile::shareDenyNone);
 }
 
-// The desktop icon answer (relative to the first source folder) as a host path; empty for a
-// name that is not relative.
+// The desktop icon answer as a host path in the first source folder: the name relative to it that
+// the browse button stores, or an absolute path inside it as typed; empty for any other.
 std::string DesktopIconPath(const CData& version) {
-  std::string rel = version.answers.desktopIconFile;
+  const std::string& answer = version.answers.desktopIconFile;
+  const std::string folder = version.GetSourceDir(0);
+  if (answer.empty() || folder.empty()) return {};
+  if (answer.front() == '/') {
+    const std::string full = hostpath::Absolute(answer);
+    return hostpath::RelativeInside(full, folder) ? full : std::string();
+  }
+  std::string rel = answer;
   std::replace(rel.begin(), rel.end(), '\\', '/');
-  if (rel.empty() || rel.front() == '/' || version.GetSourceDir(0).empty()) return {};
-  return hostpath::WithSlash(version.GetSourceDir(0)) + rel;
+  return hostpath::WithSlash(folder) + rel;
 }
 
-// Tells the user why a chosen file cannot be taken: it lies outside the source folders, or in a
-// subfolder the scan leaves out.
-void RefuseFile(QWidget* parent, const CData& version, const std::string& path) {
+// Why the scan of `folders` does not take the file at `path`: it lies outside them, or in a
+// subfolder the scan leaves out; 0 when the scan takes it.
+uint32_t NotScannedReason(const std::vector<std::string>& folders, bool subfolders, const std::string& path) {
+  const std::string full = hostpath::Absolute(path);
   bool inSubfolder = false;
-  for (const std::string& folder : version.sourceFolders)
-    if (ScannedItemName(path, folder, true)) inSubfolder = true;
-  ui::Prompts().MessageBox(parent, ResString(inSubfolder ? IDS_WIZ_NOT_SCANNED : IDS_FOPT_NOT_IN_SOURCES),
-                           mb::OK | mb::ICONWARNING);
+  for (const std::string& folder : folders) {
+    if (ScannedItemName(full, folder, subfolders)) return 0;
+    if (ScannedItemName(full, folder, true)) inSubfolder = true;
+  }
+  return inSubfolder ? IDS_WIZ_NOT_SCANNED : IDS_FOPT_NOT_IN_SOURCES;
+}
+
+// Tells the user why a chosen file cannot be taken.
+void RefuseFile(QWidget* parent, const std::vector<std::string>& folders, bool subfolders, const std::string& path) {
+  if (const uint32_t reason = NotScannedReason(folders, subfolders, path))
+    ui::Prompts().MessageBox(parent, ResString(reason), mb::OK | mb::ICONWARNING);
 }
 
 void MakeAbsolute(std::string& path) {
@@ -82,6 +96,20 @@ int EndOptionsButtons(const CData& version) {
   if (!a.documentToView.empty() && !IsScannedFile(version, a.documentToView)) state = wizbtn::kBack;
   if (!a.programToRun.empty() && !IsScannedFile(version, a.programToRun)) state &= ~wizbtn::kNext;
   return state;
+}
+
+uint32_t NotInSourcesReason(const CData& version, const std::string& path) {
+  return path.empty() ? 0 : NotScannedReason(version.sourceFolders, version.includeSubfolders != 0, path);
+}
+
+uint32_t DesktopIconReason(const CData& version) {
+  const CWizAnswers& a = version.answers;
+  if (a.startMenuIconFile.empty() || !a.desktopShortcut || a.desktopIconFile.empty()) return 0;
+  const std::string folder = version.GetSourceDir(0);
+  if (folder.empty()) return IDS_FOPT_NOT_IN_SOURCES;
+  std::string path = DesktopIconPath(version);
+  if (path.empty()) path = a.desktopIconFile;  // absolute, outside the folder
+  return NotScannedReason({folder}, version.includeSubfolders != 0, path);
 }
 
 }  // namespace wizfiles
@@ -239,8 +267,33 @@ std::optional<std::string> CWizFileAnswersPage::ChooseScannedFile(uint32_t filte
   if (!chosen) return std::nullopt;
   const CData& d = *CurrentVersion();
   if (ScannedItemName(d, *chosen)) return chosen;
-  RefuseFile(this, d, *chosen);
+  RefuseFile(this, d.sourceFolders, d.includeSubfolders != 0, *chosen);
   return std::nullopt;
+}
+
+std::string CWizFileAnswersPage::FieldLabel(int id) const {
+  // The static text written before the field in the template, without its mnemonic.
+  const std::vector<DialogItem>& items = Template().items;
+  std::string label;
+  for (const DialogItem& item : items) {
+    if (static_cast<int>(item.id) == id) break;
+    if (item.ClassOrdinal() == dlgclass::Static) label = item.Text();
+  }
+  const size_t mnemonic = label.find("(&");
+  if (mnemonic != std::string::npos && mnemonic + 3 < label.size() && label[mnemonic + 3] == ')')
+    label.erase(mnemonic, 4);
+  std::erase(label, '&');
+  return label;
+}
+
+void CWizFileAnswersPage::ShowNote(std::initializer_list<std::pair<int, uint32_t>> reasons) {
+  std::string note;
+  for (const auto& [field, reason] : reasons)
+    if (reason) {
+      note = FieldLabel(field) + " " + ResString(reason);
+      break;
+    }
+  if (Controls().GetText(IDC_NEWWIZ_FILE_NOTE) != note) Controls().SetText(IDC_NEWWIZ_FILE_NOTE, note);
 }
 
 void CWizFileAnswersPage::ShowText(int id, const std::string& text) {
@@ -266,7 +319,14 @@ bool CWizIconsPage::OnSetActive() {
 }
 
 bool CWizIconsPage::OnKillActive() {
-  if (CData* d = CurrentVersion()) MakeAbsolute(d->answers.startMenuIconFile);
+  if (CData* d = CurrentVersion()) {
+    MakeAbsolute(d->answers.startMenuIconFile);
+    // A typed full path becomes the name in the source folder the browse button stores.
+    std::string& icon = d->answers.desktopIconFile;
+    if (!icon.empty() && icon.front() == '/')
+      if (auto name = ScannedItemName(hostpath::Absolute(icon), d->GetSourceDir(0), d->includeSubfolders != 0))
+        icon = *name;
+  }
   return CWizPage::OnKillActive();
 }
 
@@ -274,6 +334,8 @@ void CWizIconsPage::Validate() {
   const CData* d = CurrentVersion();
   if (!d) return;
   PostButtons(wizfiles::IconsButtons(*d));
+  ShowNote({{IDC_NEWWIZ_ICON_FILE, wizfiles::NotInSourcesReason(*d, d->answers.startMenuIconFile)},
+            {IDC_NEWWIZ_DESKTOP_ICON, wizfiles::DesktopIconReason(*d)}});
   const bool hasFile = !d->answers.startMenuIconFile.empty();
   Controls().Enable(IDC_NEWWIZ_DESKTOP, hasFile);
   Controls().Enable(IDC_NEWWIZ_DESKTOP_ICON, hasFile && d->answers.desktopShortcut);
@@ -289,7 +351,7 @@ void CWizIconsPage::BrowseDesktopIcon() {
   if (auto name = ScannedItemName(*chosen, d->GetSourceDir(0), d->includeSubfolders != 0))
     d->answers.desktopIconFile = *name;
   else
-    RefuseFile(this, *d, *chosen);
+    RefuseFile(this, {d->GetSourceDir(0)}, d->includeSubfolders != 0, *chosen);
   ShowText(IDC_NEWWIZ_DESKTOP_ICON, d->answers.desktopIconFile);
   Validate();
 }
@@ -350,7 +412,11 @@ bool CWizEndOptionsPage::OnKillActive() {
 }
 
 void CWizEndOptionsPage::Validate() {
-  if (const CData* d = CurrentVersion()) PostButtons(wizfiles::EndOptionsButtons(*d));
+  const CData* d = CurrentVersion();
+  if (!d) return;
+  PostButtons(wizfiles::EndOptionsButtons(*d));
+  ShowNote({{IDC_NEWWIZ_VIEW_DOC, wizfiles::NotInSourcesReason(*d, d->answers.documentToView)},
+            {IDC_NEWWIZ_RUN_PROGRAM, wizfiles::NotInSourcesReason(*d, d->answers.programToRun)}});
 }
 
 void CWizEndOptionsPage::OnCommand(int id, ui::Notify code) {

@@ -3,7 +3,10 @@
 // finish page's document and program, the uninstaller, further versions and the end.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "installer/app/newwizard/wizpage.h"
@@ -21,6 +24,13 @@ bool IsScannedFile(const CData& version, const std::string& path);
 int IconsButtons(const CData& version);
 // End-page actions page: each file named must be a scanned file.
 int EndOptionsButtons(const CData& version);
+// Why Next is off for a file the scan does not take: a string id saying it lies outside the source
+// folders or in a subfolder left out; 0 for an empty name and for a file the scan takes (one that
+// is missing or unreadable there withholds Next without a word).
+uint32_t NotInSourcesReason(const CData& version, const std::string& path);
+// The same for the desktop icon while the shortcut is asked for: a name relative to the first
+// source folder or a full path, which must lie in that folder.
+uint32_t DesktopIconReason(const CData& version);
 }  // namespace wizfiles
 
 // The information text (group 1, text 2) or the licence text (group 2, text 3).
@@ -83,6 +93,10 @@ class CWizFileAnswersPage : public CWizPage {
   std::optional<std::string> ChooseScannedFile(uint32_t filterId, const std::string& pattern);
   // Shows a text without storing it back.
   void ShowText(int id, const std::string& text);
+  // The note under the fields: the first field with a reason (a string id) is named with it, as
+  // its label in the template reads; empty when no field has one.
+  void ShowNote(std::initializer_list<std::pair<int, uint32_t>> reasons);
+  std::string FieldLabel(int id) const;
 
   int posted_ = -1;
   bool filling_ = false;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTest>
@@ -341,7 +342,7 @@ TEST_F(AppTest, CommandLineBuildWritesToTheOutputAndExits) {
     CKSBApp app;
     ASSERT_TRUE(app.InitInstance({path, "/O", dir / "other.exe", "/B"}));
     EXPECT_TRUE(ui::IsUnattended());
-    ASSERT_TRUE(app.batchBuildPending());
+    ASSERT_TRUE(app.BatchBuildPending());
     const std::string testFile = TheApp().testFile;
     EXPECT_TRUE(std::filesystem::exists(testFile));
     EXPECT_EQ(app.RunCommandLineBuild(), 0);
@@ -387,7 +388,7 @@ TEST_F(AppTest, CommandLineBuildWritesToTheOutputAndExits) {
     CKSBApp app;
     ASSERT_TRUE(app.InitInstance({"/Z", path}));
     EXPECT_FALSE(ui::IsUnattended());
-    EXPECT_FALSE(app.batchBuildPending());
+    EXPECT_FALSE(app.BatchBuildPending());
     EXPECT_EQ(app.Doc()->project.versions[0].fileGroups[0].items.size(), 2u);
     EXPECT_FALSE(app.Doc()->IsModified());
     app.ExitInstance(0);
@@ -518,7 +519,7 @@ TEST_F(AppTest, CommandLineBuildWritesAnInstallerTheReaderAccepts) {
   {
     CKSBApp app;
     ASSERT_TRUE(app.InitInstance({path, "/O", out, "/B"}));
-    ASSERT_TRUE(app.batchBuildPending());
+    ASSERT_TRUE(app.BatchBuildPending());
     testing::internal::CaptureStdout();
     EXPECT_EQ(app.RunCommandLineBuild(), 0);
     const std::string echoed = testing::internal::GetCapturedStdout();
@@ -1049,7 +1050,55 @@ TEST_F(AppTest, MenuCommandsAreHandledOrDisabled) {
   app.ExitInstance(0);
 }
 
-TEST_F(AppTest, RenderScreens) {
+// The part of `w` its window shows: its rectangle cut by each of its ancestors', in the window's
+// coordinates.
+QRect ShownPart(const QWidget* w) {
+  const QWidget* window = w->window();
+  QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+  for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+    shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+  return shown & window->rect();
+}
+
+// Every visible control on `page`, and on each tab of a child sheet on it, is shown whole.
+void ExpectEveryControlShown(QWidget* page, const std::string& where) {
+  for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!w->isVisible()) continue;
+    EXPECT_EQ(ShownPart(w), QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()))
+        << where << ": a " << w->metaObject()->className() << " at " << w->x() << "," << w->y() << " size "
+        << w->width() << "x" << w->height() << " is cut";
+    if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+      for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        ExpectEveryControlShown(tabs->widget(i), where + " tab " + std::to_string(i));
+      }
+    }
+  }
+}
+
+// The smallest window still shows every control of the densest pages.
+TEST_F(AppTest, TheSmallestWindowShowsEveryControlOfTheDensestPages) {
+  fakeEngine.reset();
+  CKSBApp app;
+  ASSERT_TRUE(app.InitInstance({MakeProject()}));
+  CMainFrame* frame = app.Frame();
+  frame->show();
+  frame->resize(1, 1);  // held at the window's minimum size
+  QApplication::processEvents();
+  ASSERT_LT(frame->width(), 900);
+  CKSBSheet* sheet = app.View()->Sheet();
+  for (uint32_t idd : {IDD_PAGE_OPTIONS, IDD_PAGE_WINDOW}) {
+    sheet->setCurrentWidget(sheet->Page(idd));
+    QApplication::processEvents();
+    ExpectEveryControlShown(sheet->Page(idd), "page " + std::to_string(idd));
+  }
+  app.Doc()->SetModifiedFlag(false);
+  frame->close();
+  app.ExitInstance(0);
+}
+
+TEST_F(AppTest, Screenshots) {
   fakeEngine.reset();
   const std::string path = MakeProject();
   CKSBApp app;
@@ -1066,9 +1115,9 @@ TEST_F(AppTest, RenderScreens) {
     QApplication::processEvents();
     EXPECT_TRUE(frame->grab().save(out + QString("/kyp_main_%1.png").arg(idd)));
   }
-  // The smallest window still shows every control of the densest pages.
+  // The smallest window on the densest pages.
   frame->resize(frame->minimumSizeHint());
-  for (uint32_t idd : {458u, 404u}) {
+  for (uint32_t idd : {IDD_PAGE_OPTIONS, IDD_PAGE_WINDOW}) {
     sheet->setCurrentWidget(sheet->Page(idd));
     QApplication::processEvents();
     EXPECT_TRUE(frame->grab().save(out + QString("/kyp_main_%1_smallest.png").arg(idd)));

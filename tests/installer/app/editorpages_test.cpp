@@ -70,6 +70,9 @@ TEST(FileAssociation, MergingTwiceAddsOnceAndANewProgramReplacesTheData) {
   FileAssociation a{".xxx", "XXXFile", "#InstallDir#\\A.exe", "", "", 0};
   MergeResult first = MergeRegistryOps(v, MakeAssociationOps(a));
   EXPECT_EQ(first.appended.size(), 3u);
+  // The author's flags on the values already there.
+  v.regOps[0].flags = CRegInfo::kNoOverwrite;
+  v.regOps[1].flags = CRegInfo::kNoOverwrite | CRegInfo::kDelete;
   MergeResult again = MergeRegistryOps(v, MakeAssociationOps(a));
   EXPECT_TRUE(again.appended.empty());
   EXPECT_TRUE(again.replaced.empty());
@@ -83,6 +86,9 @@ TEST(FileAssociation, MergingTwiceAddsOnceAndANewProgramReplacesTheData) {
   EXPECT_EQ(other.replaced, (std::vector<size_t>{1, 2}));
   ASSERT_EQ(v.regOps.size(), 3u);
   EXPECT_EQ(v.regOps[1].data, "\"#InstallDir#\\B.exe\"");
+  EXPECT_EQ(v.regOps[0].flags, CRegInfo::kNoOverwrite);
+  EXPECT_EQ(v.regOps[1].flags, CRegInfo::kNoOverwrite | CRegInfo::kDelete);
+  EXPECT_EQ(v.regOps[1].GetDisplayKey(), "HKEY_CLASSES_ROOT\\XXXFile\\shell\\open\\command");
 }
 
 class EditorPages : public ::testing::Test {
@@ -176,18 +182,18 @@ TEST_F(EditorPages, InstallInformationAddEditCancel) {
   QTreeWidget* ini = page->List(CWriteInfoPage::kIni);
   // Cancel: nothing added, the document stays unmodified.
   Answer([](ui::TemplateDialog& d) {
-    d.Controls().SetText(1045, "a.ini");
-    d.Click(2);
+    d.Controls().SetText(IDC_INIINFO_FILE, "a.ini");
+    d.Click(IDCANCEL);
     return d.result();
   });
   page->Click(1132);
   EXPECT_TRUE(V().iniOps.empty());
   EXPECT_FALSE(doc.IsModified());
   Answer([](ui::TemplateDialog& d) {
-    d.Controls().SetText(1045, "app");
-    d.Controls().SetText(1046, "Main");
-    d.Controls().SetText(1047, "Path");
-    d.Controls().SetText(1048, "#InstallDir#");
+    d.Controls().SetText(IDC_INIINFO_FILE, "app");
+    d.Controls().SetText(IDC_INIINFO_SECTION, "Main");
+    d.Controls().SetText(IDC_INIINFO_ENTRY, "Path");
+    d.Controls().SetText(IDC_INIINFO_STRING, "#InstallDir#");
     return Accept(d);
   });
   page->Click(1132);
@@ -202,15 +208,15 @@ TEST_F(EditorPages, InstallInformationAddEditCancel) {
   EXPECT_TRUE(answers.Empty());
   ini->topLevelItem(0)->setSelected(true);
   Answer([](ui::TemplateDialog& d) {
-    d.Controls().SetText(1046, "Other");
-    d.Click(2);
+    d.Controls().SetText(IDC_INIINFO_SECTION, "Other");
+    d.Click(IDCANCEL);
     return d.result();
   });
   page->Click(1133);
   EXPECT_EQ(V().iniOps[0].section, "Main");
   EXPECT_FALSE(doc.IsModified());
   Answer([](ui::TemplateDialog& d) {
-    d.Controls().SetText(1046, "Other");
+    d.Controls().SetText(IDC_INIINFO_SECTION, "Other");
     return Accept(d);
   });
   page->OnCommand(1036, ui::Notify::DblClk);
@@ -296,13 +302,13 @@ TEST_F(EditorPages, AddExternalTwiceAddsOnce) {
   auto* page = Page<CWriteInfoPage>(IDD_PAGE_INSTALL_INFO);
   for (int round = 0; round < 2; ++round) {
     Answer([](ui::TemplateDialog& d) {
-      d.Controls().SetText(1088, ".kyx");
-      d.Controls().SetText(1089, "KyxFile");
-      d.Controls().SetText(1051, "3");
+      d.Controls().SetText(IDC_ASSOC_EXT, ".kyx");
+      d.Controls().SetText(IDC_ASSOC_TYPE, "KyxFile");
+      d.Controls().SetText(IDC_ASSOC_ICON_INDEX, "3");
       return Accept(d);
     });
     Answer([](ui::TemplateDialog& d) {
-      auto* list = d.Controls().ItemAs<QTreeWidget>(1036);
+      auto* list = d.Controls().ItemAs<QTreeWidget>(IDC_REGLIST_KEYS);
       EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"HKEY_CLASSES_ROOT\\.kyx",
                                                            "HKEY_CLASSES_ROOT\\KyxFile\\shell\\open\\command",
                                                            "HKEY_CLASSES_ROOT\\KyxFile\\Defaulticon"}));
@@ -318,11 +324,11 @@ TEST_F(EditorPages, AddExternalTwiceAddsOnce) {
   // Cancel in the list dialog adds nothing.
   doc.SetModifiedFlag(false);
   Answer([](ui::TemplateDialog& d) {
-    d.Controls().SetText(1088, ".new");
+    d.Controls().SetText(IDC_ASSOC_EXT, ".new");
     return Accept(d);
   });
   Answer([](ui::TemplateDialog& d) {
-    d.Click(2);
+    d.Click(IDCANCEL);
     return d.result();
   });
   page->Click(1138);
@@ -340,17 +346,17 @@ TEST_F(EditorPages, OptionsPageStoresWithTheRightComparison) {
   V().dirSourceKey = "Software\\App";
   page->UpdateFromData();
   EXPECT_FALSE(doc.IsModified());
-  c.SetText(1019, "#PROGRAMFILES#\\APP");
+  c.SetText(IDC_OPTIONS_INSTALL_DIR, "#PROGRAMFILES#\\APP");
   EXPECT_FALSE(doc.IsModified()) << "case-only edits of Windows paths";
-  c.SetText(1186, "/home/me/Dl/");
+  c.SetText(IDC_OPTIONS_DOWNLOAD_FOLDER, "/home/me/Dl/");
   EXPECT_TRUE(doc.IsModified()) << "the download folder is a path on this machine";
   EXPECT_EQ(p.downloadFolder, "/home/me/Dl/");
   doc.SetModifiedFlag(false);
-  c.SetText(1187, "http://example.invalid/A");
+  c.SetText(IDC_OPTIONS_DOWNLOAD_URL, "http://example.invalid/A");
   EXPECT_TRUE(doc.IsModified()) << "an address keeps its case";
   EXPECT_EQ(p.downloadUrl, "http://example.invalid/A");
   doc.SetModifiedFlag(false);
-  c.SetText(1044, "software\\app");
+  c.SetText(IDC_OPTIONS_KEY, "software\\app");
   EXPECT_TRUE(doc.IsModified());
   EXPECT_EQ(V().dirSourceKey, "software\\app");
   // The INI file: ".ini" added to what is stored, the field keeps the typed text.
@@ -358,43 +364,43 @@ TEST_F(EditorPages, OptionsPageStoresWithTheRightComparison) {
     const char *typed, *stored;
   } inis[] = {{"setup", "setup.ini"}, {"my.cfg", "my.cfg"}, {"", ""}};
   for (const Ini& i : inis) {
-    c.SetText(1045, i.typed);
+    c.SetText(IDC_OPTIONS_INI_FILE, i.typed);
     EXPECT_EQ(V().dirSourceIniFile, i.stored);
-    EXPECT_EQ(c.GetText(1045), i.typed);
+    EXPECT_EQ(c.GetText(IDC_OPTIONS_INI_FILE), i.typed);
   }
   // Check boxes.
-  page->Click(1074);  // ticks "只读"
+  page->Click(IDC_OPTIONS_READ_ONLY);  // ticks "只读"
   EXPECT_EQ(V().installOptions & installopt::kUserMayChangeDir, 0u);
-  page->Click(1074);
+  page->Click(IDC_OPTIONS_READ_ONLY);
   EXPECT_NE(V().installOptions & installopt::kUserMayChangeDir, 0u);
-  EXPECT_EQ(c.GetCheck(1100), 1);
-  page->Click(1100);
+  EXPECT_EQ(c.GetCheck(IDC_OPTIONS_RUN_AS_ADMIN), 1);
+  page->Click(IDC_OPTIONS_RUN_AS_ADMIN);
   EXPECT_NE(p.generalFlags & genflag::kAsInvoker, 0u) << "unchecked: run with the invoker's rights";
   // Root list.
-  auto* roots = c.ItemAs<QComboBox>(1037);
+  auto* roots = c.ItemAs<QComboBox>(IDC_OPTIONS_ROOT);
   ASSERT_EQ(roots->count(), 5);
   EXPECT_EQ(ui::S(roots->itemText(4)), "HKEY_LOCAL_MACHINE or CURRENT_USER");
   EXPECT_EQ(ui::S(roots->itemText(0)), "HKEY_CLASSES_ROOT");
   roots->setCurrentIndex(1);
-  page->OnCommand(1037, ui::Notify::SelChange);
+  page->OnCommand(IDC_OPTIONS_ROOT, ui::Notify::SelChange);
   EXPECT_EQ(V().dirSourceRoot, 1);
   // Variables: popup 11 for the required file offers the install directory first; 7 does not.
-  prompts.popupCommands = {5003};
-  page->Click(1148);
+  prompts.popupCommands = {ID_PATHVAR_INSTALL_DIR};
+  page->Click(IDC_OPTIONS_REQUIRED_VARS);
   EXPECT_EQ(p.requiredFile, "#InstallDir#");
-  prompts.popupCommands = {5003};
-  page->Click(1147);
-  EXPECT_EQ(c.GetText(1019), "#PROGRAMFILES#\\APP") << "popup 7 has no install directory";
+  prompts.popupCommands = {ID_PATHVAR_INSTALL_DIR};
+  page->Click(IDC_OPTIONS_DIR_VARS);
+  EXPECT_EQ(c.GetText(IDC_OPTIONS_INSTALL_DIR), "#PROGRAMFILES#\\APP") << "popup 7 has no install directory";
 }
 
 TEST_F(EditorPages, OptionsPageWithoutAVersionOnlyTakesTheProjectFlags) {
   auto* page = Page<CInstDirPage>(IDD_PAGE_OPTIONS);
   doc.project.currentVersion = 5;
-  page->Controls().SetText(1019, "X");
-  page->Click(1074);
+  page->Controls().SetText(IDC_OPTIONS_INSTALL_DIR, "X");
+  page->Click(IDC_OPTIONS_READ_ONLY);
   EXPECT_NE(V().installDir, "X");
   EXPECT_FALSE(doc.IsModified());
-  page->Click(1101);
+  page->Click(IDC_OPTIONS_SILENT_UNINSTALL);
   EXPECT_NE(doc.project.generalFlags & genflag::kSilentOldUninstaller, 0u);
   EXPECT_TRUE(doc.IsModified());
 }

@@ -50,31 +50,37 @@ TEST(EditorsEndToEnd, EnteredOperationsReachTheInstaller) {
     auto* options = dynamic_cast<CInstDirPage*>(sheet.Page(IDD_PAGE_OPTIONS));
     options->EnsureCreated();
     ui::ControlMap& o = options->Controls();
-    o.SetText(1019, "#Program Files#\\Kestrel");
-    o.SetText(1044, "Software\\Kestrel");
-    o.SetText(1048, "InstallDir");
-    o.SetText(1045, "kestrel");
-    o.SetText(1046, "Setup");
-    o.SetText(1047, "Dir");
+    o.SetText(IDC_OPTIONS_INSTALL_DIR, "#Program Files#\\Kestrel");
+    o.SetText(IDC_OPTIONS_KEY, "Software\\Kestrel");
+    o.SetText(IDC_OPTIONS_VALUE, "InstallDir");
+    o.SetText(IDC_OPTIONS_INI_FILE, "kestrel");
+    o.SetText(IDC_OPTIONS_INI_SECTION, "Setup");
+    o.SetText(IDC_OPTIONS_INI_ENTRY, "Dir");
 
     auto* info = dynamic_cast<CWriteInfoPage*>(sheet.Page(IDD_PAGE_INSTALL_INFO));
     info->EnsureCreated();
     answers.Add([](ui::TemplateDialog& d) {
-      return Fill(d, {{1045, "#InstallDir#\\kestrel.ini"}, {1046, "Main"}, {1047, "Path"}, {1048, "#InstallDir#"}});
+      return Fill(d, {{IDC_INIINFO_FILE, "#InstallDir#\\kestrel.ini"},
+                      {IDC_INIINFO_SECTION, "Main"},
+                      {IDC_INIINFO_ENTRY, "Path"},
+                      {IDC_INIINFO_STRING, "#InstallDir#"}});
     });
     info->Click(1132);
     answers.Add([](ui::TemplateDialog& d) {
-      return Fill(d, {{1044, "Software\\Kestrel"}, {1048, "Version"}, {1130, "1.0"}});
+      return Fill(d,
+                  {{IDC_REGINFO_KEY, "Software\\Kestrel"}, {IDC_REGINFO_NAME, "Version"}, {IDC_REGINFO_DATA, "1.0"}});
     });
     info->Click(1135);
     prompts.paths.push_back(dir.str() + "src/readme.txt");
     answers.Add([](ui::TemplateDialog& d) {
-      d.Click(1099);  // browse: the file inside the source folder
-      return Fill(d, {{1051, "\"[dir]\""}, {1131, "#InstallDir#"}}, {1049});
+      d.Click(IDC_FILEINFO_BROWSE);  // browse: the file inside the source folder
+      return Fill(d, {{IDC_FILEINFO_POSITION, "\"[dir]\""}, {IDC_FILEINFO_TEXT, "#InstallDir#"}},
+                  {IDC_FILEINFO_PATTERN});
     });
     info->Click(1105);
     answers.Add([](ui::TemplateDialog& d) {
-      return Fill(d, {{1088, ".kst"}, {1089, "KestrelFile"}, {1049, "#InstallDir#\\app.exe"}});
+      return Fill(
+          d, {{IDC_ASSOC_EXT, ".kst"}, {IDC_ASSOC_TYPE, "KestrelFile"}, {IDC_ASSOC_PROGRAM, "#InstallDir#\\app.exe"}});
     });
     answers.Add([](ui::TemplateDialog& d) { return Fill(d, {}); });
     info->Click(1138);

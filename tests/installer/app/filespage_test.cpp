@@ -310,9 +310,9 @@ TEST_F(FilesPageTest, OneSheetRefreshForABurstOfSelectionChanges) {
   FileList()->clearSelection();
   FileList()->topLevelItem(3)->setSelected(true);
   EXPECT_TRUE(files->RefreshPending());
-  QTest::qWait(4 * CFilesPage::kRefreshDelayMs);
+  EXPECT_EQ(files->SheetRefreshCount(), before) << "the burst itself refreshes nothing";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !files->RefreshPending(); }));
   EXPECT_EQ(files->SheetRefreshCount(), before + 1);
-  EXPECT_FALSE(files->RefreshPending());
 }
 
 TEST_F(FilesPageTest, ContextMenuAndIncludeSubfolders) {

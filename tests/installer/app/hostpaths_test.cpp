@@ -87,10 +87,10 @@ TEST_F(HostPathFields, CaseOnlyEditsAreChanges) {
     std::function<std::vector<std::string>()> stored;
   };
   const Row rows[] = {
-      {"download folder", IDD_PAGE_OPTIONS, 1186, int(root.size()), 'D', root + "Dl/",
+      {"download folder", IDD_PAGE_OPTIONS, IDC_OPTIONS_DOWNLOAD_FOLDER, int(root.size()), 'D', root + "Dl/",
        [&] { return std::vector{p.downloadFolder}; }},
-      {"shared left bitmap", IDD_PAGE_WINDOW, 1067, 3, 'L', "/b/Left.bmp", leftBitmaps},
-      {"shared top bitmap", IDD_PAGE_WINDOW, 1185, 3, 'T', "/b/Top.bmp", topBitmaps},
+      {"shared left bitmap", IDD_PAGE_WINDOW, IDC_WINDOW_LEFT_BMP, 3, 'L', "/b/Left.bmp", leftBitmaps},
+      {"shared top bitmap", IDD_PAGE_WINDOW, IDC_WINDOW_TOP_BMP, 3, 'T', "/b/Top.bmp", topBitmaps},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -105,9 +105,9 @@ TEST_F(HostPathFields, CaseOnlyEditsAreChanges) {
   ui::CSheetPage* options = Show(IDD_PAGE_OPTIONS);
   doc.SetModifiedFlag(false);
   prompts.paths.push_back(root + "DL/");
-  QTest::mouseClick(options->Controls().Item(1027), Qt::LeftButton);
+  QTest::mouseClick(options->Controls().Item(IDC_OPTIONS_DOWNLOAD_BROWSE), Qt::LeftButton);
   EXPECT_EQ(p.downloadFolder, root + "DL/");
-  EXPECT_EQ(options->Controls().GetText(1186), root + "DL/");
+  EXPECT_EQ(options->Controls().GetText(IDC_OPTIONS_DOWNLOAD_FOLDER), root + "DL/");
   EXPECT_TRUE(doc.IsModified());
   doc.SetModifiedFlag(false);
 }

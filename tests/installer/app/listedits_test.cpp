@@ -166,6 +166,29 @@ TEST_F(ListEdits, AnEditEndsInTheRowItBeganIn) {
     }
 }
 
+// The uninstaller's texts open as the wizard texts do: F2 and a second click on the selected row.
+TEST_F(ListEdits, UninstallerTextsOpenWithF2AndASecondClick) {
+  V().texts[9][1] = "uninstall";
+  auto* texts = ShowUninstaller<CUnOptTexts>(1);
+  texts->UpdateFromData();
+  QTreeWidget* list = texts->List();
+  for (bool f2 : {true, false}) {
+    SCOPED_TRACE(f2 ? "F2" : "second click");
+    // Selected by a click that starts no edit (the row was not selected before).
+    ClickRow(list, 0);
+    ClickRow(list, 1);
+    if (f2) QTest::keyClick(list, Qt::Key_F2);
+    else ClickRow(list, 1);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return EditorOpen(list); }));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "uninstall");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(EditorOpen(list));
+  }
+}
+
 TEST_F(ListEdits, ClickingAPageShowsItsTextsAndEnablesItsButtons) {
   auto* page = Show<CWizardPagesPage>(405);
   QListWidget* pages = page->PageList()->List();
@@ -220,7 +243,7 @@ TEST(WriteOpLineBreaks, TypedBreaksAreCrLfAndOpeningKeepsTheText) {
   CRegInfoDlg r(reg);
   r.Initialize();
   EXPECT_EQ(r.info.data, "x\r\ny");
-  auto* data = r.Controls().ItemAs<QPlainTextEdit>(1130);
+  auto* data = r.Controls().ItemAs<QPlainTextEdit>(IDC_REGINFO_DATA);
   ASSERT_NE(data, nullptr);
   QTest::keyClick(data, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClick(data, Qt::Key_Return);
@@ -233,7 +256,7 @@ TEST(WriteOpLineBreaks, TypedBreaksAreCrLfAndOpeningKeepsTheText) {
   CFileInfoDlg f(file, {});
   f.Initialize();
   EXPECT_EQ(f.info.text, "p\r\nq");
-  auto* text = f.Controls().ItemAs<QPlainTextEdit>(1131);
+  auto* text = f.Controls().ItemAs<QPlainTextEdit>(IDC_FILEINFO_TEXT);
   ASSERT_NE(text, nullptr);
   QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(text, "a");

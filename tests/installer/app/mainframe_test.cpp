@@ -268,7 +268,7 @@ TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
   }
 }
 
-TEST(MainFrame, Screenshot) {
+TEST(MainFrame, Screenshots) {
   App();
   kyptest::ScratchDir dir;
   Profile profile(dir / "cfg.ini");

@@ -1,20 +1,42 @@
-// Alt and a label's letter on real pages of the program: the focus moves to the control after the
-// label, and the letter is never typed into the field that had the focus.
+// Alt and a control's letter on real pages of the program: after a label the focus moves to the
+// control after it, and the letter is never typed into the field that had the focus; a button or
+// check box whose letter no other control of the page gives is clicked, even when the menu bar or
+// the version bar gives the letter too.
 #include <QApplication>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "dialogs_testutil.h"
+#include "installer/app/app.h"
 #include "installer/app/document.h"
+#include "installer/app/mainframe.h"
 #include "installer/app/prefsdlg.h"
 #include "installer/app/sheet.h"
+#include "installer/app/textspage.h"
 #include "installer/app/uninstpage.h"
+#include "installer/app/view.h"
+#include "installer/model/project.h"
 #include "newwizard_testutil.h"
+#include "platform/profile.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/prompts.h"
+#include "realinput.h"
 #include "resources/kyp/resource.h"
+#include "scopedenv.h"
+#include "testutil.h"
 
 namespace kyp {
 namespace {
+
+void ClickTab(QTabWidget* tabs, int index) {
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+}
 
 void AltPress(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); }
 
@@ -81,6 +103,69 @@ TEST(Mnemonics, PreferencesRunner) {
   EXPECT_EQ(QApplication::focusWidget(), runner);
   EXPECT_EQ(dlg.Controls().GetText(IDC_PREF_RUNNER), "wine");
   dlg.reject();
+}
+
+// In the program's window: the menu bar has 查看(&V), 帮助(&H) and the version bar 编辑(&E).
+TEST(Mnemonics, APageLetterClicksItsControlBeforeTheMenuBar) {
+  dialogtest::AppReady ready;
+  kyptest::ScratchDir dir;
+  kyptest::ScopedEnv xdgData("XDG_DATA_HOME", dir / "xdg");
+  Profile profile(dir / "cfg.ini");
+  ScopedAppProfile useProfile(&profile);
+  GeneralSettings().SetInt(kPrefWizard, 0);
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts usePrompts(&prompts);
+  std::vector<std::string> dialogs;
+  ScopedModalRunner modal([&](QDialog& d) {
+    dialogs.push_back(d.metaObject()->className());
+    return int(QDialog::Rejected);
+  });
+  TheApp() = AppFlags{};
+  CKSBApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  CMainFrame* frame = app.Frame();
+  frame->resize(900, 700);
+  ASSERT_TRUE(kyptest::ShowActive(frame));
+  CKSBSheet* sheet = app.View()->Sheet();
+  auto show = [&](uint32_t idd) {
+    ui::CSheetPage* page = sheet->Page(idd);
+    ClickTab(sheet, sheet->indexOf(page));
+    page->EnsureCreated();
+    return page;
+  };
+  app.Doc()->SetModifiedFlag(false);
+
+  // Options page: Alt+V ticks "Vista/7 : 以系统管理员身份运行(&V)" and the project follows.
+  ui::CSheetPage* options = show(IDD_PAGE_OPTIONS);
+  QTest::mouseClick(options->Controls().Item(1019), Qt::LeftButton);
+  const int before = options->Controls().GetCheck(1100);
+  AltPress(Qt::Key_V);
+  EXPECT_EQ(options->Controls().GetCheck(1100), 1 - before);
+  EXPECT_EQ((app.Doc()->project.generalFlags & genflag::kAsInvoker) == 0, 1 - before == 1);
+  EXPECT_TRUE(app.Doc()->IsModified());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+  // Wizard texts page: Alt+H ticks 隐藏(&H) for the selected page kind.
+  auto* texts = dynamic_cast<CWizardPagesPage*>(show(IDD_PAGE_TEXTS));
+  kyptest::ClickRow(texts->PageList()->List(), 0);
+  ASSERT_TRUE(texts->Controls().Item(1074)->isEnabled());
+  const int hidden = texts->Controls().GetCheck(1074);
+  AltPress(Qt::Key_H);
+  EXPECT_EQ(texts->Controls().GetCheck(1074), 1 - hidden);
+  EXPECT_EQ((app.Doc()->project.versions[0].pageHideMask & 1u) != 0, 1 - hidden == 1);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+  // Window page: Alt+E opens the page designer, not the versions dialog of the version bar.
+  ui::CSheetPage* window = show(IDD_PAGE_WINDOW);
+  QTest::mouseClick(window->Controls().Item(1064), Qt::LeftButton);
+  dialogs.clear();
+  AltPress(Qt::Key_E);
+  EXPECT_EQ(dialogs, std::vector<std::string>{"kyp::designer::CPageOptDlg"});
+
+  app.Doc()->SetModifiedFlag(false);
+  frame->close();
+  app.ExitInstance(0);
+  TheApp() = AppFlags{};
 }
 
 }  // namespace

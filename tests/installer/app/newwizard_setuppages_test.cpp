@@ -1,6 +1,7 @@
 // The new-project wizard's last pages: information and licence texts, install directory, icons,
 // finish-page actions, uninstaller, next version and end.
 #include <QComboBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -13,6 +14,7 @@
 #include "newwizard_testutil.h"
 #include "platform/resources.h"
 #include "platform/ui/prompts.h"
+#include "realinput.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
@@ -244,6 +246,59 @@ TEST_F(SetupPages, IconsBrowseRefusesFilesTheProjectWillNotHold) {
   EXPECT_EQ(Answers().desktopIconFile, "");
   EXPECT_EQ(C().GetText(IDC_NEWWIZ_DESKTOP_ICON), "");
   EXPECT_EQ(Messages(), std::vector<std::string>{notInSources});
+}
+
+// Full paths typed as a person types them: a desktop icon inside the first source folder is taken
+// as the browse button takes it (its name in the folder once the page is left), and the note
+// under the fields says why Next is off for a file the scan does not take.
+TEST_F(SetupPages, TypedFullPathsAreTakenAndTheNoteSaysWhyNextIsOff) {
+  const std::string notInSources = ResString(IDS_FOPT_NOT_IN_SOURCES);
+  const std::string notScanned = ResString(IDS_WIZ_NOT_SCANNED);
+  ASSERT_TRUE(kyptest::ShowActive(&w.sheet));
+  const struct {
+    int page, field;
+    std::string typed;
+    int subfolders, buttons;
+    std::string note;
+  } cases[] = {
+      {wp::kIcons, IDC_NEWWIZ_DESKTOP_ICON, src + "app.ico", 1, kBack | kNext, ""},
+      {wp::kIcons, IDC_NEWWIZ_DESKTOP_ICON, src + "sub/sub.ico", 1, kBack | kNext, ""},
+      {wp::kIcons, IDC_NEWWIZ_DESKTOP_ICON, src + "sub/sub.ico", 0, kBack, "桌面图标文件: " + notScanned},
+      {wp::kIcons, IDC_NEWWIZ_DESKTOP_ICON, w.dir.str() + "outside/x.ico", 1, kBack, "桌面图标文件: " + notInSources},
+      {wp::kIcons, IDC_NEWWIZ_DESKTOP_ICON, src + "none.ico", 1, kBack, ""},  // missing: no word
+      {wp::kIcons, IDC_NEWWIZ_ICON_FILE, w.dir.str() + "outside/x.exe", 1, kBack, "程序文件: " + notInSources},
+      {wp::kIcons, IDC_NEWWIZ_ICON_FILE, src + "sub/tool.exe", 0, kBack, "程序文件: " + notScanned},
+      {wp::kEndOptions, IDC_NEWWIZ_VIEW_DOC, src + "readme.txt", 1, kBack | kNext, ""},
+      {wp::kEndOptions, IDC_NEWWIZ_VIEW_DOC, w.dir.str() + "outside/x.exe", 1, kBack, "要查看的文档: " + notInSources},
+      {wp::kEndOptions, IDC_NEWWIZ_RUN_PROGRAM, w.dir.str() + "outside/x.exe", 1, kBack, "要运行的程序: " + notInSources},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    w.Version(0).includeSubfolders = c.subfolders;
+    Answers() = {};
+    if (c.page == wp::kIcons) {
+      Answers().startMenuIconFile = src + "app.exe";
+      Answers().startMenuIconName = "App";
+      Answers().desktopShortcut = 1;
+    }
+    Show(c.page);
+    kyptest::TypeIntoField(C().Item(c.field), QString::fromStdString(c.typed), false);
+    EXPECT_EQ(w.sheet.WizardButtons(), c.buttons);
+    EXPECT_EQ(C().GetText(IDC_NEWWIZ_FILE_NOTE), c.note);
+    EXPECT_EQ(C().Item(IDC_NEWWIZ_FILE_NOTE)->isVisible(), true);
+  }
+  // Next takes the typed desktop icon as its name in the folder.
+  w.Version(0).includeSubfolders = 1;
+  Answers() = {};
+  Answers().startMenuIconFile = src + "app.exe";
+  Answers().startMenuIconName = "App";
+  Answers().desktopShortcut = 1;
+  Show(wp::kIcons);
+  kyptest::TypeIntoField(C().Item(IDC_NEWWIZ_DESKTOP_ICON), QString::fromStdString(src + "sub/sub.ico"), false);
+  kyptest::Click(w.sheet.Button(wizbtn::kNext));
+  EXPECT_EQ(w.Index(), wp::kEndOptions);
+  EXPECT_EQ(Answers().desktopIconFile, "sub\\sub.ico");
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(SetupPages, EndActionsNextOnlyForScannedFiles) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -242,20 +243,29 @@ TEST_F(TextsPage, LongTextsGoThroughTheEditor) {
   ShowActive();
   ClickPage(1);  // information
   ASSERT_GT(Texts()->topLevelItemCount(), 2);
-  EXPECT_FALSE(Texts()->topLevelItem(2)->flags() & Qt::ItemIsEditable);
-  EXPECT_TRUE(Texts()->topLevelItem(1)->flags() & Qt::ItemIsEditable);
   answers.Add([](ui::TemplateDialog& d) {
     d.Controls().SetText(IDC_ET_TEXT, "第一行\n\n第二行");
     d.Click(1);
     return d.result();
   });
   kyptest::DoubleClickRow(Texts(), 2);
-  EXPECT_TRUE(answers.Empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answers.Empty(); }));
   EXPECT_EQ(V().texts.Text(1, 2), "第一行\n\n第二行");
   EXPECT_EQ(Rows(Texts())[2], "第一行\\n\\n第二行");
   EXPECT_TRUE(doc.IsModified());
-  // Cancelled: nothing changes.
+  // F2 and a slow second click on the selected row open the editor dialog too, never the
+  // in-place editor. Cancelled: nothing changes.
   doc.SetModifiedFlag(false);
+  for (bool f2 : {true, false}) {
+    answers.Add([](ui::TemplateDialog& d) {
+      d.Click(2);
+      return d.result();
+    });
+    if (f2) QTest::keyClick(Texts(), Qt::Key_F2);
+    else kyptest::ClickRow(Texts(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answers.Empty(); })) << f2;
+    EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+  }
   page->OnCommand(ID_TEXTS_EDIT, ui::Notify::Clicked);
   EXPECT_EQ(V().texts.Text(1, 2), "第一行\n\n第二行");
   EXPECT_FALSE(doc.IsModified());

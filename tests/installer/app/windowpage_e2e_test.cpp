@@ -26,9 +26,9 @@ using dialogtest::BlockLine;
 using dialogtest::BlockLines;
 
 int AnswerResolution(ui::TemplateDialog& d, const char* w, const char* h) {
-  d.Controls().SetText(1183, w);
-  d.Controls().SetText(1184, h);
-  d.Click(1);
+  d.Controls().SetText(IDC_RES_WIDTH, w);
+  d.Controls().SetText(IDC_RES_HEIGHT, h);
+  d.Click(IDOK);
   return d.result();
 }
 
@@ -59,36 +59,37 @@ TEST(WindowPageEndToEnd, TheWindowReachesTheInstaller) {
     ASSERT_NE(page, nullptr);
     page->EnsureCreated();
     sheet.setCurrentWidget(page);
-    page->Click(1072);
-    page->Click(1075);
+    page->Click(IDC_WINDOW_FULL_SCREEN);
+    page->Click(IDC_WINDOW_CAPTION);
     prompts.paths.push_back(dir / "setup.ico");
-    page->Click(1105);
-    page->Controls().SetText(1067, dir / "pics/left.bmp");
+    page->Click(IDC_WINDOW_ICON_BROWSE);
+    page->Controls().SetText(IDC_WINDOW_LEFT_BMP, dir / "pics/left.bmp");
 
     page->OptionSheet()->setCurrentIndex(0);
     CWinOptColor* colors = page->OptionSheet()->ColorPage();
     colors->EnsureCreated();
     prompts.colors = {0x804020, 0x102030, 0x00FFFF, 0x404040};
-    for (int id : {1100, 1101, 1102, 1103}) colors->Click(id);
-    colors->Controls().SetText(1022, "Kestrel\\n安装程序");
+    for (int id : {IDC_WINOPT_COLOR1, IDC_WINOPT_COLOR2, IDC_WINOPT_TEXT_COLOR, IDC_WINOPT_SHADOW_COLOR})
+      colors->Click(id);
+    colors->Controls().SetText(IDC_WINOPT_TEXT, "Kestrel\\n安装程序");
     font = doc.project.backgroundFont;
     font.SetFaceName("Tahoma");
     font.lfHeight = -36;
     font.lfWeight = 700;
     prompts.fonts.push_back(font);
-    colors->Click(1024);
-    colors->Click(1122);
+    colors->Click(IDC_WINOPT_FONT_BROWSE);
+    colors->Click(IDC_WINOPT_TEXT_RIGHT);
 
     page->OptionSheet()->setCurrentIndex(1);
     CWinOptBitmap* pictures = page->OptionSheet()->BitmapPage();
     pictures->EnsureCreated();
     prompts.paths.push_back(dir / "pics/bg1024.bmp");
     answers.Add([](ui::TemplateDialog& d) { return AnswerResolution(d, "1024", "768"); });
-    pictures->Click(1099);
+    pictures->Click(IDC_WINOPT_ADD);
     prompts.paths.push_back(dir / "pics/bg800.bmp");
     answers.Add([](ui::TemplateDialog& d) { return AnswerResolution(d, "800", "600"); });
-    pictures->Click(1099);
-    pictures->Click(1124);
+    pictures->Click(IDC_WINOPT_ADD);
+    pictures->Click(IDC_WINOPT_STRETCH);
     EXPECT_TRUE(answers.Empty());
     EXPECT_TRUE(doc.IsModified());
     ASSERT_TRUE(doc.OnSaveDocument(path));

@@ -153,33 +153,33 @@ TEST(ResolutionDialog, PresetsCustomAndIntegers) {
   dlg.height = 864;
   dlg.Initialize();
   ASSERT_TRUE(kyptest::ShowActive(&dlg));
-  auto* list = dlg.Controls().ItemAs<QComboBox>(1182);
+  auto* list = dlg.Controls().ItemAs<QComboBox>(IDC_RES_LIST);
   ASSERT_EQ(list->count(), 8);
   EXPECT_EQ(ui::S(list->itemText(0)), "640 x 480");
   EXPECT_EQ(ui::S(list->itemText(7)), "自定义");
   EXPECT_EQ(list->currentIndex(), 3);
-  EXPECT_EQ(dlg.Controls().GetText(1183), "1152");
+  EXPECT_EQ(dlg.Controls().GetText(IDC_RES_WIDTH), "1152");
 
   kyptest::ChooseWithArrows(list, 7);
   EXPECT_EQ(dlg.width, 0);
   EXPECT_EQ(dlg.height, 0);
-  EXPECT_EQ(dlg.Controls().GetText(1184), "0");
+  EXPECT_EQ(dlg.Controls().GetText(IDC_RES_HEIGHT), "0");
 
-  kyptest::TypeIntoField(dlg.Controls().Item(1183), "800");
+  kyptest::TypeIntoField(dlg.Controls().Item(IDC_RES_WIDTH), "800");
   EXPECT_EQ(list->currentIndex(), 7);
-  kyptest::TypeIntoField(dlg.Controls().Item(1184), "600");
+  kyptest::TypeIntoField(dlg.Controls().Item(IDC_RES_HEIGHT), "600");
   EXPECT_EQ(list->currentIndex(), 1);
   EXPECT_EQ(dlg.width, 800);
 
   // Text that is not an integer keeps the last values and OK is refused.
-  kyptest::TypeIntoField(dlg.Controls().Item(1184), "");
+  kyptest::TypeIntoField(dlg.Controls().Item(IDC_RES_HEIGHT), "");
   EXPECT_EQ(dlg.height, 600);
-  kyptest::Click(dlg.Controls().Item(1));
+  kyptest::Click(dlg.Controls().Item(IDOK));
   EXPECT_NE(dlg.result(), QDialog::Accepted);
   ASSERT_EQ(prompts.calls.size(), 1u);
   EXPECT_EQ(prompts.calls[0].text, ResString(IDS_RESOLUTION_NOT_NUMBER));
-  kyptest::TypeIntoField(dlg.Controls().Item(1184), "720");
-  kyptest::Click(dlg.Controls().Item(1));
+  kyptest::TypeIntoField(dlg.Controls().Item(IDC_RES_HEIGHT), "720");
+  kyptest::Click(dlg.Controls().Item(IDOK));
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_EQ(dlg.height, 720);
 }
@@ -212,7 +212,7 @@ class WindowPage : public ::testing::Test {
     return p;
   }
   void SetKind(int kind) {
-    page->Click(1071 + kind);
+    page->Click(IDC_WINDOW_SMALL + kind);
     ASSERT_EQ(P().windowKind, kind);
   }
   std::vector<std::string> Rows(QTreeWidget* list) {
@@ -243,42 +243,45 @@ TEST_F(WindowPage, EnableStatesFollowTheWindowKind) {
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.kind);
     SetKind(k.kind);
-    EXPECT_EQ(page->Controls().GetCheck(1071 + k.kind), 1);
-    EXPECT_EQ(page->Controls().Item(1074)->isEnabled(), k.fullScreen);
-    EXPECT_EQ(page->Controls().Item(1075)->isEnabled(), k.fullScreen);
-    EXPECT_EQ(page->Controls().Item(1077)->isEnabled(), k.silent);
+    EXPECT_EQ(page->Controls().GetCheck(IDC_WINDOW_SMALL + k.kind), 1);
+    EXPECT_EQ(page->Controls().Item(IDC_WINDOW_MAXIMISED)->isEnabled(), k.fullScreen);
+    EXPECT_EQ(page->Controls().Item(IDC_WINDOW_CAPTION)->isEnabled(), k.fullScreen);
+    EXPECT_EQ(page->Controls().Item(IDC_WINDOW_RESTART)->isEnabled(), k.silent);
     // The stored options stay whatever the kind.
-    EXPECT_EQ(page->Controls().GetCheck(1074), 1);
-    EXPECT_EQ(page->Controls().GetCheck(1077), 1);
+    EXPECT_EQ(page->Controls().GetCheck(IDC_WINDOW_MAXIMISED), 1);
+    EXPECT_EQ(page->Controls().GetCheck(IDC_WINDOW_RESTART), 1);
     Colors();
-    for (int id : {1100, 1121, 1022, 1023, 1024, 1122, 1102, 1103})
+    for (int id : {IDC_WINOPT_COLOR1, IDC_WINOPT_GRADIENT, IDC_WINOPT_TEXT, IDC_WINOPT_FONT_NAME,
+                   IDC_WINOPT_FONT_BROWSE, IDC_WINOPT_TEXT_RIGHT, IDC_WINOPT_TEXT_COLOR, IDC_WINOPT_SHADOW_COLOR})
       EXPECT_EQ(colors->Controls().Item(id)->isEnabled(), k.fullScreen) << id;
-    EXPECT_EQ(colors->Controls().Item(1101)->isEnabled(), k.fullScreen) << "gradient is on by default";
+    EXPECT_EQ(colors->Controls().Item(IDC_WINOPT_COLOR2)->isEnabled(), k.fullScreen) << "gradient is on by default";
     Pictures();
-    for (int id : {1173, 1099, 1124, 1180, 1037, 1055})
+    for (int id : {IDC_WINOPT_PICTURES, IDC_WINOPT_ADD, IDC_WINOPT_STRETCH, IDC_WINOPT_TILE, IDC_WINOPT_HALIGN,
+                   IDC_WINOPT_VALIGN})
       EXPECT_EQ(pictures->Controls().Item(id)->isEnabled(), k.fullScreen) << id;
-    for (int id : {1102, 1103}) EXPECT_FALSE(pictures->Controls().Item(id)->isEnabled()) << "no row selected";
+    for (int id : {IDC_WINOPT_CHANGE, IDC_WINOPT_DELETE})
+      EXPECT_FALSE(pictures->Controls().Item(id)->isEnabled()) << "no row selected";
   }
   EXPECT_EQ(P().windowFlags & (winflag::kMaximised | winflag::kRestartDialog),
             winflag::kMaximised | winflag::kRestartDialog);
   EXPECT_TRUE(doc.IsModified());
 
   SetKind(windowkind::kFullScreen);
-  Colors()->Click(1121);
+  Colors()->Click(IDC_WINOPT_GRADIENT);
   EXPECT_EQ(P().windowFlags & winflag::kGradient, 0u);
-  EXPECT_FALSE(colors->Controls().Item(1101)->isEnabled());
-  page->Click(1075);
+  EXPECT_FALSE(colors->Controls().Item(IDC_WINOPT_COLOR2)->isEnabled());
+  page->Click(IDC_WINDOW_CAPTION);
   EXPECT_EQ(P().windowFlags & winflag::kCaption, winflag::kCaption);
 }
 
 TEST_F(WindowPage, NothingActsWithoutAVersion) {
   P().currentVersion = 5;
   const CDataArray before = P();
-  page->Click(1072);
-  page->Click(1074);
-  page->Controls().SetText(1067, "x.bmp");
-  Colors()->Click(1121);
-  Pictures()->Click(1124);
+  page->Click(IDC_WINDOW_FULL_SCREEN);
+  page->Click(IDC_WINDOW_MAXIMISED);
+  page->Controls().SetText(IDC_WINDOW_LEFT_BMP, "x.bmp");
+  Colors()->Click(IDC_WINOPT_GRADIENT);
+  Pictures()->Click(IDC_WINOPT_STRETCH);
   EXPECT_EQ(P(), before);
   EXPECT_FALSE(doc.IsModified());
 }
@@ -288,17 +291,17 @@ TEST_F(WindowPage, BackgroundTextKeepsCaseAndLineBreaks) {
   doc.SetModifiedFlag(false);
   CWinOptColor* colors = Colors();
   ASSERT_TRUE(kyptest::ShowActive(&sheet));
-  kyptest::PasteIntoField(colors->Controls().Item(1022), "Kestrel\\nSetup");
+  kyptest::PasteIntoField(colors->Controls().Item(IDC_WINOPT_TEXT), "Kestrel\\nSetup");
   EXPECT_EQ(P().backgroundText, "Kestrel\nSetup");
   EXPECT_TRUE(doc.IsModified());
   doc.SetModifiedFlag(false);
-  kyptest::PasteIntoField(colors->Controls().Item(1022), "KESTREL\\nSetup");
+  kyptest::PasteIntoField(colors->Controls().Item(IDC_WINOPT_TEXT), "KESTREL\\nSetup");
   EXPECT_EQ(P().backgroundText, "KESTREL\nSetup") << "a case-only edit is an edit";
   EXPECT_TRUE(doc.IsModified());
   doc.SetModifiedFlag(false);
   P().backgroundText = "one\r\ntwo";
   colors->UpdateFromData();
-  EXPECT_EQ(colors->Controls().GetText(1022), "one\\ntwo");
+  EXPECT_EQ(colors->Controls().GetText(IDC_WINOPT_TEXT), "one\\ntwo");
   EXPECT_EQ(P().backgroundText, "one\r\ntwo") << "a refill stores nothing";
   EXPECT_FALSE(doc.IsModified());
 }
@@ -308,11 +311,11 @@ TEST_F(WindowPage, ColoursAndFont) {
   CWinOptColor* colors = Colors();
   ASSERT_TRUE(kyptest::ShowActive(&sheet));
   prompts.colors = {0x112233, std::nullopt, 0x445566, 0x778899, 0x0000FF};
-  kyptest::Click(colors->Controls().Item(1100));
-  kyptest::Click(colors->Controls().Item(1101));  // cancelled
-  kyptest::Click(colors->Controls().Item(1102));
-  kyptest::Click(colors->Controls().Item(1103));
-  kyptest::Click(colors->Controls().Item(1101));
+  kyptest::Click(colors->Controls().Item(IDC_WINOPT_COLOR1));
+  kyptest::Click(colors->Controls().Item(IDC_WINOPT_COLOR2));  // cancelled
+  kyptest::Click(colors->Controls().Item(IDC_WINOPT_TEXT_COLOR));
+  kyptest::Click(colors->Controls().Item(IDC_WINOPT_SHADOW_COLOR));
+  kyptest::Click(colors->Controls().Item(IDC_WINOPT_COLOR2));
   EXPECT_EQ(P().backgroundColor, 0x112233u);
   EXPECT_EQ(P().backgroundColor2, 0x0000FFu);
   EXPECT_EQ(P().textColor, 0x445566u);
@@ -321,10 +324,10 @@ TEST_F(WindowPage, ColoursAndFont) {
   font.SetFaceName("Tahoma");
   font.lfHeight = -40;
   prompts.fonts = {font};
-  kyptest::Click(colors->Controls().Item(1024));
+  kyptest::Click(colors->Controls().Item(IDC_WINOPT_FONT_BROWSE));
   EXPECT_EQ(P().backgroundFont, font);
-  EXPECT_EQ(colors->Controls().GetText(1023), "Tahoma");
-  kyptest::Click(colors->Controls().Item(1122));
+  EXPECT_EQ(colors->Controls().GetText(IDC_WINOPT_FONT_NAME), "Tahoma");
+  kyptest::Click(colors->Controls().Item(IDC_WINOPT_TEXT_RIGHT));
   EXPECT_EQ(P().windowFlags & winflag::kTextRight, winflag::kTextRight);
 }
 
@@ -341,11 +344,11 @@ TEST_F(WindowPage, PicturesAddChangeAndDelete) {
     auto& r = dynamic_cast<CResolutionDlg&>(d);
     proposedWidth = r.width;
     proposedHeight = r.height;
-    d.Click(1);
+    d.Click(IDOK);
     return d.result();
   });
   prompts.paths = {dir / "wide.bmp"};
-  pictures->Click(1099);
+  pictures->Click(IDC_WINOPT_ADD);
   EXPECT_EQ(proposedWidth, 1152);
   EXPECT_EQ(proposedHeight, 864);
   ASSERT_EQ(P().pictures.size(), 1u);
@@ -355,7 +358,7 @@ TEST_F(WindowPage, PicturesAddChangeAndDelete) {
   // A file one short of the header is refused with the message, nothing added.
   doc.SetModifiedFlag(false);
   prompts.paths = {dir / "short.bmp"};
-  pictures->Click(1099);
+  pictures->Click(IDC_WINOPT_ADD);
   ASSERT_FALSE(prompts.calls.empty());
   EXPECT_EQ(prompts.calls.back().kind, "message");
   EXPECT_EQ(prompts.calls.back().text, "无效的文件或格式不支持。");
@@ -365,24 +368,24 @@ TEST_F(WindowPage, PicturesAddChangeAndDelete) {
 
   // Change: the dialog starts at the picture's own resolution.
   list->setCurrentItem(list->topLevelItem(0));
-  EXPECT_TRUE(pictures->Controls().Item(1102)->isEnabled());
+  EXPECT_TRUE(pictures->Controls().Item(IDC_WINOPT_CHANGE)->isEnabled());
   answers.Add([&](ui::TemplateDialog& d) {
     EXPECT_EQ(dynamic_cast<CResolutionDlg&>(d).width, 1152);
-    d.Controls().SetText(1183, "1280");
-    d.Controls().SetText(1184, "1024");
-    d.Click(1);
+    d.Controls().SetText(IDC_RES_WIDTH, "1280");
+    d.Controls().SetText(IDC_RES_HEIGHT, "1024");
+    d.Click(IDOK);
     return d.result();
   });
   prompts.paths = {dir / "wide.bmp"};
-  pictures->Click(1102);
+  pictures->Click(IDC_WINOPT_CHANGE);
   EXPECT_EQ(P().pictures[0], CBkdBitmap(dir / "wide.bmp", 1280, 1024));
   EXPECT_EQ(Rows(list), std::vector<std::string>{"1280 x 1024|" + dir / "wide.bmp"});
   EXPECT_TRUE(doc.IsModified());
 
-  pictures->Click(1103);
+  pictures->Click(IDC_WINOPT_DELETE);
   EXPECT_TRUE(P().pictures.empty());
   EXPECT_EQ(list->topLevelItemCount(), 0);
-  EXPECT_FALSE(pictures->Controls().Item(1103)->isEnabled());
+  EXPECT_FALSE(pictures->Controls().Item(IDC_WINOPT_DELETE)->isEnabled());
 }
 
 TEST_F(WindowPage, StretchAndTileExcludeEachOtherAndTheAlignment) {
@@ -392,16 +395,16 @@ TEST_F(WindowPage, StretchAndTileExcludeEachOtherAndTheAlignment) {
   P().windowFlags &= ~(winflag::kStretch | winflag::kTile);
   pictures->UpdateFromData();
   ASSERT_TRUE(kyptest::ShowActive(&sheet));
-  kyptest::Click(c.Item(1180));
-  kyptest::Click(c.Item(1124));
+  kyptest::Click(c.Item(IDC_WINOPT_TILE));
+  kyptest::Click(c.Item(IDC_WINOPT_STRETCH));
   EXPECT_EQ(P().windowFlags & (winflag::kStretch | winflag::kTile), winflag::kStretch);
-  EXPECT_EQ(c.GetCheck(1180), 0);
-  EXPECT_FALSE(c.Item(1037)->isEnabled());
-  EXPECT_FALSE(c.Item(1055)->isEnabled());
-  kyptest::Click(c.Item(1124));
-  EXPECT_TRUE(c.Item(1037)->isEnabled());
-  auto* h = c.ItemAs<QComboBox>(1037);
-  auto* v = c.ItemAs<QComboBox>(1055);
+  EXPECT_EQ(c.GetCheck(IDC_WINOPT_TILE), 0);
+  EXPECT_FALSE(c.Item(IDC_WINOPT_HALIGN)->isEnabled());
+  EXPECT_FALSE(c.Item(IDC_WINOPT_VALIGN)->isEnabled());
+  kyptest::Click(c.Item(IDC_WINOPT_STRETCH));
+  EXPECT_TRUE(c.Item(IDC_WINOPT_HALIGN)->isEnabled());
+  auto* h = c.ItemAs<QComboBox>(IDC_WINOPT_HALIGN);
+  auto* v = c.ItemAs<QComboBox>(IDC_WINOPT_VALIGN);
   EXPECT_EQ(ui::S(h->itemText(2)), "右边");
   EXPECT_EQ(ui::S(v->itemText(0)), "顶部");
   kyptest::ChooseWithArrows(h, 2);
@@ -419,19 +422,19 @@ TEST_F(WindowPage, CommonBitmapEdits) {
   ui::ControlMap& c = page->Controls();
   ASSERT_TRUE(kyptest::ShowActive(&sheet));
   set({{164, "a.bmp"}, {164, "b.bmp"}});
-  EXPECT_EQ(c.GetText(1067), "");
-  EXPECT_FALSE(c.Item(1067)->isEnabled());
-  EXPECT_FALSE(c.Item(1106)->isEnabled());
+  EXPECT_EQ(c.GetText(IDC_WINDOW_LEFT_BMP), "");
+  EXPECT_FALSE(c.Item(IDC_WINDOW_LEFT_BMP)->isEnabled());
+  EXPECT_FALSE(c.Item(IDC_WINDOW_LEFT_BROWSE)->isEnabled());
   set({});
-  EXPECT_FALSE(c.Item(1067)->isEnabled()) << "no layout has a left column";
-  EXPECT_FALSE(c.Item(1185)->isEnabled()) << "no layout has a top row";
+  EXPECT_FALSE(c.Item(IDC_WINDOW_LEFT_BMP)->isEnabled()) << "no layout has a left column";
+  EXPECT_FALSE(c.Item(IDC_WINDOW_TOP_BMP)->isEnabled()) << "no layout has a top row";
 
   set({{164, "a.bmp"}, {164, "a.bmp"}, {164, ""}, {0, "a.bmp"}});
-  EXPECT_EQ(c.GetText(1067), "a.bmp");
-  EXPECT_TRUE(c.Item(1067)->isEnabled());
-  kyptest::PasteIntoField(c.Item(1067), "a.bmp");
+  EXPECT_EQ(c.GetText(IDC_WINDOW_LEFT_BMP), "a.bmp");
+  EXPECT_TRUE(c.Item(IDC_WINDOW_LEFT_BMP)->isEnabled());
+  kyptest::PasteIntoField(c.Item(IDC_WINDOW_LEFT_BMP), "a.bmp");
   EXPECT_FALSE(doc.IsModified()) << "the same path";
-  kyptest::PasteIntoField(c.Item(1067), "n.bmp");
+  kyptest::PasteIntoField(c.Item(IDC_WINDOW_LEFT_BMP), "n.bmp");
   EXPECT_EQ(P().wizTemplate.pages[0].leftBitmap, "n.bmp");
   EXPECT_EQ(P().wizTemplate.pages[1].leftBitmap, "n.bmp");
   EXPECT_EQ(P().wizTemplate.pages[2].leftBitmap, "") << "not the shared bitmap";
@@ -440,7 +443,7 @@ TEST_F(WindowPage, CommonBitmapEdits) {
 
   // With nothing shared yet, the text goes to every layout with a left column.
   set({{164, ""}, {164, ""}, {0, ""}});
-  kyptest::PasteIntoField(c.Item(1067), "l.bmp");
+  kyptest::PasteIntoField(c.Item(IDC_WINDOW_LEFT_BMP), "l.bmp");
   EXPECT_EQ(P().wizTemplate.pages[0].leftBitmap, "l.bmp");
   EXPECT_EQ(P().wizTemplate.pages[1].leftBitmap, "l.bmp");
   EXPECT_EQ(P().wizTemplate.pages[2].leftBitmap, "");
@@ -450,24 +453,24 @@ TEST_F(WindowPage, CommonBitmapEdits) {
   P().wizTemplate.pages[4].topBitmap = "t.bmp";
   page->UpdateFromData();
   prompts.paths = {dir / "top.bmp", dir / "left.bmp"};
-  page->Click(1107);
-  page->Click(1106);
+  page->Click(IDC_WINDOW_TOP_BROWSE);
+  page->Click(IDC_WINDOW_LEFT_BROWSE);
   EXPECT_EQ(P().wizTemplate.pages[4].topBitmap, dir / "top.bmp");
-  EXPECT_EQ(c.GetText(1185), dir / "top.bmp");
+  EXPECT_EQ(c.GetText(IDC_WINDOW_TOP_BMP), dir / "top.bmp");
   EXPECT_EQ(P().wizTemplate.pages[1].leftBitmap, dir / "left.bmp");
 }
 
 TEST_F(WindowPage, IconShownOrTheInstallersOwn) {
   EXPECT_TRUE(page->HasIcon()) << "the built-in icon";
-  page->Controls().SetText(1064, "/nonexistent/setup.ico");
+  page->Controls().SetText(IDC_WINDOW_ICON, "/nonexistent/setup.ico");
   EXPECT_EQ(P().installerIcon, "/nonexistent/setup.ico");
   EXPECT_FALSE(page->HasIcon());
   EXPECT_TRUE(doc.IsModified());
   prompts.paths = {std::string("/elsewhere/other.ico")};
-  page->Click(1105);
+  page->Click(IDC_WINDOW_ICON_BROWSE);
   EXPECT_EQ(P().installerIcon, "/elsewhere/other.ico");
-  EXPECT_EQ(page->Controls().GetText(1064), "/elsewhere/other.ico");
-  page->Controls().SetText(1064, "");
+  EXPECT_EQ(page->Controls().GetText(IDC_WINDOW_ICON), "/elsewhere/other.ico");
+  page->Controls().SetText(IDC_WINDOW_ICON, "");
   EXPECT_TRUE(page->HasIcon());
 }
 
@@ -478,11 +481,11 @@ TEST_F(WindowPage, DesignerAndTestRun) {
     seen.push_back(d.metaObject()->className());
     return answer;
   }};
-  page->Click(1104);
+  page->Click(IDC_WINDOW_DESIGNER);
   EXPECT_EQ(seen, std::vector<std::string>{"kyp::designer::CPageOptDlg"});
   EXPECT_FALSE(doc.IsModified()) << "cancelled";
   answer = QDialog::Accepted;
-  page->Click(1104);
+  page->Click(IDC_WINDOW_DESIGNER);
   EXPECT_TRUE(doc.IsModified());
 
   // The test run starts at the first page.
@@ -492,7 +495,7 @@ TEST_F(WindowPage, DesignerAndTestRun) {
     started.push_back(path);
     return true;
   });
-  page->Click(1109);
+  page->Click(IDC_WINDOW_PREVIEW);
   TheApp() = AppFlags{};
   ASSERT_EQ(started, std::vector<std::string>{dir / "test.exe"});
   std::string listing;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -16,11 +17,13 @@
 #include "scopedenv.h"
 #include "fennick_testutil.h"
 #include "menuclicks.h"
+#include "realinput.h"
 #include "patch/app/app.h"
 #include "patch/app/document.h"
 #include "patch/app/filespage.h"
 #include "patch/app/mainframe.h"
 #include "patch/app/sheet.h"
+#include "patch/app/textspage.h"
 #include "patch/app/view.h"
 #include "patch/app/zonedlg.h"
 #include "platform/host.h"
@@ -188,6 +191,68 @@ TEST_F(FennickShell, ZoneDialogSizeLabelIsWhole) {
   const QSize needed = QFontMetrics(size->font()).size(0, size->text());
   EXPECT_LE(needed.width(), size->contentsRect().width());
   EXPECT_LE(needed.height(), size->contentsRect().height());
+}
+
+// Text typed into the wizard texts list's open editor, or into the new-version folder while it
+// still has the focus, is saved by Ctrl+S; closing the window asks about it.
+TEST_F(FennickShell, SaveAndCloseTakeWhatIsBeingTyped) {
+  const std::string p = Save("p.fns", root + "out.exe");
+  for (bool folder : {false, true})
+    for (bool save : {true, false}) {
+      SCOPED_TRACE(std::string(folder ? "folder" : "texts") + (save ? ", Ctrl+S" : ", close"));
+      CFennickApp app(&profile.Get());
+      ASSERT_TRUE(app.InitInstance({p}));
+      CMainFrame* frame = app.Frame();
+      frame->resize(900, 700);
+      ASSERT_TRUE(kyptest::ShowActive(frame));
+      CPatchSheet* sheet = app.View()->Sheet();
+      QWidget* typing = nullptr;
+      std::string typed, stored;
+      if (folder) {
+        auto* page = dynamic_cast<CFilesPage*>(sheet->Page(IDD_FILES_PAGE));
+        sheet->setCurrentWidget(page);
+        page->EnsureCreated();
+        typing = page->Controls().Item(IDC_FILES_NEW_DIR);
+        typed = root + "old2";
+        stored = root + "old2/";
+        kyptest::TypeIntoField(typing, QString::fromStdString(typed), false);
+      } else {
+        auto* page = dynamic_cast<CWizardPagesPage*>(sheet->Page(IDD_TEXTS_PAGE));
+        sheet->setCurrentWidget(page);
+        page->EnsureCreated();
+        kyptest::ClickRow(page->TextList(), 0);
+        QTest::keyClick(page->TextList(), Qt::Key_F2);
+        typing = QApplication::focusWidget();
+        ASSERT_NE(qobject_cast<QLineEdit*>(typing), nullptr);
+        typed = stored = "Hello";
+        QTest::keyClick(typing, Qt::Key_A, Qt::ControlModifier);
+        kyptest::Type(typing, QString::fromStdString(typed));
+      }
+      ASSERT_FALSE(app.Doc()->IsModified());
+      auto storedIn = [folder](CPatchData* d) -> std::string {
+        if (!d) return {};
+        return folder ? d->newDir : d->texts[0][0];
+      };
+      prompts.calls.clear();
+      if (save) {
+        QTest::keyClick(typing, Qt::Key_S, Qt::ControlModifier);
+        CFennickDoc saved;
+        ASSERT_TRUE(saved.OnOpenDocument(p));
+        EXPECT_EQ(storedIn(saved.Data()), stored);
+        EXPECT_FALSE(app.Doc()->IsModified());
+      } else {
+        prompts.messageAnswers = {IDCANCEL};
+        frame->close();
+        ASSERT_EQ(prompts.calls.size(), 1u);
+        EXPECT_EQ(prompts.calls[0].text, ReplacePercentS(ResString(IDS_ASK_SAVE_CHANGES), {"p.fns"}));
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(storedIn(app.Doc()->Data()), stored);
+      }
+      app.Doc()->SetModifiedFlag(false);
+      frame->close();
+      app.ExitInstance(0);
+      Save("p.fns", root + "out.exe");
+    }
 }
 
 }  // namespace kyp::fennick

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QMenu>
+#include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -157,8 +158,6 @@ TEST_F(FennickTextsPage, LinesShowAndStoreTheirForms) {
 
 TEST_F(FennickTextsPage, InformationTextInItsDialog) {
   ChooseGroup(CPatchData::kInformation);
-  EXPECT_FALSE(List()->topLevelItem(1)->flags() & Qt::ItemIsEditable);
-  EXPECT_TRUE(List()->topLevelItem(0)->flags() & Qt::ItemIsEditable);
   int shown = 0;
   ScopedModalRunner runner([&](QDialog& d) {
     auto& dlg = dynamic_cast<CEditTextDlg&>(d);
@@ -171,13 +170,19 @@ TEST_F(FennickTextsPage, InformationTextInItsDialog) {
     return dlg.result();
   });
   kyptest::DoubleClickRow(List(), 1);
-  EXPECT_EQ(shown, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown == 1; }));
   EXPECT_EQ(D().texts[1][1], "第一行\n第二行");
   EXPECT_EQ(Rows()[1], "第一行\\n第二行");
   EXPECT_TRUE(Doc()->IsModified());
   Doc()->SetModifiedFlag(false);
+  // F2 and a slow second click on the selected row open the dialog too, never an editor.
+  QTest::keyClick(List(), Qt::Key_F2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 2; }));
+  kyptest::ClickRow(List(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 3; }));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
   page->OnCommand(ID_TEXTS_EDIT, ui::Notify::Clicked);
-  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(shown, 4);
   EXPECT_EQ(D().texts[1][1], "第一行\n第二行");
   EXPECT_FALSE(Doc()->IsModified());
   app->Frame()->resize(app->Frame()->minimumSizeHint().expandedTo(QSize(760, 560)));

@@ -515,6 +515,67 @@ TEST_F(FennickWindow, RemovingTheFirstAndLastOfThreeOldFoldersLeavesTheMiddleOne
   }
 }
 
+// File > New and File > Open show a document of their own: the Build page's log of the previous
+// document's build is gone.
+TEST_F(FennickWindow, NewOrOpenEmptiesTheBuildLog) {
+  profile.Get().WriteInt("General", "wizard", 0);  // File > New without the wizard
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({root + "s.fns"}));
+  app.Frame()->resize(900, 600);
+  ASSERT_TRUE(kyptest::ShowActive(app.Frame()));
+  CBuildPage* page = app.View()->Sheet()->BuildPage();
+  for (const Qt::Key key : {Qt::Key_N, Qt::Key_O}) {
+    SCOPED_TRACE(key == Qt::Key_N ? "new" : "open");
+    prompts.paths.push_back(root + "built.exe");
+    QTest::keyClick(app.Frame()->windowHandle(), Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(page->LastBuildSucceeded());
+    ASSERT_GT(page->Log()->topLevelItemCount(), 0);
+    app.Doc()->SetModifiedFlag(false);
+    if (key == Qt::Key_O) {
+      fs::copy_file(root + "s.fns", root + "other.fns");
+      prompts.paths.push_back(root + "other.fns");
+    }
+    QTest::keyClick(app.Frame()->windowHandle(), key, Qt::ControlModifier);
+    EXPECT_EQ(page->Log()->topLevelItemCount(), 0);
+    if (key == Qt::Key_O) EXPECT_EQ(app.Doc()->GetPathName(), root + "other.fns");
+    if (key == Qt::Key_N) {
+      ASSERT_TRUE(app.OpenDocumentFile(root + "s.fns"));
+    }
+  }
+  app.Doc()->SetModifiedFlag(false);
+  app.ExitInstance(0);
+}
+
+// Old folders 0 and 2 of four, selected together (a click, then Ctrl+click) and removed with one
+// press of Remove: exactly those go, in the settings and in the list.
+TEST_F(FennickWindow, RemovingTwoSelectedOldFoldersAtOnceRemovesExactlyThose) {
+  for (const char* d : {"old3", "old4"}) {
+    fs::create_directories(root + d);
+    kyptest::WriteFile(root + d + "/a.txt", std::string(d) + " version\r\n");
+  }
+  CPatchData settings = test::MakeSettings(root, root + "out.exe");
+  settings.oldDirs.push_back(root + "old3/");
+  settings.oldDirs.push_back(root + "old4/");
+  test::SaveSettings(settings, root + "four.fns");
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({root + "four.fns"}));
+  app.Frame()->resize(900, 600);
+  ASSERT_TRUE(kyptest::ShowActive(app.Frame()));
+  auto* page = static_cast<CFilesPage*>(app.View()->Sheet()->Page(IDD_FILES_PAGE));
+  QTreeWidget* dirs = page->OldDirList();
+  ASSERT_EQ(dirs->topLevelItemCount(), 4);
+  kyptest::ClickRow(dirs, 0);
+  kyptest::ClickRow(dirs, 2, Qt::ControlModifier);
+  ASSERT_EQ(dirs->selectedItems().size(), 2);
+  kyptest::Click(page->Controls().Item(ID_OLDDIRS_REMOVE));
+  const std::vector<std::string> left = {root + "old2/", root + "old4/"};
+  EXPECT_EQ(app.Doc()->Data()->oldDirs, left);
+  ASSERT_EQ(dirs->topLevelItemCount(), 2);
+  for (int r = 0; r < 2; ++r) EXPECT_EQ(dirs->topLevelItem(r)->text(0).toStdString(), left[static_cast<size_t>(r)]);
+  app.Doc()->SetModifiedFlag(false);
+  app.ExitInstance(0);
+}
+
 TEST_F(FennickWindow, FilesPageOptionsRescansAndFolders) {
   CFennickApp app(&profile.Get());
   ASSERT_TRUE(app.InitInstance({root + "s.fns"}));

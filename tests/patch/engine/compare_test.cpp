@@ -167,6 +167,65 @@ TEST_F(CompareTest, UnreadableFolderKeepsTheList) {
   }
 }
 
+// Comparing without subfolders hides their entries but keeps what the author set on them:
+// comparing with subfolders again brings their options and zones back (a removed one too).
+TEST_F(CompareTest, SubfoldersLeftOutAndTakenInAgainKeepTheirOptions) {
+  ASSERT_TRUE(CompareVersions(settings, dir / "new"));
+  CExcludedZone serial;
+  serial.startText = "0x10";
+  serial.sizeText = "8";
+  settings.files.FindByName("sub\\back.txt")->SetOption(2, 3);
+  settings.files.FindByName("sub\\back.txt")->zones.push_back(serial);
+  settings.files.FindByName("sub\\x.txt")->SetOption(3, 0);  // removed, kept if installed
+  const CFileItemArray before = settings.files;
+  settings.includeSubdirs = 0;
+  ASSERT_TRUE(CompareVersions(settings, dir / "new"));
+  EXPECT_EQ(settings.files.FindByName("sub\\back.txt"), nullptr);
+  ASSERT_TRUE(CompareVersions(settings, dir / "new"));  // twice: still kept
+  settings.includeSubdirs = 1;
+  ASSERT_TRUE(CompareVersions(settings, dir / "new"));
+  EXPECT_TRUE(settings.files == before);
+  EXPECT_TRUE(settings.hiddenFiles.empty());
+}
+
+// A subfolder that is a symbolic link belongs to its version: its files are compared like the
+// others (listed as removed, a patch would delete them from the user's installation). A link
+// back up the tree is not entered again.
+TEST_F(CompareTest, LinkedSubfolderIsFollowedOnce) {
+  kyptest::WriteFile(dir / "elsewhere/lib/x.dll", "new x");
+  kyptest::WriteFile(dir / "old1/linked/x.dll", "old x");
+  std::filesystem::create_directory_symlink(dir / "elsewhere/lib", dir / "new/linked");
+  std::filesystem::create_directory_symlink("..", dir / "new/sub/up");
+  ASSERT_TRUE(CompareVersions(settings, dir / "new"));
+  EXPECT_FALSE(Entry("linked\\x.dll").added || Entry("linked\\x.dll").removed);
+  for (const auto& f : settings.files) EXPECT_EQ(f.name.find("up\\"), std::string::npos) << f.name;
+  EXPECT_EQ(settings.files.size(), 7u);
+}
+
+// Names a Windows target cannot tell apart or hold are named once the comparison is done: the
+// pair of each clash in one root (files, or folders whose names differ only in case), and every
+// name code page 936 has no bytes for. The same name in two old versions is no clash.
+TEST_F(CompareTest, NamesWindowsCannotTakeAreReported) {
+  for (const char* f : {"new/App.dll", "new/app.DLL", "old1/SUB/x.txt", "new/\xF0\x9F\x98\x80.txt", "old2/\xFF.bin"})
+    kyptest::WriteFile(dir / f, f);
+  kyptest::HeadlessScope headless;
+  ASSERT_TRUE(CompareVersions(settings, dir / "new"));
+  ASSERT_EQ(headless.host.messages.size(), 1u);
+  EXPECT_EQ(headless.host.messages[0].text,
+            "下列文件与同一目录中另一个文件的名称只有大小写不同，Windows 无法区分它们。列表中只保留每对的第一个:\n" +
+                dir / "new/App.dll" + "  |  " + dir / "new/app.DLL" + "\n" + dir / "old1/SUB/x.txt" + "  |  " +
+                dir / "old1/sub/x.txt" +
+                "\n\n下列文件的名称含有代码页 936 无法表示的字符，升级程序无法保存它们:\n" +
+                dir / "new/\xF0\x9F\x98\x80.txt" + "\n" + dir / "old2/\xFF.bin");
+  EXPECT_EQ(Entry("app.dll").name, "App.dll");
+  EXPECT_TRUE(Entry("sub\\x.txt").removed);
+  // A clean tree says nothing.
+  for (const char* f : {"new/app.DLL", "old1/SUB/x.txt", "new/\xF0\x9F\x98\x80.txt", "old2/\xFF.bin"})
+    std::filesystem::remove(dir / f);
+  ASSERT_TRUE(CompareVersions(settings, dir / "new"));
+  EXPECT_EQ(headless.host.messages.size(), 1u);
+}
+
 // The zone checked on the file of the new version, then of each old version in order: one line
 // each, the file as found on the disk whatever the case of the name.
 TEST_F(CompareTest, ZoneCheckReportHasALinePerFolder) {

@@ -273,7 +273,9 @@ TEST_F(FileItems, ScanDirectoryListsFilesByRelativeName) {
   all.ScanDirectory(dir.str(), dir.str(), true);
   names.clear();
   for (const auto& item : all) names.push_back(item.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "Sub2\\z.dll", "b.txt", "sub\\deep\\x.dll", "sub\\y.dll"}));
+  // A linked folder is part of the version: its files are listed under the link's name.
+  EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "Sub2\\z.dll", "b.txt", "link\\deep\\x.dll", "link\\y.dll",
+                                             "sub\\deep\\x.dll", "sub\\y.dll"}));
   EXPECT_EQ(all[0].GetOptionCode(), "nie..");
   EXPECT_NE(Host().IsEscapeDown(), true);
 }

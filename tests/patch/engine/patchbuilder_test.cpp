@@ -19,6 +19,7 @@
 #include "patchtest.h"
 #include "patch/stubs/fennick_stubs.h"
 #include "platform/pe_resources.h"
+#include "patch/engine/compare.h"
 #include "patch/engine/deflater.h"
 #include "patch/engine/patchdelta.h"
 #include "platform/host.h"
@@ -26,6 +27,7 @@
 #include "platform/signals.h"
 #include "platform/drives.h"
 #include "platform/launcher.h"
+#include "platform/leftovers.h"
 #include "platform/tempfiles.h"
 #include "resources/fennick/resource.h"
 #include "testutil.h"
@@ -360,6 +362,183 @@ TEST_F(PatchBuild, UnreadableNewFileStopsTheBuildAndDeletesTheOutput) {
   EXPECT_NE(host_.messages[0].text.find("a.txt"), std::string::npos) << host_.messages[0].text;
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(report.Action("a.txt"), IDS_ACTION_NOT_FOUND);
+}
+
+// A row whose file is there but cannot be read says so; "无法找到" is for a file that is gone.
+TEST_F(PatchBuild, RowOfAFileThatCannotBeReadSaysSo) {
+  for (const char* locked : {"old2/a.txt", "new/a.txt"}) {
+    SCOPED_TRACE(locked);
+    Put("old1/a.txt", "old");
+    Put("old2/a.txt", "old two");
+    Put("new/a.txt", "new");
+    fs::permissions(Path(locked), fs::perms::none);
+    CPatchData s = Settings(Path("out/p.exe"));
+    fs::create_directories(Path("out"));
+    s.files.AddItem(CFileItem("a.txt"), false);
+    Report report;
+    CPatchBuilder builder;
+    const std::string temp = TempFolder();
+    kyptest::AsUnprivilegedUser({Path("out"), temp.substr(0, temp.size() - 1)}, [&] { builder.Build(s, &report); });
+    fs::permissions(Path(locked), fs::perms::owner_all);
+    EXPECT_FALSE(builder.Succeeded());
+    EXPECT_EQ(report.Action("a.txt"), IDS_ACTION_UNREADABLE);
+    EXPECT_EQ(ResString(IDS_ACTION_UNREADABLE), "无法读取");
+  }
+}
+
+// The data of a file is the data its checksum was taken of. A new-version file rewritten after
+// its checksum pass (at its size, or grown or cut short) stops the build with the changed-source
+// message, whether the patch carries it whole or as deltas, on the build's thread or a worker's;
+// no patch is left that the user's machine would find corrupt.
+TEST_F(PatchBuild, FileRewrittenAfterItsChecksumStopsTheBuild) {
+  const std::string base = Bytes(60000, 5);
+  std::string changed = base;
+  changed[30000] ^= 1;
+  const struct {
+    const char* what;
+    std::string rewrite;
+  } rewrites[] = {{"same size", changed}, {"grown", base + "more"}, {"cut short", base.substr(0, 50000)}};
+  for (const unsigned workers : {1u, 4u})
+    for (const bool added : {true, false})
+      for (const auto& r : rewrites) {
+        SCOPED_TRACE(std::string(r.what) + (added ? ", added" : ", delta") + ", workers " + std::to_string(workers));
+        fs::remove_all(Path("new"));
+        fs::remove_all(Path("out"));
+        fs::create_directories(Path("out"));
+        Put("new/f.bin", base);
+        Put("new/other.txt", "another file");
+        std::string old = base;
+        old.replace(100, 50, std::string(50, 'o'));
+        if (!added) Put("old1/f.bin", old);
+        else fs::remove(Path("old1/f.bin"));
+        fs::create_directories(Path("old1"));
+        fs::create_directories(Path("old2"));
+        CPatchData s = Settings(Path("out/p.exe"));
+        s.oldDirs = {Path("old1")};
+        CFileItem f("f.bin");
+        f.added = added ? 1 : 0;
+        s.files.AddItem(f, false);
+        CFileItem other("other.txt");
+        other.added = 1;
+        s.files.AddItem(other, false);
+        const std::string path = Path("new") + "/f.bin";
+        bool done = false;
+        ScopedAfterChecksumHook hook([&](const std::string& p) {
+          if (p != path || done) return;
+          done = true;
+          kyptest::WriteFile(p, r.rewrite);  // in place: the same file, other bytes
+        });
+        ScopedPatchWorkers threads(workers);
+        host_.messages.clear();
+        CPatchBuilder builder;
+        builder.Build(s, nullptr);
+        EXPECT_TRUE(done);
+        EXPECT_FALSE(builder.Succeeded());
+        EXPECT_FALSE(fs::exists(Path("out/p.exe")));
+        ASSERT_EQ(host_.messages.size(), 1u);
+        EXPECT_EQ(host_.messages[0].text,
+                  "文件在读取时改变了大小: " + path + "\n\n构建期间源文件不能被修改。请在它不再变化之后重新构建。");
+      }
+}
+
+// The patch builder's private temporary folder carries its own name, not the installer builder's
+// (this process is the patch builder: its tests select that program before any build).
+TEST_F(PatchBuild, PrivateTemporaryFolderCarriesTheProgramName) {
+  ASSERT_EQ(ResourceRegistry::Instance().CurrentProgram(), Program::Fennick);
+  EXPECT_EQ(TempFolder().rfind(TempFolderParent() + "fennick-" + WriterTag() + "-", 0), 0u) << TempFolder();
+}
+
+// A build stopped from the keyboard ends its log with a line that says so.
+TEST_F(PatchBuild, StoppedBuildSaysSoInItsLog) {
+  Put("old1/a.txt", "old a");
+  Put("new/a.txt", "new a");
+  Put("new/b.txt", "new b");
+  fs::create_directories(Path("out"));
+  CPatchData s = Settings(Path("out/p.exe"));
+  s.oldDirs = {Path("old1")};
+  s.files.AddItem(CFileItem("a.txt"), false);
+  CFileItem b("b.txt");
+  b.added = 1;
+  s.files.AddItem(b, false);
+  host_.escapeAtPump = host_.pumps + 2;
+  host_.answers = {IDYES};
+  Report report;
+  CPatchBuilder builder;
+  builder.Build(s, &report);
+  EXPECT_FALSE(builder.Succeeded());
+  ASSERT_FALSE(report.rows.empty());
+  EXPECT_EQ(report.rows.back().first, "构建已停止，没有生成升级程序。");
+}
+
+// The bar only goes forward: a file whose first delta is large gets a second one over the same
+// range, which must not take the percentage back.
+TEST_F(PatchBuild, ProgressNeverGoesBack) {
+  std::string oldBytes(200000, '\0'), newBytes(200000, '\0');
+  uint32_t x = 11;
+  for (auto* b : {&oldBytes, &newBytes})
+    for (auto& c : *b) {
+      x = x * 1664525u + 1013904223u;
+      c = static_cast<char>(x >> 24);
+    }
+  newBytes.replace(0, 50000, oldBytes.substr(0, 50000));  // some of it shared
+  Put("old1/a.bin", oldBytes);
+  Put("new/a.bin", newBytes);
+  Put("old1/b.txt", "b old");
+  Put("new/b.txt", "b new");
+  fs::create_directories(Path("out"));
+  for (const unsigned workers : {1u, 4u}) {
+    SCOPED_TRACE(workers);
+    CPatchData s = Settings(Path("out/p.exe"));
+    s.oldDirs = {Path("old1")};
+    s.files.AddItem(CFileItem("a.bin"), false);
+    s.files.AddItem(CFileItem("b.txt"), false);
+    ScopedPatchWorkers threads(workers);
+    host_.progressHistory.clear();
+    CPatchBuilder builder;
+    builder.Build(s, nullptr);
+    ASSERT_TRUE(builder.Succeeded());
+    ASSERT_GT(host_.progressHistory.size(), 3u);
+    for (size_t i = 1; i < host_.progressHistory.size(); ++i)
+      ASSERT_GE(host_.progressHistory[i], host_.progressHistory[i - 1]) << "at " << i;
+  }
+}
+
+// A version folder with a linked subfolder, and two names that differ only in case: the
+// compared list carries the linked files and one of the pair, and the patch applied to the old
+// folder gives the new version, the linked files included (none deleted).
+TEST_F(PatchBuild, LinkedSubfolderAndCaseClashApplyBack) {
+  Put("old1/linked/x.dll", Bytes(3000, 1));
+  Put("old1/linked/y.txt", "as it was");
+  Put("old1/Read.me", "old read me");
+  Put("elsewhere/x.dll", Bytes(3000, 2));
+  Put("elsewhere/y.txt", "as it was");
+  Put("elsewhere/deeper/z.txt", "added below the link");
+  Put("new/Read.me", "new read me");
+  Put("new/read.ME", "the other spelling");
+  fs::create_directory_symlink(Path("elsewhere"), Path("new/linked"));
+  fs::create_directories(Path("out"));
+  CPatchData s = Settings(Path("out/p.exe"));
+  s.oldDirs = {Path("old1")};
+  ASSERT_TRUE(CompareVersions(s, Path("new")));
+  ASSERT_EQ(host_.messages.size(), 1u);  // the pair named
+  EXPECT_NE(host_.messages[0].text.find(Path("new/read.ME")), std::string::npos) << host_.messages[0].text;
+  host_.messages.clear();
+  Report report;
+  CPatchBuilder builder;
+  builder.Build(s, &report);
+  ASSERT_TRUE(host_.messages.empty()) << host_.messages[0].text;
+  EXPECT_EQ(report.Action("linked\\x.dll"), IDS_ACTION_UPDATE);
+  EXPECT_EQ(report.Action("linked\\y.txt"), IDS_ACTION_NONE);
+  EXPECT_EQ(report.Action("linked\\deeper\\z.txt"), IDS_ACTION_ADD);
+  std::string result;
+  ASSERT_EQ(Apply(Path("out/p.exe"), "old1", &result), 0) << result;
+  // Every file below the link is in the patched folder with the new version's bytes.
+  for (const auto& e : fs::recursive_directory_iterator(Path("elsewhere"))) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = fs::relative(e.path(), Path("elsewhere")).string();
+    EXPECT_EQ(kyptest::ReadFile(Path("apply_1/linked/" + rel)), kyptest::ReadFile(e.path().string())) << rel;
+  }
+  EXPECT_EQ(kyptest::ReadFile(Path("apply_1/Read.me")), "new read me");
 }
 
 // A build that does not complete, or that has nothing to carry, leaves an earlier patch as it

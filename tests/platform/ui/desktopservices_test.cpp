@@ -107,7 +107,8 @@ TEST(DesktopOpen, NoBrowserNamesThePage) {
   prompts.calls.clear();
   ShowHelp(0x201A5);
   ASSERT_EQ(prompts.calls.size(), 1u);
-  EXPECT_NE(prompts.calls[0].text.find("index.html"), std::string::npos) << prompts.calls[0].text;
+  // The index with the page's anchor.
+  EXPECT_NE(prompts.calls[0].text.find("index.html#000201A5"), std::string::npos) << prompts.calls[0].text;
 }
 
 TEST(DesktopOpen, DefaultApplicationFromTheDesktopEntries) {

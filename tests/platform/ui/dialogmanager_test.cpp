@@ -6,6 +6,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -176,6 +179,93 @@ TEST(DialogManager, LabelMnemonicsMoveTheFocusAndTypeNothing) {
   EXPECT_EQ(QApplication::focusWidget(), c.Item(33));
   ASSERT_TRUE(clicked.count() == 1 || clicked.wait());
   EXPECT_EQ(c.GetCheck(33), 1);
+}
+
+// Inside a window whose menu bar and own button give the same letters: a letter one control of the
+// page gives clicks it (a check box is ticked, with the focus on it) before the menu bar or the
+// window's button sees it; a letter two controls share moves the focus between them in turn.
+TEST(DialogManager, APageLetterActsOnItsControlBeforeTheWindow) {
+  App();
+  QMainWindow window;
+  QMenu* view = window.menuBar()->addMenu(QString::fromUtf8("查看(&V)"));
+  view->addAction("x");
+  window.menuBar()->addMenu(QString::fromUtf8("帮助(&H)"))->addAction("y");
+  auto* outside = new QPushButton(QString::fromUtf8("编辑(&E)"));
+  QSignalSpy outsideClicks(outside, &QAbstractButton::clicked);
+  DialogTemplate t = Sample();
+  t.style = ws::CHILD | ws::DS_SETFONT;
+  t.items = {
+      Item(dlgclass::Edit, 30, ws::TABSTOP, 7, 7, 60, 12, ""),
+      Item(dlgclass::Button, 31, bs::AUTOCHECKBOX | ws::TABSTOP, 7, 22, 120, 10, "Vista/7 : 以系统管理员身份运行(&V)"),
+      Item(dlgclass::Button, 32, bs::PUSHBUTTON | ws::TABSTOP, 7, 36, 50, 14, "编辑(&E)"),
+      Item(dlgclass::Button, 33, bs::AUTOCHECKBOX | ws::TABSTOP, 7, 54, 60, 10, "甲(&S)"),
+      Item(dlgclass::Button, 34, bs::AUTOCHECKBOX | ws::TABSTOP, 70, 54, 60, 10, "乙(&S)"),
+  };
+  auto* central = new QWidget;
+  auto* page = new TemplatePage(t, central);
+  outside->setParent(central);
+  outside->move(0, page->height() + 4);
+  window.setCentralWidget(central);
+  window.resize(page->width() + 20, page->height() + 80);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ControlMap& c = page->Controls();
+  QTest::mouseClick(c.Item(30), Qt::LeftButton);
+  auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); };
+  QSignalSpy editClicks(c.ItemAs<QAbstractButton>(32), &QAbstractButton::clicked);
+
+  press(Qt::Key_V);
+  EXPECT_EQ(c.GetCheck(31), 1);
+  EXPECT_EQ(QApplication::focusWidget(), c.Item(31));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the View menu opened";
+  press(Qt::Key_V);
+  EXPECT_EQ(c.GetCheck(31), 0);
+  press(Qt::Key_E);
+  EXPECT_EQ(editClicks.count(), 1);
+  EXPECT_EQ(outsideClicks.count(), 0);
+  // Shared: the focus goes round, nothing is ticked.
+  press(Qt::Key_S);
+  EXPECT_EQ(QApplication::focusWidget(), c.Item(33));
+  press(Qt::Key_S);
+  EXPECT_EQ(QApplication::focusWidget(), c.Item(34));
+  press(Qt::Key_S);
+  EXPECT_EQ(QApplication::focusWidget(), c.Item(33));
+  EXPECT_EQ(c.GetCheck(33), 0);
+  EXPECT_EQ(c.GetCheck(34), 0);
+  EXPECT_EQ(c.GetText(30), "");
+  // A letter the page does not give is the window's: Alt+H opens the Help menu.
+  press(Qt::Key_H);
+  EXPECT_TRUE(QApplication::activePopupWidget() != nullptr || QTest::qWaitFor([] { return QApplication::activePopupWidget(); }));
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  EXPECT_EQ(outsideClicks.count(), 0);
+}
+
+// A label shows its letter underlined, as a button does; "&&" stays one '&'.
+TEST(DialogManager, LabelsUnderlineTheirLetter) {
+  App();
+  DialogTemplate t = Sample();
+  t.items = {
+      Item(dlgclass::Static, 40, 0, 7, 7, 70, 10, "删除文件(&R)"),
+      Item(dlgclass::Static, 41, 0, 7, 20, 70, 10, "删除文件(R)"),
+      Item(dlgclass::Static, 42, ss::NOPREFIX, 7, 33, 70, 10, "A&B"),
+  };
+  TemplateDialog dlg(t);
+  auto* underlined = dlg.Controls().ItemAs<QLabel>(40);
+  auto* plain = dlg.Controls().ItemAs<QLabel>(41);
+  ASSERT_TRUE(underlined && plain);
+  const QImage a = underlined->grab().toImage(), b = plain->grab().toImage();
+  ASSERT_EQ(a.size(), b.size());
+  // The two differ only below the text's base line: the underline.
+  const int baseline = QFontMetrics(underlined->font()).ascent();
+  int below = 0, above = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) ++(y > baseline ? below : above);
+  EXPECT_GT(below, 0);
+  EXPECT_EQ(above, 0);
+  EXPECT_EQ(dlg.Controls().GetText(40), "删除文件(&R)");
+  EXPECT_EQ(dlg.Controls().ItemAs<QLabel>(42)->text(), "A&B");
 }
 
 #include <QMenuBar>
