@@ -8,15 +8,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <condition_variable>
 #include <cstdlib>
-#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -577,15 +578,33 @@ int WriteSmaller(CFile& output, int zr, const CMemFile& zlib, int br, const CMem
 
 }  // namespace
 
+namespace {
+std::atomic<bool> threadStartsRefused{false};
+}  // namespace
+
+bool SetThreadStartsRefused(bool refused) { return threadStartsRefused.exchange(refused); }
+
+bool StartThread(std::thread& thread, std::function<void()> work) {
+  if (threadStartsRefused.load()) return false;
+  try {
+    thread = std::thread(std::move(work));
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 int CompressBestFromMemory(CFile& output, const void* data, size_t length) {
   // Both passes keep their output in memory and run side by side on a block large enough to
-  // gain from it.
+  // gain from it (one after the other when no thread can be started).
   CMemFile zlib, bzip;
-  auto bzipPass = [&] { return BzipMemory(&bzip, data, length, nullptr); };
-  std::future<int> other;
-  if (length >= kSideBySideFrom) other = std::async(std::launch::async, bzipPass);
+  int br = kCompressOk;
+  auto bzipPass = [&] { br = BzipMemory(&bzip, data, length, nullptr); };
+  std::thread other;
+  const bool side = length >= kSideBySideFrom && StartThread(other, bzipPass);
   const int zr = DeflateMemory(&zlib, data, length, nullptr);
-  const int br = other.valid() ? other.get() : bzipPass();
+  if (side) other.join();
+  else bzipPass();
   return WriteSmaller(output, zr, zlib, br, bzip);
 }
 
@@ -647,12 +666,10 @@ int CompressChunks(CCompressAhead::Shared& shared, CMemFile& output) {
 
 CCompressAhead::CCompressAhead() : shared_(std::make_unique<Shared>()) {
   Shared& s = *shared_;
-  s.zlibThread = std::thread([&s] { s.zlibRc = CompressChunks<ZDeflate>(s, s.zlib); });
-  try {
-    s.bzipThread = std::thread([&s] { s.bzipRc = CompressChunks<BzCompress>(s, s.bzip); });
-  } catch (...) {
+  if (!StartThread(s.zlibThread, [&s] { s.zlibRc = CompressChunks<ZDeflate>(s, s.zlib); }) ||
+      !StartThread(s.bzipThread, [&s] { s.bzipRc = CompressChunks<BzCompress>(s, s.bzip); })) {
     Stop();
-    throw;
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   }
 }
 

@@ -13,11 +13,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/file.h"
+#include "platform/scoped.h"
 
 struct stat;
 
@@ -131,6 +134,14 @@ class CSpillFile : public CFile {
   std::string scratchPath_;
   uint64_t length_ = 0;
 };
+
+// Starts `work` on a new thread in `thread`; false when no thread can be started (the caller then
+// does the work itself or goes without). Every thread the compression and the builds start comes
+// through here.
+bool StartThread(std::thread& thread, std::function<void()> work);
+// Tests: while set, no thread can be started. Returns the previous setting.
+bool SetThreadStartsRefused(bool refused);
+using ScopedThreadStartsRefused = ScopedSeam<&SetThreadStartsRefused>;
 
 // A file's identity, size and times as one look at it found them: a file rewritten in place
 // shows another modification or change time, a file replaced by another another inode.

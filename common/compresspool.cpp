@@ -1,6 +1,7 @@
 #include "common/compresspool.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "platform/exceptions.h"
 
@@ -49,7 +50,13 @@ CWorkAhead::CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window, 
   sizes_.resize(sizes_.empty() ? 0 : jobs);
   threads = std::max(threads, 1u);
   workers_.reserve(threads);
-  for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+  for (unsigned t = 0; t < threads; ++t) {
+    std::thread worker;
+    if (!StartThread(worker, [this] { Work(); })) break;
+    workers_.push_back(std::move(worker));
+  }
+  // Fewer workers than asked still serve; none cannot.
+  if (workers_.empty()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
 CWorkAhead::~CWorkAhead() { Stop(); }

@@ -36,8 +36,8 @@ class CWorkAhead {
   // else the job raises is kept and handed to the build's thread with the job.
   using Task = std::function<std::unique_ptr<Result>(size_t k, CompressProgress progress, void* context)>;
 
-  // `threads` workers (at least 1); at most `window` jobs run or are kept at once (light results
-  // not counted). With weights (one per job), more may run or be kept while their weights add up
+  // `threads` workers (at least 1; as many as can be started, std::system_error when none can); at
+  // most `window` jobs run or are kept at once (light results not counted). With weights (one per job), more may run or be kept while their weights add up
   // to at most `budget`: many small jobs can then be ahead where a few large ones would be.
   // With sizes (one per job), a worker starts the largest job waiting inside the window first, so
   // that a large job does not finish last.

@@ -12,6 +12,7 @@
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
+#include "platform/stop.h"
 #include "platform/tempfiles.h"
 #include "resources/shared_ids.h"
 
@@ -358,14 +359,7 @@ void CDeltaEncoder::ShowProgress(uint64_t done) {
   PumpMessages();
 }
 
-void CDeltaEncoder::PumpMessages() {
-  IHost& host = Host();
-  if (!host.PumpMessages()) {
-    host.PostQuit(1);
-    throw CUserException();
-  }
-  if (host.IsEscapeDown() && MessageBoxId(IDS_ASK_STOP, mb::YESNO | mb::ICONQUESTION) == IDYES) throw CUserException();
-}
+void CDeltaEncoder::PumpMessages() { PumpOrStop(); }
 
 void CDeltaEncoder::EncodeFiles(CFile& out, CFile& target, CFile& reference, int windowShift, bool showProgress,
                                 int progressLow, int progressHigh) {

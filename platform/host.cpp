@@ -1,5 +1,6 @@
 #include "platform/host.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/resources.h"
@@ -22,6 +23,13 @@ IHost* SetHost(IHost* host) {
   IHost* old = g_host;
   g_host = host;
   return old;
+}
+
+PacedPumps::PacedPumps(int ms) : host_(Host()), previous_(host_.SetPumpInterval(std::max(ms, host_.PumpInterval()))) {}
+
+PacedPumps::~PacedPumps() {
+  // A host that was taken out (its window closed while the operation ran) may be gone already.
+  if (&Host() == &host_) host_.SetPumpInterval(previous_);
 }
 
 int MessageBoxId(uint32_t id, unsigned flags) { return Host().MessageBox(ResString(id), flags); }

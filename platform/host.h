@@ -29,8 +29,20 @@ class IHost {
 
   // Dispatches pending events; returns false when the application is quitting.
   virtual bool PumpMessages() = 0;
-  // Whether Esc is held down now.
+  // Whether Esc was pressed during the long operation since the last ask: a request to stop,
+  // reported once. A press before the operation (the one that closed a dialog, a picker or a
+  // menu) and the key's auto-repeat are none.
   virtual bool IsEscapeDown() = 0;
+  // Until the Esc that asked to stop is let go, so that its auto-repeat does not answer the
+  // question that follows; bounded: a release that never arrives leaves nothing waiting.
+  virtual void AwaitEscapeRelease() {}
+  // Pumps dispatch events at most once in this many milliseconds (0: at every pump); returns the
+  // previous interval. Hosts without a window have nothing to pace.
+  virtual int SetPumpInterval(int ms) {
+    (void)ms;
+    return 0;
+  }
+  virtual int PumpInterval() const { return 0; }
   // Shows a message box and returns the answer.
   virtual int MessageBox(const std::string& text, unsigned flags) = 0;
   // Status-bar pane 0 text.
@@ -62,6 +74,24 @@ class WaitCursor {
   IHost& host_;
 };
 
+// A window a person watches is drawn again about 50 times a second during a long operation.
+constexpr int kWatchedPumpInterval = 20;
+
+// While it lives, the host's pumps dispatch events at most every `ms` milliseconds (or at the
+// host's own, longer interval): a long operation in the window does not draw its status again
+// for every file.
+class PacedPumps {
+ public:
+  explicit PacedPumps(int ms = kWatchedPumpInterval);
+  ~PacedPumps();
+  PacedPumps(const PacedPumps&) = delete;
+  PacedPumps& operator=(const PacedPumps&) = delete;
+
+ private:
+  IHost& host_;
+  int previous_;
+};
+
 // While it lives, every message shown through the host names the file it is about: a text that
 // does not mention the file gets its path as the first line. For reading a file whose loaders say
 // what is wrong ("无效的文件或格式不支持。") without knowing which file they read.
@@ -77,6 +107,9 @@ class MessagesAboutFile : public IHost {
 
   bool PumpMessages() override { return previous_->PumpMessages(); }
   bool IsEscapeDown() override { return previous_->IsEscapeDown(); }
+  void AwaitEscapeRelease() override { previous_->AwaitEscapeRelease(); }
+  int SetPumpInterval(int ms) override { return previous_->SetPumpInterval(ms); }
+  int PumpInterval() const override { return previous_->PumpInterval(); }
   int MessageBox(const std::string& text, unsigned flags) override;
   void SetStatusText(const std::string& text) override { previous_->SetStatusText(text); }
   void ShowProgress(bool visible) override { previous_->ShowProgress(visible); }

@@ -198,8 +198,6 @@ void CKSBDoc::Rescan() {
   dlg.badNames = badNames;
   RunModal(dlg);
   if (!added.empty() || !removed.empty()) SetModifiedFlag(true);
-  // The Esc that closed the dialog must not cancel what follows.
-  if (auto* qtHost = dynamic_cast<ui::QtHost*>(&Host())) qtHost->WaitForEscapeRelease();
 }
 
 bool CKSBDoc::OnSaveDocument(const std::string& path) {

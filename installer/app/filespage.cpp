@@ -287,7 +287,6 @@ void CFilesPage::Rescan(const std::vector<std::string>& folders, const CFileGrou
     dlg.badNames = NameFindingLines(findings);
     RunModal(dlg);
     if (!added.empty() || !removed.empty()) MarkModified();
-    if (auto* qtHost = dynamic_cast<ui::QtHost*>(&Host())) qtHost->WaitForEscapeRelease();
   }
   FillFileList();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 
 #include "common/delta.h"
 #include "common/fileutil.h"
@@ -189,8 +190,12 @@ void CSetupBuilder::StartCompressPool() {
   // what they keep adds up to as much; each result in memory up to 2 MB (a larger one goes to a
   // scratch file).
   const unsigned threads = st.plan.threads;
-  st.pool = std::make_unique<CCompressPool>(std::move(jobs), threads, 2 * static_cast<size_t>(threads),
-                                            kWorkerMemoryBound);
+  try {
+    st.pool = std::make_unique<CCompressPool>(std::move(jobs), threads, 2 * static_cast<size_t>(threads),
+                                              kWorkerMemoryBound);
+  } catch (const std::system_error&) {
+    // No worker could be started: the build compresses on its own thread.
+  }
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/signals.h"
+#include "platform/stop.h"
 #include "platform/tempfiles.h"
 #include "platform/text.h"
 #include "resources/kyp/resource.h"
@@ -73,20 +74,7 @@ void CSetupBuilder::SetCurrentFileSize(uint64_t size) { progress_.currentFileSiz
 
 void CSetupBuilder::SetWritten() { state_->written = true; }
 
-void CSetupBuilder::PumpMessages() {
-  // A termination signal stops an unattended build as a cancel does, without asking.
-  if (TerminationRequested()) throw CUserException();
-  IHost& host = Host();
-  if (!host.PumpMessages()) {
-    host.PostQuit(1);
-    throw CUserException();
-  }
-  if (host.IsEscapeDown() || cancelRequest_) {
-    const int answer = MessageBoxId(IDS_ASK_STOP, mb::YESNO | mb::ICONQUESTION);
-    cancelRequest_ = false;
-    if (answer == IDYES) throw CUserException();
-  }
-}
+void CSetupBuilder::PumpMessages() { PumpOrStop(&cancelRequest_); }
 
 // ------------------------------------------------------------------------------------------------
 // The running build

@@ -205,11 +205,9 @@ std::vector<SourceStat> StatSources(const std::vector<std::string>& paths, unsig
   };
   std::vector<std::thread> helpers;
   for (size_t part = 1; part < n; ++part) {
-    try {
-      helpers.emplace_back(run, part);
-    } catch (const std::system_error&) {
-      run(part);  // no thread to spare: this one looks them up
-    }
+    std::thread helper;
+    if (StartThread(helper, [&run, part] { run(part); })) helpers.push_back(std::move(helper));
+    else run(part);  // no thread to spare: this one looks them up
   }
   if (n > 0) run(0);
   for (std::thread& t : helpers) t.join();

@@ -13,6 +13,7 @@
 #include "platform/foldertrail.h"
 #include "platform/host.h"
 #include "platform/resources.h"
+#include "platform/stop.h"
 #include "platform/text.h"
 #include "resources/kyp/resource.h"
 
@@ -279,8 +280,7 @@ void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folde
     std::string rel = full.substr(std::min(root.size(), full.size()));
     std::replace(rel.begin(), rel.end(), '/', '\\');
     names.push_back(std::move(rel));
-    const bool running = host.PumpMessages();
-    if (!running || host.IsEscapeDown()) {
+    if (StopRequested(StopQuestion::kNone)) {
       items.clear();
       FreeIndex();
       throw CUserException();

@@ -36,6 +36,8 @@ void ReportNames(const CFileItemArray::ScanNotes& notes) {
 
 bool CompareVersions(CPatchData& settings, const std::string& newDir) {
   WaitCursor wait;
+  // The scans pump at every file: the window is drawn again on a clock, not for each.
+  PacedPumps paced;
   const bool recursive = settings.includeSubdirs != 0;
 
   // A new side cut short would read every file as removed, and a patch from that list deletes

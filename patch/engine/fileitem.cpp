@@ -12,6 +12,7 @@
 #include "platform/foldertrail.h"
 #include "platform/host.h"
 #include "platform/resources.h"
+#include "platform/stop.h"
 #include "platform/text.h"
 #include "resources/fennick/resource.h"
 
@@ -305,9 +306,8 @@ CFileItem* CFileItemArray::FindByName(std::string_view name) {
 }
 
 void CFileItemArray::Progress(const std::string& name) {
-  IHost& host = Host();
-  host.SetStatusText(ResString(IDS_PRESS_ESC) + " " + name);
-  if (host.IsEscapeDown()) {
+  Host().SetStatusText(ResString(IDS_PRESS_ESC) + " " + name);
+  if (StopRequested(StopQuestion::kNone)) {
     clear();
     throw CUserException();
   }

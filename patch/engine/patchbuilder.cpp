@@ -24,6 +24,7 @@
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/signals.h"
+#include "platform/stop.h"
 #include "platform/staged.h"
 #include "platform/tempfiles.h"
 #include "platform/text.h"
@@ -397,20 +398,7 @@ void CPatchBuilder::PositionCallback(uint64_t position, void* context) {
   static_cast<CPatchBuilder*>(context)->ShowPosition(static_cast<int>(position));
 }
 
-void CPatchBuilder::Pump() {
-  // A termination signal stops an unattended build as a cancel does, without asking.
-  if (TerminationRequested()) throw CUserException();
-  IHost& host = Host();
-  if (!host.PumpMessages()) {
-    host.PostQuit(1);
-    throw CUserException();
-  }
-  if (host.IsEscapeDown() || cancelRequest_) {
-    const int answer = MessageBoxId(IDS_ASK_STOP, mb::YESNO | mb::ICONQUESTION);
-    cancelRequest_ = false;
-    if (answer == IDYES) throw CUserException();
-  }
-}
+void CPatchBuilder::Pump() { PumpOrStop(&cancelRequest_); }
 
 void CPatchBuilder::ShowPosition(int pos) {
   if (pos == progressPos_) return;

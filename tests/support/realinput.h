@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <map>
 #include <string>
@@ -143,6 +144,20 @@ inline void PasteIntoField(QWidget* field, const QString& text) {
   QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
   QTest::keyClick(field, Qt::Key_Tab);
+}
+
+// A key pressed or let go in the window that has the keyboard, through the platform as a window
+// system delivers it (nothing else is dispatched with it); `repeat` marks a held key's
+// auto-repeat. False when no window has the keyboard.
+inline bool KeyEventToFocusWindow(Qt::Key key, bool press, bool repeat = false) {
+  QWindow* w = QGuiApplication::focusWindow();
+  if (!w) return false;
+  qt_handleKeyEvent(w, press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, QString(), repeat);
+  return true;
+}
+// One auto-repeat of a held key as X11 sends it: a release and a press, both marked as repeats.
+inline bool KeyRepeatToFocusWindow(Qt::Key key) {
+  return KeyEventToFocusWindow(key, false, true) && KeyEventToFocusWindow(key, true, true);
 }
 
 }  // namespace kyptest

@@ -51,9 +51,11 @@
 #include "platform/ui/qthost.h"
 #include "dialogs_testutil.h"
 #include "qtestapp.h"
+#include "realinput.h"
 #include "testutil.h"
 #include "safesave.h"
 #include "scopedenv.h"
+#include "watchdog.h"
 #include "resources/kyp/resource.h"
 
 using namespace kyp;
@@ -409,8 +411,10 @@ TEST_F(AppTest, WindowShowsBeforeTheProjectOpensAndEscIsNotLeftDown) {
     d.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
     QTest::keyPress(&d, Qt::Key_Escape);
+    // The press is the dialog's: the key is down, and no operation is asked to stop.
     auto* qtHost = dynamic_cast<ui::QtHost*>(&Host());
-    EXPECT_TRUE(qtHost && qtHost->IsEscapeDown());
+    EXPECT_TRUE(qtHost && qtHost->Escape().IsHeld());
+    EXPECT_FALSE(qtHost && qtHost->IsEscapeDown());
     // Let go a moment later, wherever the keyboard is then; a watchdog ends a wait that hangs.
     QTimer::singleShot(300, app.Frame(), [&app] {
       QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
@@ -433,6 +437,50 @@ TEST_F(AppTest, WindowShowsBeforeTheProjectOpensAndEscIsNotLeftDown) {
   app.ExitInstance(0);
 }
 
+// The files-changed report closed with an Esc press whose release is never seen (the window has
+// the keyboard again, as a window manager gives it back): nothing waits for the release, and a
+// refresh and a build that follow run to their end without a question.
+TEST_F(AppTest, EscThatClosesTheReportStopsNothingAfterIt) {
+  kyptest::Watchdog watchdog(std::chrono::seconds(120));  // a wait for the release would hang
+  fakeEngine.reset();
+  const std::string path = MakeProject();
+  kyptest::WriteFile(dir / "src/new.txt", "new");
+  CKSBApp app;
+  answer = [&](QDialog& d) {
+    d.setModal(true);
+    EXPECT_TRUE(kyptest::ShowActive(&d));
+    EXPECT_TRUE(kyptest::KeyEventToFocusWindow(Qt::Key_Escape, true));
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(kyptest::ShowActive(app.Frame()));
+    return int(QDialog::Rejected);
+  };
+  ASSERT_TRUE(app.InitInstance({path}));
+  ASSERT_EQ(modalSeen, std::vector<std::string>{"kyp::CFileChangesDlg"});
+  ASSERT_TRUE(kyptest::ShowActive(app.Frame()));
+  CKSBSheet* sheet = app.View()->Sheet();
+  sheet->setCurrentWidget(sheet->FilesPage());
+  const auto listed = [&](const char* name) {
+    for (const CFileItem& item : app.Doc()->project.versions[0].fileGroups[0].items)
+      if (item.name == name) return true;
+    return false;
+  };
+  EXPECT_TRUE(listed("new.txt"));
+
+  kyptest::WriteFile(dir / "src/later.txt", "later");
+  sheet->FilesPage()->OnCommand(ID_FILES_REFRESH, ui::Notify::Clicked);
+  EXPECT_TRUE(listed("later.txt")) << "the refresh was cancelled";
+
+  app.Doc()->project.automaticBuild = true;
+  QWidget* build = app.Frame()->ToolBar()->widgetForAction(app.Frame()->Commands().Action(ID_BUILD));
+  ASSERT_NE(build, nullptr);
+  prompts.calls.clear();
+  QTest::mouseClick(build, Qt::LeftButton);
+  EXPECT_TRUE(sheet->BuildPage()->LastBuildSucceeded());
+  for (const auto& call : prompts.calls) EXPECT_NE(call.text, ResString(IDS_ASK_STOP));
+  app.Doc()->SetModifiedFlag(false);
+  app.ExitInstance(0);
+}
+
 // A re-scan stopped with Esc keeps the folder's files and says so in the report.
 TEST_F(AppTest, CancelledRescanIsReported) {
   const std::string path = MakeProject();
@@ -444,11 +492,12 @@ TEST_F(AppTest, CancelledRescanIsReported) {
     added = dlg.added;
     return int(QDialog::Rejected);
   };
-  // Esc is down from the start of the scan.
+  // Esc is pressed while the scan dispatches events.
   QWidget w;
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(&w, &press);
-  ASSERT_TRUE(host->IsEscapeDown());
+  QTimer::singleShot(0, &w, [&w] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+  });
   CKSBDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path));
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);

@@ -475,4 +475,20 @@ TEST_F(BuildWorkers, APreparedFileRewrittenDuringTheWaitIsReadAgain) {
 }
 
 
+// With no thread to be had (the system refuses every start), a build with workers does all its work
+// on its own thread: the installer is that of a build without workers, not an internal error.
+TEST_F(BuildWorkers, NoThreadToSpareBuildsOnItsOwnThread) {
+  AddVersion({"v1"});
+  AddVersion({"v2"});
+  Tree("v1", 30, 2);
+  Tree("v2", 30, 3);
+  Scan();
+  const Run one = BuildWith(1);
+  ScopedThreadStartsRefused refuse(true);
+  const Run several = BuildWith(4);
+  EXPECT_TRUE(one.installer == several.installer);
+  EXPECT_EQ(one.progress, several.progress);
+  EXPECT_TRUE(TempFiles().empty());
+}
+
 }  // namespace kyp

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "platform/ui/modal.h"
@@ -188,11 +189,15 @@ TEST(QtHost, ProgressEscapeAndQuit) {
   EXPECT_EQ(host.progressBar()->value(), 1234);
   EXPECT_EQ(host.progressLabel()->text(), "12.34 %");
 
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(&w, &press);
+  // A press that a pump dispatches is a request to stop, reported once.
+  QTimer::singleShot(0, &w, [&w] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&w, &release);
+  });
+  EXPECT_TRUE(host.PumpMessages());
   EXPECT_TRUE(host.IsEscapeDown());
-  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(&w, &release);
   EXPECT_FALSE(host.IsEscapeDown());
 
   prompts.messageAnswers = {IDYES};

@@ -69,7 +69,7 @@ WaitResult TimedWait(QtHost& host) {
   });
   watchdog.start(5000);
   const double w0 = WallSeconds(), c0 = CpuSeconds();
-  host.WaitForEscapeRelease();
+  host.AwaitEscapeRelease();
   const WaitResult r{WallSeconds() - w0, CpuSeconds() - c0, fired};
   host.ClearQuitRequest();
   return r;
@@ -80,12 +80,13 @@ WaitResult TimedWait(QtHost& host) {
 TEST(QtHostEscape, ReleaseLostWithADestroyedDialog) {
   App();
   QtHost host;
+  host.Escape().SetSilenceLimit(60000);  // only the release or the loss of the keyboard ends a wait
 
   // No window of ours keeps the keyboard (the dialog was the only one): nothing could deliver
   // the release, so Esc counts as let go and the wait returns at once.
   CloseWithEscAndDestroy(nullptr);
   WaitResult r = TimedWait(host);
-  EXPECT_FALSE(host.IsEscapeDown());
+  EXPECT_FALSE(host.Escape().IsHeld());
   EXPECT_FALSE(r.watchdog);
   EXPECT_LT(r.wall, 1.0);
 
@@ -100,25 +101,25 @@ TEST(QtHostEscape, ReleaseLostWithADestroyedDialog) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
   QTest::qWait(50);  // the platform's focus changes arrive
   SendKey(&frame, QEvent::KeyPress);  // still held (auto-repeat reaches the window)
-  ASSERT_TRUE(host.IsEscapeDown());
+  ASSERT_TRUE(host.Escape().IsHeld());
   // The wait sleeps until the key is let go there.
   QTimer::singleShot(400, &frame, [&] { SendKey(&frame, QEvent::KeyRelease); });
   r = TimedWait(host);
   EXPECT_FALSE(r.watchdog);
   EXPECT_GE(r.wall, 0.35);
   EXPECT_LT(r.cpu, 0.25 * r.wall) << "the wait used " << r.cpu << " s of CPU in " << r.wall << " s";
-  EXPECT_FALSE(host.IsEscapeDown());
+  EXPECT_FALSE(host.Escape().IsHeld());
 
   // The application loses the keyboard while the key is down: the wait ends with it.
   SendKey(&frame, QEvent::KeyPress);
-  ASSERT_TRUE(host.IsEscapeDown());
+  ASSERT_TRUE(host.Escape().IsHeld());
   QTimer::singleShot(300, qApp, [] {
     QEvent deactivate(QEvent::ApplicationDeactivate);
     QApplication::sendEvent(qApp, &deactivate);
   });
   r = TimedWait(host);
   EXPECT_FALSE(r.watchdog);
-  EXPECT_FALSE(host.IsEscapeDown());
+  EXPECT_FALSE(host.Escape().IsHeld());
   EXPECT_GE(r.wall, 0.25);
   EXPECT_LT(r.cpu, 0.25 * r.wall) << "the wait used " << r.cpu << " s of CPU in " << r.wall << " s";
 
