@@ -537,7 +537,9 @@ TEST_F(FennickWindow, NewOrOpenEmptiesTheBuildLog) {
     }
     QTest::keyClick(app.Frame()->windowHandle(), key, Qt::ControlModifier);
     EXPECT_EQ(page->Log()->topLevelItemCount(), 0);
-    if (key == Qt::Key_O) EXPECT_EQ(app.Doc()->GetPathName(), root + "other.fns");
+    if (key == Qt::Key_O) {
+      EXPECT_EQ(app.Doc()->GetPathName(), root + "other.fns");
+    }
     if (key == Qt::Key_N) {
       ASSERT_TRUE(app.OpenDocumentFile(root + "s.fns"));
     }
