@@ -26,7 +26,8 @@ std::vector<CreditLine> ParseCredits(const std::string& credits);
 
 // The program icon (icon group 128) with every size it holds; null when it is missing or damaged.
 inline QIcon ProgramIcon() { return ui::ProgramIcon(Program::Kyp, 128); }
-// Where button 1041 leads: string 2037 as a URL when it has a scheme, else a page beside the program.
+// Where button IDC_ABOUT_LINK leads: string IDS_HELP_PAGE as a URL when it has a scheme, else a page beside
+// the program.
 QUrl AboutPageUrl();
 
 // Help > About: the box run modally.

@@ -7,6 +7,7 @@
 #include "common/ui/buildpage.h"
 #include "installer/app/buildengine.h"
 #include "installer/app/sheet.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -35,7 +36,8 @@ class CBuildPage : public ui::CBuildPageBase {
 
  private:
   CKSBSheet* owner_;
-  std::vector<ui::LAYOUTITEM> table_{{1035, 0x1}, {1037, 0x1}, {1036, 0x10 | 0x20}};
+  std::vector<ui::LAYOUTITEM> table_{
+      {IDC_BUILD_BUILD, ui::kMoveX}, {IDC_BUILD_SAVE_LOG, ui::kMoveX}, {IDC_BUILD_LOG, ui::kSizeX | ui::kSizeY}};
   bool filling_ = false;
 };
 

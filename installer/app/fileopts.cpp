@@ -121,7 +121,9 @@ void COptPage::Redraw(const CFileItem* item) {
 namespace {
 // Destination kinds offered in the list, in order, with their texts (kind 8 comes last).
 constexpr std::pair<int32_t, uint32_t> kDestinations[] = {
-    {0, 1270}, {1, 1271}, {2, 1272}, {3, 1273}, {5, 1275}, {6, 1276}, {7, 1277}, {9, 1340}, {10, 1341}};
+    {0, IDS_FOPT_DEST_FIRST},     {1, IDS_FOPT_DEST_FIRST + 1}, {2, IDS_FOPT_DEST_FIRST + 2},
+    {3, IDS_FOPT_DEST_FIRST + 3}, {5, IDS_FOPT_DEST_FIRST + 5}, {6, IDS_FOPT_DEST_FIRST + 6},
+    {7, IDS_FOPT_DEST_FIRST + 7}, {9, IDS_FOPT_DEST_DOCUMENTS},  {10, IDS_FOPT_DEST_APPDATA}};
 constexpr uint32_t kVersionBits = fileflag::kAllWindows;
 
 uint32_t CheckBit(int id) {

@@ -173,7 +173,7 @@ bool CFilesPage::OnInitPage() {
     };
   }
   if (QTreeWidget* list = FileList()) {
-    ui::SetColumnTitles(list, {1065, 1066});
+    ui::SetColumnTitles(list, {IDS_FILES_COL_FILE, IDS_FILES_COL_OPTIONS});
     list->setUniformRowHeights(true);
     list->setTextElideMode(Qt::ElideRight);
     list->header()->setStretchLastSection(false);
@@ -198,7 +198,8 @@ void CFilesPage::SetColumnWidths() {
   if (!list) return;
   const QFontMetrics fm(list->font());
   const int w = list->viewport()->width();
-  list->setColumnWidth(0, std::max(0, w - (fm.horizontalAdvance(ui::Q(ResString(1066))) + fm.horizontalAdvance("###"))));
+  const int optionsWidth = fm.horizontalAdvance(ui::Q(ResString(IDS_FILES_COL_OPTIONS))) + fm.horizontalAdvance("###");
+  list->setColumnWidth(0, std::max(0, w - optionsWidth));
   list->setColumnWidth(1, 2 * w);
   listWidth_ = w;
 }

@@ -10,6 +10,7 @@
 
 #include "installer/app/sheet.h"
 #include "installer/model/fileitem.h"
+#include "resources/kyp/resource.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -124,7 +125,10 @@ class CFilesPage : public CBasePage {
   // Applies `change` to every selected file, shows its new summary, marks the document modified.
   void ChangeSelected(const std::function<void(CFileItem&)>& change);
 
-  std::vector<ui::LAYOUTITEM> table_{{1017, 0x10 | 0x20}, {1168, 0x1 | 0x20}, {1057, 0x1 | 0x2}, {1108, 0x1 | 0x2}};
+  std::vector<ui::LAYOUTITEM> table_{{IDC_FILES_LIST, ui::kSizeX | ui::kSizeY},
+                                     {IDC_FILES_FOLDERS, ui::kMoveX | ui::kSizeY},
+                                     {IDC_FILES_OPTIONS_GROUP, ui::kMoveX | ui::kMoveY},
+                                     {IDC_FILES_OPTIONS, ui::kMoveX | ui::kMoveY}};
   COptSheet* optSheet_ = nullptr;
   ui::EditListBox* folderBox_ = nullptr;
   bool refreshPending_ = false;

@@ -18,8 +18,10 @@ namespace {
 struct ListIds {
   int list, add, edit, remove, popup;
 };
-constexpr ListIds kIds[3] = {{1036, 1132, 1133, 1134, 4}, {1037, 1135, 1136, 1137, 5}, {1038, 1105, 1106, 1067, 6}};
-constexpr int kAddExternal = 1138;
+constexpr ListIds kIds[3] = {
+    {IDC_INSTINFO_INI_LIST, IDC_INSTINFO_INI_ADD, IDC_INSTINFO_INI_EDIT, IDC_INSTINFO_INI_REMOVE, 4},
+    {IDC_INSTINFO_REG_LIST, IDC_INSTINFO_REG_ADD, IDC_INSTINFO_REG_EDIT, IDC_INSTINFO_REG_REMOVE, 5},
+    {IDC_INSTINFO_FILE_LIST, IDC_INSTINFO_FILE_ADD, IDC_INSTINFO_FILE_EDIT, IDC_INSTINFO_FILE_REMOVE, 6}};
 constexpr int kDataRole = Qt::UserRole;
 
 size_t RowData(QTreeWidgetItem* row) { return row->data(0, kDataRole).toULongLong(); }
@@ -28,15 +30,22 @@ size_t RowData(QTreeWidgetItem* row) { return row->data(0, kDataRole).toULongLon
 CWriteInfoPage::CWriteInfoPage(CKSBSheet* sheet) : CBasePage(sheet, IDD) {
   // The lists widen with the page; the buttons keep their distance from the right edge.
   for (const ListIds& ids : kIds) {
-    table_.push_back({ids.list, 0x10});
+    table_.push_back({ids.list, ui::kSizeX});
   }
-  for (int id : {1132, 1133, 1134, 1135, 1138, 1136, 1137, 1105, 1106, 1067}) table_.push_back({id, 0x1});
+  for (int id : {IDC_INSTINFO_INI_ADD, IDC_INSTINFO_INI_EDIT, IDC_INSTINFO_INI_REMOVE, IDC_INSTINFO_REG_ADD,
+                 IDC_INSTINFO_REG_ADD_EXTERNAL, IDC_INSTINFO_REG_EDIT, IDC_INSTINFO_REG_REMOVE, IDC_INSTINFO_FILE_ADD,
+                 IDC_INSTINFO_FILE_EDIT, IDC_INSTINFO_FILE_REMOVE}) {
+    table_.push_back({id, ui::kMoveX});
+  }
 }
 
 QTreeWidget* CWriteInfoPage::List(Kind k) { return Controls().ItemAs<QTreeWidget>(kIds[k].list); }
 
 bool CWriteInfoPage::OnInitPage() {
-  const std::vector<uint32_t> titles[3] = {{1067, 1068, 1118, 1119}, {1210, 1211, 1119}, {1067, 1212, 1119}};
+  const std::vector<uint32_t> titles[3] = {
+      {IDS_INSTINFO_COL_FILE_NAME, IDS_INSTINFO_COL_SECTION, IDS_INSTINFO_COL_ENTRY, IDS_INSTINFO_COL_STRING},
+      {IDS_INSTINFO_COL_KEY, IDS_INSTINFO_COL_VALUE_NAME, IDS_INSTINFO_COL_STRING},
+      {IDS_INSTINFO_COL_FILE_NAME, IDS_INSTINFO_COL_OFFSET, IDS_INSTINFO_COL_STRING}};
   const std::vector<int> parts[3] = {{2, 6, 6, 6}, {2, 4, 4}, {2, 4, 4}};  // width = W / part
   for (int k = 0; k < 3; ++k) {
     QTreeWidget* list = List(Kind(k));
@@ -223,7 +232,7 @@ void CWriteInfoPage::OnCommand(int id, ui::Notify code) {
       return UpdateRemoveButton(Kind(k));
     }
   }
-  if (id == kAddExternal && code == ui::Notify::Clicked) AddExternal();
+  if (id == IDC_INSTINFO_REG_ADD_EXTERNAL && code == ui::Notify::Clicked) AddExternal();
 }
 
 bool CWriteInfoPage::eventFilter(QObject* watched, QEvent* e) {

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "common/ui/dlglayout.h"
+#include "platform/host.h"
 #include "platform/ui/dialogmanager.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -54,7 +56,8 @@ class CEditTextDlg : public ui::TemplateDialog {
 
  private:
   // The text grows with the dialog; OK, Cancel and Help keep to the right edge.
-  std::vector<ui::LAYOUTITEM> table_{{1091, 0x10 | 0x20}, {1, 0x1}, {2, 0x1}, {57670, 0x1}};
+  std::vector<ui::LAYOUTITEM> table_{
+      {IDC_ET_TEXT, ui::kSizeX | ui::kSizeY}, {IDOK, ui::kMoveX}, {IDCANCEL, ui::kMoveX}, {ID_HELP, ui::kMoveX}};
   ui::CDlgLayout layout_;
 };
 

@@ -23,24 +23,21 @@
 namespace kyp {
 
 namespace {
-enum : int { kTextList = 1014, kHide = 1074, kTitles = 1077, kTitle = 1042, kUsage = 1041, kDesigner = 1104,
-             kPreview = 1109, kPagesHolder = 1101 };
-
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kDefaultKinds[kPageListRows] = {0, 1, 10, 2, 3, 4, 5, 6, 7, 8};
 
 uint32_t KindNameId(int kind) {
   switch (kind) {
-    case 0: return 1196;
-    case 1: return 1197;
-    case 2: return 1291;
-    case 3: return 1198;
-    case 4: return 1199;
-    case 5: return 1200;
-    case 6: return 1201;
-    case 7: return 1202;
-    case 8: return 1203;
-    case 10: return 1204;
+    case 0: return IDS_TEXTS_PAGE_WELCOME;
+    case 1: return IDS_TEXTS_PAGE_INFORMATION;
+    case 2: return IDS_TEXTS_PAGE_LICENCE;
+    case 3: return IDS_TEXTS_PAGE_DIRECTORY;
+    case 4: return IDS_TEXTS_PAGE_CONFIRM;
+    case 5: return IDS_TEXTS_PAGE_PROGRESS;
+    case 6: return IDS_TEXTS_PAGE_END;
+    case 7: return IDS_TEXTS_PAGE_MISC;
+    case 8: return IDS_TEXTS_PAGE_BUTTONS;
+    case 10: return IDS_TEXTS_PAGE_VERSIONS;
     default: return 0;
   }
 }
@@ -153,11 +150,11 @@ CWizardPagesPage::CWizardPagesPage(CKSBSheet* sheet) : CBasePage(sheet, IDD) {
   sharedActivation_ = false;
 }
 
-QTreeWidget* CWizardPagesPage::TextList() { return Controls().ItemAs<QTreeWidget>(kTextList); }
+QTreeWidget* CWizardPagesPage::TextList() { return Controls().ItemAs<QTreeWidget>(IDC_TEXTS_LIST); }
 
 bool CWizardPagesPage::OnInitPage() {
-  if (auto* holder = Controls().ItemAs<QLabel>(kPagesHolder)) {
-    const std::string caption = Controls().GetText(kPagesHolder);
+  if (auto* holder = Controls().ItemAs<QLabel>(IDC_TEXTS_PAGES)) {
+    const std::string caption = Controls().GetText(IDC_TEXTS_PAGES);
     holder->setText({});
     holder->setFrameShape(QFrame::NoFrame);
     pageList_ = new CPageOrderList(this, caption, holder);
@@ -229,7 +226,7 @@ void CWizardPagesPage::UpdateMoveButtons() {
 void CWizardPagesPage::OnPageSelected() {
   UpdateMoveButtons();
   UpdateFromData();
-  Controls().SetText(kUsage, "");
+  Controls().SetText(IDC_TEXTS_USAGE, "");
 }
 
 void CWizardPagesPage::OnPageMoved(int position, bool up) {
@@ -258,7 +255,7 @@ void CWizardPagesPage::FillTextList() {
   QTreeWidget* list = TextList();
   if (!v || !list) return;
   ++refilling_;
-  Controls().SetText(kTitle, v->productTitle);
+  Controls().SetText(IDC_TEXTS_TITLE, v->productTitle);
   --refilling_;
   const int k = GetSelectedPageType();
   static const std::vector<std::string> kNone;
@@ -278,12 +275,12 @@ void CWizardPagesPage::UpdateFromData() {
   bool hidden = false;
   if (v && k >= 0) {
     hidden = IsHideableKind(k) && (v->pageHideMask & (1u << k));
-    c.SetCheck(kHide, hidden ? 1 : 0);
-    c.SetCheck(kTitles, (v->pageHideMask & pagekind::kShowTitles) ? 1 : 0);
+    c.SetCheck(IDC_TEXTS_HIDE, hidden ? 1 : 0);
+    c.SetCheck(IDC_TEXTS_TITLES, (v->pageHideMask & pagekind::kShowTitles) ? 1 : 0);
   }
   const PageKindEnables e = v ? EnablesForKind(k, hidden) : PageKindEnables{};
-  c.Enable(kHide, e.hide);
-  c.Enable(kPreview, e.preview);
+  c.Enable(IDC_TEXTS_HIDE, e.hide);
+  c.Enable(IDC_TEXTS_PREVIEW, e.preview);
 }
 
 void CWizardPagesPage::OnCommand(int id, ui::Notify code) {
@@ -292,36 +289,36 @@ void CWizardPagesPage::OnCommand(int id, ui::Notify code) {
   QTreeWidget* list = TextList();
   if (!v || !p || !list) return;
   const int k = GetSelectedPageType();
-  if (id == kHide && code == ui::Notify::Clicked) {
+  if (id == IDC_TEXTS_HIDE && code == ui::Notify::Clicked) {
     if (k < 0 || k >= 32) return;
-    const bool on = Controls().GetCheck(kHide) == 1;
+    const bool on = Controls().GetCheck(IDC_TEXTS_HIDE) == 1;
     v->pageHideMask = on ? v->pageHideMask | (1u << k) : v->pageHideMask & ~(1u << k);
     const PageKindEnables e = EnablesForKind(k, IsHideableKind(k) && on);
-    Controls().Enable(kHide, e.hide);
-    Controls().Enable(kPreview, e.preview);
+    Controls().Enable(IDC_TEXTS_HIDE, e.hide);
+    Controls().Enable(IDC_TEXTS_PREVIEW, e.preview);
     MarkModified();
-  } else if (id == kTitles && code == ui::Notify::Clicked) {
-    const bool on = Controls().GetCheck(kTitles) == 1;
+  } else if (id == IDC_TEXTS_TITLES && code == ui::Notify::Clicked) {
+    const bool on = Controls().GetCheck(IDC_TEXTS_TITLES) == 1;
     v->pageHideMask = on ? v->pageHideMask | pagekind::kShowTitles : v->pageHideMask & ~pagekind::kShowTitles;
     MarkModified();
-  } else if (id == kTitle && code == ui::Notify::Changed) {
+  } else if (id == IDC_TEXTS_TITLE && code == ui::Notify::Changed) {
     if (refilling_) return;
-    const std::string text = Controls().GetText(kTitle);
+    const std::string text = Controls().GetText(IDC_TEXTS_TITLE);
     if (text == v->productTitle) return;
     v->productTitle = text;
     MarkModified();
-  } else if (id == kTextList && code == ui::Notify::SelChange) {
+  } else if (id == IDC_TEXTS_LIST && code == ui::Notify::SelChange) {
     const std::vector<int> rows = ui::SelectedRowIndexes(list);
-    Controls().SetText(kUsage, rows.empty() || k < 0 ? "" : v->descriptions.Text(k, rows.front()));
+    Controls().SetText(IDC_TEXTS_USAGE, rows.empty() || k < 0 ? "" : v->descriptions.Text(k, rows.front()));
   } else if (id == ID_TEXTS_EDIT && code == ui::Notify::Clicked) {
     const std::vector<int> rows = ui::SelectedRowIndexes(list);
     if (!rows.empty()) EditText(rows.front());
   } else if (id >= ID_TEXTS_DEFAULT && id <= ID_TEXTS_LANGUAGE_LAST && code == ui::Notify::Clicked) {
     OnDefaultLanguage(id);
-  } else if (id == kDesigner && code == ui::Notify::Clicked) {
+  } else if (id == IDC_TEXTS_DESIGNER && code == ui::Notify::Clicked) {
     const int start = k < 0 || k == 7 || k == 8 ? 0 : k;
     if (designer::RunPageOptions(*p, v, start, this)) MarkModified();
-  } else if (id == kPreview && code == ui::Notify::Clicked) {
+  } else if (id == IDC_TEXTS_PREVIEW && code == ui::Notify::Clicked) {
     if (k >= 0) RunTestWizard(*p, TheApp().testFile, k);
   }
 }

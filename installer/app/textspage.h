@@ -34,13 +34,13 @@ std::string PageKindName(int kind);
 // so both must exist.
 bool CanMovePage(const std::vector<uint8_t>& order, int position, int kind, bool up);
 
-// Which of Hide (1074) and Preview (1109) are enabled for a page kind (-1: none selected).
+// Which of Hide (IDC_TEXTS_HIDE) and Preview (IDC_TEXTS_PREVIEW) are enabled for a page kind (-1: none selected).
 struct PageKindEnables {
   bool hide = false;
   bool preview = false;
 };
 PageKindEnables EnablesForKind(int kind, bool hidden);
-// Whether a page kind can be hidden (1074 shows its bit).
+// Whether a page kind can be hidden (IDC_TEXTS_HIDE shows its bit).
 bool IsHideableKind(int kind);
 // The two long texts, edited in the text editor dialog: group 1 text 2 and group 2 text 3.
 bool IsLongText(int kind, int row);
@@ -114,7 +114,9 @@ class CWizardPagesPage : public CBasePage {
   void SyncPageRows();
   std::vector<int> RowKinds() const;
 
-  std::vector<ui::LAYOUTITEM> table_{{1014, 0x30}, {1062, 0x12}, {1041, 0x12}};
+  std::vector<ui::LAYOUTITEM> table_{{IDC_TEXTS_LIST, ui::kSizeX | ui::kSizeY},
+                                     {IDC_TEXTS_USAGE_GROUP, ui::kSizeX | ui::kMoveY},
+                                     {IDC_TEXTS_USAGE, ui::kSizeX | ui::kMoveY}};
   std::vector<std::string> languages_;
   CPageOrderList* pageList_ = nullptr;
   int refilling_ = 0;

@@ -70,14 +70,8 @@ CUnOptPage::CUnOptPage(CUnOptSheet* sheet, uint32_t idd) : CChildSheetPage(sheet
 
 // ---- options ----
 
-namespace {
-enum : int { kStartFolder = 1115, kShortcut = 1116, kAllUsers = 1075, kControlPanel = 1121, kAddToExisting = 1074,
-             kRunBefore = 1152, kBrowseRun = 1099, kWait = 1122, kUrlAfter = 1153, kOtherFiles = 1151,
-             kOtherFilesVar = 1147 };
-}  // namespace
-
 CUnOptOptions::CUnOptOptions(CUnOptSheet* sheet) : CUnOptPage(sheet, IDD_UNOPT_OPTIONS) {
-  vars_.Add(kOtherFilesVar, kOtherFiles, kPopupFolders);
+  vars_.Add(IDC_UNOPT_OTHER_FILES_VARS, IDC_UNOPT_OTHER_FILES, kPopupFolders);
 }
 
 bool CUnOptOptions::OnInitPage() {
@@ -89,23 +83,23 @@ void CUnOptOptions::UpdateFromData() {
   CData* v = Data();
   if (!v) return;
   ui::ControlMap& c = Controls();
-  c.SetText(kStartFolder, v->uninstallStartMenu);
-  c.SetText(kShortcut, v->uninstallShortcut);
-  c.SetText(kOtherFiles, v->uninstallOtherFiles);
-  c.SetText(kRunBefore, v->runBeforeUninstall);
-  c.SetText(kUrlAfter, v->urlAfterUninstall);
-  c.SetCheck(kAllUsers, (v->installOptions & installopt::kUninstallMenuAllUsers) ? 1 : 0);
-  c.SetCheck(kAddToExisting, (v->installOptions & installopt::kAddToExistingUninstaller) ? 1 : 0);
-  c.SetCheck(kControlPanel, (v->installOptions & installopt::kControlPanelEntry) ? 1 : 0);
-  c.SetCheck(kWait, (v->uninstallFlags & 1) ? 1 : 0);
+  c.SetText(IDC_UNOPT_START_FOLDER, v->uninstallStartMenu);
+  c.SetText(IDC_UNOPT_SHORTCUT, v->uninstallShortcut);
+  c.SetText(IDC_UNOPT_OTHER_FILES, v->uninstallOtherFiles);
+  c.SetText(IDC_UNOPT_RUN_BEFORE, v->runBeforeUninstall);
+  c.SetText(IDC_UNOPT_URL_AFTER, v->urlAfterUninstall);
+  c.SetCheck(IDC_UNOPT_ALL_USERS, (v->installOptions & installopt::kUninstallMenuAllUsers) ? 1 : 0);
+  c.SetCheck(IDC_UNOPT_ADD_TO_EXISTING, (v->installOptions & installopt::kAddToExistingUninstaller) ? 1 : 0);
+  c.SetCheck(IDC_UNOPT_CONTROL_PANEL, (v->installOptions & installopt::kControlPanelEntry) ? 1 : 0);
+  c.SetCheck(IDC_UNOPT_WAIT, (v->uninstallFlags & 1) ? 1 : 0);
   UpdateEnables();
 }
 
 void CUnOptOptions::UpdateEnables() {
   const CData* v = Data();
   ui::ControlMap& c = Controls();
-  for (int id : {kStartFolder, kShortcut, kControlPanel}) c.Enable(id, OwnUninstaller(v));
-  for (int id : {kOtherFiles, kAddToExisting}) c.Enable(id, HasUninstaller(v));
+  for (int id : {IDC_UNOPT_START_FOLDER, IDC_UNOPT_SHORTCUT, IDC_UNOPT_CONTROL_PANEL}) c.Enable(id, OwnUninstaller(v));
+  for (int id : {IDC_UNOPT_OTHER_FILES, IDC_UNOPT_ADD_TO_EXISTING}) c.Enable(id, HasUninstaller(v));
 }
 
 void CUnOptOptions::OnCommand(int id, ui::Notify code) {
@@ -113,12 +107,12 @@ void CUnOptOptions::OnCommand(int id, ui::Notify code) {
   if (!v || !HasWindow()) return;
   ui::ControlMap& c = Controls();
   if (code == ui::Notify::Changed) {
-    std::string* field = id == kStartFolder ? &v->uninstallStartMenu
-                         : id == kShortcut  ? &v->uninstallShortcut
-                         : id == kOtherFiles ? &v->uninstallOtherFiles
-                         : id == kRunBefore  ? &v->runBeforeUninstall
-                         : id == kUrlAfter   ? &v->urlAfterUninstall
-                                             : nullptr;
+    std::string* field = id == IDC_UNOPT_START_FOLDER  ? &v->uninstallStartMenu
+                         : id == IDC_UNOPT_SHORTCUT    ? &v->uninstallShortcut
+                         : id == IDC_UNOPT_OTHER_FILES ? &v->uninstallOtherFiles
+                         : id == IDC_UNOPT_RUN_BEFORE  ? &v->runBeforeUninstall
+                         : id == IDC_UNOPT_URL_AFTER   ? &v->urlAfterUninstall
+                                                       : nullptr;
     if (!field) return;
     const std::string text = c.GetText(id);
     if (text == *field) return;
@@ -129,19 +123,21 @@ void CUnOptOptions::OnCommand(int id, ui::Notify code) {
   if (code != ui::Notify::Clicked) return;
   const bool on = c.GetCheck(id) == 1;
   switch (id) {
-    case kWait: SetBit(v->uninstallFlags, 1, on); break;
-    case kControlPanel: SetBit(v->installOptions, installopt::kControlPanelEntry, on); break;
-    case kAddToExisting:
-    case kAllUsers:
+    case IDC_UNOPT_WAIT: SetBit(v->uninstallFlags, 1, on); break;
+    case IDC_UNOPT_CONTROL_PANEL: SetBit(v->installOptions, installopt::kControlPanelEntry, on); break;
+    case IDC_UNOPT_ADD_TO_EXISTING:
+    case IDC_UNOPT_ALL_USERS:
       SetBit(v->installOptions,
-             id == kAddToExisting ? installopt::kAddToExistingUninstaller : installopt::kUninstallMenuAllUsers, on);
+             id == IDC_UNOPT_ADD_TO_EXISTING ? installopt::kAddToExistingUninstaller
+                                             : installopt::kUninstallMenuAllUsers,
+             on);
       UpdateEnables();
       sheet_->Owner()->UpdateFromData();  // its icon controls depend on these
       break;
-    case kOtherFilesVar:
+    case IDC_UNOPT_OTHER_FILES_VARS:
       vars_.OnButton(this, c, id);  // the field's change handler stores the text
       break;
-    case kBrowseRun: OnBrowseProgram(); return;
+    case IDC_UNOPT_RUN_BROWSE: OnBrowseProgram(); return;
     default: return;
   }
   MarkModified();
@@ -150,10 +146,10 @@ void CUnOptOptions::OnCommand(int id, ui::Notify code) {
 void CUnOptOptions::OnBrowseProgram() {
   CData* v = Data();
   ui::FileDialogOptions o;
-  o.filter = ResString(1028);
+  o.filter = ResString(IDS_EXE_FILTER);
   o.defaultExtension = "exe";
   o.mustExist = true;
-  const std::string current = Controls().GetText(kRunBefore);
+  const std::string current = Controls().GetText(IDC_UNOPT_RUN_BEFORE);
   if (!current.empty() && !v->sourceFolders.empty()) {
     const std::string full = PathInSourceFolder(current, v->sourceFolders.front());
     o.initialFolder = hostpath::Folder(full);
@@ -165,24 +161,19 @@ void CUnOptOptions::OnBrowseProgram() {
   if (!ui::Prompts().OpenFile(this, o, path)) return;
   const std::optional<std::string> name = NameInSourceFolders(v->sourceFolders, path);
   if (!name) {
-    ui::Prompts().MessageBox(this, ResString(1215), mb::OK);
+    ui::Prompts().MessageBox(this, ResString(IDS_FOPT_NOT_IN_SOURCES), mb::OK);
     return;
   }
   v->runBeforeUninstall = *name;
-  Controls().SetText(kRunBefore, *name);
+  Controls().SetText(IDC_UNOPT_RUN_BEFORE, *name);
   MarkModified();
 }
 
 // ---- texts ----
 
-namespace {
-enum : int { kTextList = 1014, kTextUsage = 1041, kTextEdit = ID_TEXTS_EDIT, kTextDefault = ID_TEXTS_DEFAULT,
-             kTextLanguageLast = ID_TEXTS_LANGUAGE_LAST };
-}  // namespace
-
 CUnOptTexts::CUnOptTexts(CUnOptSheet* sheet) : CUnOptPage(sheet, IDD_UNOPT_TEXTS) {}
 
-QTreeWidget* CUnOptTexts::List() { return Controls().ItemAs<QTreeWidget>(kTextList); }
+QTreeWidget* CUnOptTexts::List() { return Controls().ItemAs<QTreeWidget>(IDC_UNOPT_TEXT_LIST); }
 
 bool CUnOptTexts::OnInitPage() {
   // The list opens its rows itself, as the wizard texts list does: a click on the selected row, a
@@ -201,21 +192,22 @@ void CUnOptTexts::UpdateFromData() {
   static const std::vector<std::string> kNone;
   ui::FillTextRows(list, size_t(wiztext::kUninstaller) < v->texts.size() ? v->texts[wiztext::kUninstaller] : kNone,
                    ResString(IDS_EMPTY_TEXT));
-  Controls().Enable(kTextList, OwnUninstaller(v));
-  Controls().Enable(kTextUsage, OwnUninstaller(v));
+  Controls().Enable(IDC_UNOPT_TEXT_LIST, OwnUninstaller(v));
+  Controls().Enable(IDC_UNOPT_TEXT_USAGE, OwnUninstaller(v));
 }
 
 void CUnOptTexts::OnCommand(int id, ui::Notify code) {
   CData* v = Data();
   QTreeWidget* list = List();
   if (!v || !list) return;
-  if (id == kTextList && code == ui::Notify::SelChange) {
+  if (id == IDC_UNOPT_TEXT_LIST && code == ui::Notify::SelChange) {
     const std::vector<int> rows = ui::SelectedRowIndexes(list);
-    Controls().SetText(kTextUsage, rows.empty() ? "" : v->descriptions.Text(wiztext::kUninstaller, rows.front()));
-  } else if (id == kTextEdit && code == ui::Notify::Clicked) {
+    Controls().SetText(IDC_UNOPT_TEXT_USAGE,
+                       rows.empty() ? "" : v->descriptions.Text(wiztext::kUninstaller, rows.front()));
+  } else if (id == ID_TEXTS_EDIT && code == ui::Notify::Clicked) {
     const std::vector<int> rows = ui::SelectedRowIndexes(list);
     if (!rows.empty()) ui::StartLabelEdit(list, rows.front());
-  } else if (id >= kTextDefault && id <= kTextLanguageLast && code == ui::Notify::Clicked) {
+  } else if (id >= ID_TEXTS_DEFAULT && id <= ID_TEXTS_LANGUAGE_LAST && code == ui::Notify::Clicked) {
     OnDefaultLanguage(id);
   }
 }
@@ -258,18 +250,17 @@ bool CUnOptTexts::eventFilter(QObject* watched, QEvent* e) {
 // ---- registry keys ----
 
 namespace {
-enum : int { kKeyList = 1015, kKeyAdd = 1099, kKeyEdit = 1100, kKeyRemove = 1101 };
 size_t RowIndex(QTreeWidgetItem* row) { return row->data(0, kDataRole).toULongLong(); }
 }  // namespace
 
 CUnOptKeys::CUnOptKeys(CUnOptSheet* sheet) : CUnOptPage(sheet, IDD_UNOPT_KEYS) {}
 
-QTreeWidget* CUnOptKeys::List() { return Controls().ItemAs<QTreeWidget>(kKeyList); }
+QTreeWidget* CUnOptKeys::List() { return Controls().ItemAs<QTreeWidget>(IDC_UNOPT_KEY_LIST); }
 
 bool CUnOptKeys::OnInitPage() {
   if (QTreeWidget* list = List()) {
     const int bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    ui::OneColumn(list, 1075, list->contentsRect().width() - bar);
+    ui::OneColumn(list, IDS_UNOPT_COL_KEYS, list->contentsRect().width() - bar);
     listWidth_ = list->contentsRect().width();
     ui::WatchLabelEdits(list, [this](int row, std::optional<std::string> text) { OnEndLabelEdit(row, text); });
     list->installEventFilter(this);
@@ -296,18 +287,18 @@ void CUnOptKeys::UpdateEnables() {
   const CData* v = Data();
   QTreeWidget* list = List();
   ui::ControlMap& c = Controls();
-  for (int id : {kKeyList, kKeyAdd, kKeyEdit}) c.Enable(id, HasUninstaller(v));
-  c.Enable(kKeyRemove, HasUninstaller(v) && list && !SelectedRows(list).empty());
+  for (int id : {IDC_UNOPT_KEY_LIST, IDC_UNOPT_KEY_ADD, IDC_UNOPT_KEY_EDIT}) c.Enable(id, HasUninstaller(v));
+  c.Enable(IDC_UNOPT_KEY_REMOVE, HasUninstaller(v) && list && !SelectedRows(list).empty());
 }
 
 void CUnOptKeys::OnCommand(int id, ui::Notify code) {
   if (!Data() || !List()) return;
-  if (code == ui::Notify::SelChange && id == kKeyList) UpdateEnables();
-  else if (code == ui::Notify::DblClk && id == kKeyList) EditSelected();
+  if (code == ui::Notify::SelChange && id == IDC_UNOPT_KEY_LIST) UpdateEnables();
+  else if (code == ui::Notify::DblClk && id == IDC_UNOPT_KEY_LIST) EditSelected();
   else if (code != ui::Notify::Clicked) return;
-  else if (id == kKeyAdd) Add();
-  else if (id == kKeyEdit) EditSelected();
-  else if (id == kKeyRemove) RemoveSelected();
+  else if (id == IDC_UNOPT_KEY_ADD) Add();
+  else if (id == IDC_UNOPT_KEY_EDIT) EditSelected();
+  else if (id == IDC_UNOPT_KEY_REMOVE) RemoveSelected();
 }
 
 void CUnOptKeys::Add() {
@@ -380,7 +371,7 @@ void CUnOptKeys::ContextMenu(QPoint globalPos) {
   QTreeWidget* list = List();
   if (!Data() || !list) return;
   std::vector<int> grayed;
-  if (SelectedRows(list).empty()) grayed = {kKeyEdit, kKeyRemove};
+  if (SelectedRows(list).empty()) grayed = {IDC_UNOPT_KEY_EDIT, IDC_UNOPT_KEY_REMOVE};
   if (const int command = ui::Prompts().PopupMenu(this, PagePopup(1, grayed), globalPos))
     OnCommand(command, ui::Notify::Clicked);
 }
@@ -410,16 +401,12 @@ void CUnOptKeys::resizeEvent(QResizeEvent* e) {
 
 // ---- the page ----
 
-namespace {
-enum : int { kFile = 1114, kIcon = 1064, kIconBrowse = 1105, kPreview = 1065, kPlaceholder = 1070 };
-}  // namespace
-
 CUninstPage::CUninstPage(CKSBSheet* sheet) : CBasePage(sheet, IDD) {}
 
 bool CUninstPage::OnInitPage() {
   options_ = new CUnOptSheet(this);
   options_->AddPages(owner_);
-  options_->PlaceOver(kPlaceholder);
+  options_->PlaceOver(IDC_UNINST_OPTIONS);
   options_->show();
   options_->UpdateActivePage();
   UpdateFromData();
@@ -428,13 +415,13 @@ bool CUninstPage::OnInitPage() {
 
 void CUninstPage::resizeEvent(QResizeEvent* e) {
   CBasePage::resizeEvent(e);
-  if (options_) options_->PlaceOver(kPlaceholder);
+  if (options_) options_->PlaceOver(IDC_UNINST_OPTIONS);
 }
 
 void CUninstPage::UpdateFromData() {
   CData* v = owner_->GetCurrentData();
   if (!v) return;
-  Controls().SetText(kFile, v->uninstallFile);
+  Controls().SetText(IDC_UNINST_FILE, v->uninstallFile);
   UpdateIcon(true);
   if (options_) options_->UpdateActivePage();
   UpdateEnables();
@@ -442,36 +429,36 @@ void CUninstPage::UpdateFromData() {
 
 void CUninstPage::UpdateEnables() {
   const bool own = OwnUninstaller(owner_->GetCurrentData());
-  Controls().Enable(kIcon, own);
-  Controls().Enable(kIconBrowse, own);
+  Controls().Enable(IDC_UNINST_ICON, own);
+  Controls().Enable(IDC_UNINST_ICON_BROWSE, own);
 }
 
 void CUninstPage::UpdateIcon(bool showText) {
   CDataArray* p = owner_->GetDataArray();
   if (!p) return;
-  hasIcon_ = ShowIconPreview(Controls().ItemAs<QLabel>(kPreview), p->uninstallerIcon, 801);
-  if (showText) Controls().SetText(kIcon, p->uninstallerIcon);
+  hasIcon_ = ShowIconPreview(Controls().ItemAs<QLabel>(IDC_UNINST_ICON_PREVIEW), p->uninstallerIcon, 801);
+  if (showText) Controls().SetText(IDC_UNINST_ICON, p->uninstallerIcon);
 }
 
 void CUninstPage::OnCommand(int id, ui::Notify code) {
   CData* v = owner_->GetCurrentData();
   CDataArray* p = owner_->GetDataArray();
   if (!v || !p || !HasWindow()) return;
-  if (id == kFile && code == ui::Notify::Changed) {
-    const std::string text = Controls().GetText(kFile);
+  if (id == IDC_UNINST_FILE && code == ui::Notify::Changed) {
+    const std::string text = Controls().GetText(IDC_UNINST_FILE);
     if (text == v->uninstallFile) return;
     v->uninstallFile = text;
     if (options_) options_->UpdateActivePage();
     UpdateEnables();
     MarkModified();
-  } else if (id == kIcon && code == ui::Notify::Changed) {
+  } else if (id == IDC_UNINST_ICON && code == ui::Notify::Changed) {
     // A host path: compared exactly, so a case-only change is kept.
-    const std::string text = Controls().GetText(kIcon);
+    const std::string text = Controls().GetText(IDC_UNINST_ICON);
     if (text == p->uninstallerIcon) return;
     p->uninstallerIcon = text;
     UpdateIcon(false);
     MarkModified();
-  } else if (id == kIconBrowse && code == ui::Notify::Clicked) {
+  } else if (id == IDC_UNINST_ICON_BROWSE && code == ui::Notify::Clicked) {
     std::string path = p->uninstallerIcon;
     if (!ChooseFile(this, IDS_FOPT_ICON_FILTER, "ico", true, path)) return;
     p->uninstallerIcon = path;

@@ -82,7 +82,9 @@ class CUnOptTexts : public CUnOptPage {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  std::vector<ui::LAYOUTITEM> table_{{1014, 0x30}, {1062, 0x12}, {1041, 0x12}};
+  std::vector<ui::LAYOUTITEM> table_{{IDC_UNOPT_TEXT_LIST, ui::kSizeX | ui::kSizeY},
+                                     {IDC_UNOPT_TEXT_USAGE_GROUP, ui::kSizeX | ui::kMoveY},
+                                     {IDC_UNOPT_TEXT_USAGE, ui::kSizeX | ui::kMoveY}};
   std::vector<std::string> languages_;
 };
 
@@ -109,7 +111,10 @@ class CUnOptKeys : public CUnOptPage {
 
  private:
   void UpdateEnables();
-  std::vector<ui::LAYOUTITEM> table_{{1099, 0x1}, {1100, 0x1}, {1101, 0x1}, {1015, 0x30}};
+  std::vector<ui::LAYOUTITEM> table_{{IDC_UNOPT_KEY_ADD, ui::kMoveX},
+                                     {IDC_UNOPT_KEY_EDIT, ui::kMoveX},
+                                     {IDC_UNOPT_KEY_REMOVE, ui::kMoveX},
+                                     {IDC_UNOPT_KEY_LIST, ui::kSizeX | ui::kSizeY}};
   int listWidth_ = 0;
 };
 
@@ -133,7 +138,7 @@ class CUninstPage : public CBasePage {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  std::vector<ui::LAYOUTITEM> table_{{1070, 0x30}};
+  std::vector<ui::LAYOUTITEM> table_{{IDC_UNINST_OPTIONS, ui::kSizeX | ui::kSizeY}};
   CUnOptSheet* options_ = nullptr;
   bool hasIcon_ = false;
 };

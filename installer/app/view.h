@@ -5,6 +5,7 @@
 
 #include "common/ui/dlglayout.h"
 #include "platform/ui/dialogmanager.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -23,7 +24,7 @@ class CVersionBar : public ui::TemplatePage {
   // Refills the versions; refreshes the document's view unless it is `view`.
   void FillVersions(CKSBView* view);
   void OnCommand(int id, ui::Notify code) override;
-  // Edit (32801): the versions dialog on a copy of the project; on OK the project is replaced,
+  // Edit (ID_EDIT_VERSIONS): the versions dialog on a copy of the project; on OK the project is replaced,
   // the bar refilled (which refreshes the pages) and the document marked modified.
   void OnEditVersions();
 
@@ -34,7 +35,7 @@ class CVersionBar : public ui::TemplatePage {
   int TemplateBuilderHeight() const;
   CKSBDoc* doc_ = nullptr;
   ui::CDlgLayout layout_;
-  std::vector<ui::LAYOUTITEM> table_{{1020, 0x10}, {32801, 0x1}};
+  std::vector<ui::LAYOUTITEM> table_{{IDC_VB_VERSION, ui::kSizeX}, {ID_EDIT_VERSIONS, ui::kMoveX}};
 };
 
 class CKSBView : public QWidget {

@@ -124,6 +124,68 @@
 #define IDC_OPTIONS_SILENT_UNINSTALL 1101    // the earlier uninstaller runs silently
 #define IDC_OPTIONS_PREVIEW          1109
 
+// Texts page.
+#define IDC_TEXTS_PAGES          1101    // the page list is an edit list over this static
+#define IDC_TEXTS_HIDE           1074
+#define IDC_TEXTS_TITLES         1077
+#define IDC_TEXTS_TITLE_LABEL    1061
+#define IDC_TEXTS_TITLE          1042    // what replaces the #title macro
+#define IDC_TEXTS_DESIGNER       1104
+#define IDC_TEXTS_PREVIEW        1109
+#define IDC_TEXTS_LIST           1014
+#define IDC_TEXTS_USAGE_GROUP    1062
+#define IDC_TEXTS_USAGE          1041
+
+// Install information page: INI entries, registry values, strings written into files.
+#define IDC_INSTINFO_INI_LABEL       1070
+#define IDC_INSTINFO_INI_LIST        1036
+#define IDC_INSTINFO_INI_ADD         1132
+#define IDC_INSTINFO_INI_EDIT        1133
+#define IDC_INSTINFO_INI_REMOVE      1134
+#define IDC_INSTINFO_REG_LABEL       1071
+#define IDC_INSTINFO_REG_LIST        1037
+#define IDC_INSTINFO_REG_ADD         1135
+#define IDC_INSTINFO_REG_ADD_EXTERNAL 1138
+#define IDC_INSTINFO_REG_EDIT        1136
+#define IDC_INSTINFO_REG_REMOVE      1137
+#define IDC_INSTINFO_FILE_LABEL      1072
+#define IDC_INSTINFO_FILE_LIST       1038
+#define IDC_INSTINFO_FILE_ADD        1105
+#define IDC_INSTINFO_FILE_EDIT       1106
+#define IDC_INSTINFO_FILE_REMOVE     1067
+
+// Uninstall page.
+#define IDC_UNINST_FILE_LABEL    1060
+#define IDC_UNINST_FILE          1114
+#define IDC_UNINST_ICON_LABEL    1061
+#define IDC_UNINST_ICON          1064
+#define IDC_UNINST_ICON_BROWSE   1105
+#define IDC_UNINST_ICON_PREVIEW  1065
+#define IDC_UNINST_OPTIONS       1070    // where the uninstaller option sheet sits
+
+// Names of the page kinds in the Texts page's list.
+#define IDS_TEXTS_PAGE_WELCOME      1196
+#define IDS_TEXTS_PAGE_INFORMATION  1197
+#define IDS_TEXTS_PAGE_LICENCE      1291
+#define IDS_TEXTS_PAGE_DIRECTORY    1198
+#define IDS_TEXTS_PAGE_CONFIRM      1199
+#define IDS_TEXTS_PAGE_PROGRESS     1200
+#define IDS_TEXTS_PAGE_END          1201
+#define IDS_TEXTS_PAGE_MISC         1202
+#define IDS_TEXTS_PAGE_BUTTONS      1203
+#define IDS_TEXTS_PAGE_VERSIONS     1204
+// Column titles of the Files, Install information and uninstaller registry lists.
+#define IDS_FILES_COL_FILE          1065
+#define IDS_FILES_COL_OPTIONS       1066
+#define IDS_INSTINFO_COL_FILE_NAME  1067
+#define IDS_INSTINFO_COL_SECTION    1068
+#define IDS_INSTINFO_COL_ENTRY      1118
+#define IDS_INSTINFO_COL_STRING     1119
+#define IDS_INSTINFO_COL_KEY        1210
+#define IDS_INSTINFO_COL_VALUE_NAME 1211
+#define IDS_INSTINFO_COL_OFFSET     1212
+#define IDS_UNOPT_COL_KEYS          1075
+
 // ---- Customisation sheet ------------------------------------------------------------------------------------
 #define IDD_CUSTOMIZE_FIRST      504     // help context of its first page; the others follow
 
@@ -536,6 +598,27 @@
 #define IDC_ASSOC_ICON_VARS         1148
 #define IDC_ASSOC_ICON_INDEX        1051
 #define IDC_REGLIST_KEYS            1036
+// Uninstaller options.
+#define IDC_UNOPT_START_FOLDER      1115
+#define IDC_UNOPT_SHORTCUT          1116
+#define IDC_UNOPT_ALL_USERS         1075
+#define IDC_UNOPT_CONTROL_PANEL     1121
+#define IDC_UNOPT_ADD_TO_EXISTING   1074
+#define IDC_UNOPT_RUN_BEFORE        1152
+#define IDC_UNOPT_RUN_BROWSE        1099
+#define IDC_UNOPT_WAIT              1122
+#define IDC_UNOPT_URL_AFTER         1153
+#define IDC_UNOPT_OTHER_FILES       1151
+#define IDC_UNOPT_OTHER_FILES_VARS  1147
+// Uninstaller texts.
+#define IDC_UNOPT_TEXT_LIST         1014
+#define IDC_UNOPT_TEXT_USAGE_GROUP  1062
+#define IDC_UNOPT_TEXT_USAGE        1041
+// Uninstaller registry keys.
+#define IDC_UNOPT_KEY_LIST          1015
+#define IDC_UNOPT_KEY_ADD           1099
+#define IDC_UNOPT_KEY_EDIT          1100
+#define IDC_UNOPT_KEY_REMOVE        1101
 
 // ---- New-project wizard ------------------------------------------------------------------------------
 // Its fifteen pages in wizard order; every page paints the side picture in static 1011.

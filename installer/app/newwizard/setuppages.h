@@ -67,7 +67,7 @@ class CWizInstallDirPage : public CWizPage {
   explicit CWizInstallDirPage(CWizSheet* owner);
   bool OnSetActive() override;
   void OnCommand(int id, ui::Notify code) override;
-  // Edit 1019 shows the version's install directory when the page's window exists.
+  // Edit IDC_NEWWIZ_INSTALL_DIR shows the version's install directory when the page's window exists.
   void RefreshInstallDir();
 
  private:

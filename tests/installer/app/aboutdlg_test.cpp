@@ -144,8 +144,8 @@ TEST(AboutBox, IconAndLocalPage) {
     ui::ScopedHelpOpener opener([&](const QUrl& u) { opened.push_back(u); });
     dlg.Initialize();
     // The button shows a caption, not the page's file name.
-    EXPECT_EQ(dlg.Controls().GetText(1041), ResString(IDS_ABOUT_LINK_CAPTION));
-    dlg.Click(1041);
+    EXPECT_EQ(dlg.Controls().GetText(IDC_ABOUT_LINK), ResString(IDS_ABOUT_LINK_CAPTION));
+    dlg.Click(IDC_ABOUT_LINK);
   }
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_TRUE(opened[0].isLocalFile());

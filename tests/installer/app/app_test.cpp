@@ -256,8 +256,8 @@ TEST_F(AppTest, MissingFoldersAskForANewPlaceAndKeepTheirItems) {
   std::vector<QString> addedRows, removedRows;
   answer = [&](QDialog& d) {
     if (auto* changes = dynamic_cast<CFileChangesDlg*>(&d)) {
-      auto* a = changes->Controls().ItemAs<QTreeWidget>(1037);
-      auto* r = changes->Controls().ItemAs<QTreeWidget>(1036);
+      auto* a = changes->Controls().ItemAs<QTreeWidget>(IDC_FC_ADDED);
+      auto* r = changes->Controls().ItemAs<QTreeWidget>(IDC_FC_REMOVED);
       for (int i = 0; i < a->topLevelItemCount(); ++i) addedRows.push_back(a->topLevelItem(i)->text(0));
       for (int i = 0; i < r->topLevelItemCount(); ++i) removedRows.push_back(r->topLevelItem(i)->text(0));
     }
@@ -286,9 +286,9 @@ TEST_F(AppTest, MissingFoldersAskForANewPlaceAndKeepTheirItems) {
   std::vector<std::string> shown;
   answer = [&](QDialog& d) {
     auto& dlg = dynamic_cast<CDirNotFoundDlg&>(d);
-    shown.push_back(dlg.Controls().GetText(1018));
+    shown.push_back(dlg.Controls().GetText(IDC_FNF_FOLDER));
     prompts.paths = {shown.size() == 1 ? dir / "away" : dir / "away2"};
-    dlg.Click(1019);
+    dlg.Click(IDC_FNF_BROWSE);
     dlg.Click(1);
     return dlg.result();
   };
@@ -767,7 +767,7 @@ TEST_F(AppTest, BuildPageRowsCancelAndLog) {
   EXPECT_EQ(log->topLevelItem(0)->text(3).toStdString(), "50%");
   EXPECT_EQ(log->topLevelItem(1)->text(3).toStdString(), "");
   EXPECT_EQ(log->topLevelItem(2)->text(1).toStdString(), "0");
-  EXPECT_TRUE(page->Controls().Item(1037)->isEnabled());
+  EXPECT_TRUE(page->Controls().Item(IDC_BUILD_SAVE_LOG)->isEnabled());
 
   // The log goes to a new file: packed and ratio columns by default; message rows only their text.
   // The dialog asks for a new name (not an existing file), offered as the output's name with ".txt".
@@ -806,9 +806,9 @@ TEST_F(AppTest, BuildPageRowsCancelAndLog) {
   page->Click(IDC_BUILD_SEPARATE);
   EXPECT_TRUE(page->Controls().Item(IDC_BUILD_PART_SIZE)->isEnabled());
   // Compression combo: index 0 is fast (2).
-  auto* combo = page->Controls().ItemAs<QComboBox>(1104);
+  auto* combo = page->Controls().ItemAs<QComboBox>(IDC_BUILD_COMPRESSION);
   combo->setCurrentIndex(0);
-  page->OnCommand(1104, ui::Notify::SelChange);
+  page->OnCommand(IDC_BUILD_COMPRESSION, ui::Notify::SelChange);
   EXPECT_EQ(app.Doc()->project.compression, 2u);
 
   // The log's menu: "清除(&C)" empties the log, and is greyed on an empty log.
@@ -836,7 +836,7 @@ TEST_F(AppTest, BuildPageRowsCancelAndLog) {
   // Choosing another version empties the log.
   app.View()->UpdateAllPages();
   EXPECT_EQ(log->topLevelItemCount(), 0);
-  EXPECT_FALSE(page->Controls().Item(1037)->isEnabled());
+  EXPECT_FALSE(page->Controls().Item(IDC_BUILD_SAVE_LOG)->isEnabled());
   app.Doc()->SetModifiedFlag(false);
   app.ExitInstance(0);
 }

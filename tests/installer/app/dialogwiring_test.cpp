@@ -89,7 +89,7 @@ TEST_F(DialogWiring, EditButtonReplacesTheVersionsOnOk) {
   CKSBDoc* doc = app.Doc();
   doc->project.versions[0].name = "Full";
   app.View()->VersionBar().FillVersions(nullptr);
-  auto* combo = app.View()->VersionBar().Controls().ItemAs<QComboBox>(1020);
+  auto* combo = app.View()->VersionBar().Controls().ItemAs<QComboBox>(IDC_VB_VERSION);
   ASSERT_NE(combo, nullptr);
 
   // Cancel after changes: the project is as it was and not modified.

@@ -186,7 +186,7 @@ TEST_F(EditorPages, InstallInformationAddEditCancel) {
     d.Click(IDCANCEL);
     return d.result();
   });
-  page->Click(1132);
+  page->Click(IDC_INSTINFO_INI_ADD);
   EXPECT_TRUE(V().iniOps.empty());
   EXPECT_FALSE(doc.IsModified());
   Answer([](ui::TemplateDialog& d) {
@@ -196,7 +196,7 @@ TEST_F(EditorPages, InstallInformationAddEditCancel) {
     d.Controls().SetText(IDC_INIINFO_STRING, "#InstallDir#");
     return Accept(d);
   });
-  page->Click(1132);
+  page->Click(IDC_INSTINFO_INI_ADD);
   ASSERT_EQ(V().iniOps.size(), 1u);
   EXPECT_EQ(V().iniOps[0].file, "app.ini");
   EXPECT_EQ(Column(ini, 0), std::vector<std::string>{"app.ini"});
@@ -204,7 +204,7 @@ TEST_F(EditorPages, InstallInformationAddEditCancel) {
   EXPECT_TRUE(doc.IsModified());
   // Edit without a selection does nothing; with one, it rewrites the row; Cancel changes nothing.
   doc.SetModifiedFlag(false);
-  page->Click(1133);
+  page->Click(IDC_INSTINFO_INI_EDIT);
   EXPECT_TRUE(answers.Empty());
   ini->topLevelItem(0)->setSelected(true);
   Answer([](ui::TemplateDialog& d) {
@@ -212,14 +212,14 @@ TEST_F(EditorPages, InstallInformationAddEditCancel) {
     d.Click(IDCANCEL);
     return d.result();
   });
-  page->Click(1133);
+  page->Click(IDC_INSTINFO_INI_EDIT);
   EXPECT_EQ(V().iniOps[0].section, "Main");
   EXPECT_FALSE(doc.IsModified());
   Answer([](ui::TemplateDialog& d) {
     d.Controls().SetText(IDC_INIINFO_SECTION, "Other");
     return Accept(d);
   });
-  page->OnCommand(1036, ui::Notify::DblClk);
+  page->OnCommand(IDC_INSTINFO_INI_LIST, ui::Notify::DblClk);
   EXPECT_EQ(V().iniOps[0].section, "Other");
   EXPECT_EQ(Column(ini, 1), std::vector<std::string>{"Other"});
   EXPECT_TRUE(doc.IsModified());
@@ -249,7 +249,9 @@ TEST_F(EditorPages, CancelInTheWriteEditorsChangesNothing) {
   const struct {
     CWriteInfoPage::Kind kind;
     int add, edit;
-  } editors[] = {{CWriteInfoPage::kIni, 1132, 1133}, {CWriteInfoPage::kReg, 1135, 1136}, {CWriteInfoPage::kFile, 1105, 1106}};
+  } editors[] = {{CWriteInfoPage::kIni, IDC_INSTINFO_INI_ADD, IDC_INSTINFO_INI_EDIT},
+                 {CWriteInfoPage::kReg, IDC_INSTINFO_REG_ADD, IDC_INSTINFO_REG_EDIT},
+                 {CWriteInfoPage::kFile, IDC_INSTINFO_FILE_ADD, IDC_INSTINFO_FILE_EDIT}};
   auto* page = Page<CWriteInfoPage>(IDD_PAGE_INSTALL_INFO);
   sheet.resize(900, 640);
   sheet.show();
@@ -314,7 +316,7 @@ TEST_F(EditorPages, AddExternalTwiceAddsOnce) {
                                                            "HKEY_CLASSES_ROOT\\KyxFile\\Defaulticon"}));
       return Accept(d);
     });
-    page->Click(1138);
+    page->Click(IDC_INSTINFO_REG_ADD_EXTERNAL);
   }
   ASSERT_EQ(V().regOps.size(), 3u);
   EXPECT_EQ(V().regOps[2].data, "\"#InstallDir#\\YourFile.exe\",3");
@@ -331,7 +333,7 @@ TEST_F(EditorPages, AddExternalTwiceAddsOnce) {
     d.Click(IDCANCEL);
     return d.result();
   });
-  page->Click(1138);
+  page->Click(IDC_INSTINFO_REG_ADD_EXTERNAL);
   EXPECT_EQ(V().regOps.size(), 3u);
   EXPECT_FALSE(doc.IsModified());
 }

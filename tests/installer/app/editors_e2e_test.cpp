@@ -65,25 +65,25 @@ TEST(EditorsEndToEnd, EnteredOperationsReachTheInstaller) {
                       {IDC_INIINFO_ENTRY, "Path"},
                       {IDC_INIINFO_STRING, "#InstallDir#"}});
     });
-    info->Click(1132);
+    info->Click(IDC_INSTINFO_INI_ADD);
     answers.Add([](ui::TemplateDialog& d) {
       return Fill(d,
                   {{IDC_REGINFO_KEY, "Software\\Kestrel"}, {IDC_REGINFO_NAME, "Version"}, {IDC_REGINFO_DATA, "1.0"}});
     });
-    info->Click(1135);
+    info->Click(IDC_INSTINFO_REG_ADD);
     prompts.paths.push_back(dir.str() + "src/readme.txt");
     answers.Add([](ui::TemplateDialog& d) {
       d.Click(IDC_FILEINFO_BROWSE);  // browse: the file inside the source folder
       return Fill(d, {{IDC_FILEINFO_POSITION, "\"[dir]\""}, {IDC_FILEINFO_TEXT, "#InstallDir#"}},
                   {IDC_FILEINFO_PATTERN});
     });
-    info->Click(1105);
+    info->Click(IDC_INSTINFO_FILE_ADD);
     answers.Add([](ui::TemplateDialog& d) {
       return Fill(
           d, {{IDC_ASSOC_EXT, ".kst"}, {IDC_ASSOC_TYPE, "KestrelFile"}, {IDC_ASSOC_PROGRAM, "#InstallDir#\\app.exe"}});
     });
     answers.Add([](ui::TemplateDialog& d) { return Fill(d, {}); });
-    info->Click(1138);
+    info->Click(IDC_INSTINFO_REG_ADD_EXTERNAL);
     EXPECT_TRUE(answers.Empty());
 
     auto* uninst = dynamic_cast<CUninstPage*>(sheet.Page(IDD_PAGE_UNINSTALL));
@@ -91,9 +91,9 @@ TEST(EditorsEndToEnd, EnteredOperationsReachTheInstaller) {
     uninst->OptionSheet()->setCurrentIndex(0);
     auto* uo = dynamic_cast<CUnOptOptions*>(uninst->OptionSheet()->widget(0));
     uo->EnsureCreated();
-    uo->Controls().SetText(1153, "http://example.invalid/bye");
-    uo->Controls().SetText(1151, "#InstallDir#\\log.txt");
-    uo->Controls().SetText(1152, "app.exe");
+    uo->Controls().SetText(IDC_UNOPT_URL_AFTER, "http://example.invalid/bye");
+    uo->Controls().SetText(IDC_UNOPT_OTHER_FILES, "#InstallDir#\\log.txt");
+    uo->Controls().SetText(IDC_UNOPT_RUN_BEFORE, "app.exe");
     uninst->OptionSheet()->setCurrentIndex(1);
     auto* ut = dynamic_cast<CUnOptTexts*>(uninst->OptionSheet()->widget(1));
     ut->EnsureCreated();
@@ -101,7 +101,7 @@ TEST(EditorsEndToEnd, EnteredOperationsReachTheInstaller) {
     uninst->OptionSheet()->setCurrentIndex(2);
     auto* uk = dynamic_cast<CUnOptKeys*>(uninst->OptionSheet()->widget(2));
     uk->EnsureCreated();
-    uk->Click(1099);
+    uk->Click(IDC_UNOPT_KEY_ADD);
     uk->OnEndLabelEdit(uk->List()->topLevelItemCount() - 1, "HKEY_CURRENT_USER\\Software\\Kestrel");
     EXPECT_TRUE(doc.IsModified());
     ASSERT_TRUE(doc.OnSaveDocument(path));

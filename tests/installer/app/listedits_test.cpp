@@ -22,6 +22,7 @@
 #include "installer/model/project.h"
 #include "platform/ui/editlist.h"
 #include "platform/ui/prompts.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -111,27 +112,28 @@ TEST_F(ListEdits, AnEditEndsInTheRowItBeganIn) {
       Target t;
       switch (list) {
         case List::kWizardTexts: {
-          auto* page = Show<CWizardPagesPage>(405);
+          auto* page = Show<CWizardPagesPage>(IDD_PAGE_TEXTS);
           ClickRow(page->PageList()->List(), 0);
           ASSERT_EQ(page->GetSelectedPageType(), 0);
-          t = {page->TextList(), 1, [this](int r) { return V().texts.Text(0, r); }, page->Controls().Item(1042),
-               [page] { ClickRow(page->PageList()->List(), 3); }, "Hello", "Hello"};
+          t = {page->TextList(), 1, [this](int r) { return V().texts.Text(0, r); },
+               page->Controls().Item(IDC_TEXTS_TITLE), [page] { ClickRow(page->PageList()->List(), 3); }, "Hello",
+               "Hello"};
           break;
         }
         case List::kUninstallerTexts: {
           auto* texts = ShowUninstaller<CUnOptTexts>(1);
-          auto* owner = dynamic_cast<CUninstPage*>(sheet.Page(431));
-          t = {texts->List(), 1, [this](int r) { return V().texts.Text(9, r); }, owner->Controls().Item(1114),
-               [owner] { ClickTab(owner->OptionSheet(), 0); }, "Bye", "Bye"};
+          auto* owner = dynamic_cast<CUninstPage*>(sheet.Page(IDD_PAGE_UNINSTALL));
+          t = {texts->List(), 1, [this](int r) { return V().texts.Text(9, r); },
+               owner->Controls().Item(IDC_UNINST_FILE), [owner] { ClickTab(owner->OptionSheet(), 0); }, "Bye", "Bye"};
           break;
         }
         case List::kUninstallerKeys: {
           auto* keys = ShowUninstaller<CUnOptKeys>(2);
-          auto* owner = dynamic_cast<CUninstPage*>(sheet.Page(431));
+          auto* owner = dynamic_cast<CUninstPage*>(sheet.Page(IDD_PAGE_UNINSTALL));
           t = {keys->List(), 0,
                [this](int r) { return size_t(r) < V().registryKeysToDelete.size() ? V().registryKeysToDelete[size_t(r)] : ""; },
-               owner->Controls().Item(1114), [owner] { ClickTab(owner->OptionSheet(), 0); }, " Software\\New ",
-               "Software\\New"};
+               owner->Controls().Item(IDC_UNINST_FILE), [owner] { ClickTab(owner->OptionSheet(), 0); },
+               " Software\\New ", "Software\\New"};
           break;
         }
         case List::kFolders: {
@@ -190,7 +192,7 @@ TEST_F(ListEdits, UninstallerTextsOpenWithF2AndASecondClick) {
 }
 
 TEST_F(ListEdits, ClickingAPageShowsItsTextsAndEnablesItsButtons) {
-  auto* page = Show<CWizardPagesPage>(405);
+  auto* page = Show<CWizardPagesPage>(IDD_PAGE_TEXTS);
   QListWidget* pages = page->PageList()->List();
   const struct {
     int row, kind;
@@ -205,9 +207,9 @@ TEST_F(ListEdits, ClickingAPageShowsItsTextsAndEnablesItsButtons) {
     ASSERT_EQ(size_t(texts->topLevelItemCount()), V().texts[size_t(c.kind)].size());
     ASSERT_GT(texts->topLevelItemCount(), 0);
     const bool hidden = c.hide && (V().pageHideMask & (1u << c.kind));
-    EXPECT_EQ(page->Controls().Item(1074)->isEnabled(), c.hide);
-    EXPECT_EQ(page->Controls().Item(1109)->isEnabled(), c.kind != 8 && !hidden);
-    EXPECT_TRUE(page->Controls().Item(1104)->isEnabled());
+    EXPECT_EQ(page->Controls().Item(IDC_TEXTS_HIDE)->isEnabled(), c.hide);
+    EXPECT_EQ(page->Controls().Item(IDC_TEXTS_PREVIEW)->isEnabled(), c.kind != 8 && !hidden);
+    EXPECT_TRUE(page->Controls().Item(IDC_TEXTS_DESIGNER)->isEnabled());
     EXPECT_EQ(page->PageList()->ButtonOf(ui::EditListBox::kUp)->isEnabled(), c.up);
     EXPECT_EQ(page->PageList()->ButtonOf(ui::EditListBox::kDown)->isEnabled(), c.down);
   }
@@ -215,7 +217,7 @@ TEST_F(ListEdits, ClickingAPageShowsItsTextsAndEnablesItsButtons) {
 
 TEST_F(ListEdits, AddingAKeyWhileANewOneIsOpenLeavesNoEmptyKey) {
   auto* keys = ShowUninstaller<CUnOptKeys>(2);
-  QWidget* add = keys->Controls().Item(1099);
+  QWidget* add = keys->Controls().Item(IDC_UNOPT_KEY_ADD);
   QTest::mouseClick(add, Qt::LeftButton);
   ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
   QTest::mouseClick(add, Qt::LeftButton);  // the first new key left empty

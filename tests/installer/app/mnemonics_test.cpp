@@ -80,12 +80,12 @@ TEST(Mnemonics, UninstallerPage) {
   page->OnSetActive();
   ASSERT_TRUE(ShowActive(sheet));
   ui::ControlMap& c = page->Controls();
-  QTest::mouseClick(c.Item(1114), Qt::LeftButton);
+  QTest::mouseClick(c.Item(IDC_UNINST_FILE), Qt::LeftButton);
   AltPress(Qt::Key_I);
-  EXPECT_EQ(QApplication::focusWidget(), c.Item(1064));
+  EXPECT_EQ(QApplication::focusWidget(), c.Item(IDC_UNINST_ICON));
   AltPress(Qt::Key_F);
-  EXPECT_EQ(QApplication::focusWidget(), c.Item(1114));
-  EXPECT_EQ(c.GetText(1114), "Uninstal.exe");
+  EXPECT_EQ(QApplication::focusWidget(), c.Item(IDC_UNINST_FILE));
+  EXPECT_EQ(c.GetText(IDC_UNINST_FILE), "Uninstal.exe");
   EXPECT_EQ(doc.project.versions[0].uninstallFile, "Uninstal.exe");
 }
 
@@ -144,10 +144,10 @@ TEST(Mnemonics, APageLetterClicksItsControlBeforeTheMenuBar) {
 
   // Options page: Alt+V ticks "Vista/7 : 以系统管理员身份运行(&V)" and the project follows.
   ui::CSheetPage* options = show(IDD_PAGE_OPTIONS);
-  QTest::mouseClick(options->Controls().Item(1019), Qt::LeftButton);
-  const int before = options->Controls().GetCheck(1100);
+  QTest::mouseClick(options->Controls().Item(IDC_OPTIONS_INSTALL_DIR), Qt::LeftButton);
+  const int before = options->Controls().GetCheck(IDC_OPTIONS_RUN_AS_ADMIN);
   AltPress(Qt::Key_V);
-  EXPECT_EQ(options->Controls().GetCheck(1100), 1 - before);
+  EXPECT_EQ(options->Controls().GetCheck(IDC_OPTIONS_RUN_AS_ADMIN), 1 - before);
   EXPECT_EQ((app.Doc()->project.generalFlags & genflag::kAsInvoker) == 0, 1 - before == 1);
   EXPECT_TRUE(app.Doc()->IsModified());
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
@@ -155,10 +155,10 @@ TEST(Mnemonics, APageLetterClicksItsControlBeforeTheMenuBar) {
   // Wizard texts page: Alt+H ticks 隐藏(&H) for the selected page kind.
   auto* texts = dynamic_cast<CWizardPagesPage*>(show(IDD_PAGE_TEXTS));
   kyptest::ClickRow(texts->PageList()->List(), 0);
-  ASSERT_TRUE(texts->Controls().Item(1074)->isEnabled());
-  const int hidden = texts->Controls().GetCheck(1074);
+  ASSERT_TRUE(texts->Controls().Item(IDC_TEXTS_HIDE)->isEnabled());
+  const int hidden = texts->Controls().GetCheck(IDC_TEXTS_HIDE);
   AltPress(Qt::Key_H);
-  EXPECT_EQ(texts->Controls().GetCheck(1074), 1 - hidden);
+  EXPECT_EQ(texts->Controls().GetCheck(IDC_TEXTS_HIDE), 1 - hidden);
   EXPECT_EQ((app.Doc()->project.versions[0].pageHideMask & 1u) != 0, 1 - hidden == 1);
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 

@@ -33,8 +33,8 @@ TEST(Preferences, DefaultsComeFromTheStringTable) {
   dlg.Initialize();
   EXPECT_EQ(dlg.Controls().GetCheck(IDC_PREF_WIZARD), 1);
   EXPECT_EQ(dlg.Controls().GetCheck(IDC_PREF_RATIO), 1);
-  EXPECT_EQ(dlg.Controls().GetCheck(1080), 1);
-  EXPECT_EQ(dlg.Controls().GetCheck(1081), 0);
+  EXPECT_EQ(dlg.Controls().GetCheck(IDC_PREF_PACKED_SIZE), 1);
+  EXPECT_EQ(dlg.Controls().GetCheck(IDC_PREF_SIZE), 0);
   dialogtest::SaveScreen(dlg, "prefs_421");
 }
 
@@ -46,7 +46,7 @@ TEST(Preferences, OkWritesEveryValueAndTheyReadBack) {
     ShowActive(dlg);
     EXPECT_EQ(dlg.Controls().GetCheck(IDC_PREF_WIZARD), 0);
     ClickCheck(dlg, IDC_PREF_RATIO);
-    ClickCheck(dlg, 1081);
+    ClickCheck(dlg, IDC_PREF_SIZE);
     kyptest::Click(dlg.Controls().Item(1));
     return dlg.result();
   });

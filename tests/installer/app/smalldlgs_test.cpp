@@ -22,14 +22,14 @@ TEST(SmallDialogs, DirNotFoundEnablesOkForExistingFolders) {
   dlg.Initialize();
   EXPECT_EQ(dlg.okState, 0);
   EXPECT_FALSE(dlg.Controls().Item(1)->isEnabled());
-  dlg.Controls().SetText(1018, existing);  // typing raises the change notification
+  dlg.Controls().SetText(IDC_FNF_FOLDER, existing);  // typing raises the change notification
   EXPECT_EQ(dlg.okState, 1);
   EXPECT_TRUE(dlg.Controls().Item(1)->isEnabled());
   EXPECT_EQ(dlg.folder, existing + "/");
-  dlg.Controls().SetText(1018, existing.substr(0, existing.size() - 1));
+  dlg.Controls().SetText(IDC_FNF_FOLDER, existing.substr(0, existing.size() - 1));
   EXPECT_FALSE(dlg.Controls().Item(1)->isEnabled());
-  dlg.Controls().SetText(1018, existing);
-  dlg.Controls().SetText(1018, "");
+  dlg.Controls().SetText(IDC_FNF_FOLDER, existing);
+  dlg.Controls().SetText(IDC_FNF_FOLDER, "");
   EXPECT_FALSE(dlg.Controls().Item(1)->isEnabled());
   EXPECT_EQ(dlg.folder, existing + "/");  // the last non-empty text
   dialogtest::SaveScreen(dlg, "dirnotfound_432");
@@ -39,8 +39,8 @@ TEST(SmallDialogs, FileChangesListsBoth) {
   App();
   CFileChangesDlg dlg({}, {"a.txt", "sub\\b.dll", "c.exe"});
   dlg.Initialize();
-  auto* added = dlg.Controls().ItemAs<QTreeWidget>(1037);
-  auto* removed = dlg.Controls().ItemAs<QTreeWidget>(1036);
+  auto* added = dlg.Controls().ItemAs<QTreeWidget>(IDC_FC_ADDED);
+  auto* removed = dlg.Controls().ItemAs<QTreeWidget>(IDC_FC_REMOVED);
   ASSERT_TRUE(added && removed);
   EXPECT_EQ(added->topLevelItemCount(), 0);
   ASSERT_EQ(removed->topLevelItemCount(), 3);

@@ -65,12 +65,12 @@ TEST(TextsPageEndToEnd, EditedPagesAndTextsReachTheInstaller) {
     EXPECT_TRUE(answers.Empty());
     page->SelectPage(5);
     ASSERT_EQ(page->GetSelectedPageType(), 4);
-    page->Click(1074);
-    page->Click(1077);
+    page->Click(IDC_TEXTS_HIDE);
+    page->Click(IDC_TEXTS_TITLES);
     // A welcome line typed in place, and the product title.
     page->SelectPage(0);
     page->OnEndLabelEdit(1, std::string("欢迎使用 #title\\n安装程序"));
-    page->Controls().SetText(1042, "Kestrel");
+    page->Controls().SetText(IDC_TEXTS_TITLE, "Kestrel");
     EXPECT_TRUE(doc.IsModified());
     ASSERT_TRUE(doc.OnSaveDocument(path));
   }

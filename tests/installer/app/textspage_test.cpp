@@ -177,24 +177,24 @@ TEST_F(TextsPage, HideAndTitlesByPageKind) {
   ShowActive();
   ui::ControlMap& c = page->Controls();
   ClickPage(4);  // directory
-  EXPECT_TRUE(c.Item(1074)->isEnabled());
-  EXPECT_TRUE(c.Item(1109)->isEnabled());
-  ClickCheck(1074);
+  EXPECT_TRUE(c.Item(IDC_TEXTS_HIDE)->isEnabled());
+  EXPECT_TRUE(c.Item(IDC_TEXTS_PREVIEW)->isEnabled());
+  ClickCheck(IDC_TEXTS_HIDE);
   EXPECT_EQ(V().pageHideMask, 1u << 3);
-  EXPECT_FALSE(c.Item(1109)->isEnabled());
+  EXPECT_FALSE(c.Item(IDC_TEXTS_PREVIEW)->isEnabled());
   EXPECT_TRUE(doc.IsModified());
-  ClickCheck(1077);
+  ClickCheck(IDC_TEXTS_TITLES);
   EXPECT_EQ(V().pageHideMask, (1u << 3) | pagekind::kShowTitles);
   ClickPage(3);  // licence: never hidden here
-  EXPECT_EQ(c.GetCheck(1074), 0);
-  EXPECT_FALSE(c.Item(1074)->isEnabled());
-  EXPECT_TRUE(c.Item(1109)->isEnabled());
-  EXPECT_EQ(c.GetCheck(1077), 1);
+  EXPECT_EQ(c.GetCheck(IDC_TEXTS_HIDE), 0);
+  EXPECT_FALSE(c.Item(IDC_TEXTS_HIDE)->isEnabled());
+  EXPECT_TRUE(c.Item(IDC_TEXTS_PREVIEW)->isEnabled());
+  EXPECT_EQ(c.GetCheck(IDC_TEXTS_TITLES), 1);
   ClickPage(8);  // other texts
-  EXPECT_FALSE(c.Item(1074)->isEnabled());
-  EXPECT_FALSE(c.Item(1109)->isEnabled());
+  EXPECT_FALSE(c.Item(IDC_TEXTS_HIDE)->isEnabled());
+  EXPECT_FALSE(c.Item(IDC_TEXTS_PREVIEW)->isEnabled());
   ClickPage(4);
-  EXPECT_EQ(c.GetCheck(1074), 1);
+  EXPECT_EQ(c.GetCheck(IDC_TEXTS_HIDE), 1);
 }
 
 TEST_F(TextsPage, TextsShowAndStoreTheirForms) {
@@ -225,17 +225,17 @@ TEST_F(TextsPage, TextsShowAndStoreTheirForms) {
   EXPECT_FALSE(doc.IsModified());
   EXPECT_EQ(V().texts[0][1], "欢迎使用 #title");
   // The product title, compared with regard to case.
-  page->Controls().SetText(1042, V().productTitle);
+  page->Controls().SetText(IDC_TEXTS_TITLE, V().productTitle);
   EXPECT_FALSE(doc.IsModified());
-  page->Controls().SetText(1042, "kestrel");
-  page->Controls().SetText(1042, "Kestrel");
+  page->Controls().SetText(IDC_TEXTS_TITLE, "kestrel");
+  page->Controls().SetText(IDC_TEXTS_TITLE, "Kestrel");
   EXPECT_EQ(V().productTitle, "Kestrel");
   EXPECT_TRUE(doc.IsModified());
   // The description of the clicked text.
   ClickTextRow(2);
-  EXPECT_EQ(page->Controls().GetText(1041), V().descriptions.Text(0, 2));
+  EXPECT_EQ(page->Controls().GetText(IDC_TEXTS_USAGE), V().descriptions.Text(0, 2));
   ClickTextRow(1);
-  EXPECT_EQ(page->Controls().GetText(1041), V().descriptions.Text(0, 1));
+  EXPECT_EQ(page->Controls().GetText(IDC_TEXTS_USAGE), V().descriptions.Text(0, 1));
 }
 
 TEST_F(TextsPage, LongTextsGoThroughTheEditor) {

@@ -68,7 +68,7 @@ TEST_F(UninstallerPage, EmptyFileOrAddingToAnExistingOneDisablesControls) {
   auto* options = Child<CUnOptOptions>(0);
   auto* texts = Child<CUnOptTexts>(1);
   auto* keys = Child<CUnOptKeys>(2);
-  EXPECT_EQ(page->Controls().GetText(1114), "Uninstal.exe");
+  EXPECT_EQ(page->Controls().GetText(IDC_UNINST_FILE), "Uninstal.exe");
   struct State {
     const char* name;
     std::string file;
@@ -81,20 +81,22 @@ TEST_F(UninstallerPage, EmptyFileOrAddingToAnExistingOneDisablesControls) {
   };
   for (const State& s : states) {
     SCOPED_TRACE(s.name);
-    page->Controls().SetText(1114, s.file);
+    page->Controls().SetText(IDC_UNINST_FILE, s.file);
     page->OptionSheet()->setCurrentIndex(0);
-    if (options->Controls().GetCheck(1074) != int(s.addToExisting)) options->Click(1074);
+    if (options->Controls().GetCheck(IDC_UNOPT_ADD_TO_EXISTING) != int(s.addToExisting)) {
+      options->Click(IDC_UNOPT_ADD_TO_EXISTING);
+    }
     EXPECT_EQ(V().uninstallFile, s.file);
     page->OptionSheet()->setCurrentIndex(0);
-    EXPECT_EQ(page->Controls().Item(1064)->isEnabled(), s.icon);
-    EXPECT_EQ(page->Controls().Item(1105)->isEnabled(), s.icon);
-    EXPECT_EQ(options->Controls().Item(1115)->isEnabled(), s.startMenu);
-    EXPECT_EQ(options->Controls().Item(1121)->isEnabled(), s.startMenu);
+    EXPECT_EQ(page->Controls().Item(IDC_UNINST_ICON)->isEnabled(), s.icon);
+    EXPECT_EQ(page->Controls().Item(IDC_UNINST_ICON_BROWSE)->isEnabled(), s.icon);
+    EXPECT_EQ(options->Controls().Item(IDC_UNOPT_START_FOLDER)->isEnabled(), s.startMenu);
+    EXPECT_EQ(options->Controls().Item(IDC_UNOPT_CONTROL_PANEL)->isEnabled(), s.startMenu);
     page->OptionSheet()->setCurrentIndex(1);
     EXPECT_EQ(texts->List()->isEnabled(), s.texts);
     page->OptionSheet()->setCurrentIndex(2);
     EXPECT_EQ(keys->List()->isEnabled(), s.keys);
-    EXPECT_EQ(keys->Controls().Item(1099)->isEnabled(), s.keys);
+    EXPECT_EQ(keys->Controls().Item(IDC_UNOPT_KEY_ADD)->isEnabled(), s.keys);
   }
   EXPECT_TRUE(doc.IsModified());
 }
@@ -102,32 +104,32 @@ TEST_F(UninstallerPage, EmptyFileOrAddingToAnExistingOneDisablesControls) {
 TEST_F(UninstallerPage, OptionsStoreExactly) {
   auto* options = Child<CUnOptOptions>(0);
   ui::ControlMap& c = options->Controls();
-  c.SetText(1115, "Kestrel");
-  c.SetText(1116, "卸载 Kestrel");
-  c.SetText(1153, "http://example.invalid/Bye");
+  c.SetText(IDC_UNOPT_START_FOLDER, "Kestrel");
+  c.SetText(IDC_UNOPT_SHORTCUT, "卸载 Kestrel");
+  c.SetText(IDC_UNOPT_URL_AFTER, "http://example.invalid/Bye");
   EXPECT_EQ(V().uninstallStartMenu, "Kestrel");
   EXPECT_EQ(V().uninstallShortcut, "卸载 Kestrel");
   EXPECT_EQ(V().urlAfterUninstall, "http://example.invalid/Bye");
   doc.SetModifiedFlag(false);
-  c.SetText(1115, "kestrel");
+  c.SetText(IDC_UNOPT_START_FOLDER, "kestrel");
   EXPECT_TRUE(doc.IsModified());
   prompts.popupCommands = {5000};
-  options->Click(1147);
+  options->Click(IDC_UNOPT_OTHER_FILES_VARS);
   EXPECT_EQ(V().uninstallOtherFiles, "#Windows#");
-  options->Click(1122);
+  options->Click(IDC_UNOPT_WAIT);
   EXPECT_EQ(V().uninstallFlags & 1, 1u);
-  EXPECT_EQ(c.GetCheck(1075), 1);
-  options->Click(1075);
+  EXPECT_EQ(c.GetCheck(IDC_UNOPT_ALL_USERS), 1);
+  options->Click(IDC_UNOPT_ALL_USERS);
   EXPECT_EQ(V().installOptions & installopt::kUninstallMenuAllUsers, 0u);
 
   // The program run first is named inside the source folders.
   kyptest::ScratchDir dir;
   V().sourceFolders = {dir.str() + "Src/", dir.str() + "Src2/"};
   prompts.paths.push_back(dir.str() + "Src2/bin/clean.exe");
-  options->Click(1099);
+  options->Click(IDC_UNOPT_RUN_BROWSE);
   EXPECT_EQ(V().runBeforeUninstall, "bin\\clean.exe");
   prompts.paths.push_back(dir.str() + "Other/clean.exe");
-  options->Click(1099);
+  options->Click(IDC_UNOPT_RUN_BROWSE);
   EXPECT_EQ(prompts.calls.back().text, "此文件必须在源目录中!");
   EXPECT_EQ(V().runBeforeUninstall, "bin\\clean.exe");
 }
@@ -165,15 +167,15 @@ TEST_F(UninstallerPage, TextsShowEmptyAndStoreBack) {
   EXPECT_EQ(V().texts[wiztext::kUninstaller][1], "");
   // The description of the clicked text.
   kyptest::ClickRow(list, 2);
-  EXPECT_EQ(texts->Controls().GetText(1041), V().descriptions.Text(wiztext::kUninstaller, 2));
+  EXPECT_EQ(texts->Controls().GetText(IDC_UNOPT_TEXT_USAGE), V().descriptions.Text(wiztext::kUninstaller, 2));
   kyptest::ClickRow(list, 0);
-  EXPECT_EQ(texts->Controls().GetText(1041), V().descriptions.Text(wiztext::kUninstaller, 0));
+  EXPECT_EQ(texts->Controls().GetText(IDC_UNOPT_TEXT_USAGE), V().descriptions.Text(wiztext::kUninstaller, 0));
 }
 
 TEST_F(UninstallerPage, RegistryKeys) {
   auto* keys = ShowChild<CUnOptKeys>(2);
   QTreeWidget* list = keys->List();
-  auto clickAdd = [keys] { kyptest::Click(keys->Controls().Item(1099)); };
+  auto clickAdd = [keys] { kyptest::Click(keys->Controls().Item(IDC_UNOPT_KEY_ADD)); };
   using kyptest::RowCenter;
   // Added and left with Escape: no empty key.
   clickAdd();
@@ -199,7 +201,7 @@ TEST_F(UninstallerPage, RegistryKeys) {
   EXPECT_EQ(V().registryKeysToDelete, std::vector<std::string>{"K5"});
   EXPECT_EQ(Rows(list), std::vector<std::string>{"K5"});
   EXPECT_EQ(list->topLevelItem(0)->data(0, Qt::UserRole).toInt(), 0);
-  EXPECT_FALSE(keys->Controls().Item(1101)->isEnabled());
+  EXPECT_FALSE(keys->Controls().Item(IDC_UNOPT_KEY_REMOVE)->isEnabled());
   // The real context menu: without a selection Edit and Remove are grey and A adds a key; on a
   // clicked row R removes it.
   ui::QtPrompts real;
@@ -225,10 +227,10 @@ TEST_F(UninstallerPage, RegistryKeys) {
 TEST_F(UninstallerPage, IconAndScreens) {
   EXPECT_TRUE(page->HasIcon()) << "the program's own icon";
   ASSERT_TRUE(kyptest::ShowActive(&sheet));
-  kyptest::TypeIntoField(page->Controls().Item(1064), "/nonexistent/u.ico");
+  kyptest::TypeIntoField(page->Controls().Item(IDC_UNINST_ICON), "/nonexistent/u.ico");
   EXPECT_EQ(doc.project.uninstallerIcon, "/nonexistent/u.ico");
   EXPECT_FALSE(page->HasIcon());
-  kyptest::TypeIntoField(page->Controls().Item(1064), "");
+  kyptest::TypeIntoField(page->Controls().Item(IDC_UNINST_ICON), "");
   EXPECT_TRUE(page->HasIcon());
   for (int tab = 0; tab < 3; ++tab) {
     page->OptionSheet()->setCurrentIndex(tab);
