@@ -17,19 +17,12 @@ namespace {
 // Names the patch cannot carry as they are on this disk, said once after the comparison.
 void ReportNames(const CFileItemArray::ScanNotes& notes) {
   constexpr size_t kShown = 20;
+  if (notes.findings.empty()) return;
+  const std::vector<std::string> lines = NameFindingLines(notes.findings);
   std::string text;
-  auto section = [&text](uint32_t heading, const std::vector<std::string>& lines) {
-    if (lines.empty()) return;
-    if (!text.empty()) text += "\n\n";
-    text += ResString(heading);
-    for (size_t i = 0; i < lines.size() && i < kShown; ++i) text += "\n" + lines[i];
-    if (lines.size() > kShown) text += "\n...";
-  };
-  std::vector<std::string> clashes;
-  for (const auto& [kept, left] : notes.caseClashes) clashes.push_back(kept + "  |  " + left);
-  section(IDS_NAMES_CASE_CLASH, clashes);
-  section(IDS_NAMES_NOT_CP936, notes.notCp936);
-  if (!text.empty()) Host().MessageBox(text, mb::OK | mb::ICONWARNING);
+  for (size_t i = 0; i < lines.size() && i < kShown; ++i) text += (i ? "\n" : "") + lines[i];
+  if (lines.size() > kShown) text += "\n...";
+  Host().MessageBox(text, mb::OK | mb::ICONWARNING);
 }
 
 }  // namespace

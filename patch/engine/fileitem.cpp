@@ -385,14 +385,14 @@ void CFileItemArray::ScanFolder(const std::string& directory, ScanContext& scan)
     } else if (S_ISREG(st.st_mode)) {
       std::string relative = path.substr(std::min(root.size(), path.size()));
       std::replace(relative.begin(), relative.end(), '/', '\\');
-      if (scan.notes && !IsCp936Representable(relative)) scan.notes->notCp936.push_back(path);
+      if (scan.notes && !IsCp936Representable(relative)) scan.notes->findings.push_back({path, {}});
       if (AddItem(CFileItem(relative), true) >= 0 || !scan.notes) continue;
       // Left out as a name the list holds already; from this root, it differs only in case.
       const CFileItem* kept = FindByName(relative);
       if (kept && static_cast<size_t>(kept - items_.data()) >= scan.first) {
         std::string keptPath = kept->name;
         std::replace(keptPath.begin(), keptPath.end(), '\\', '/');
-        scan.notes->caseClashes.emplace_back(root + keptPath, path);
+        scan.notes->findings.push_back({path, root + keptPath});
       }
     }
   }

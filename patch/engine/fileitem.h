@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/windowsnames.h"
+
 #include "platform/archive.h"
 #include "platform/bytes.h"
 #include "platform/file.h"
@@ -151,13 +153,11 @@ class CFileItemArray {
   void Copy(const CFileItemArray& other);
   // Empties this array and takes the items, a later one of a name already taken left out.
   void Assign(std::vector<CFileItem> items);
-  // Names a Windows target cannot take as they are, found by a scan (host paths).
+  // Names a Windows target cannot take as they are, found by a scan (host paths): a name of one
+  // root that differs only in case from one kept before it in name order (it is left out), and a
+  // file whose relative name code page 936 cannot hold (listed; a build refuses it).
   struct ScanNotes {
-    // Two names of one root that differ only in case: "kept path" and "path left out", one pair
-    // each. Only the first in name order is listed.
-    std::vector<std::pair<std::string, std::string>> caseClashes;
-    // Files whose relative names code page 936 cannot hold (listed; a build refuses them).
-    std::vector<std::string> notCp936;
+    std::vector<NameFinding> findings;
   };
   // Adds every file below `directory` (a host folder ending with '/', inside `root`) by its
   // name relative to `root`, with '\' between folder levels. Listings are sorted by name;

@@ -211,12 +211,16 @@ TEST_F(CompareTest, NamesWindowsCannotTakeAreReported) {
   kyptest::HeadlessScope headless;
   ASSERT_TRUE(CompareVersions(settings, dir / "new"));
   ASSERT_EQ(headless.host.messages.size(), 1u);
+  const std::string clash = "：与 %s 只有大小写不同，Windows 把它们当作同一个文件。";
+  const std::string notCp936 = "：名称中有代码页 936 (简体中文) 不能表示的字符，构建时不能保存这个名称。";
+  auto clashLine = [&](const std::string& found, const std::string& earlier) {
+    std::string line = found + clash;
+    return line.replace(line.find("%s"), 2, earlier);
+  };
   EXPECT_EQ(headless.host.messages[0].text,
-            "下列文件与同一目录中另一个文件的名称只有大小写不同，Windows 无法区分它们。列表中只保留每对的第一个:\n" +
-                dir / "new/App.dll" + "  |  " + dir / "new/app.DLL" + "\n" + dir / "old1/SUB/x.txt" + "  |  " +
-                dir / "old1/sub/x.txt" +
-                "\n\n下列文件的名称含有代码页 936 无法表示的字符，升级程序无法保存它们:\n" +
-                dir / "new/\xF0\x9F\x98\x80.txt" + "\n" + dir / "old2/\xFF.bin");
+            clashLine(dir / "new/app.DLL", dir / "new/App.dll") + "\n" + dir / "new/\xF0\x9F\x98\x80.txt" + notCp936 +
+                "\n" + clashLine(dir / "old1/sub/x.txt", dir / "old1/SUB/x.txt") + "\n" + dir / "old2/\xFF.bin" +
+                notCp936);
   EXPECT_EQ(Entry("app.dll").name, "App.dll");
   EXPECT_TRUE(Entry("sub\\x.txt").removed);
   // A clean tree says nothing.
