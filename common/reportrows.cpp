@@ -1,6 +1,7 @@
 #include "common/reportrows.h"
 
 #include "platform/text.h"
+#include "resources/shared_ids.h"
 
 namespace kyp {
 
@@ -16,7 +17,7 @@ std::string FormatThousands(uint64_t n) {
 
 RowSizes FormatRowSizes(uint32_t action, uint64_t size, uint64_t packed) {
   if (packed == 0) {
-    const bool stored = action == 1081 || action == 1082 || action == 1083;
+    const bool stored = action == IDS_ACTION_ADD || action == IDS_ACTION_DELETE || action == IDS_ACTION_UPDATE;
     return {stored ? "0" : "-", FormatThousands(size), "-"};
   }
   RowSizes r{FormatThousands(packed), FormatThousands(size), {}};

@@ -11,8 +11,7 @@ std::string FormatThousands(uint64_t n);
 
 // The three size texts of a report row: packed, original size, ratio. The ratio is 100 minus
 // the packed share in whole percent (truncated; 100 shows as 99); without packed data the ratio
-// is "-" and the packed text "0" for the actions 1081, 1082 and 1083 (add, delete, update),
-// else "-".
+// is "-" and the packed text "0" for the actions add, delete and update, else "-".
 struct RowSizes {
   std::string packed, size, ratio;
 };

@@ -14,12 +14,28 @@
 #define ID_VIEW_TOOLBAR          59392
 #define ID_VIEW_STATUS_BAR       59393
 
+// The install-directory source dialogs both programs carry (common/ui/instdirsrc): an INI entry
+// and a registry value.
+#define IDC_SRC_INI_FILE         1045
+#define IDC_SRC_INI_SECTION      1046
+#define IDC_SRC_INI_ENTRY        1047
+#define IDC_SRC_REG_ROOT         1037
+#define IDC_SRC_REG_KEY          1044
+#define IDC_SRC_REG_VALUE        1048
+
 // Strings both tables hold.
 #define IDS_DEFAULT_PRODUCT      1054    // "我的产品"
 #define IDS_ASK_STOP             1076    // do you want to stop?
 #define IDS_ACTION_ADD           1081    // report action of an added file
+#define IDS_ACTION_DELETE        1082    // ... of a deleted file
+#define IDS_ACTION_UPDATE        1083    // ... of an updated file
 #define IDS_COMPRESSION_FAILED   1109    // internal compression error
 #define IDS_CHOOSE_FOLDER        9020    // folder picker's default title
+#define IDS_DEFAULT_WIZARD       2000    // the preferences' defaults
+#define IDS_DEFAULT_SHOW_RATIO   2001
+#define IDS_DEFAULT_SHOW_PACKED  2002
+#define IDS_DEFAULT_SHOW_SIZE    2003
+#define IDS_TEXTS_COL_TEXT       1069    // the wizard text lists' column title
 #define IDS_ICON_NOT_USED        3900    // an icon file a build cannot use ("%s" the file, "%s" why)
 #define IDS_ICON_NOT_AN_ICON     3901
 #define IDS_ICON_CANNOT_APPLY    3902

@@ -4,13 +4,9 @@
 
 #include "platform/ui/help.h"
 #include "platform/ui/prompts.h"
+#include "resources/shared_ids.h"
 
 namespace kyp::ui {
-
-namespace {
-constexpr int kHelp = 57670;
-constexpr uint32_t kHelpBase = 0x20000;
-}  // namespace
 
 const std::vector<std::string>& RegistryRootChoices() {
   static const std::vector<std::string> roots = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
@@ -28,20 +24,21 @@ CIniSourceDlg::CIniSourceDlg(Program program, uint32_t idd, const std::string& f
     : TemplateDialog(program, idd, parent), file(f), section(s), entry(e), idd_(idd) {}
 
 void CIniSourceDlg::OnInitDialog() {
-  Controls().SetText(1045, file);
-  Controls().SetText(1046, section);
-  Controls().SetText(1047, entry);
+  Controls().SetText(IDC_SRC_INI_FILE, file);
+  Controls().SetText(IDC_SRC_INI_SECTION, section);
+  Controls().SetText(IDC_SRC_INI_ENTRY, entry);
 }
 
 void CIniSourceDlg::ReadBack() {
-  file = WithIniExtension(Controls().GetText(1045));
-  section = Controls().GetText(1046);
-  entry = Controls().GetText(1047);
+  file = WithIniExtension(Controls().GetText(IDC_SRC_INI_FILE));
+  section = Controls().GetText(IDC_SRC_INI_SECTION);
+  entry = Controls().GetText(IDC_SRC_INI_ENTRY);
 }
 
 void CIniSourceDlg::OnCommand(int id, Notify code) {
-  if ((id == 1045 || id == 1046 || id == 1047) && code == Notify::KillFocus) ReadBack();
-  else if (id == kHelp && code == Notify::Clicked) ShowHelp(kHelpBase + idd_);
+  const bool field = id == IDC_SRC_INI_FILE || id == IDC_SRC_INI_SECTION || id == IDC_SRC_INI_ENTRY;
+  if (field && code == Notify::KillFocus) ReadBack();
+  else if (id == ID_HELP && code == Notify::Clicked) ShowHelp(HelpContextOf(idd_));
 }
 
 // Enter accepts without moving the focus: read what the focus change would have read.
@@ -55,27 +52,28 @@ CRegSourceDlg::CRegSourceDlg(Program program, uint32_t idd, std::vector<std::str
     : TemplateDialog(program, idd, parent), root(r), key(k), value(v), idd_(idd), roots_(std::move(roots)) {}
 
 void CRegSourceDlg::OnInitDialog() {
-  if (auto* list = Controls().ItemAs<QComboBox>(1037)) {
+  if (auto* list = Controls().ItemAs<QComboBox>(IDC_SRC_REG_ROOT)) {
     list->clear();
     for (const std::string& name : roots_) list->addItem(Q(name));
     list->setCurrentIndex(root >= 0 && root < list->count() ? root : -1);
   }
-  Controls().SetText(1044, key);
-  Controls().SetText(1048, value);
+  Controls().SetText(IDC_SRC_REG_KEY, key);
+  Controls().SetText(IDC_SRC_REG_VALUE, value);
 }
 
 void CRegSourceDlg::ReadBack() {
-  key = Controls().GetText(1044);
-  value = Controls().GetText(1048);
+  key = Controls().GetText(IDC_SRC_REG_KEY);
+  value = Controls().GetText(IDC_SRC_REG_VALUE);
 }
 
 void CRegSourceDlg::OnCommand(int id, Notify code) {
-  if ((id == 1044 || id == 1048) && code == Notify::KillFocus) {
+  if ((id == IDC_SRC_REG_KEY || id == IDC_SRC_REG_VALUE) && code == Notify::KillFocus) {
     ReadBack();
-  } else if (id == 1037 && code == Notify::SelChange) {
-    if (auto* list = Controls().ItemAs<QComboBox>(1037); list && list->currentIndex() >= 0) root = list->currentIndex();
-  } else if (id == kHelp && code == Notify::Clicked) {
-    ShowHelp(kHelpBase + idd_);
+  } else if (id == IDC_SRC_REG_ROOT && code == Notify::SelChange) {
+    auto* list = Controls().ItemAs<QComboBox>(IDC_SRC_REG_ROOT);
+    if (list && list->currentIndex() >= 0) root = list->currentIndex();
+  } else if (id == ID_HELP && code == Notify::Clicked) {
+    ShowHelp(HelpContextOf(idd_));
   }
 }
 

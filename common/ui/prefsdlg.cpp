@@ -1,14 +1,15 @@
 #include "common/ui/prefsdlg.h"
 
 #include "common/ui/runnerpref.h"
+#include "resources/shared_ids.h"
 
 namespace kyp::ui {
 
 namespace {
 const char* const kGeneralKeys[] = {"wizard"};
-const uint32_t kGeneralDefaults[] = {2000};
+const uint32_t kGeneralDefaults[] = {IDS_DEFAULT_WIZARD};
 const char* const kOutputKeys[] = {"output_ratio", "output_packedsize", "output_originalsize"};
-const uint32_t kOutputDefaults[] = {2001, 2002, 2003};
+const uint32_t kOutputDefaults[] = {IDS_DEFAULT_SHOW_RATIO, IDS_DEFAULT_SHOW_PACKED, IDS_DEFAULT_SHOW_SIZE};
 }  // namespace
 
 const CProfileSettings& GeneralSettings(Program program) {

@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "platform/ui/editlist.h"
 #include "platform/ui/prompts.h"
+#include "resources/shared_ids.h"
 
 namespace kyp::ui {
 
@@ -64,7 +65,7 @@ void StartLabelEdit(QTreeWidget* list, int row) {
 void SetUpWizardTextList(QTreeWidget* list, QObject* filter,
                          std::function<void(int, std::optional<std::string>)> done, std::function<void(int)> began,
                          DialogRows dialogRows) {
-  OneColumn(list, 1069, 2 * list->contentsRect().width());
+  OneColumn(list, IDS_TEXTS_COL_TEXT, 2 * list->contentsRect().width());
   list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
                         QAbstractItemView::EditKeyPressed);
   WatchEdits(list, std::move(done), std::move(began), std::move(dialogRows));

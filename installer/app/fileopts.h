@@ -9,6 +9,7 @@
 
 #include "installer/app/pathvarmenu.h"
 #include "platform/ui/dialogmanager.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -20,7 +21,8 @@ class COptPage;
 class COptSheet : public QTabWidget {
   Q_OBJECT
  public:
-  static constexpr uint32_t kPageIds[5] = {430, 442, 20021, 428, 427};
+  static constexpr uint32_t kPageIds[5] = {IDD_FILEOPT_ICON, IDD_FILEOPT_SHORTCUT, IDD_FILEOPT_RUN,
+                                            IDD_FILEOPT_WINDOWS, IDD_FILEOPT_MISC};
 
   explicit COptSheet(CFilesPage* files);
 
@@ -106,7 +108,7 @@ class CFileOptShortCut : public COptPage {
 class CFileOptEndPage : public COptPage {
   Q_OBJECT
  public:
-  explicit CFileOptEndPage(COptSheet* sheet) : COptPage(sheet, 20021) {}
+  explicit CFileOptEndPage(COptSheet* sheet) : COptPage(sheet, IDD_FILEOPT_RUN) {}
   void OnInitPage() override;
   void UpdateFromData() override;
   void OnCommand(int id, ui::Notify code) override;

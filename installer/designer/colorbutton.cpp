@@ -9,6 +9,7 @@
 #include "platform/resources.h"
 #include "platform/ui/dialogmanager.h"
 #include "platform/ui/prompts.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp::designer {
 
@@ -35,7 +36,7 @@ CColorButton::CColorButton(QWidget* parent) : QToolButton(parent) {
 
 void CColorButton::BuildMenu() {
   auto* menu = new QMenu(this);
-  auto* automatic = menu->addAction(ui::Q(ResString(1187)));
+  auto* automatic = menu->addAction(ui::Q(ResString(IDS_TEMPLATE_DEFAULT)));
   connect(automatic, &QAction::triggered, this, [this] { Choose(kAutomaticColor); });
   auto* grid = new QWidget(menu);
   auto* layout = new QGridLayout(grid);
@@ -58,7 +59,7 @@ void CColorButton::BuildMenu() {
   auto* action = new QWidgetAction(menu);
   action->setDefaultWidget(grid);
   menu->addAction(action);
-  auto* other = menu->addAction(ui::Q(ResString(1258)));
+  auto* other = menu->addAction(ui::Q(ResString(IDS_COLOR_OTHER)));
   connect(other, &QAction::triggered, this, [this] { ChooseOther(); });
   setMenu(menu);
 }

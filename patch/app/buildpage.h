@@ -35,7 +35,7 @@ class CBuildPage : public ui::CBuildPageBase {
 
  private:
   CPatchSheet* owner_;
-  std::vector<ui::LAYOUTITEM> table_{{1035, 0x1}, {1036, 0x30}};
+  std::vector<ui::LAYOUTITEM> table_{{IDC_BUILD_BUILD, ui::kMoveX}, {IDC_BUILD_REPORT, ui::kSizeX | ui::kSizeY}};
 };
 
 }  // namespace kyp::fennick

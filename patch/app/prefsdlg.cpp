@@ -7,7 +7,7 @@ namespace kyp::fennick {
 
 namespace {
 const char* const kColorKeys[] = {"color_removed", "color_added", "color_common"};
-const uint32_t kColorDefaults[] = {2004, 2005, 2006};
+const uint32_t kColorDefaults[] = {IDS_DEFAULT_COLOR_REMOVED, IDS_DEFAULT_COLOR_ADDED, IDS_DEFAULT_COLOR_COMMON};
 }  // namespace
 
 const CProfileSettings& GeneralSettings() { return ui::GeneralSettings(Program::Fennick); }

@@ -23,11 +23,17 @@ CPlainPatchPage::CPlainPatchPage(CPatchSheet* sheet, uint32_t idd) : CPatchPage(
   sharedActivation_ = idd == IDD_OPTIONS_PAGE;
   switch (idd) {
     case IDD_FILES_PAGE:
-      table_ = {{IDC_FILES_LIST, 0x30},        {IDC_FILES_NEW_DIR_LABEL, 0x1}, {IDC_FILES_NEW_DIR, 0x1},
-                {IDC_FILES_NEW_DIR_BROWSE, 0x1}, {IDC_FILES_OLD_DIRS, 0x21},   {IDC_FILES_OLD_DIRS_LABEL, 0x1},
-                {ID_OLDDIRS_ADD, 0x1},          {ID_OLDDIRS_REMOVE, 0x1},       {IDC_FILES_OPTIONS_FRAME, 0x3},
-                {IDC_FILES_OPTIONS_PLACE, 0x3}};
-      columns_ = {{IDC_FILES_LIST, {1065, 1066}}};
+      table_ = {{IDC_FILES_LIST, ui::kSizeX | ui::kSizeY},
+                {IDC_FILES_NEW_DIR_LABEL, ui::kMoveX},
+                {IDC_FILES_NEW_DIR, ui::kMoveX},
+                {IDC_FILES_NEW_DIR_BROWSE, ui::kMoveX},
+                {IDC_FILES_OLD_DIRS, ui::kMoveX | ui::kSizeY},
+                {IDC_FILES_OLD_DIRS_LABEL, ui::kMoveX},
+                {ID_OLDDIRS_ADD, ui::kMoveX},
+                {ID_OLDDIRS_REMOVE, ui::kMoveX},
+                {IDC_FILES_OPTIONS_FRAME, ui::kMoveX | ui::kMoveY},
+                {IDC_FILES_OPTIONS_PLACE, ui::kMoveX | ui::kMoveY}};
+      columns_ = {{IDC_FILES_LIST, {IDS_FILES_COL_FILE, IDS_FILES_COL_OPTIONS}}};
       break;
     default:
       break;

@@ -67,8 +67,12 @@ class CWizardPagesPage : public CPatchPage {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  std::vector<ui::LAYOUTITEM> table_{{IDC_TEXTS_GROUP, 0x10}, {IDC_TEXTS_PREVIEW, 0x1}, {IDC_TEXTS_TITLE, 0x10},
-                                     {IDC_TEXTS_LIST, 0x30},  {IDC_TEXTS_USAGE_FRAME, 0x12}, {IDC_TEXTS_USAGE, 0x12}};
+  std::vector<ui::LAYOUTITEM> table_{{IDC_TEXTS_GROUP, ui::kSizeX},
+                                     {IDC_TEXTS_PREVIEW, ui::kMoveX},
+                                     {IDC_TEXTS_TITLE, ui::kSizeX},
+                                     {IDC_TEXTS_LIST, ui::kSizeX | ui::kSizeY},
+                                     {IDC_TEXTS_USAGE_FRAME, ui::kMoveY | ui::kSizeX},
+                                     {IDC_TEXTS_USAGE, ui::kMoveY | ui::kSizeX}};
   int editGroup_ = -1;  // the group of the line being edited in place
 };
 

@@ -13,10 +13,8 @@
 // Application.
 #define IDS_CREDITS_FIRST        9001    // about box credits, until the first empty string
 
-// Report actions (IDS_ACTION_ADD is shared).
+// Report actions (add, delete and update are shared).
 #define IDS_ACTION_NONE          1080
-#define IDS_ACTION_DELETE        1082
-#define IDS_ACTION_UPDATE        1083
 #define IDS_ACTION_NOT_FOUND     1085
 #define IDS_ACTION_UNREADABLE    3129    // a file that is there but cannot be read
 #define IDS_BUILD_STOPPED        3170    // the last row of a build that was stopped
@@ -115,6 +113,8 @@
 #define IDC_FILES_OLD_DIRS_LABEL        1065
 #define IDC_FILES_NEW_DIR_LABEL         1066
 #define IDC_FILES_OPTIONS_PLACE         1108
+#define IDS_FILES_COL_FILE              1065    // the file list's column titles
+#define IDS_FILES_COL_OPTIONS           1066
 
 // Wizard texts page (dialog 132)
 #define IDC_TEXTS_GROUP                 1009
@@ -166,6 +166,9 @@
 #define IDC_PREFS_WIZARD                1084
 #define IDC_PREFS_RUNNER                2940    // the runner of Windows programs (ids 2900-2949)
 #define IDC_PREFS_RUNNER_BROWSE         2941
+#define IDS_DEFAULT_COLOR_REMOVED       2004    // the colours' defaults
+#define IDS_DEFAULT_COLOR_ADDED         2005
+#define IDS_DEFAULT_COLOR_COMMON        2006
 
 // Strings of the program
 #define IDS_NO_TEMP_FILE                2100

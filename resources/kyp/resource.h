@@ -81,6 +81,10 @@
 #define IDC_BUILD_COMPRESSION    1104
 #define IDC_BUILD_SEPARATE       1117
 #define IDC_BUILD_PART_SIZE      1170
+// Its group boxes and labels.
+#define IDC_BUILD_PART_GROUP        1049
+#define IDC_BUILD_PART_UNIT         1171
+#define IDC_BUILD_COMPRESSION_GROUP 1057
 #define ID_BUILD_CLEAR_OUTPUT    32789
 
 // Window page.
@@ -100,6 +104,12 @@
 #define IDC_WINDOW_DESIGNER      1104
 #define IDC_WINDOW_PREVIEW       1109
 #define IDC_WINDOW_OPTIONS       1076    // where the window option sheet sits
+// Its group boxes and labels.
+#define IDC_WINDOW_KIND_GROUP     1060
+#define IDC_WINDOW_ICON_GROUP     1063
+#define IDC_WINDOW_WIZARD_GROUP   1066
+#define IDC_WINDOW_LEFT_BMP_LABEL 1068
+#define IDC_WINDOW_TOP_BMP_LABEL  1069
 
 // Options page.
 #define IDC_OPTIONS_INSTALL_DIR      1019
@@ -123,6 +133,23 @@
 #define IDC_OPTIONS_RUN_AS_ADMIN     1100
 #define IDC_OPTIONS_SILENT_UNINSTALL 1101    // the earlier uninstaller runs silently
 #define IDC_OPTIONS_PREVIEW          1109
+// Its group boxes and labels.
+#define IDC_OPTIONS_DIR_GROUP             1060
+#define IDC_OPTIONS_REG_GROUP             1061
+#define IDC_OPTIONS_ROOT_LABEL            1062
+#define IDC_OPTIONS_KEY_LABEL             1063
+#define IDC_OPTIONS_VALUE_LABEL           1064
+#define IDC_OPTIONS_INI_GROUP             1065
+#define IDC_OPTIONS_INI_FILE_LABEL        1066
+#define IDC_OPTIONS_INI_SECTION_LABEL     1067
+#define IDC_OPTIONS_INI_ENTRY_LABEL       1068
+#define IDC_OPTIONS_SKIP_GROUP            1069
+#define IDC_OPTIONS_SKIP_IF_KEY_LABEL     1070
+#define IDC_OPTIONS_REQUIRED_LABEL        1071
+#define IDC_OPTIONS_DOWNLOAD_GROUP        1072
+#define IDC_OPTIONS_DOWNLOAD_FOLDER_LABEL 1073
+#define IDC_OPTIONS_DOWNLOAD_URL_LABEL    1075
+#define IDC_OPTIONS_OTHER_GROUP           1076
 
 // Texts page.
 #define IDC_TEXTS_PAGES          1101    // the page list is an edit list over this static
@@ -250,7 +277,8 @@
 #define IDC_WP_SPACE_NEEDED_LBL  1017
 #define IDC_WP_SPACE_FREE_LBL    1018
 #define IDC_WP_SPACE_FREE        1019
-#define IDC_WP_VERSION           1021
+#define IDC_WP_VERSION           1021    // the version buttons, 1021 onwards
+#define IDC_WP_VERSION_LAST      1035    // the last one the page layout moves
 #define IDC_WP_BACK              1045
 #define IDC_WP_TITLE             1046
 #define IDC_WP_SUBTITLE          1047
@@ -264,10 +292,6 @@
 #define IDS_TOOLBAR_VERSION      720
 #define IDS_CREDITS_FIRST        701     // about box credits, until the first empty string
 #define IDS_HELP_PAGE            2037
-#define IDS_DEFAULT_WIZARD       2000    // preference defaults
-#define IDS_DEFAULT_SHOW_RATIO   2001
-#define IDS_DEFAULT_SHOW_PACKED  2002
-#define IDS_DEFAULT_SHOW_SIZE    2003
 
 // Document and files.
 #define IDS_EXE_FILTER           1028
@@ -287,6 +311,7 @@
 #define IDS_ALIGN_LEFT           1259
 #define IDS_ALIGN_RIGHT          1260
 #define IDS_ALIGN_CENTRE         1261
+#define IDS_COLOR_OTHER          1258    // the colour menu's last item
 
 // Model defaults.
 #define IDS_PRESS_ESC            1156
@@ -305,8 +330,6 @@
 #define IDS_COMPRESSION_MAX      1339
 #define IDS_BUILD_BUTTON         1268
 #define IDS_CANCEL_BUTTON        1269
-#define IDS_ACTION_DELETE        1082
-#define IDS_ACTION_UPDATE        1083
 
 // Build.
 #define IDS_UNINSTALLER          1009
@@ -511,7 +534,12 @@
 #define IDC_FOPT_SCREEN_SAVER    1125
 #define IDC_FOPT_SELF_REGISTER   1126
 #define IDC_FOPT_SHARED_COUNT    1122
-#define IDC_FOPT_WIN95           1129    // 1129..1135: 95, 98, ME+, NT, 2000, XP, Vista/7+
+#define IDC_FOPT_WIN95           1129    // the Windows versions, in flag order: 95 .. Vista/7+
+#define IDC_FOPT_WIN98           1130
+#define IDC_FOPT_WINME           1131
+#define IDC_FOPT_WINNT           1132
+#define IDC_FOPT_WIN2000         1133
+#define IDC_FOPT_WINXP           1134
 #define IDC_FOPT_WINVISTA        1135
 // Misc.
 #define IDC_FOPT_NO_INSTALL      1124

@@ -1,6 +1,7 @@
 #include "installer/designer/core/objects.h"
 
 #include <algorithm>
+#include "resources/kyp/resource.h"
 
 namespace kyp::designer {
 
@@ -275,13 +276,14 @@ int DlgObjList::FocusObject(int clicked) const {
 }
 
 void AddVersionButtons(DlgObjList& list, int versionCount) {
-  auto model = std::find_if(list.objects.begin(), list.objects.end(), [](const DlgObj& o) { return o.id == 1021; });
+  auto model =
+      std::find_if(list.objects.begin(), list.objects.end(), [](const DlgObj& o) { return o.id == IDC_WP_VERSION; });
   if (model == list.objects.end()) return;
   DlgObj prev = *model;
   std::vector<DlgObj> added;
   for (int j = 1; j < versionCount; ++j) {
     DlgObj o = prev;
-    o.id = 1021 + j;
+    o.id = IDC_WP_VERSION + j;
     o.selected = o.primary = false;
     o.extra = true;
     const int h = prev.rect.Height();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/text.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp::designer {
 
@@ -26,35 +27,36 @@ std::string PreparedText(const std::string& text, const std::string& emptyText) 
 std::vector<PaneText> TopPaneTexts(const std::vector<std::string>& group, const std::string& emptyText) {
   std::string title = PreparedText(At(group, 0), emptyText);
   if (title.empty() || title[0] != '<') title = "<b>" + title + "</b>";
-  return {{1046, title, true}, {1047, PreparedText(At(group, 1), emptyText), true}};
+  return {{IDC_WP_TITLE, title, true}, {IDC_WP_SUBTITLE, PreparedText(At(group, 1), emptyText), true}};
 }
 
 std::vector<PaneText> MainPaneTexts(int kind, const std::vector<std::string>& group,
                                     const std::vector<std::string>& versionNames, const std::string& emptyText) {
   std::vector<PaneText> out;
   auto prepared = [&](int id, size_t i) { out.push_back({id, PreparedText(At(group, i), emptyText), true}); };
-  for (size_t i = 2; i <= 5 && i < group.size(); ++i) prepared(static_cast<int>(1000 + i - 2), i);
+  for (size_t i = 2; i <= 5 && i < group.size(); ++i) prepared(static_cast<int>(IDC_WP_TEXT0 + i - 2), i);
   switch (kind) {
     case 3:
-      out.push_back({1005, "...", false});
-      prepared(1017, 6);
-      prepared(1016, 8);
-      prepared(1018, 7);
-      prepared(1019, 8);
+      out.push_back({IDC_WP_DIR_BROWSE, "...", false});
+      prepared(IDC_WP_SPACE_NEEDED_LBL, 6);
+      prepared(IDC_WP_SPACE_NEEDED, 8);
+      prepared(IDC_WP_SPACE_FREE_LBL, 7);
+      prepared(IDC_WP_SPACE_FREE, 8);
       break;
     case 5:
-      out.push_back({1008, "c:\\Program Files\\Company\\MyProduct.exe", false});
-      out.push_back({1010, "100%", false});
+      out.push_back({IDC_WP_PROGRESS_FILE, "c:\\Program Files\\Company\\MyProduct.exe", false});
+      out.push_back({IDC_WP_PROGRESS_PERCENT, "100%", false});
       break;
     case 6:
-      prepared(1001, 3);
-      prepared(1002, 4);
-      out.push_back({1014, At(group, 6), false});
-      out.push_back({1015, At(group, 7), false});
-      out.push_back({1003, emptyText, false});
+      prepared(IDC_WP_TEXT1, 3);
+      prepared(IDC_WP_TEXT2, 4);
+      out.push_back({IDC_WP_FINISH_VIEW, At(group, 6), false});
+      out.push_back({IDC_WP_FINISH_RUN, At(group, 7), false});
+      out.push_back({IDC_WP_TEXT3, emptyText, false});
       break;
     case 10:
-      for (size_t j = 0; j < versionNames.size(); ++j) out.push_back({static_cast<int>(1021 + j), versionNames[j], false});
+      for (size_t j = 0; j < versionNames.size(); ++j)
+        out.push_back({static_cast<int>(IDC_WP_VERSION + j), versionNames[j], false});
       break;
     default:
       break;
@@ -63,7 +65,7 @@ std::vector<PaneText> MainPaneTexts(int kind, const std::vector<std::string>& gr
 }
 
 std::vector<PaneText> ButtonPaneTexts(int kind, const std::vector<std::string>& captions) {
-  std::vector<PaneText> out = {{1045, At(captions, 0), false}, {2, At(captions, 2), false}};
+  std::vector<PaneText> out = {{IDC_WP_BACK, At(captions, 0), false}, {2, At(captions, 2), false}};
   std::string next = At(captions, 1);
   if (kind == 1) {
     const std::string alt = Trim(At(captions, 3));

@@ -1,6 +1,7 @@
 #include "installer/designer/core/relayout.h"
 
 #include <algorithm>
+#include "resources/kyp/resource.h"
 
 namespace kyp::designer {
 
@@ -12,17 +13,21 @@ constexpr uint32_t W = anchor::kWiden, WH = anchor::kWiden | anchor::kHeighten, 
 }  // namespace
 
 const LayoutTable* MainAreaTable(int kind) {
-  static const LayoutTable welcome = {{1000, W}, {1001, W}, {1002, W}, {1003, WH}};
-  static const LayoutTable information = {{1000, WH}};
-  static const LayoutTable licence = {{1000, W}, {1001, WH}, {1002, DW}, {1003, DW}};
-  static const LayoutTable directory = {{1000, W}, {1004, W}, {1005, R}, {1017, W}, {1016, R},
-                                        {1018, W}, {1019, R}, {1001, W}, {1002, W}, {1003, WH}};
-  static const LayoutTable installing = {{1011, W}, {1008, W}, {1009, W}, {1001, WH}};
-  static const LayoutTable finish = {{1000, W}, {1001, W}, {1002, W}, {1015, W}, {1003, WH}};
+  static const LayoutTable welcome = {{IDC_WP_TEXT0, W}, {IDC_WP_TEXT1, W}, {IDC_WP_TEXT2, W}, {IDC_WP_TEXT3, WH}};
+  static const LayoutTable information = {{IDC_WP_TEXT0, WH}};
+  static const LayoutTable licence = {{IDC_WP_TEXT0, W}, {IDC_WP_TEXT1, WH}, {IDC_WP_TEXT2, DW}, {IDC_WP_TEXT3, DW}};
+  static const LayoutTable directory = {
+      {IDC_WP_TEXT0, W},          {IDC_WP_DIR_EDIT, W},       {IDC_WP_DIR_BROWSE, R},     {IDC_WP_SPACE_NEEDED_LBL, W},
+      {IDC_WP_SPACE_NEEDED, R},   {IDC_WP_SPACE_FREE_LBL, W}, {IDC_WP_SPACE_FREE, R},     {IDC_WP_TEXT1, W},
+      {IDC_WP_TEXT2, W},          {IDC_WP_TEXT3, WH}};
+  static const LayoutTable installing = {
+      {IDC_WP_PROGRESS_FRAME, W}, {IDC_WP_PROGRESS_FILE, W}, {IDC_WP_PROGRESS, W}, {IDC_WP_TEXT1, WH}};
+  static const LayoutTable finish = {
+      {IDC_WP_TEXT0, W}, {IDC_WP_TEXT1, W}, {IDC_WP_TEXT2, W}, {IDC_WP_FINISH_RUN, W}, {IDC_WP_TEXT3, WH}};
   static const LayoutTable versions = [] {
-    LayoutTable t = {{1000, W}};
-    for (int id = 1021; id <= 1035; ++id) t.push_back({id, W});
-    t.push_back({1001, WH});
+    LayoutTable t = {{IDC_WP_TEXT0, W}};
+    for (int id = IDC_WP_VERSION; id <= IDC_WP_VERSION_LAST; ++id) t.push_back({id, W});
+    t.push_back({IDC_WP_TEXT1, WH});
     return t;
   }();
   switch (kind) {
@@ -39,12 +44,12 @@ const LayoutTable* MainAreaTable(int kind) {
 }
 
 const LayoutTable& TopRowTable() {
-  static const LayoutTable t = {{1046, W}, {1047, W}};
+  static const LayoutTable t = {{IDC_WP_TITLE, W}, {IDC_WP_SUBTITLE, W}};
   return t;
 }
 
 const LayoutTable& ButtonBarTable() {
-  static const LayoutTable t = {{1045, R}, {1, R}, {2, R}};
+  static const LayoutTable t = {{IDC_WP_BACK, R}, {1, R}, {2, R}};
   return t;
 }
 

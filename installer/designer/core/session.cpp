@@ -1,12 +1,15 @@
 #include "installer/designer/core/session.h"
 
 #include "installer/designer/core/relayout.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp::designer {
 
 const std::vector<ListedPage>& ListedPages() {
-  static const std::vector<ListedPage> pages = {{0, 1196}, {1, 1197}, {2, 1291}, {3, 1198},
-                                                {4, 1199}, {5, 1200}, {6, 1201}, {10, 1204}};
+  static const std::vector<ListedPage> pages = {
+      {0, IDS_TEXTS_PAGE_WELCOME},   {1, IDS_TEXTS_PAGE_INFORMATION}, {2, IDS_TEXTS_PAGE_LICENCE},
+      {3, IDS_TEXTS_PAGE_DIRECTORY}, {4, IDS_TEXTS_PAGE_CONFIRM},     {5, IDS_TEXTS_PAGE_PROGRESS},
+      {6, IDS_TEXTS_PAGE_END},       {10, IDS_TEXTS_PAGE_VERSIONS}};
   return pages;
 }
 

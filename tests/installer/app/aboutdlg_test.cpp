@@ -29,7 +29,7 @@ TEST(AboutBox, CreditsMarkup) {
   EXPECT_TRUE(ParseCredits("").empty());
   App();
   std::string credits = LoadCredits();
-  EXPECT_EQ(credits.rfind(ResString(701), 0), 0u);
+  EXPECT_EQ(credits.rfind(ResString(IDS_CREDITS_FIRST), 0), 0u);
   EXPECT_NE(credits.find(ResString(704)), std::string::npos);
 }
 
@@ -149,7 +149,7 @@ TEST(AboutBox, IconAndLocalPage) {
   }
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_TRUE(opened[0].isLocalFile());
-  EXPECT_TRUE(opened[0].toLocalFile().endsWith("/" + QString::fromStdString(ResString(2037))));
+  EXPECT_TRUE(opened[0].toLocalFile().endsWith("/" + QString::fromStdString(ResString(IDS_HELP_PAGE))));
   EXPECT_EQ(opened[0], AboutPageUrl());
 
   // The box with its picture and the credits part-way up.

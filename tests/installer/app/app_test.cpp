@@ -80,11 +80,11 @@ struct FakeEngine : IBuildEngine {
     s_->outputSeen = project.outputPath;
     s_->automaticSeen = project.automaticBuild;
     report->AddLine("a.txt");
-    report->SetLineSizes(1081, 2000000, 1000000);
+    report->SetLineSizes(IDS_ACTION_ADD, 2000000, 1000000);
     report->AddLine("警告：说明");
     if (s_->during) s_->during();
     report->AddLine("b.dll");
-    report->SetLineSizes(1081, 1000, 0);
+    report->SetLineSizes(IDS_ACTION_ADD, 1000, 0);
     ok_ = s_->succeed && s_->cancels == 0;
   }
   void RequestCancel() override { ++s_->cancels; }
@@ -148,16 +148,16 @@ TEST(BuildPageFormat, RowSizes) {
     uint64_t size, packed;
     const char *sizeText, *packedText, *ratio;
   } rows[] = {
-      {1081, 2000000, 1000000, "2,000,000", "1,000,000", "50%"},
-      {1081, 1234567, 617283, "1,234,567", "617,283", "51%"},
-      {1081, 1000, 0, "1,000", "0", "-"},
+      {IDS_ACTION_ADD, 2000000, 1000000, "2,000,000", "1,000,000", "50%"},
+      {IDS_ACTION_ADD, 1234567, 617283, "1,234,567", "617,283", "51%"},
+      {IDS_ACTION_ADD, 1000, 0, "1,000", "0", "-"},
       {1080, 1000, 0, "1,000", "-", "-"},
-      {1081, 100000, 5, "100,000", "5", "99%"},
-      {1081, 100, 120, "100", "120", "-20%"},
-      {1081, 0, 10, "", "10", ""},
-      {1081, 1000005, 999, "1,000,005", "999", "100%"},
+      {IDS_ACTION_ADD, 100000, 5, "100,000", "5", "99%"},
+      {IDS_ACTION_ADD, 100, 120, "100", "120", "-20%"},
+      {IDS_ACTION_ADD, 0, 10, "", "10", ""},
+      {IDS_ACTION_ADD, 1000005, 999, "1,000,005", "999", "100%"},
       // Sizes beyond 32 bits.
-      {1081, 6000000000ull, 3000000000ull, "6,000,000,000", "3,000,000,000", "50%"},
+      {IDS_ACTION_ADD, 6000000000ull, 3000000000ull, "6,000,000,000", "3,000,000,000", "50%"},
   };
   for (const auto& r : rows) {
     const RowSizes s = FormatRowSizes(r.action, r.size, r.packed);
@@ -700,7 +700,7 @@ TEST_F(AppTest, HelpContextsOfThePages) {
     ASSERT_FALSE(urls.empty());
     EXPECT_NE(urls.back().toString().toStdString().find(Format("%08X", 0x20000u + idd)), std::string::npos) << idd;
     // The Help command asks for the active page's context too.
-    EXPECT_TRUE(app.Frame()->Commands().Execute(57670));
+    EXPECT_TRUE(app.Frame()->Commands().Execute(ID_HELP));
     EXPECT_NE(urls.back().toString().toStdString().find(Format("%08X", 0x20000u + idd)), std::string::npos) << idd;
   }
   EXPECT_EQ(sheet->Page(IDD_PAGE_FILES)->HelpContext(), 0x20000u + 425);
@@ -913,7 +913,7 @@ TEST_F(AppTest, WindowBuildWithTheEngine) {
   });
   page->OnBuild();
   ASSERT_EQ(prompts.calls.size(), 1u);
-  EXPECT_EQ(prompts.calls[0].text, ResString(1076));
+  EXPECT_EQ(prompts.calls[0].text, ResString(IDS_ASK_STOP));
   EXPECT_TRUE(page->LastBuildSucceeded());
   EXPECT_TRUE(std::filesystem::exists(p.outputPath));
 
@@ -924,7 +924,7 @@ TEST_F(AppTest, WindowBuildWithTheEngine) {
   QTimer::singleShot(0, [&] { page->Click(IDC_BUILD_BUILD); });
   page->OnBuild();
   ASSERT_GE(prompts.calls.size(), 1u);
-  EXPECT_EQ(prompts.calls[0].text, ResString(1076));
+  EXPECT_EQ(prompts.calls[0].text, ResString(IDS_ASK_STOP));
   EXPECT_FALSE(page->LastBuildSucceeded());
   EXPECT_FALSE(std::filesystem::exists(p.outputPath));
   EXPECT_FALSE(app.Frame()->Commands().IsLocked());
@@ -1061,18 +1061,20 @@ TEST_F(AppTest, MenuCommandsAreHandledOrDisabled) {
       if (item.popup) check(item.children);
       if (item.popup || item.separator || !item.id) continue;
       const int id = static_cast<int>(item.id);
-      if (id == 32771 || id == 32805 || id == 57616) continue;  // placeholders replaced by lists
+      // Placeholders, replaced by lists.
+      if (id == ID_TOOLBAR_PLACEHOLDER || id == ID_TOOLS_PLACEHOLDER || id == ID_FILE_MRU_FIRST) continue;
       EXPECT_TRUE(c.HasHandler(id) || !c.Action(id)->isEnabled()) << id;
     }
   };
-  for (uint32_t menu : {128u, 131u}) {
+  for (uint32_t menu : {IDR_MAINFRAME, IDR_TOOLBAR_MENU}) {
     MenuTemplate t;
     ASSERT_TRUE(LoadMenuTemplate(Program::Kyp, menu, t));
     check(t.items);
   }
   // The tools, build and test commands are there; so is the customisation dialog.
-  for (int id : {57600, 57601, 57603, 57604, 32795, 32796, 32830, 32831, 57665, 59393, 32797, 32798, 57670, 59392,
-                 32770, 32806})
+  for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EXPORT_TEXTS, ID_IMPORT_TEXTS,
+                 ID_EXPORT_TEMPLATE, ID_IMPORT_TEMPLATE, ID_APP_EXIT, ID_VIEW_STATUS_BAR, ID_TEST_WIZARD, ID_BUILD,
+                 ID_HELP, ID_VIEW_TOOLBAR, ID_TOOLBAR_CUSTOMIZE, ID_TOOLS_FIRST})
     EXPECT_TRUE(c.HasHandler(id)) << id;
   app.ExitInstance(0);
 }
@@ -1246,7 +1248,7 @@ TEST_F(AppTest, EscTapStopsABuildStartedFromTheFileList) {
   keyToFocusWindow(Qt::Key_B, Qt::ControlModifier);
   EXPECT_EQ(focusDuring, page->Controls().Item(IDC_BUILD_BUILD));
   int asked = 0;
-  for (const auto& c : prompts.calls) asked += c.kind == "message" && c.text == ResString(1076);
+  for (const auto& c : prompts.calls) asked += c.kind == "message" && c.text == ResString(IDS_ASK_STOP);
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(page->LastBuildSucceeded());
   EXPECT_FALSE(std::filesystem::exists(dir / "out/tap.exe"));

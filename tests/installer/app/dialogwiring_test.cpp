@@ -101,7 +101,7 @@ TEST_F(DialogWiring, EditButtonReplacesTheVersionsOnOk) {
     dlg.Click(IDCANCEL);
     return dlg.result();
   });
-  app.View()->VersionBar().Click(32801);
+  app.View()->VersionBar().Click(ID_EDIT_VERSIONS);
   ASSERT_EQ(doc->project.versions.size(), 1u);
   EXPECT_EQ(doc->project.versions[0].name, "Full");
   EXPECT_FALSE(doc->IsModified());
@@ -115,7 +115,7 @@ TEST_F(DialogWiring, EditButtonReplacesTheVersionsOnOk) {
     dlg.Click(IDOK);
     return dlg.result();
   });
-  app.View()->VersionBar().Click(32801);
+  app.View()->VersionBar().Click(ID_EDIT_VERSIONS);
   ASSERT_EQ(doc->project.versions.size(), 2u);
   EXPECT_EQ(doc->project.versions[0].name, "Lite");
   EXPECT_EQ(doc->project.currentVersion, 0);
@@ -131,7 +131,7 @@ TEST_F(DialogWiring, EditButtonReplacesTheVersionsOnOk) {
     dlg.Click(IDOK);
     return dlg.result();
   });
-  app.View()->VersionBar().Click(32801);
+  app.View()->VersionBar().Click(ID_EDIT_VERSIONS);
   EXPECT_TRUE(doc->IsModified());
 }
 
@@ -152,7 +152,7 @@ TEST_F(DialogWiring, AboutBoxAndProgramIcon) {
     about->Click(IDOK);
     return about->result();
   });
-  EXPECT_TRUE(Run(57664));
+  EXPECT_TRUE(Run(ID_APP_ABOUT));
   EXPECT_TRUE(shown);
 }
 

@@ -408,20 +408,20 @@ TEST_F(EditorPages, OptionsPageWithoutAVersionOnlyTakesTheProjectFlags) {
 }
 
 TEST_F(EditorPages, SourceDialogsReadBackOnEnter) {
-  ui::CIniSourceDlg ini(Program::Kyp, 422, "a.ini", "S", "E");
+  ui::CIniSourceDlg ini(Program::Kyp, IDD_INI_SOURCE, "a.ini", "S", "E");
   ini.Initialize();
   EXPECT_EQ(ini.windowTitle().toStdString(), "INI 文件");
-  ini.Controls().SetText(1045, "setup");
+  ini.Controls().SetText(IDC_SRC_INI_FILE, "setup");
   ini.OnOK();
   EXPECT_EQ(ini.file, "setup.ini");
   EXPECT_EQ(ini.section, "S");
-  ui::CRegSourceDlg reg(Program::Kyp, 415, ui::RegistryRootChoices(), 2, "K", "V");
+  ui::CRegSourceDlg reg(Program::Kyp, IDD_REG_SOURCE, ui::RegistryRootChoices(), 2, "K", "V");
   reg.Initialize();
-  EXPECT_EQ(reg.Controls().ItemAs<QComboBox>(1037)->currentIndex(), 2);
-  reg.Controls().SetText(1044, "Software\\X");
-  reg.OnCommand(1044, ui::Notify::KillFocus);
+  EXPECT_EQ(reg.Controls().ItemAs<QComboBox>(IDC_SRC_REG_ROOT)->currentIndex(), 2);
+  reg.Controls().SetText(IDC_SRC_REG_KEY, "Software\\X");
+  reg.OnCommand(IDC_SRC_REG_KEY, ui::Notify::KillFocus);
   EXPECT_EQ(reg.key, "Software\\X");
-  reg.Controls().SetText(1048, "Dir");
+  reg.Controls().SetText(IDC_SRC_REG_VALUE, "Dir");
   reg.OnOK();
   EXPECT_EQ(reg.value, "Dir");
   dialogtest::SaveScreen(ini, "dlg_422_ini_source");

@@ -39,7 +39,8 @@ TEST_F(FileOptions, WindowsPageDestinations) {
   COptPage* page = Page(IDD_FILEOPT_WINDOWS);
   Select({});
   EXPECT_TRUE(AllDisabled(page, {IDC_FOPT_DEST, IDC_FOPT_DEST_PATH, IDC_FOPT_VARS, IDC_FOPT_KEEP_PATHS,
-                                 IDC_FOPT_SCREEN_SAVER, IDC_FOPT_SELF_REGISTER, IDC_FOPT_SHARED_COUNT, 1129, 1135}));
+                                 IDC_FOPT_SCREEN_SAVER, IDC_FOPT_SELF_REGISTER, IDC_FOPT_SHARED_COUNT, IDC_FOPT_WIN95,
+                                 IDC_FOPT_WINVISTA}));
   EXPECT_EQ(Shown(page, IDC_FOPT_DEST), -1);
 
   // Different destinations: no item, an empty disabled path; choosing one gives it to all.
@@ -78,12 +79,12 @@ TEST_F(FileOptions, WindowsPageDestinations) {
   EXPECT_TRUE(Enabled(page, IDC_FOPT_KEEP_PATHS));
 
   // The ">" button appends a variable to the path, which is applied as typed.
-  prompts.popupCommands = {5003};
+  prompts.popupCommands = {ID_PATHVAR_INSTALL_DIR};
   Press(page, IDC_FOPT_VARS);
   EXPECT_EQ(File("b.txt").customDest, "CD#InstallDir#");
 
   // Windows versions: every box may be cleared.
-  for (int id = 1129; id <= 1135; ++id) Press(page, id);
+  for (int id = IDC_FOPT_WIN95; id <= IDC_FOPT_WINVISTA; ++id) Press(page, id);
   EXPECT_EQ(File("a.txt").flags & fileflag::kAllWindows, 0u);
 }
 
@@ -181,7 +182,7 @@ TEST_F(FileOptions, ViewRunPageTimingRules) {
   // Run condition and command line with its ">" button.
   Choose(page, IDC_FOPT_RUN_CONDITION, 7);
   EXPECT_EQ(File("b.txt").flags2 & fileflag2::kRunConditionMask, 7u << fileflag2::kRunConditionShift);
-  prompts.popupCommands = {5004};
+  prompts.popupCommands = {ID_PATHVAR_SOURCE_DIR};
   Press(page, IDC_FOPT_VARS);
   EXPECT_EQ(File("b.txt").commandLine, "#SourceDir#");
 }
@@ -215,7 +216,7 @@ TEST_F(FileOptions, StartMenuPageSeveralAndOneFile) {
   for (const char* f : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(File(f).startMenuFolder, "Tools") << f;
   Choose(page, IDC_FOPT_SHOW, 2);
   for (const char* f : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(File(f).flags2 & 3, 2u) << f;
-  prompts.popupCommands = {5010};
+  prompts.popupCommands = {ID_PATHVAR_STARTUP};
   Press(page, IDC_FOPT_VARS);
   EXPECT_EQ(File("b.txt").startMenuFolder, "Tools#Startup#");
 

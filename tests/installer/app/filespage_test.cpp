@@ -225,7 +225,7 @@ TEST_F(FilesPageTest, MissingFolderIsReportedAndStaysListed) {
   const std::string gone = dir.str() + "gone/";
   UseFolders({dir.str() + "src/", gone});
   ASSERT_FALSE(prompts.calls.empty());
-  EXPECT_EQ(prompts.calls.back().text, ReplaceFirstPercentS(ResString(2013), gone));
+  EXPECT_EQ(prompts.calls.back().text, ReplaceFirstPercentS(ResString(IDS_FILES_FOLDER_MISSING), gone));
   EXPECT_EQ(Folders().List()->count(), 2);
   EXPECT_EQ(Folders().Text(1), gone);
   EXPECT_EQ(Rows(), std::vector<std::string>{"a.txt"});

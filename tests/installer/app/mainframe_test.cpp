@@ -83,15 +83,15 @@ TEST(MainFrame, MenusToolbarLockAndState) {
     EXPECT_EQ(frame.Tools()[0].command, CMainFrame::kDesktopOpen);
     frame.SetRecentFiles({"/a/one.kpj", "/b/two.kpj"});
     int ran = 0;
-    frame.Commands().SetHandler(32798, [&] { ++ran; });
+    frame.Commands().SetHandler(ID_BUILD, [&] { ++ran; });
     frame.Commands().SetLocked(true);
     for (int id : frame.Commands().Ids()) EXPECT_FALSE(frame.Commands().Action(id)->isEnabled()) << id;
-    EXPECT_FALSE(frame.Commands().Execute(57616));
+    EXPECT_FALSE(frame.Commands().Execute(ID_FILE_MRU_FIRST));
     frame.Commands().SetLocked(false);
     EXPECT_TRUE(frame.Commands().Execute(ID_BUILD));
     EXPECT_EQ(ran, 1);
     // The toolbar's popup menu: the toolbar toggle and customise.
-    prompts.popupCommands = {59392};
+    prompts.popupCommands = {ID_VIEW_TOOLBAR};
     frame.show();
     frame.ShowToolbarMenu({10, 10});
     EXPECT_FALSE(frame.ToolBar()->isVisible());
@@ -182,14 +182,15 @@ TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
   ui::QtHost host;
   ui::ScriptedPrompts prompts;
   ui::ScopedPrompts usePrompts(&prompts);
-  const std::vector<int> edited = {57600, 57601, 57603, 0, 32797, 32798, 0, 57604};
+  const std::vector<int> edited = {ID_FILE_NEW,    ID_FILE_OPEN, ID_FILE_SAVE, 0,
+                                   ID_TEST_WIZARD, ID_BUILD,     0,            ID_FILE_SAVE_AS};
   ScopedModalRunner modal([&](QDialog& d) {
     auto& dlg = dynamic_cast<CCustomizeDlg&>(d);
     // Help (the last button) goes, Save As comes; no labels; one more tool.
     dlg.buttonList->setCurrentRow(dlg.buttonList->count() - 1);
     dlg.RemoveSelectedButton();
     for (int i = 0; i < dlg.commandList->count(); ++i)
-      if (dlg.commandList->item(i)->data(Qt::UserRole).toInt() == 57604) dlg.commandList->setCurrentRow(i);
+      if (dlg.commandList->item(i)->data(Qt::UserRole).toInt() == ID_FILE_SAVE_AS) dlg.commandList->setCurrentRow(i);
     EXPECT_EQ(dlg.commandList->currentItem()->text().toStdString(), "另存为");
     dlg.AddSelectedCommand();
     dlg.AddSelectedCommand();  // a command appears once

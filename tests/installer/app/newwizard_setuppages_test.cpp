@@ -112,7 +112,7 @@ TEST_F(SetupPages, InstallDirectoryVariablesSourcesAndPreview) {
   EXPECT_EQ(w.Version(0).installDir, "D:\\Apps\\");
 
   // ">" appends the chosen variable of popup 7; a command outside it appends nothing.
-  prompts.popupCommands = {5016, 5003, 0};
+  prompts.popupCommands = {ID_PATHVAR_APP_DATA, ID_PATHVAR_INSTALL_DIR, 0};
   w.Click(IDC_NEWWIZ_DIR_VARS);
   EXPECT_EQ(w.Version(0).installDir, "D:\\Apps\\#AppData#");
   EXPECT_EQ(C().GetText(IDC_NEWWIZ_INSTALL_DIR), "D:\\Apps\\#AppData#");
@@ -122,23 +122,23 @@ TEST_F(SetupPages, InstallDirectoryVariablesSourcesAndPreview) {
 
   dialogtest::DialogAnswers dialogs;
   dialogs.Add([](ui::TemplateDialog& d) {
-    EXPECT_EQ(d.Controls().ItemAs<QComboBox>(1037)->currentIndex(), 2);
-    d.Controls().ItemAs<QComboBox>(1037)->setCurrentIndex(1);
-    d.OnCommand(1037, ui::Notify::SelChange);
-    d.Controls().SetText(1044, "Software\\Maker\\Product");
-    d.Controls().SetText(1048, "Dir");
+    EXPECT_EQ(d.Controls().ItemAs<QComboBox>(IDC_SRC_REG_ROOT)->currentIndex(), 2);
+    d.Controls().ItemAs<QComboBox>(IDC_SRC_REG_ROOT)->setCurrentIndex(1);
+    d.OnCommand(IDC_SRC_REG_ROOT, ui::Notify::SelChange);
+    d.Controls().SetText(IDC_SRC_REG_KEY, "Software\\Maker\\Product");
+    d.Controls().SetText(IDC_SRC_REG_VALUE, "Dir");
     d.OnOK();
     return int(QDialog::Accepted);
   });
   dialogs.Add([](ui::TemplateDialog& d) {
-    d.Controls().SetText(1045, "product");
-    d.Controls().SetText(1046, "Paths");
-    d.Controls().SetText(1047, "Install");
+    d.Controls().SetText(IDC_SRC_INI_FILE, "product");
+    d.Controls().SetText(IDC_SRC_INI_SECTION, "Paths");
+    d.Controls().SetText(IDC_SRC_INI_ENTRY, "Install");
     d.OnOK();
     return int(QDialog::Accepted);
   });
   dialogs.Add([](ui::TemplateDialog& d) {
-    d.Controls().SetText(1044, "Cancelled");
+    d.Controls().SetText(IDC_SRC_REG_KEY, "Cancelled");
     return int(QDialog::Rejected);
   });
   w.Click(IDC_NEWWIZ_DIR_REGISTRY);

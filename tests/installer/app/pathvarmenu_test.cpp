@@ -5,6 +5,7 @@
 
 #include "dialogs_testutil.h"
 #include "platform/ui/dialogmanager.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -82,7 +83,8 @@ TEST(PathVariables, AppendingAndTracking) {
   EXPECT_EQ(prompts.calls[0].kind, "popup");
 }
 
-// A dialog with two fields and their ">" buttons, counting the fields' change notifications.
+// A dialog with the Options page's two path fields and their ">" buttons, counting the fields'
+// change notifications.
 class TwoFields : public ui::TemplateDialog {
  public:
   static DialogTemplate Make() {
@@ -103,15 +105,15 @@ class TwoFields : public ui::TemplateDialog {
       item.cy = 14;
       t.items.push_back(item);
     };
-    add(dlgclass::Edit, 1019, 7, 7, "");
-    add(dlgclass::Button, 1147, 160, 7, ">");
-    add(dlgclass::Edit, 1185, 7, 27, "");
-    add(dlgclass::Button, 1148, 160, 27, ">");
+    add(dlgclass::Edit, IDC_OPTIONS_INSTALL_DIR, 7, 7, "");
+    add(dlgclass::Button, IDC_OPTIONS_DIR_VARS, 160, 7, ">");
+    add(dlgclass::Edit, IDC_OPTIONS_REQUIRED_FILE, 7, 27, "");
+    add(dlgclass::Button, IDC_OPTIONS_REQUIRED_VARS, 160, 27, ">");
     return t;
   }
   TwoFields() : ui::TemplateDialog(Make()) {
-    buttons.Add(1147, 1019, kPopupFolders);
-    buttons.Add(1148, 1185, kPopupPaths);
+    buttons.Add(IDC_OPTIONS_DIR_VARS, IDC_OPTIONS_INSTALL_DIR, kPopupFolders);
+    buttons.Add(IDC_OPTIONS_REQUIRED_VARS, IDC_OPTIONS_REQUIRED_FILE, kPopupPaths);
   }
   void OnCommand(int id, ui::Notify code) override {
     if (code == ui::Notify::Changed) ++changes[id];
@@ -127,20 +129,20 @@ TEST(PathVariables, ButtonsAppendToTheirOwnField) {
   ui::ScopedPrompts usePrompts(&prompts);
   TwoFields dlg;
   dlg.Initialize();
-  dlg.Controls().SetText(1019, "C:\\Apps");
+  dlg.Controls().SetText(IDC_OPTIONS_INSTALL_DIR, "C:\\Apps");
   dlg.changes.clear();
 
   prompts.popupCommands = {5000, 5024, 5003, 0};
-  dlg.Click(1147);  // popup 7 on the folder field
-  EXPECT_EQ(dlg.Controls().GetText(1019), "C:\\Apps#Windows#");
-  dlg.Click(1147);
-  EXPECT_EQ(dlg.Controls().GetText(1019), "C:\\Apps#Windows##Desktop#");
-  EXPECT_EQ(dlg.changes[1019], 2);  // the editor's change processing ran for each
-  dlg.Click(1148);  // the other button now targets its own field
-  EXPECT_EQ(dlg.Controls().GetText(1185), "#InstallDir#");
+  dlg.Click(IDC_OPTIONS_DIR_VARS);  // popup 7 on the folder field
+  EXPECT_EQ(dlg.Controls().GetText(IDC_OPTIONS_INSTALL_DIR), "C:\\Apps#Windows#");
+  dlg.Click(IDC_OPTIONS_DIR_VARS);
+  EXPECT_EQ(dlg.Controls().GetText(IDC_OPTIONS_INSTALL_DIR), "C:\\Apps#Windows##Desktop#");
+  EXPECT_EQ(dlg.changes[IDC_OPTIONS_INSTALL_DIR], 2);  // the editor's change processing ran for each
+  dlg.Click(IDC_OPTIONS_REQUIRED_VARS);  // the other button now targets its own field
+  EXPECT_EQ(dlg.Controls().GetText(IDC_OPTIONS_REQUIRED_FILE), "#InstallDir#");
   EXPECT_EQ(dlg.buttons.Target(), 1);
-  dlg.Click(1148);  // the menu closed without a choice: nothing changes
-  EXPECT_EQ(dlg.Controls().GetText(1185), "#InstallDir#");
+  dlg.Click(IDC_OPTIONS_REQUIRED_VARS);  // the menu closed without a choice: nothing changes
+  EXPECT_EQ(dlg.Controls().GetText(IDC_OPTIONS_REQUIRED_FILE), "#InstallDir#");
   ASSERT_EQ(prompts.calls.size(), 4u);
   EXPECT_EQ(prompts.calls[0].kind, "popup");
 

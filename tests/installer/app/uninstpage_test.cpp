@@ -113,7 +113,7 @@ TEST_F(UninstallerPage, OptionsStoreExactly) {
   doc.SetModifiedFlag(false);
   c.SetText(IDC_UNOPT_START_FOLDER, "kestrel");
   EXPECT_TRUE(doc.IsModified());
-  prompts.popupCommands = {5000};
+  prompts.popupCommands = {ID_PATHVAR_WINDOWS};
   options->Click(IDC_UNOPT_OTHER_FILES_VARS);
   EXPECT_EQ(V().uninstallOtherFiles, "#Windows#");
   options->Click(IDC_UNOPT_WAIT);

@@ -104,7 +104,7 @@ TEST(VersionsDialog, AddedVersionIsACopyAndSixteenIsTheLimit) {
   EXPECT_EQ(dlg.project.versions.size(), 16u);
   EXPECT_EQ(dlg.List()->count(), 16);
   ASSERT_EQ(scope.prompts.calls.size(), 1u);
-  EXPECT_EQ(scope.prompts.calls[0].text, ResString(1267));
+  EXPECT_EQ(scope.prompts.calls[0].text, ResString(IDS_TOO_MANY_VERSIONS));
 }
 
 TEST(VersionsDialog, DeleteAsksAndCancelLeavesTheProject) {
@@ -123,7 +123,7 @@ TEST(VersionsDialog, DeleteAsksAndCancelLeavesTheProject) {
   EXPECT_EQ(ListNames(dlg), "B,C");
   EXPECT_EQ(dlg.project.currentVersion, 1);  // still C
   ASSERT_EQ(scope.prompts.calls.size(), 2u);
-  EXPECT_EQ(scope.prompts.calls[0].text, ResString(1189));
+  EXPECT_EQ(scope.prompts.calls[0].text, ResString(IDS_DELETE_VERSION));
   ClickButton(dlg, IDCANCEL);
   EXPECT_EQ(dlg.result(), QDialog::Rejected);
   EXPECT_TRUE(doc == before);

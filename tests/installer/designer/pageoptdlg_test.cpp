@@ -12,6 +12,7 @@
 #include "fontdialog.h"
 #include "realinput.h"
 #include "installer/designer/colorbutton.h"
+#include "resources/kyp/resource.h"
 
 using namespace kyp;
 using namespace kyp::designer;
@@ -127,7 +128,7 @@ TEST_F(PageOptTest, TopRowEditsOfAPageWithoutMainControlsSurviveAPageSwitch) {
   project.wizTemplate.pages[1].controls.clear();
   auto dlg = Open(1);
   CWizPreviewPane* top = dlg->Preview()->TopPane();
-  const int title = top->IndexOfId(1046);
+  const int title = top->IndexOfId(IDC_WP_TITLE);
   ASSERT_GE(title, 0);
   const RECT r = top->Objects().objects[title].rect;
   QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, Centre(r));
@@ -180,15 +181,15 @@ TEST_F(PageOptTest, TitlesTextsAndVersionButtons) {
   auto dlg = Open(10);
   CWizMainPane* main = dlg->Preview()->MainPane();
   std::vector<RECT> radios;
-  for (int id = 1021; id <= 1023; ++id) {
+  for (int id = IDC_WP_VERSION; id <= IDC_WP_VERSION + 2; ++id) {
     const int i = main->IndexOfId(id);
     ASSERT_GE(i, 0) << id;
     radios.push_back(main->Objects().objects[i].rect);
   }
   EXPECT_EQ(radios[1].top, radios[0].bottom + 4);
   EXPECT_EQ(radios[2].top, radios[1].bottom + 4);
-  EXPECT_EQ(qobject_cast<QAbstractButton*>(main->WindowById(1023))->text(), "企业版");
-  EXPECT_EQ(ShownText(dlg->Preview()->TopPane()->WindowById(1047)), "<空>");
+  EXPECT_EQ(qobject_cast<QAbstractButton*>(main->WindowById(IDC_WP_VERSION + 2))->text(), "企业版");
+  EXPECT_EQ(ShownText(dlg->Preview()->TopPane()->WindowById(IDC_WP_SUBTITLE)), "<空>");
   // The extra buttons are not part of the template.
   dlg->Click(1);
   EXPECT_EQ(project.wizTemplate.pages[10].controls.size(), 3u);
@@ -372,7 +373,7 @@ TEST_F(PageOptTest, TitleMarkupOnTheRichTextControls) {
   project.versions[0].texts[0][0] = "<i>欢迎</i>";
   project.versions[0].texts[0][2] = "a\r\n<b>bold</b> <fontsize=0>z</font><red>r";
   auto dlg = Open(0);
-  auto* title = qobject_cast<QTextEdit*>(dlg->Preview()->TopPane()->WindowById(1046));
+  auto* title = qobject_cast<QTextEdit*>(dlg->Preview()->TopPane()->WindowById(IDC_WP_TITLE));
   ASSERT_TRUE(title) << "the title is a rich-text control";
   EXPECT_EQ(title->toPlainText(), "欢迎");
   QTextCursor c(title->document());
@@ -380,7 +381,7 @@ TEST_F(PageOptTest, TitleMarkupOnTheRichTextControls) {
   EXPECT_TRUE(c.charFormat().fontItalic());
   EXPECT_NE(c.charFormat().fontWeight(), QFont::Bold);
   // CR LF is one line break, so the bold run lands on its word.
-  auto* text = qobject_cast<QTextEdit*>(dlg->Preview()->MainPane()->WindowById(1000));
+  auto* text = qobject_cast<QTextEdit*>(dlg->Preview()->MainPane()->WindowById(IDC_WP_TEXT0));
   ASSERT_TRUE(text);
   EXPECT_EQ(text->toPlainText(), "a\nbold zr");
   QTextCursor b(text->document());
@@ -393,7 +394,7 @@ TEST_F(PageOptTest, TitleMarkupOnTheRichTextControls) {
   // Another page: a title without a tag is shown bold.
   project.versions[0].texts[3][0] = "目录";
   dlg->SelectRows({RowOf(3)});
-  auto* plain = qobject_cast<QTextEdit*>(dlg->Preview()->TopPane()->WindowById(1046));
+  auto* plain = qobject_cast<QTextEdit*>(dlg->Preview()->TopPane()->WindowById(IDC_WP_TITLE));
   ASSERT_TRUE(plain);
   QTextCursor p(plain->document());
   p.setPosition(1);
@@ -416,16 +417,19 @@ TEST_F(PageOptTest, ResizingThePreviewReLaysEveryPage) {
   preview->resize(preview->width() + 100, preview->height() + 20);
   const CWizTemplate& t = dlg->GetTemplate();
   // The directory page is not shown: its browse button moves, its folder box widens.
-  EXPECT_EQ(find(t.pages[3].controls, 1005).left, find(before.pages[3].controls, 1005).left + 100);
-  EXPECT_EQ(find(t.pages[3].controls, 1004).right, find(before.pages[3].controls, 1004).right + 100);
-  EXPECT_EQ(find(t.pages[2].controls, 1002).top, find(before.pages[2].controls, 1002).top + 20);
+  EXPECT_EQ(find(t.pages[3].controls, IDC_WP_DIR_BROWSE).left,
+            find(before.pages[3].controls, IDC_WP_DIR_BROWSE).left + 100);
+  EXPECT_EQ(find(t.pages[3].controls, IDC_WP_DIR_EDIT).right,
+            find(before.pages[3].controls, IDC_WP_DIR_EDIT).right + 100);
+  EXPECT_EQ(find(t.pages[2].controls, IDC_WP_TEXT2).top, find(before.pages[2].controls, IDC_WP_TEXT2).top + 20);
   // The shown page's objects follow, and so do the buttons.
   CWizMainPane* main = dlg->Preview()->MainPane();
-  EXPECT_EQ(main->Objects().objects[3].rect, find(t.pages[0].controls, 1003));
+  EXPECT_EQ(main->Objects().objects[3].rect, find(t.pages[0].controls, IDC_WP_TEXT3));
   EXPECT_EQ(find(t.buttonBar, 2).left, find(before.buttonBar, 2).left + 100);
   EXPECT_EQ(dlg->Preview()->ButtonPane()->Objects().objects[1].rect.left, find(t.buttonBar, 2).left);
   // The top rows of every page follow their own width.
-  EXPECT_EQ(find(t.pages[6].topControls, 1046).right, find(before.pages[6].topControls, 1046).right + 100);
+  EXPECT_EQ(find(t.pages[6].topControls, IDC_WP_TITLE).right,
+            find(before.pages[6].topControls, IDC_WP_TITLE).right + 100);
 }
 
 }  // namespace

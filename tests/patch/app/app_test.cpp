@@ -322,8 +322,8 @@ TEST_F(FennickAppTest, EveryCommandIsLockedWhileTheBuildPumps) {
   std::vector<int> live;
   host.probe = [&] {
     ++pumps;
-    for (int id : {57600, 57601, 57603, 57604, ID_TOOLS_BUILD, ID_TOOLS_TEST_WIZARD, ID_FILE_PREFERENCES, 57664,
-                   57665, 57670})
+    for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_TOOLS_BUILD, ID_TOOLS_TEST_WIZARD,
+                   ID_FILE_PREFERENCES, ID_APP_ABOUT, ID_APP_EXIT, ID_HELP})
       if (commands.Execute(id)) live.push_back(id);
     for (QAction* top : app.Frame()->menuBar()->actions())
       if (top->isEnabled()) live.push_back(-1);
@@ -346,7 +346,7 @@ TEST_F(FennickAppTest, EveryCommandIsLockedWhileTheBuildPumps) {
   for (const auto& c : prompts.calls) asked += c.kind == "message";
   EXPECT_EQ(asked, 1);
   commands.UpdateAll();
-  EXPECT_TRUE(commands.Action(57600)->isEnabled());
+  EXPECT_TRUE(commands.Action(ID_FILE_NEW)->isEnabled());
   EXPECT_TRUE(app.Frame()->ToolBar()->isEnabled());
   EXPECT_TRUE(app.View()->Sheet()->isEnabled());
   app.Doc()->SetModifiedFlag(false);
@@ -515,7 +515,7 @@ TEST_F(FennickAppTest, EscTapStopsABuildStartedFromTheFileList) {
   KeyToFocusWindow(Qt::Key_B, Qt::ControlModifier);
   EXPECT_EQ(focusDuring, app.Frame());
   int asked = 0;
-  for (const auto& c : prompts.calls) asked += c.kind == "message" && c.text == ResString(1076);
+  for (const auto& c : prompts.calls) asked += c.kind == "message" && c.text == ResString(IDS_ASK_STOP);
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(page->LastBuildSucceeded());
   EXPECT_FALSE(fs::exists(root + "tap.exe"));

@@ -105,19 +105,19 @@ TEST_F(NewWizardTest, AnswersBecomeTheSettings) {
       if (auto* reg = dynamic_cast<ui::CRegSourceDlg*>(&d)) {
         reg->Initialize();
         EXPECT_TRUE(kyptest::ShowActive(reg));
-        auto* roots = reg->Controls().ItemAs<QComboBox>(1037);
+        auto* roots = reg->Controls().ItemAs<QComboBox>(IDC_SRC_REG_ROOT);
         EXPECT_EQ(roots->count(), 4);
         EXPECT_EQ(roots->currentIndex(), 0);
         kyptest::ChooseWithArrows(roots, 2);
-        kyptest::TypeIntoField(reg->Controls().Item(1044), "Software\\Demo");
-        kyptest::TypeIntoField(reg->Controls().Item(1048), "Path");
+        kyptest::TypeIntoField(reg->Controls().Item(IDC_SRC_REG_KEY), "Software\\Demo");
+        kyptest::TypeIntoField(reg->Controls().Item(IDC_SRC_REG_VALUE), "Path");
         kyptest::Click(reg->Controls().Item(IDOK));
       } else if (auto* ini = dynamic_cast<ui::CIniSourceDlg*>(&d)) {
         ini->Initialize();
         EXPECT_TRUE(kyptest::ShowActive(ini));
-        kyptest::TypeIntoField(ini->Controls().Item(1045), "demo");
-        kyptest::TypeIntoField(ini->Controls().Item(1046), "Setup");
-        kyptest::TypeIntoField(ini->Controls().Item(1047), "Dir");
+        kyptest::TypeIntoField(ini->Controls().Item(IDC_SRC_INI_FILE), "demo");
+        kyptest::TypeIntoField(ini->Controls().Item(IDC_SRC_INI_SECTION), "Setup");
+        kyptest::TypeIntoField(ini->Controls().Item(IDC_SRC_INI_ENTRY), "Dir");
         kyptest::Click(ini->Controls().Item(IDOK));
       }
       return d.result();

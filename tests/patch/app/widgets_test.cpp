@@ -312,14 +312,15 @@ TEST_F(FennickWidgets, FrameTitleAndPlacement) {
 TEST_F(FennickWidgets, ToolbarButtonsImagesAndTexts) {
   QSize size;
   const std::vector<int> buttons = CToolBarEx::LoadButtons(&size);
-  EXPECT_EQ(buttons, (std::vector<int>{57600, 57601, 57603, 0, ID_TOOLS_TEST_WIZARD, ID_TOOLS_BUILD, 0, 57670}));
+  EXPECT_EQ(buttons, (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_TOOLS_TEST_WIZARD, ID_TOOLS_BUILD, 0,
+                                       ID_HELP}));
   EXPECT_EQ(size, QSize(53, 31));
   const QColor face(0xD4, 0xD0, 0xC8);
   const std::vector<QImage> images = CToolBarEx::LoadImages(face, size);
   ASSERT_EQ(images.size(), 6u);
   // Magenta shows the button face.
   EXPECT_EQ(images[0].pixel(0, 0) & 0xFFFFFF, face.rgb() & 0xFFFFFF);
-  EXPECT_EQ(CToolBarEx::ButtonText(57600), "新建");
+  EXPECT_EQ(CToolBarEx::ButtonText(ID_FILE_NEW), "新建");
   EXPECT_EQ(CToolBarEx::ButtonText(ID_TOOLS_BUILD), "构建");
   // A disabled image keeps the shape only: highlight one pixel right and down, shadow on it.
   QImage one(4, 4, QImage::Format_RGB32);
@@ -381,13 +382,13 @@ TEST_F(FennickWindow, BuildPageRowsColumnsAndQuestions) {
 
   // Ratios: 1,000,000 to 10,000 shows 99%; a larger packed size a negative ratio.
   page->AddLine("big");
-  page->SetLineSizes(1083, 1000000, 10000);
+  page->SetLineSizes(IDS_ACTION_UPDATE, 1000000, 10000);
   QTreeWidgetItem* last = report->topLevelItem(report->topLevelItemCount() - 1);
   EXPECT_EQ(last->text(CBuildPage::kColRatio), "99%");
   EXPECT_EQ(last->text(CBuildPage::kColPacked), "10,000");
   EXPECT_EQ(last->text(CBuildPage::kColOriginal), "1,000,000");
   page->AddLine("grew");
-  page->SetLineSizes(1083, 100, 120);
+  page->SetLineSizes(IDS_ACTION_UPDATE, 100, 120);
   EXPECT_EQ(report->topLevelItem(report->topLevelItemCount() - 1)->text(CBuildPage::kColRatio), "-20%");
 
   // "清除(&C)": offered on a report with rows, grayed on an empty one.

@@ -1,4 +1,5 @@
 #include "installer/designer/core/objects.h"
+#include "resources/kyp/resource.h"
 
 #include <gtest/gtest.h>
 
@@ -196,19 +197,19 @@ TEST_F(Selection, CentreInDialog) {
 TEST(DlgObjList, LoadHarvestAndVersionButtons) {
   CCtrlDescArray descs(3);
   descs[0].type = 1;
-  descs[0].id = 1000;
+  descs[0].id = IDC_WP_TEXT0;
   descs[0].rect = {1, 2, 3, 4};
   descs[1].type = 7;  // no object for this type
-  descs[1].id = 1001;
+  descs[1].id = IDC_WP_TEXT1;
   descs[2].type = 5;
-  descs[2].id = 1021;
+  descs[2].id = IDC_WP_VERSION;
   descs[2].rect = {20, 40, 200, 52};
   DlgObjList list;
   list.Load(descs);
   ASSERT_EQ(list.objects.size(), 2u);
   AddVersionButtons(list, 3);
   ASSERT_EQ(list.objects.size(), 4u);
-  EXPECT_EQ(list.objects[2].id, 1022);
+  EXPECT_EQ(list.objects[2].id, IDC_WP_VERSION + 1);
   EXPECT_EQ(list.objects[2].rect, (RECT{20, 56, 200, 68}));
   EXPECT_EQ(list.objects[3].rect, (RECT{20, 72, 200, 84}));
   list.objects[0].rect = {5, 6, 7, 8};

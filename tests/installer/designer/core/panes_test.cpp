@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "installer/designer/core/session.h"
+#include "resources/kyp/resource.h"
 
 using namespace kyp;
 using namespace kyp::designer;
@@ -13,35 +14,40 @@ const std::string kEmpty = "<空>";
 
 TEST(PaneTexts, TopRow) {
   EXPECT_EQ(TopPaneTexts({"标题", "副标题"}, kEmpty),
-            (std::vector<PaneText>{{1046, "<b>标题</b>", true}, {1047, "副标题", true}}));
+            (std::vector<PaneText>{{IDC_WP_TITLE, "<b>标题</b>", true}, {IDC_WP_SUBTITLE, "副标题", true}}));
   // A title that starts with a tag keeps its own format; an empty subtitle reads "<空>".
   EXPECT_EQ(TopPaneTexts({"<i>标题</i>", " \t"}, kEmpty),
-            (std::vector<PaneText>{{1046, "<i>标题</i>", true}, {1047, kEmpty, true}}));
+            (std::vector<PaneText>{{IDC_WP_TITLE, "<i>标题</i>", true}, {IDC_WP_SUBTITLE, kEmpty, true}}));
   EXPECT_EQ(TopPaneTexts({}, kEmpty)[0].text, kEmpty);  // starts with a '<': not made bold
 }
 
 TEST(PaneTexts, MainAreaByKind) {
   const std::vector<std::string> g = {"t", "s", "a", "b", "", "d", "e", "f", "g"};
   auto texts = MainPaneTexts(0, g, {}, kEmpty);
-  EXPECT_EQ(texts, (std::vector<PaneText>{{1000, "a", true}, {1001, "b", true}, {1002, kEmpty, true}, {1003, "d", true}}));
+  EXPECT_EQ(texts, (std::vector<PaneText>{{IDC_WP_TEXT0, "a", true},
+                                          {IDC_WP_TEXT1, "b", true},
+                                          {IDC_WP_TEXT2, kEmpty, true},
+                                          {IDC_WP_TEXT3, "d", true}}));
   texts = MainPaneTexts(3, g, {}, kEmpty);
   EXPECT_EQ(texts.size(), 9u);
-  EXPECT_EQ(texts[4], (PaneText{1005, "...", false}));
-  EXPECT_EQ(texts[5], (PaneText{1017, "e", true}));
-  EXPECT_EQ(texts[6], (PaneText{1016, "g", true}));
-  EXPECT_EQ(texts[7], (PaneText{1018, "f", true}));
+  EXPECT_EQ(texts[4], (PaneText{IDC_WP_DIR_BROWSE, "...", false}));
+  EXPECT_EQ(texts[5], (PaneText{IDC_WP_SPACE_NEEDED_LBL, "e", true}));
+  EXPECT_EQ(texts[6], (PaneText{IDC_WP_SPACE_NEEDED, "g", true}));
+  EXPECT_EQ(texts[7], (PaneText{IDC_WP_SPACE_FREE_LBL, "f", true}));
   texts = MainPaneTexts(6, g, {}, kEmpty);
-  EXPECT_EQ(texts.back(), (PaneText{1003, kEmpty, false}));
-  EXPECT_EQ(texts[texts.size() - 3], (PaneText{1014, "e", false}));
+  EXPECT_EQ(texts.back(), (PaneText{IDC_WP_TEXT3, kEmpty, false}));
+  EXPECT_EQ(texts[texts.size() - 3], (PaneText{IDC_WP_FINISH_VIEW, "e", false}));
   texts = MainPaneTexts(10, {"t", "s", "x"}, {"标准版", "专业版"}, kEmpty);
-  EXPECT_EQ(texts, (std::vector<PaneText>{{1000, "x", true}, {1021, "标准版", false}, {1022, "专业版", false}}));
+  EXPECT_EQ(texts, (std::vector<PaneText>{
+                       {IDC_WP_TEXT0, "x", true}, {IDC_WP_VERSION, "标准版", false}, {IDC_WP_VERSION + 1, "专业版", false}}));
   texts = MainPaneTexts(5, {"t", "s"}, {}, kEmpty);
   EXPECT_EQ(texts.size(), 2u);  // only the fixed texts when the group has no more
 }
 
 TEST(PaneTexts, ButtonBar) {
   const std::vector<std::string> c = {"上一步", "下一步", "取消", "  我同意 "};
-  EXPECT_EQ(ButtonPaneTexts(0, c), (std::vector<PaneText>{{1045, "上一步"}, {2, "取消"}, {1, "下一步"}}));
+  EXPECT_EQ(ButtonPaneTexts(0, c),
+            (std::vector<PaneText>{{IDC_WP_BACK, "上一步"}, {2, "取消"}, {1, "下一步"}}));
   EXPECT_EQ(ButtonPaneTexts(1, c).back().text, "我同意");
   EXPECT_EQ(ButtonPaneTexts(1, {"a", "b", "c", "<NONE>"}).back().text, "b");
   EXPECT_EQ(ButtonPaneTexts(1, {"a", "b", "c", "  "}).back().text, "b");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "installer/designer/core/objects.h"
+#include "resources/kyp/resource.h"
 
 using namespace kyp;
 using namespace kyp::designer;
@@ -79,11 +80,13 @@ TEST(Props, PerKindTable) {
 
 TEST(Props, ButtonChoicesAreDefaultLeftRightCentre) {
   const ObjectProps p = PropsFromStyles(objtype::kPushButton, 0x300, 0);
-  EXPECT_EQ(p.alignChoices, (std::vector<uint32_t>{1187, 1259, 1260, 1261}));
+  EXPECT_EQ(p.alignChoices,
+            (std::vector<uint32_t>{IDS_TEMPLATE_DEFAULT, IDS_ALIGN_LEFT, IDS_ALIGN_RIGHT, IDS_ALIGN_CENTRE}));
   EXPECT_EQ(p.alignment, 3);
   EXPECT_TRUE(p.hasMultiline);
   EXPECT_FALSE(p.hasLeftText);
-  EXPECT_EQ(PropsFromStyles(objtype::kStatic, 1, 0).alignChoices, (std::vector<uint32_t>{1259, 1261, 1260}));
+  EXPECT_EQ(PropsFromStyles(objtype::kStatic, 1, 0).alignChoices,
+            (std::vector<uint32_t>{IDS_ALIGN_LEFT, IDS_ALIGN_CENTRE, IDS_ALIGN_RIGHT}));
   EXPECT_TRUE(PropsFromStyles(objtype::kProgress, 0, 0).hasProgress);
 }
 

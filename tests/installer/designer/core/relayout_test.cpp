@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "installer/designer/core/session.h"
+#include "resources/kyp/resource.h"
 
 using namespace kyp;
 using namespace kyp::designer;
@@ -82,22 +83,23 @@ TEST_F(Relayout, WideningOnDirectoryPageWhileAnotherPageIsShown) {
     SCOPED_TRACE(shown);
     CWizTemplate w = t;
     RelayoutMainAreas(w, shown, 100, 0, cx + 100, cy);
-    for (int id : {1000, 1004, 1017, 1018, 1001, 1002, 1003}) {
+    for (int id : {IDC_WP_TEXT0, IDC_WP_DIR_EDIT, IDC_WP_SPACE_NEEDED_LBL, IDC_WP_SPACE_FREE_LBL, IDC_WP_TEXT1,
+                   IDC_WP_TEXT2, IDC_WP_TEXT3}) {
       const RECT* a = Find(before, id);
       const RECT* b = Find(w.pages[3].controls, id);
       ASSERT_TRUE(a && b) << id;
       EXPECT_EQ(b->left, a->left) << id;
       EXPECT_EQ(b->right, a->right + 100) << id;
     }
-    for (int id : {1005, 1016, 1019}) {
+    for (int id : {IDC_WP_DIR_BROWSE, IDC_WP_SPACE_NEEDED, IDC_WP_SPACE_FREE}) {
       const RECT* a = Find(before, id);
       const RECT* b = Find(w.pages[3].controls, id);
       EXPECT_EQ(b->left, a->left + 100) << id;
       EXPECT_EQ(b->Width(), a->Width()) << id;
     }
     // The installing page's percentage is not in its kind's table: unchanged.
-    ASSERT_TRUE(Find(t.pages[5].controls, 1010));
-    EXPECT_EQ(*Find(w.pages[5].controls, 1010), *Find(t.pages[5].controls, 1010));
+    ASSERT_TRUE(Find(t.pages[5].controls, IDC_WP_PROGRESS_PERCENT));
+    EXPECT_EQ(*Find(w.pages[5].controls, IDC_WP_PROGRESS_PERCENT), *Find(t.pages[5].controls, IDC_WP_PROGRESS_PERCENT));
   }
 }
 
@@ -139,17 +141,17 @@ TEST_F(Relayout, TopRowsUseEachPagesOwnWidth) {
   t.pages[3].topHeight = 50;
   CCtrlDesc* title = nullptr;
   for (CCtrlDesc& c : t.pages[3].topControls)
-    if (c.id == 1046) title = &c;
+    if (c.id == IDC_WP_TITLE) title = &c;
   ASSERT_TRUE(title);
   title->rect.right = t.width - 10;
   const RECT before = title->rect;
   const int cx = t.width - 100;
   RelayoutTopRows(t, 0, 1, 0, cx + 1, 50);
   RelayoutTopRows(t, 0, -1, 0, cx, 50);
-  EXPECT_EQ(*Find(t.pages[3].topControls, 1046), before);
+  EXPECT_EQ(*Find(t.pages[3].topControls, IDC_WP_TITLE), before);
   // Narrowing the window moves its right edge with its own row, not the shown page's.
   RelayoutTopRows(t, 0, -200, 0, cx - 200, 50);
-  EXPECT_EQ(Find(t.pages[3].topControls, 1046)->right, t.width - 10 - 200);
+  EXPECT_EQ(Find(t.pages[3].topControls, IDC_WP_TITLE)->right, t.width - 10 - 200);
 }
 
 TEST_F(Relayout, ButtonBarMovesRight) {
@@ -170,9 +172,9 @@ struct Synthetic {
     for (int k = 0; k < kPageKinds; ++k) {
       t.pages[k].kind = k;
       t.pages[k].topHeight = 50;
-      t.pages[k].controls = {Ctrl(1003, {10, 100, 300, 400}), Ctrl(1002, {10, 420, 300, 440}),
-                             Ctrl(1001, {10, 100, 300, 400})};
-      t.pages[k].topControls = {Ctrl(1046, {5, 5, 200, 20})};
+      t.pages[k].controls = {Ctrl(IDC_WP_TEXT3, {10, 100, 300, 400}), Ctrl(IDC_WP_TEXT2, {10, 420, 300, 440}),
+                             Ctrl(IDC_WP_TEXT1, {10, 100, 300, 400})};
+      t.pages[k].topControls = {Ctrl(IDC_WP_TITLE, {5, 5, 200, 20})};
     }
   }
   // Drives the splitter as the dialog does; returns the main pane's size change.
@@ -202,7 +204,7 @@ TEST(PreShift, EachPageMovesByItsOwnChange) {
     s.t.pages[3].topHeight = 60;
     s.DragTop(0, {0, 3}, 80, c.ctrl);
     const CPageLayout& p = s.t.pages[c.page];
-    const int id = (c.page == 5 || c.page == 10) ? 1001 : 1003;
+    const int id = (c.page == 5 || c.page == 10) ? IDC_WP_TEXT1 : IDC_WP_TEXT3;
     EXPECT_EQ(Find(p.controls, id)->bottom, 400 + c.bottomChange);
     EXPECT_EQ(Find(p.controls, id)->top, 100);
   }
@@ -217,8 +219,8 @@ TEST(PreShift, OnlySelectedPagesGetTheNewHeight) {
   // The licence page moves its bottom controls up with the area.
   Synthetic l;
   l.DragTop(2, {2}, 80, false);
-  EXPECT_EQ(Find(l.t.pages[2].controls, 1002)->top, 420 - 30);
-  EXPECT_EQ(Find(l.t.pages[0].controls, 1003)->bottom, 400);
+  EXPECT_EQ(Find(l.t.pages[2].controls, IDC_WP_TEXT2)->top, 420 - 30);
+  EXPECT_EQ(Find(l.t.pages[0].controls, IDC_WP_TEXT3)->bottom, 400);
 }
 
 TEST(PreShift, LeftWidthShiftsHorizontally) {
@@ -227,10 +229,10 @@ TEST(PreShift, LeftWidthShiftsHorizontally) {
   SetLeftWidth(s.t, 0, ListedKinds(), {0}, 150);
   RelayoutMainAreas(s.t, 0, -50, 0, 600 - 150, 800 - 50 - 50);
   RelayoutTopRows(s.t, 0, -50, 0, 600 - 150, 50);
-  EXPECT_EQ(Find(s.t.pages[0].controls, 1003)->right, 250);
-  EXPECT_EQ(Find(s.t.pages[3].controls, 1003)->right, 300);
-  EXPECT_EQ(Find(s.t.pages[3].topControls, 1046)->right, 200);
-  EXPECT_EQ(Find(s.t.pages[0].topControls, 1046)->right, 150);
+  EXPECT_EQ(Find(s.t.pages[0].controls, IDC_WP_TEXT3)->right, 250);
+  EXPECT_EQ(Find(s.t.pages[3].controls, IDC_WP_TEXT3)->right, 300);
+  EXPECT_EQ(Find(s.t.pages[3].topControls, IDC_WP_TITLE)->right, 200);
+  EXPECT_EQ(Find(s.t.pages[0].topControls, IDC_WP_TITLE)->right, 150);
 }
 
 TEST(Panes, Geometry) {
