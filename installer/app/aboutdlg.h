@@ -9,6 +9,7 @@
 
 #include "common/ui/creditsctrl.h"
 #include "platform/ui/dialogmanager.h"
+#include "resources/kyp/resource.h"
 
 class QTimer;
 
@@ -25,7 +26,7 @@ inline std::string LoadCredits() { return ui::LoadCredits(701); }
 std::vector<CreditLine> ParseCredits(const std::string& credits);
 
 // The program icon (icon group 128) with every size it holds; null when it is missing or damaged.
-inline QIcon ProgramIcon() { return ui::ProgramIcon(Program::Kyp, 128); }
+inline QIcon ProgramIcon() { return ui::ProgramIcon(Program::Kyp, IDR_MAINFRAME); }
 // Where button IDC_ABOUT_LINK leads: string IDS_HELP_PAGE as a URL when it has a scheme, else a page beside
 // the program.
 QUrl AboutPageUrl();

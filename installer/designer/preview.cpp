@@ -458,7 +458,7 @@ void CWizMainPane::PaintOverlayExtras(QPainter& p) {
 CWizPreviewDlg::CWizPreviewDlg(CPageOptDlg* owner)
     : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), owner_(owner) {
   DialogTemplate t;
-  if (LoadDialogTemplate(Program::Kyp, 162, t)) setWindowTitle(ui::Q(t.caption));
+  if (LoadDialogTemplate(Program::Kyp, IDD_WIZPREVIEW, t)) setWindowTitle(ui::Q(t.caption));
   setMinimumSize(320, 240);
   left_ = new CWizPreviewPane(PaneKind::Left, this);
   top_ = new CWizPreviewPane(PaneKind::Top, this);

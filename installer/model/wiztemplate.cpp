@@ -226,12 +226,12 @@ CCtrlDescArray CPageLayout::SetupControls(int versionCount) const {
   CCtrlDescArray list = controls;
   if (kind != 10) return list;
   for (size_t i = 0; i < controls.size(); ++i) {
-    if (controls[i].id != 1021) continue;
+    if (controls[i].id != IDC_WP_VERSION) continue;
     const CCtrlDesc first = controls[i];
     const int32_t step = first.rect.Height() + 6;
     for (int j = 1; j < versionCount; ++j) {
       CCtrlDesc copy = first;
-      copy.id = static_cast<int16_t>(1021 + j);
+      copy.id = static_cast<int16_t>(IDC_WP_VERSION + j);
       copy.rect.top += j * step;
       copy.rect.bottom += j * step;
       list.push_back(copy);

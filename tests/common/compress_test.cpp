@@ -13,6 +13,7 @@
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
 #include "resources/registration.h"
+#include "resources/shared_ids.h"
 #include "headlessscope.h"
 #include "testutil.h"
 #include "watchdog.h"
@@ -507,10 +508,10 @@ TEST(Compress, ProgressPositions) {
 }
 
 namespace {
-// The build's cancel: pump, and on Esc ask 1076; Yes raises the user exception.
+// The build's cancel: pump, and on Esc ask whether to stop; Yes raises the user exception.
 void PumpAndAsk(uint64_t, void*) {
   if (!Host().PumpMessages()) throw CUserException();
-  if (Host().IsEscapeDown() && MessageBoxId(1076, mb::YESNO | mb::ICONQUESTION) == IDYES)
+  if (Host().IsEscapeDown() && MessageBoxId(IDS_ASK_STOP, mb::YESNO | mb::ICONQUESTION) == IDYES)
     throw CUserException();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/tempfiles.h"
 #include "resources/registration.h"
+#include "resources/shared_ids.h"
 #include "testutil.h"
 
 using namespace kyp;
@@ -565,7 +566,7 @@ TEST_F(DeltaTest, Failures) {
     failing.Encode(out, dir_ / "present", dir_ / "present", 3);
     ADD_FAILURE() << "no exception";
   } catch (const cCustomException& e) {
-    EXPECT_EQ(e.id(), 1109u);
+    EXPECT_EQ(e.id(), uint32_t{IDS_COMPRESSION_FAILED});
   }
 }
 

@@ -30,7 +30,7 @@ TEST(AboutBox, CreditsMarkup) {
   App();
   std::string credits = LoadCredits();
   EXPECT_EQ(credits.rfind(ResString(IDS_CREDITS_FIRST), 0), 0u);
-  EXPECT_NE(credits.find(ResString(704)), std::string::npos);
+  EXPECT_NE(credits.find(ResString(IDS_CREDITS_FIRST + 3)), std::string::npos);
 }
 
 // Each credits line is drawn in a rectangle as tall as its font's lines (a CJK face is taller than

@@ -72,15 +72,15 @@ TEST_F(SetupBuild, EmptyProjectAsksAndNoLeavesNothing) {
   fs::create_directories(Folder("src"));
   host.answers = {IDNO};
   Build();
-  EXPECT_TRUE(AskedAbout(1106));
+  EXPECT_TRUE(AskedAbout(IDS_NOTHING_TO_INSTALL));
   EXPECT_FALSE(Exists(project.outputPath));
-  EXPECT_FALSE(rows.Has(ResString(1151)));
+  EXPECT_FALSE(rows.Has(ResString(IDS_RESULT_ROW)));
   EXPECT_TRUE(TempFiles().empty());
 
   host.answers = {IDYES};
   Build();
   EXPECT_TRUE(succeeded);
-  EXPECT_TRUE(rows.Has(ResString(1151)));
+  EXPECT_TRUE(rows.Has(ResString(IDS_RESULT_ROW)));
   EXPECT_TRUE(rows.Has(Row(1152, 0)));
   EXPECT_TRUE(rows.Has(Row(1155, fs::file_size(project.outputPath))));
   auto r = ReadOk();
@@ -415,7 +415,7 @@ TEST_F(SetupBuild, RefusedOrCancelledBuildKeepsThePreviousPackages) {
   Put("b", "same.txt", "y");  // the same name in two folders: refused
   Scan();
   Build();
-  EXPECT_TRUE(AskedAbout(1248));
+  EXPECT_TRUE(AskedAbout(IDS_CANNOT_BUILD));
   EXPECT_TRUE(Exists(dir / "web/1.bin"));
 
   // Warnings answered No: two different shortcut folders.
@@ -429,7 +429,7 @@ TEST_F(SetupBuild, RefusedOrCancelledBuildKeepsThePreviousPackages) {
   Item(0, "other.txt").startMenuFolder = "Two";
   host.answers = {IDNO};
   Build();
-  EXPECT_TRUE(AskedAbout(1185));
+  EXPECT_TRUE(AskedAbout(IDS_GO_ON_WITH_WARNINGS));
   EXPECT_TRUE(Exists(dir / "web/1.bin"));
   EXPECT_FALSE(Exists(project.outputPath));
 }
@@ -584,10 +584,10 @@ TEST_F(SetupBuild, RemovableOutputSpansDiskByDisk) {
   host.answers = {IDYES, IDOK, IDOK, IDOK, IDOK};  // 1185 after 1310, then the disk prompts
   Build();
   ASSERT_TRUE(succeeded) << (host.messages.empty() ? "" : host.messages.back().text);
-  EXPECT_TRUE(rows.Has(ResString(1310)));
+  EXPECT_TRUE(rows.Has(ResString(IDS_DOWNLOAD_WHEN_SPANNING)));
   EXPECT_GE(parts, 1);
-  EXPECT_TRUE(AskedAbout(1185));
-  EXPECT_EQ(host.messages[1].text, Format(ResString(2014).c_str(), 2));
+  EXPECT_TRUE(AskedAbout(IDS_GO_ON_WITH_WARNINGS));
+  EXPECT_EQ(host.messages[1].text, Format(ResString(IDS_INSERT_DISK).c_str(), 2));
   EXPECT_FALSE(Exists(dir / "web/1.bin"));
   EXPECT_LE(fs::file_size(project.outputPath), 200000u);
   auto r = ReadOk();
@@ -605,7 +605,7 @@ TEST_F(SetupBuild, RefusedDiskPromptStopsSilentlyAndKeepsNoOutput) {
   EXPECT_FALSE(succeeded);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_FALSE(Exists(project.outputPath));
-  EXPECT_FALSE(rows.Has(ResString(1151)));
+  EXPECT_FALSE(rows.Has(ResString(IDS_RESULT_ROW)));
   EXPECT_TRUE(TempFiles().empty());
 }
 
@@ -619,17 +619,17 @@ TEST_F(SetupBuild, EscapeAsksAndYesStopsNoGoesOn) {
   host.answers = {IDYES};
   Build();
   EXPECT_FALSE(succeeded);
-  EXPECT_TRUE(AskedAbout(1076));
+  EXPECT_TRUE(AskedAbout(IDS_ASK_STOP));
   EXPECT_EQ(kyptest::ReadFile(project.outputPath), "previous installer");
-  EXPECT_FALSE(rows.Has(ResString(1151)));
+  EXPECT_FALSE(rows.Has(ResString(IDS_RESULT_ROW)));
   EXPECT_TRUE(TempFiles().empty());
 
   host.escapeAtPump = host.pumps + 3;
   host.answers = {IDNO};
   Build();
   EXPECT_TRUE(succeeded);
-  EXPECT_TRUE(AskedAbout(1076));
-  EXPECT_TRUE(rows.Has(ResString(1151)));
+  EXPECT_TRUE(AskedAbout(IDS_ASK_STOP));
+  EXPECT_TRUE(rows.Has(ResString(IDS_RESULT_ROW)));
   ReadOk();
 }
 
@@ -644,7 +644,7 @@ TEST_F(SetupBuild, CancelRequestAndQuitStopTheBuild) {
     builder.Build(project, &rows);
     EXPECT_FALSE(builder.Succeeded());
     EXPECT_FALSE(builder.cancelRequested());
-    EXPECT_TRUE(AskedAbout(1076));
+    EXPECT_TRUE(AskedAbout(IDS_ASK_STOP));
   }
   host.quitAtPump = host.pumps + 2;
   host.messages.clear();
@@ -669,7 +669,7 @@ TEST_F(SetupBuild, MissingSourceFileFailsWithItsMessage) {
   EXPECT_NE(host.messages[0].text.find("gone.txt"), std::string::npos) << host.messages[0].text;
   EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR);
   EXPECT_FALSE(Exists(project.outputPath));
-  EXPECT_FALSE(rows.Has(ResString(1151)));
+  EXPECT_FALSE(rows.Has(ResString(IDS_RESULT_ROW)));
   EXPECT_TRUE(TempFiles().empty());
 }
 
@@ -761,7 +761,7 @@ TEST_F(SetupBuild, MoreThanSixteenVersionsAreRefused) {
   Build();
   EXPECT_FALSE(succeeded);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].text, ResString(1267));
+  EXPECT_EQ(host.messages[0].text, ResString(IDS_TOO_MANY_VERSIONS));
   EXPECT_FALSE(Exists(project.outputPath));
   EXPECT_TRUE(rows.lines.empty());
 }
@@ -801,7 +801,7 @@ TEST_F(SetupBuild, UninstallerHeadsEachVersionsTable) {
   EXPECT_EQ(u2["n"], "0");
   EXPECT_EQ(u2["stored"], "0");
   EXPECT_EQ(r.Find(1, "a.txt")["ref"], "0/1");
-  EXPECT_TRUE(rows.Has(ResString(1009)));
+  EXPECT_TRUE(rows.Has(ResString(IDS_UNINSTALLER)));
   EXPECT_TRUE(rows.Has(Row(1152, 2)));  // the uninstaller and a.txt
 }
 
@@ -832,7 +832,7 @@ TEST_F(SetupBuild, FailuresAreShownAndLeaveNoOutput) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].text.find(c.inMessage), std::string::npos) << host.messages[0].text;
     EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR);
-    EXPECT_FALSE(rows.Has(ResString(1151)));
+    EXPECT_FALSE(rows.Has(ResString(IDS_RESULT_ROW)));
     EXPECT_FALSE(Exists(project.outputPath));
     EXPECT_TRUE(TempFiles().empty());
   }
@@ -851,7 +851,7 @@ TEST_F(SetupBuild, ReadOnlyOutputIsReportedAndThePreviousInstallerStays) {
   EXPECT_FALSE(succeeded);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].text.find("setup.exe"), std::string::npos) << host.messages[0].text;
-  EXPECT_FALSE(rows.Has(ResString(1151)));
+  EXPECT_FALSE(rows.Has(ResString(IDS_RESULT_ROW)));
   EXPECT_EQ(kyptest::ReadFile(project.outputPath), "previous installer");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
   EXPECT_TRUE(TempFiles().empty());
@@ -892,7 +892,7 @@ TEST_F(SetupBuild, ExampleProjectIsReadBackWhole) {
     ++compared;
   }
   EXPECT_GT(compared, 0);
-  EXPECT_TRUE(rows.Has(ResString(1151)));
+  EXPECT_TRUE(rows.Has(ResString(IDS_RESULT_ROW)));
   EXPECT_TRUE(rows.Has(Row(1155, fs::file_size(project.outputPath))));
   EXPECT_GT(items, 0u);
 }

@@ -9,8 +9,8 @@
 #include "installer/model/project.h"
 #include "platform/exceptions.h"
 #include "buildtest.h"
-#include "stubtest.h"
 #include "resources/kyp/resource.h"
+#include "stubtest.h"
 
 namespace kyp {
 namespace {
@@ -254,7 +254,7 @@ TEST_F(UninstallerBuild, ReportRowShowsProgramAndTexts) {
   ASSERT_GT(program, 0u);
   const auto entry = r.Find(0, "Uninstal.exe");
   ASSERT_EQ(entry.at("n"), "0");
-  const auto [action, uncompressed, stored] = rows.SizesOf(ResString(1009));
+  const auto [action, uncompressed, stored] = rows.SizesOf(ResString(IDS_UNINSTALLER));
   EXPECT_EQ(action, IDS_ACTION_ADD);
   EXPECT_EQ(uncompressed, program + std::stoull(entry.at("size")));
   EXPECT_GT(stored, std::stoull(entry.at("stored")) + 8);

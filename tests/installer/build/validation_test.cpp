@@ -3,6 +3,7 @@
 
 #include "buildtest.h"
 #include "platform/text.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -31,8 +32,8 @@ TEST_F(Validation, SameFileInTwoFoldersIsListedOnceThenRefused) {
   Put("a", "y.txt", "3");
   Scan();
   EXPECT_FALSE(Check());
-  EXPECT_EQ(rows.lines, (std::vector<std::string>{ResString(1249), "x.txt", "x.txt"}));
-  EXPECT_EQ(Texts(), std::vector<std::string>{ResString(1248)});
+  EXPECT_EQ(rows.lines, (std::vector<std::string>{ResString(IDS_DUPLICATE_FILES), "x.txt", "x.txt"}));
+  EXPECT_EQ(Texts(), std::vector<std::string>{ResString(IDS_CANNOT_BUILD)});
   EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR);
 }
 
@@ -73,7 +74,7 @@ TEST_F(Validation, ErrorTable) {
     EXPECT_FALSE(Check());
     for (uint32_t id : c.rowIds) EXPECT_TRUE(rows.Has(ResString(id))) << id;
     for (const auto& r : c.extraRows) EXPECT_TRUE(rows.Has(r)) << r;
-    EXPECT_EQ(Texts(), std::vector<std::string>{ResString(1248)});
+    EXPECT_EQ(Texts(), std::vector<std::string>{ResString(IDS_CANNOT_BUILD)});
   }
 }
 
@@ -160,7 +161,7 @@ TEST_F(Validation, WarningsAskWhetherToGoOn) {
         EXPECT_TRUE(ok);
         EXPECT_TRUE(host.messages.empty());
       } else {
-        EXPECT_EQ(Texts(), std::vector<std::string>{ResString(1185)});
+        EXPECT_EQ(Texts(), std::vector<std::string>{ResString(IDS_GO_ON_WITH_WARNINGS)});
         EXPECT_EQ(ok, answer == IDYES);
       }
     }
@@ -191,7 +192,7 @@ TEST_F(Validation, DownloadWarnings) {
     std::vector<std::string> expected;
     for (uint32_t id : c.rows) expected.push_back(ResString(id));
     EXPECT_EQ(rows.lines, expected);
-    EXPECT_EQ(AskedAbout(1185), !c.rows.empty());
+    EXPECT_EQ(AskedAbout(IDS_GO_ON_WITH_WARNINGS), !c.rows.empty());
   }
 }
 

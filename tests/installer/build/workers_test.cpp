@@ -15,6 +15,7 @@
 #include "installer/build/setupbuilder.h"
 #include "installer/model/fileitem.h"
 #include "platform/file.h"
+#include "resources/kyp/resource.h"
 #include "watchdog.h"
 
 namespace kyp {
@@ -282,7 +283,7 @@ TEST_F(BuildWorkers, CancelWithWorkersRunningLeavesNothingBehind) {
     Build();
     EXPECT_FALSE(succeeded);
     EXPECT_EQ(host.pumps, at);
-    EXPECT_TRUE(AskedAbout(1076));
+    EXPECT_TRUE(AskedAbout(IDS_ASK_STOP));
     EXPECT_EQ(kyptest::ReadFile(project.outputPath), "earlier installer");
     EXPECT_TRUE(TempFiles().empty());
     host.escapeAtPump = -1;

@@ -7,6 +7,7 @@
 #include "installer/model/setupbytes.h"
 #include "platform/exceptions.h"
 #include "platform/resources.h"
+#include "resources/kyp/resource.h"
 #include "testutil.h"
 
 using namespace kyp;
@@ -367,13 +368,13 @@ TEST(WizTemplate, SetupRecords) {
 
 TEST(WizTemplate, VersionPageRepeatsTheRadioButton) {
   CPageLayout p(10);
-  p.controls = {Ctrl(15, 1000, {0, 0, 100, 20}), Ctrl(5, 1021, {10, 30, 200, 46}),
-                Ctrl(15, 1001, {0, 200, 100, 220}), Ctrl(5, 1021, {0, 0, 1, 1})};
+  p.controls = {Ctrl(15, IDC_WP_TEXT0, {0, 0, 100, 20}), Ctrl(5, IDC_WP_VERSION, {10, 30, 200, 46}),
+                Ctrl(15, IDC_WP_TEXT1, {0, 200, 100, 220}), Ctrl(5, IDC_WP_VERSION, {0, 0, 1, 1})};
   const CCtrlDescArray list = p.SetupControls(3);
   ASSERT_EQ(list.size(), 6u);
-  EXPECT_EQ(list[4].id, 1022);
+  EXPECT_EQ(list[4].id, IDC_WP_VERSION + 1);
   EXPECT_EQ(list[4].rect, (RECT{10, 52, 200, 68}));
-  EXPECT_EQ(list[5].id, 1023);
+  EXPECT_EQ(list[5].id, IDC_WP_VERSION + 2);
   EXPECT_EQ(list[5].rect, (RECT{10, 74, 200, 90}));
   EXPECT_EQ(list[5].type, 5);
   SetupBytes out;
