@@ -132,7 +132,7 @@ TEST(PathVariables, ButtonsAppendToTheirOwnField) {
   dlg.Controls().SetText(IDC_OPTIONS_INSTALL_DIR, "C:\\Apps");
   dlg.changes.clear();
 
-  prompts.popupCommands = {5000, 5024, 5003, 0};
+  prompts.popupCommands = {ID_PATHVAR_WINDOWS, ID_PATHVAR_DESKTOP, ID_PATHVAR_INSTALL_DIR, 0};
   dlg.Click(IDC_OPTIONS_DIR_VARS);  // popup 7 on the folder field
   EXPECT_EQ(dlg.Controls().GetText(IDC_OPTIONS_INSTALL_DIR), "C:\\Apps#Windows#");
   dlg.Click(IDC_OPTIONS_DIR_VARS);
@@ -147,8 +147,8 @@ TEST(PathVariables, ButtonsAppendToTheirOwnField) {
   EXPECT_EQ(prompts.calls[0].kind, "popup");
 
   // A variable that is not in the target's popup leaves the text as it was.
-  EXPECT_EQ(dlg.buttons.Insert(dlg.Controls(), 5009), "#InstallDir#");
-  EXPECT_EQ(dlg.buttons.Insert(dlg.Controls(), 5021), "#InstallDir##AllUsersDir#");
+  EXPECT_EQ(dlg.buttons.Insert(dlg.Controls(), ID_PATHVAR_START_MENU), "#InstallDir#");
+  EXPECT_EQ(dlg.buttons.Insert(dlg.Controls(), ID_PATHVAR_ALL_USERS_DIR), "#InstallDir##AllUsersDir#");
 }
 
 }  // namespace
