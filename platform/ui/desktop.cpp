@@ -1,5 +1,6 @@
 #include "platform/ui/desktop.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QTimer>
 #include <cstdlib>
@@ -28,7 +29,8 @@ void ShowFailure(const std::string& failure) {
 // xdg-open reports a missing application by its exit status; one still running after the watch
 // has started something (a browser that keeps it waiting).
 void WatchOpener(int pid, const std::string& failure) {
-  auto* timer = new QTimer();
+  auto* timer = new QTimer(qApp);
+  timer->setObjectName(kOpenerWatch);
   timer->setInterval(100);
   auto ticks = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, timer, [timer, ticks, pid, failure] {

@@ -16,6 +16,9 @@ namespace kyp::ui {
 // within a few seconds, as it does when the desktop has no application for it), `failure` is
 // shown in a message box over the main window. Returns false when it failed at once.
 bool OpenWithDesktop(const QUrl& url, const std::string& failure);
+// The watch of a started xdg-open is a timer of the application object by this name until it
+// has decided.
+inline constexpr char kOpenerWatch[] = "xdg-open watch";
 
 // Watches a Windows program started through the runner (Launcher's watcher in a window): its
 // process is reaped once it ends, and a run that ends with a non-zero status within a few seconds

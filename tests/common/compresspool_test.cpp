@@ -139,6 +139,7 @@ TEST_F(CompressPool, UnneededJobs) {
       {path, false,
        [&looking](const std::function<void()>& keepGoing) {
          looking = true;
+         looking.notify_all();
          for (;;) {
            keepGoing();
            std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -158,7 +159,7 @@ TEST_F(CompressPool, UnneededJobs) {
   EXPECT_EQ(rc, kCompressOk);
   EXPECT_FALSE(progress.empty());
   result.reset();
-  while (!looking) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  looking.wait(false);
   pool.Stop();  // returns: the look raised at its next keepGoing
   EXPECT_EQ(ScratchFiles(), before);
 }

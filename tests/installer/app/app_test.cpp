@@ -415,8 +415,9 @@ TEST_F(AppTest, WindowShowsBeforeTheProjectOpensAndEscIsNotLeftDown) {
     auto* qtHost = dynamic_cast<ui::QtHost*>(&Host());
     EXPECT_TRUE(qtHost && qtHost->Escape().IsHeld());
     EXPECT_FALSE(qtHost && qtHost->IsEscapeDown());
-    // Let go a moment later, wherever the keyboard is then; a watchdog ends a wait that hangs.
-    QTimer::singleShot(300, app.Frame(), [&app] {
+    // Let go in the program's next pass of events, after the dialog has gone, wherever the
+    // keyboard is then; a watchdog ends a wait that hangs.
+    QTimer::singleShot(0, app.Frame(), [&app] {
       QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
       QApplication::sendEvent(app.Frame(), &release);
     });

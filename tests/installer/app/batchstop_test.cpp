@@ -114,14 +114,24 @@ class BatchStop : public ::testing::Test {
     return rc == 0 ? pid : -1;
   }
 
+  // Whether the program has a file open that `which` picks.
+  static bool HasOpen(pid_t pid, const std::function<bool(const fs::path&)>& which) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+      std::error_code linkError;
+      if (which(fs::read_symlink(e.path(), linkError))) return true;
+    }
+    return false;
+  }
+
   // Waits until the build is writing its installer (the new file beside the earlier one) and
-  // then a little longer, into the compression; false when the program ended first.
+  // reads a source there, into the compression; false when the program ended first.
   bool WaitForTheBuild(pid_t pid) {
+    const fs::path sources = fs::canonical(dir / "src");
     for (int i = 0; i < 3000; ++i) {
-      if (FilesBelow(dir / "out").size() > 1) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (FilesBelow(dir / "out").size() > 1 &&
+          HasOpen(pid, [&](const fs::path& p) { return p.parent_path() == sources; }))
         return true;
-      }
       if (::waitpid(pid, nullptr, WNOHANG) == pid) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -201,14 +211,7 @@ TEST_F(BatchStop, OneSignalStopsABuildReadingAnEndlessFile) {
   const pid_t pid = Start("kyp", endless, {"/Z"});
   ASSERT_GT(pid, 0);
   // Until the build has the endless file open (or the program ended).
-  auto reading = [pid] {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-      std::error_code linkError;
-      if (fs::read_symlink(e.path(), linkError) == "/dev/zero") return true;
-    }
-    return false;
-  };
+  auto reading = [pid] { return HasOpen(pid, [](const fs::path& p) { return p == "/dev/zero"; }); };
   // A program that does not end in time is killed, so that it does not outlive the test.
   int status = 0;
   auto endsWithin = [&](std::chrono::seconds limit, const std::function<bool()>& until) {

@@ -274,7 +274,8 @@ TEST_F(DesktopTest, VersionsEditorClosesCleanly) {
     } else {
       QTest::keyClick(editor, Qt::Key_Return);
     }
-    QTest::qWait(50);
+    // The edit has ended and its editor is gone (the next edit must not find it).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->findChild<QLineEdit*>(); }));
   };
   // Committed by Return, then by the focus moving on.
   for (bool byFocus : {false, true}) {

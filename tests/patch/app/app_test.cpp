@@ -545,10 +545,16 @@ TEST_F(FennickAppTest, HeldEscAsksOnceTheKeyIsLetGo) {
     QWindow* w = QGuiApplication::focusWindow();
     ASSERT_NE(w, nullptr);
     QTest::keyPress(w, Qt::Key_Escape);
-    QTimer::singleShot(300, app.Frame(), [&] {
-      prompts.released = true;
-      if (QWindow* now = QGuiApplication::focusWindow()) QTest::keyRelease(now, Qt::Key_Escape);
-    });
+    // Let go once the build waits for the key (posted, so the wait itself dispatches it).
+    QObject::connect(
+        &host->Escape(), &ui::EscapeKey::releaseAwaited, app.Frame(),
+        [&] {
+          QTimer::singleShot(0, app.Frame(), [&] {
+            prompts.released = true;
+            if (QWindow* now = QGuiApplication::focusWindow()) QTest::keyRelease(now, Qt::Key_Escape);
+          });
+        },
+        Qt::SingleShotConnection);
   });
   prompts.paths.push_back(root + "held.exe");
   prompts.messageAnswers.push_back(IDYES);

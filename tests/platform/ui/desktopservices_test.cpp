@@ -4,7 +4,9 @@
 // and the runner of Windows programs.
 #include <QDialog>
 #include <QFileDialog>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -90,13 +92,17 @@ TEST(DesktopOpen, NoBrowserNamesThePage) {
     WriteProgram(dir / "bin/xdg-open", "echo $$ > '" + pidFile + "'\n" + c.opener);
     prompts.calls.clear();
     EXPECT_TRUE(OpenWithDesktop(page, UnopenedPageMessage(page)));
+    QPointer<QTimer> watch;  // this open's (an earlier one may not be deleted yet)
+    for (QTimer* t : qApp->findChildren<QTimer*>(kOpenerWatch, Qt::FindDirectChildrenOnly))
+      if (t->isActive()) watch = t;
+    ASSERT_NE(watch, nullptr);
     const auto reaped = [&] {
       const std::string pid = kyptest::ReadFile(pidFile);
       return !pid.empty() && pid.back() == '\n' && !std::filesystem::exists("/proc/" + pid.substr(0, pid.size() - 1));
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return reaped() && prompts.calls.size() >= (c.told ? 1u : 0u); }, 60000))
         << c.opener;
-    if (!c.told) QTest::qWait(300);  // the watch looks ten times a second
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch || !watch->isActive(); }, 60000)) << "the watch goes on";
     ASSERT_EQ(prompts.calls.size(), c.told ? 1u : 0u) << c.opener;
     if (c.told) {
       EXPECT_NE(prompts.calls[0].text.find(dir / "help/index.html"), std::string::npos) << prompts.calls[0].text;

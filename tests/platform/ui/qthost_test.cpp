@@ -1,5 +1,6 @@
 // Esc held down on Qt: tracked from our windows' key events, let go when the application loses
 // the keyboard, and waited for without spinning.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -11,11 +12,10 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
-#include <time.h>
-
-#include <chrono>
+#include <functional>
 
 #include "platform/ui/qthost.h"
 
@@ -28,19 +28,17 @@ namespace {
 
 using uitest::App;
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void SendKey(QWidget* to, QEvent::Type type) {
   QKeyEvent key(type, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(to, &key);
+}
+
+// The window has the keyboard, as the application and the platform both see it.
+bool HasTheKeyboard(QWidget* window) {
+  return QTest::qWaitFor([window] {
+    return QGuiApplication::focusWindow() == window->windowHandle() && QApplication::activeWindow() == window &&
+           QGuiApplication::applicationState() == Qt::ApplicationActive;
+  });
 }
 
 // A dialog over `parent` that Esc closes; the press reaches it, the release never does.
@@ -48,29 +46,57 @@ void CloseWithEscAndDestroy(QWidget* parent) {
   auto* dlg = new QDialog(parent);
   dlg->show();
   dlg->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+  EXPECT_TRUE(HasTheKeyboard(dlg));
   SendKey(dlg, QEvent::KeyPress);
   EXPECT_FALSE(dlg->isVisible());  // Esc rejected it
   delete dlg;
 }
 
-// Runs the wait; a watchdog ends it after 5 s so a wait that never returns fails instead of hanging.
+// What the event loop saw of one wait for the release, from its start (releaseAwaited) to its end.
 struct WaitResult {
-  double wall, cpu;
-  bool watchdog;
+  bool started = false;     // it began to wait for the key
+  int sleeps = 0;           // passes that asked the event loop to sleep until an event comes
+  int passes = 0;           // passes of the event loop
+  bool delivered = false;   // `whenAsleep` ran
+  bool heldThen = false;    // the key was still down when it ran: the wait was waiting for it
+  bool spun = false;        // ended after kSpinning passes without sleeping once
+  bool watchdog = false;
 };
-WaitResult TimedWait(QtHost& host) {
-  bool fired = false;
+constexpr int kSpinning = 1000;
+
+// Runs the wait. `whenAsleep` is posted once the wait first asks the event loop to sleep, so it
+// comes as the event that wakes it: what it does happens while the wait is waiting, however slow
+// the machine. A wait that never sleeps is ended after kSpinning passes, one that never ends by a
+// watchdog.
+WaitResult Wait(QtHost& host, const std::function<void()>& whenAsleep = {}) {
+  WaitResult r;
+  QObject scope;
+  QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+  QObject::connect(&host.Escape(), &EscapeKey::releaseAwaited, &scope, [&] { r.started = true; });
+  QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, &scope, [&] {
+    if (!r.started || r.sleeps++ > 0 || !whenAsleep) return;
+    QMetaObject::invokeMethod(
+        &scope,
+        [&] {
+          r.delivered = true;
+          r.heldThen = host.Escape().IsHeld();
+          whenAsleep();
+        },
+        Qt::QueuedConnection);
+  });
+  QObject::connect(loop, &QAbstractEventDispatcher::awake, &scope, [&] {
+    if (!r.started || ++r.passes < kSpinning || r.sleeps > 0 || r.spun) return;
+    r.spun = true;
+    host.RequestQuit();
+  });
   QTimer watchdog;
   watchdog.setSingleShot(true);
   QObject::connect(&watchdog, &QTimer::timeout, [&] {
-    fired = true;
+    r.watchdog = true;
     host.RequestQuit();
   });
-  watchdog.start(5000);
-  const double w0 = WallSeconds(), c0 = CpuSeconds();
+  watchdog.start(10000);
   host.AwaitEscapeRelease();
-  const WaitResult r{WallSeconds() - w0, CpuSeconds() - c0, fired};
   host.ClearQuitRequest();
   return r;
 }
@@ -83,52 +109,54 @@ TEST(QtHostEscape, ReleaseLostWithADestroyedDialog) {
   host.Escape().SetSilenceLimit(60000);  // only the release or the loss of the keyboard ends a wait
 
   // No window of ours keeps the keyboard (the dialog was the only one): nothing could deliver
-  // the release, so Esc counts as let go and the wait returns at once.
+  // the release, so Esc counts as let go and the wait returns without waiting.
   CloseWithEscAndDestroy(nullptr);
-  WaitResult r = TimedWait(host);
+  WaitResult r = Wait(host);
   EXPECT_FALSE(host.Escape().IsHeld());
+  EXPECT_FALSE(r.started);
   EXPECT_FALSE(r.watchdog);
-  EXPECT_LT(r.wall, 1.0);
 
   // With the main window behind the dialog: whether or not the platform reported the keyboard
   // as gone in between, once the window has it back the state follows its key events.
   QMainWindow frame;
   frame.show();
   frame.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  ASSERT_TRUE(HasTheKeyboard(&frame));
   CloseWithEscAndDestroy(&frame);
   frame.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
-  QTest::qWait(50);  // the platform's focus changes arrive
+  ASSERT_TRUE(HasTheKeyboard(&frame));
   SendKey(&frame, QEvent::KeyPress);  // still held (auto-repeat reaches the window)
   ASSERT_TRUE(host.Escape().IsHeld());
   // The wait sleeps until the key is let go there.
-  QTimer::singleShot(400, &frame, [&] { SendKey(&frame, QEvent::KeyRelease); });
-  r = TimedWait(host);
+  r = Wait(host, [&] { SendKey(&frame, QEvent::KeyRelease); });
+  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.delivered) << "the wait ended before the release, in " << r.passes << " passes";
+  EXPECT_TRUE(r.heldThen) << "something else let the key go first";
+  EXPECT_FALSE(r.spun) << "the wait made " << r.passes << " passes without sleeping";
   EXPECT_FALSE(r.watchdog);
-  EXPECT_GE(r.wall, 0.35);
-  EXPECT_LT(r.cpu, 0.25 * r.wall) << "the wait used " << r.cpu << " s of CPU in " << r.wall << " s";
   EXPECT_FALSE(host.Escape().IsHeld());
 
   // The application loses the keyboard while the key is down: the wait ends with it.
   SendKey(&frame, QEvent::KeyPress);
   ASSERT_TRUE(host.Escape().IsHeld());
-  QTimer::singleShot(300, qApp, [] {
+  r = Wait(host, [] {
     QEvent deactivate(QEvent::ApplicationDeactivate);
     QApplication::sendEvent(qApp, &deactivate);
   });
-  r = TimedWait(host);
+  EXPECT_TRUE(r.delivered) << "the wait ended before the keyboard was lost, in " << r.passes << " passes";
+  EXPECT_TRUE(r.heldThen) << "something else let the key go first";
+  EXPECT_FALSE(r.spun) << "the wait made " << r.passes << " passes without sleeping";
   EXPECT_FALSE(r.watchdog);
   EXPECT_FALSE(host.Escape().IsHeld());
-  EXPECT_GE(r.wall, 0.25);
-  EXPECT_LT(r.cpu, 0.25 * r.wall) << "the wait used " << r.cpu << " s of CPU in " << r.wall << " s";
 
   // A quit request ends the wait too.
   SendKey(&frame, QEvent::KeyPress);
-  QTimer::singleShot(200, qApp, [&] { host.RequestQuit(); });
-  r = TimedWait(host);
+  r = Wait(host, [&] { host.RequestQuit(); });
+  EXPECT_TRUE(r.delivered) << "the wait ended before the quit request, in " << r.passes << " passes";
+  EXPECT_TRUE(r.heldThen) << "something else let the key go first";
+  EXPECT_FALSE(r.spun) << "the wait made " << r.passes << " passes without sleeping";
   EXPECT_FALSE(r.watchdog);
-  EXPECT_LT(r.wall, 2.0);
+  EXPECT_TRUE(host.Escape().IsHeld());
   SendKey(&frame, QEvent::KeyRelease);
 }
 
@@ -206,7 +234,7 @@ TEST(QtHostEscape, TapDuringAPumpCountsOnce) {
   QMainWindow frame;
   frame.show();
   frame.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  ASSERT_TRUE(HasTheKeyboard(&frame));
   QtHost host;
   // The user taps Esc while the pump dispatches events.
   const auto tapInPump = [&](QWidget* target) {
