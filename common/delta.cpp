@@ -56,9 +56,9 @@ void CopyBytes(CFile& out, CFile& in, uint64_t n) {
 
 void PutLength(ByteWriter& b, uint64_t v, bool wide) {
   if (wide)
-    b.u32(static_cast<uint32_t>(v));
+    b.WriteU32(static_cast<uint32_t>(v));
   else
-    b.u16(static_cast<uint16_t>(v));
+    b.WriteU16(static_cast<uint16_t>(v));
 }
 
 }  // namespace
@@ -594,9 +594,9 @@ uint64_t CDeltaEncoder::StoreDeltaStream(CFile& out, CFile& stream, bool inMemor
   ByteWriter head;
   if (len < c + 4) {
     const bool wide = len > 0xFFFF;
-    head.u8(wide ? 2 : 0);
+    head.WriteU8(wide ? 2 : 0);
     PutLength(head, len, wide);
-    out.Write(head.bytes().data(), head.size());
+    out.Write(head.Bytes().data(), head.Size());
     stream.SeekToBegin();
     CopyBytes(out, stream, len);
     return len;
@@ -604,10 +604,10 @@ uint64_t CDeltaEncoder::StoreDeltaStream(CFile& out, CFile& stream, bool inMemor
   if (c > 0xFFFFFFFFu) throw cCustomException(IDS_COMPRESSION_FAILED);
   const bool wideLen = len > 0xFFFF;
   const bool wideStored = c > 0xFFFF;
-  head.u8(static_cast<uint8_t>(1 | (wideLen ? 2 : 0) | (wideStored ? 4 : 0)));
+  head.WriteU8(static_cast<uint8_t>(1 | (wideLen ? 2 : 0) | (wideStored ? 4 : 0)));
   PutLength(head, len, wideLen);
   PutLength(head, c, wideStored);
-  out.Write(head.bytes().data(), head.size());
+  out.Write(head.Bytes().data(), head.Size());
   packed->SeekToBegin();
   CopyBytes(out, *packed, c);
   return c;

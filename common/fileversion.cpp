@@ -20,20 +20,20 @@ namespace {
 // node's reader placed after the key, or none when no whole node header is left; `in` moves past
 // the node.
 std::optional<ByteReader> NextNode(ByteReader& in, std::string* key, size_t* valueLength) {
-  if (in.remaining() < 6) return std::nullopt;
-  const size_t length = in.u16At(in.pos());
+  if (in.Remaining() < 6) return std::nullopt;
+  const size_t length = in.GetU16At(in.Pos());
   if (length < 6) return std::nullopt;
-  ByteReader node(in.view(std::min(length, in.remaining())), "version resource");
-  in.alignTo(4);
-  *valueLength = node.u16At(2);
-  node.seek(6);
+  ByteReader node(in.ReadView(std::min(length, in.Remaining())), "version resource");
+  in.AlignTo(4);
+  *valueLength = node.GetU16At(2);
+  node.Seek(6);
   key->clear();
-  while (node.remaining() >= 2) {
-    const uint16_t c = node.u16();
+  while (node.Remaining() >= 2) {
+    const uint16_t c = node.ReadU16();
     if (c == 0) break;
     key->push_back(c < 0x80 ? static_cast<char>(c) : '?');
   }
-  node.alignTo(4);
+  node.AlignTo(4);
   return node;
 }
 
@@ -46,23 +46,23 @@ uint32_t ParseVersionResource(std::span<const uint8_t> resource, std::array<uint
   auto root = NextNode(in, &key, &valueLength);
   if (!root) return 0;
   uint32_t result = 0;
-  const size_t value = root->pos();
-  if (valueLength >= 52 && root->has(value, 52) && root->u32At(value) == 0xFEEF04BD) {
+  const size_t value = root->Pos();
+  if (valueLength >= 52 && root->Has(value, 52) && root->GetU32At(value) == 0xFEEF04BD) {
     // dwFileVersionMS, dwFileVersionLS, dwProductVersionMS, dwProductVersionLS.
-    root->skip(8);
-    const auto versions = root->view(16);
+    root->Skip(8);
+    const auto versions = root->ReadView(16);
     std::copy(versions.begin(), versions.end(), out.begin());
     result |= kVersionHasFixed;
   }
-  root->seek(value);
-  root->skip(std::min(valueLength, root->remaining()));
-  root->alignTo(4);
+  root->Seek(value);
+  root->Skip(std::min(valueLength, root->Remaining()));
+  root->AlignTo(4);
   // Children: StringFileInfo and VarFileInfo.
   while (auto child = NextNode(*root, &key, &valueLength)) {
     if (key != "VarFileInfo") continue;
     while (auto var = NextNode(*child, &key, &valueLength)) {
-      if (key == "Translation" && valueLength >= 4 && var->remaining() >= 4) {
-        const auto translation = var->view(4);
+      if (key == "Translation" && valueLength >= 4 && var->Remaining() >= 4) {
+        const auto translation = var->ReadView(4);
         std::copy(translation.begin(), translation.end(), out.begin() + 16);
         return result | kVersionHasTranslation;
       }

@@ -50,56 +50,56 @@ DialogTemplate ParseDialogTemplate(const uint8_t* data, size_t size) {
   uint16_t count = 0;
   if (size >= 4 && data[0] == 1 && data[1] == 0 && data[2] == 0xFF && data[3] == 0xFF) {
     t.extended = true;
-    r.skip(4);
-    t.helpId = r.u32();
-    t.exStyle = r.u32();
-    t.style = r.u32();
+    r.Skip(4);
+    t.helpId = r.ReadU32();
+    t.exStyle = r.ReadU32();
+    t.style = r.ReadU32();
   } else {
-    t.style = r.u32();
-    t.exStyle = r.u32();
+    t.style = r.ReadU32();
+    t.exStyle = r.ReadU32();
   }
-  count = r.u16();
-  t.x = r.s16();
-  t.y = r.s16();
-  t.cx = r.s16();
-  t.cy = r.s16();
-  t.menu = r.nameOrOrdinal();
-  t.windowClass = r.nameOrOrdinal();
-  t.caption = r.sz();
+  count = r.ReadU16();
+  t.x = r.ReadS16();
+  t.y = r.ReadS16();
+  t.cx = r.ReadS16();
+  t.cy = r.ReadS16();
+  t.menu = r.ReadNameOrOrdinal();
+  t.windowClass = r.ReadNameOrOrdinal();
+  t.caption = r.ReadSz();
   if (t.style & ws::DS_SETFONT) {
     t.hasFont = true;
-    t.pointSize = r.u16();
+    t.pointSize = r.ReadU16();
     if (t.extended) {
-      t.weight = r.u16();
-      t.italic = r.u8() != 0;
-      t.charset = r.u8();
+      t.weight = r.ReadU16();
+      t.italic = r.ReadU8() != 0;
+      t.charset = r.ReadU8();
     } else {
       t.charset = 1;  // DEFAULT_CHARSET
     }
-    t.faceName = r.sz();
+    t.faceName = r.ReadSz();
   }
   t.items.reserve(count);
   for (uint16_t i = 0; i < count; ++i) {
-    r.alignTo(4);
+    r.AlignTo(4);
     DialogItem item;
     if (t.extended) {
-      item.helpId = r.u32();
-      item.exStyle = r.u32();
-      item.style = r.u32();
+      item.helpId = r.ReadU32();
+      item.exStyle = r.ReadU32();
+      item.style = r.ReadU32();
     } else {
-      item.style = r.u32();
-      item.exStyle = r.u32();
+      item.style = r.ReadU32();
+      item.exStyle = r.ReadU32();
     }
-    item.x = r.s16();
-    item.y = r.s16();
-    item.cx = r.s16();
-    item.cy = r.s16();
-    item.id = t.extended ? r.u32() : r.u16();
-    item.windowClass = r.nameOrOrdinal();
-    if (item.windowClass.empty()) r.fail("item " + std::to_string(i) + " has no window class");
-    item.title = r.nameOrOrdinal();
-    const uint16_t extra = r.u16();
-    item.creationData = r.bytes(extra);
+    item.x = r.ReadS16();
+    item.y = r.ReadS16();
+    item.cx = r.ReadS16();
+    item.cy = r.ReadS16();
+    item.id = t.extended ? r.ReadU32() : r.ReadU16();
+    item.windowClass = r.ReadNameOrOrdinal();
+    if (item.windowClass.empty()) r.Fail("item " + std::to_string(i) + " has no window class");
+    item.title = r.ReadNameOrOrdinal();
+    const uint16_t extra = r.ReadU16();
+    item.creationData = r.ReadBytes(extra);
     t.items.push_back(std::move(item));
   }
   return t;

@@ -12,14 +12,14 @@ constexpr int kMaxDepth = 16;
 bool IsEmptyEntry(const MenuItem& item) { return !item.popup && item.id == 0 && item.text.empty(); }
 
 void ReadStandardItems(ResBytesReader& r, std::vector<MenuItem>& out, int depth) {
-  if (depth > kMaxDepth) r.fail("menu nested too deeply");
+  if (depth > kMaxDepth) r.Fail("menu nested too deeply");
   for (;;) {
     MenuItem item;
-    const uint16_t option = r.u16();
+    const uint16_t option = r.ReadU16();
     item.popup = (option & mf::POPUP) != 0;
     item.type = option & ~(mf::POPUP | mf::END);
-    if (!item.popup) item.id = r.u16();
-    item.text = r.sz();
+    if (!item.popup) item.id = r.ReadU16();
+    item.text = r.ReadSz();
     item.separator = (option & mf::SEPARATOR) != 0 || IsEmptyEntry(item);
     if (item.popup) ReadStandardItems(r, item.children, depth + 1);
     out.push_back(std::move(item));
@@ -28,20 +28,20 @@ void ReadStandardItems(ResBytesReader& r, std::vector<MenuItem>& out, int depth)
 }
 
 void ReadExtendedItems(ResBytesReader& r, std::vector<MenuItem>& out, int depth) {
-  if (depth > kMaxDepth) r.fail("menu nested too deeply");
+  if (depth > kMaxDepth) r.Fail("menu nested too deeply");
   for (;;) {
-    r.alignTo(4);
+    r.AlignTo(4);
     MenuItem item;
-    item.type = r.u32();
-    item.state = r.u32();
-    item.id = r.u32();
-    const uint16_t info = r.u16();
-    item.text = r.sz();
+    item.type = r.ReadU32();
+    item.state = r.ReadU32();
+    item.id = r.ReadU32();
+    const uint16_t info = r.ReadU16();
+    item.text = r.ReadSz();
     item.popup = (info & 0x01) != 0;
     item.separator = (item.type & mf::MFT_SEPARATOR) != 0 || IsEmptyEntry(item);
     if (item.popup) {
-      r.alignTo(4);
-      item.helpId = r.u32();
+      r.AlignTo(4);
+      item.helpId = r.ReadU32();
       ReadExtendedItems(r, item.children, depth + 1);
     }
     out.push_back(std::move(item));
@@ -70,18 +70,18 @@ const MenuItem* MenuTemplate::FindCommand(uint32_t id) const { return FindIn(ite
 MenuTemplate ParseMenuTemplate(const uint8_t* data, size_t size) {
   ResBytesReader r(data, size, "menu template");
   MenuTemplate m;
-  const uint16_t version = r.u16();
-  const uint16_t offset = r.u16();
+  const uint16_t version = r.ReadU16();
+  const uint16_t offset = r.ReadU16();
   if (version == 0) {
-    r.skip(offset);
-    if (!r.atEnd()) ReadStandardItems(r, m.items, 0);
+    r.Skip(offset);
+    if (!r.AtEnd()) ReadStandardItems(r, m.items, 0);
   } else if (version == 1) {
     m.extended = true;
-    m.helpId = r.u32();
-    r.seek(4 + static_cast<size_t>(offset));
-    if (!r.atEnd()) ReadExtendedItems(r, m.items, 0);
+    m.helpId = r.ReadU32();
+    r.Seek(4 + static_cast<size_t>(offset));
+    if (!r.AtEnd()) ReadExtendedItems(r, m.items, 0);
   } else {
-    r.fail("unknown menu template version " + std::to_string(version));
+    r.Fail("unknown menu template version " + std::to_string(version));
   }
   return m;
 }
@@ -96,13 +96,13 @@ bool LoadMenuTemplate(Program program, uint32_t id, MenuTemplate& out) {
 std::vector<Accelerator> ParseAcceleratorTable(const uint8_t* data, size_t size) {
   ResBytesReader r(data, size, "accelerator table");
   std::vector<Accelerator> out;
-  while (!r.atEnd()) {
+  while (!r.AtEnd()) {
     Accelerator a;
-    const uint16_t flags = r.u16();
+    const uint16_t flags = r.ReadU16();
     a.flags = flags & ~accel::LAST;
-    a.key = r.u16();
-    a.id = r.u16();
-    r.u16();  // padding
+    a.key = r.ReadU16();
+    a.id = r.ReadU16();
+    r.ReadU16();  // padding
     out.push_back(a);
     if (flags & accel::LAST) break;
   }

@@ -26,29 +26,29 @@ bool PeImage::Parse(const uint8_t* data, size_t size, std::string* error) {
   if (!data || size < 64) return Fail(error, "the file is too small to be an executable");
   // Every field is read only after `has` found its header whole: the reader raises nothing here.
   ByteReader b(data, size, "executable");
-  dos_.magic = b.u16At(0);
-  dos_.relocTableOffset = b.u16At(24);
-  dos_.newHeaderOffset = b.u32At(60);
+  dos_.magic = b.GetU16At(0);
+  dos_.relocTableOffset = b.GetU16At(24);
+  dos_.newHeaderOffset = b.GetU32At(60);
   if (dos_.magic != 0x5A4D) return Fail(error, "the file does not begin with \"MZ\"");
   const uint64_t nt = dos_.newHeaderOffset;
-  if (!b.has(nt, 4)) return Fail(error, "the new-header offset lies outside the file");
-  if (b.u32At(nt) != 0x00004550) return Fail(error, "no PE signature at the new-header offset");
+  if (!b.Has(nt, 4)) return Fail(error, "the new-header offset lies outside the file");
+  if (b.GetU32At(nt) != 0x00004550) return Fail(error, "no PE signature at the new-header offset");
 
   const uint64_t fh = nt + 4;
-  if (!b.has(fh, 20)) return Fail(error, "the file header is truncated");
-  b.seek(fh);
-  file_.machine = b.u16();
-  file_.numberOfSections = b.u16();
-  file_.timeDateStamp = b.u32();
-  file_.pointerToSymbolTable = b.u32();
-  file_.numberOfSymbols = b.u32();
-  file_.sizeOfOptionalHeader = b.u16();
-  file_.characteristics = b.u16();
+  if (!b.Has(fh, 20)) return Fail(error, "the file header is truncated");
+  b.Seek(fh);
+  file_.machine = b.ReadU16();
+  file_.numberOfSections = b.ReadU16();
+  file_.timeDateStamp = b.ReadU32();
+  file_.pointerToSymbolTable = b.ReadU32();
+  file_.numberOfSymbols = b.ReadU32();
+  file_.sizeOfOptionalHeader = b.ReadU16();
+  file_.characteristics = b.ReadU16();
 
   const uint64_t oh = fh + 20;
   const uint32_t soh = file_.sizeOfOptionalHeader;
-  if (!b.has(oh, std::max<uint32_t>(soh, 2))) return Fail(error, "the optional header is truncated");
-  opt_.magic = b.u16();
+  if (!b.Has(oh, std::max<uint32_t>(soh, 2))) return Fail(error, "the optional header is truncated");
+  opt_.magic = b.ReadU16();
   uint32_t fixed;
   if (opt_.magic == kMagicPe32)
     fixed = 96;
@@ -57,24 +57,24 @@ bool PeImage::Parse(const uint8_t* data, size_t size, std::string* error) {
   else
     return Fail(error, "unknown optional header magic " + Format("0x%X", opt_.magic));
   if (soh < fixed) return Fail(error, "the optional header is too small");
-  b.skip(2);  // linker version
-  opt_.sizeOfCode = b.u32();
-  opt_.sizeOfInitializedData = b.u32();
-  opt_.sizeOfUninitializedData = b.u32();
-  opt_.addressOfEntryPoint = b.u32();
-  opt_.baseOfCode = b.u32();
-  if (!Is64()) b.skip(4);  // base of data
-  opt_.imageBase = Is64() ? b.u64() : b.u32();
-  opt_.sectionAlignment = b.u32();
-  opt_.fileAlignment = b.u32();
-  b.skip(16);  // operating system, image and subsystem versions, Win32 version value
-  opt_.sizeOfImage = b.u32();
-  opt_.sizeOfHeaders = b.u32();
-  opt_.checkSum = b.u32();
-  opt_.subsystem = b.u16();
-  opt_.dllCharacteristics = b.u16();
-  b.seek(oh + fixed - 4);  // past the stack and heap sizes and the loader flags
-  opt_.numberOfRvaAndSizes = b.u32();
+  b.Skip(2);  // linker version
+  opt_.sizeOfCode = b.ReadU32();
+  opt_.sizeOfInitializedData = b.ReadU32();
+  opt_.sizeOfUninitializedData = b.ReadU32();
+  opt_.addressOfEntryPoint = b.ReadU32();
+  opt_.baseOfCode = b.ReadU32();
+  if (!Is64()) b.Skip(4);  // base of data
+  opt_.imageBase = Is64() ? b.ReadU64() : b.ReadU32();
+  opt_.sectionAlignment = b.ReadU32();
+  opt_.fileAlignment = b.ReadU32();
+  b.Skip(16);  // operating system, image and subsystem versions, Win32 version value
+  opt_.sizeOfImage = b.ReadU32();
+  opt_.sizeOfHeaders = b.ReadU32();
+  opt_.checkSum = b.ReadU32();
+  opt_.subsystem = b.ReadU16();
+  opt_.dllCharacteristics = b.ReadU16();
+  b.Seek(oh + fixed - 4);  // past the stack and heap sizes and the loader flags
+  opt_.numberOfRvaAndSizes = b.ReadU32();
 
   offsets_.fileHeader = static_cast<uint32_t>(fh);
   offsets_.optionalHeader = static_cast<uint32_t>(oh);
@@ -83,7 +83,7 @@ bool PeImage::Parse(const uint8_t* data, size_t size, std::string* error) {
 
   // Only the entries that fit in the optional header count, 16 at most.
   const uint32_t ndirs = std::min<uint32_t>({opt_.numberOfRvaAndSizes, kNumDirectories, (soh - fixed) / 8});
-  for (uint32_t i = 0; i < ndirs; ++i) dirs_.push_back({b.u32(), b.u32()});  // a braced list reads in order
+  for (uint32_t i = 0; i < ndirs; ++i) dirs_.push_back({b.ReadU32(), b.ReadU32()});  // a braced list reads in order
 
   if (!IsPowerOfTwo(opt_.fileAlignment)) return Fail(error, "the file alignment is not a power of two");
   if (!IsPowerOfTwo(opt_.sectionAlignment))
@@ -94,22 +94,22 @@ bool PeImage::Parse(const uint8_t* data, size_t size, std::string* error) {
   const uint64_t st = oh + soh;
   const uint32_t count = file_.numberOfSections;
   if (count == 0) return Fail(error, "the image has no sections");
-  if (!b.has(st, 40ull * count)) return Fail(error, "the section table lies outside the file");
+  if (!b.Has(st, 40ull * count)) return Fail(error, "the section table lies outside the file");
   offsets_.sectionTable = static_cast<uint32_t>(st);
-  b.seek(st);
+  b.Seek(st);
   const uint64_t imageEnd = AlignUp(opt_.sizeOfImage, opt_.sectionAlignment);
   uint64_t prevEnd = 0;
   for (uint32_t i = 0; i < count; ++i) {
     SectionHeader s;
-    const auto name = b.view(8);
+    const auto name = b.ReadView(8);
     s.name.assign(name.begin(), std::find(name.begin(), name.end(), 0));
-    s.virtualSize = b.u32();
-    s.virtualAddress = b.u32();
-    s.sizeOfRawData = b.u32();
-    s.pointerToRawData = b.u32();
-    b.skip(12);  // relocations, line numbers and their counts
-    s.characteristics = b.u32();
-    if (s.sizeOfRawData && !b.has(s.pointerToRawData, s.sizeOfRawData))
+    s.virtualSize = b.ReadU32();
+    s.virtualAddress = b.ReadU32();
+    s.sizeOfRawData = b.ReadU32();
+    s.pointerToRawData = b.ReadU32();
+    b.Skip(12);  // relocations, line numbers and their counts
+    s.characteristics = b.ReadU32();
+    if (s.sizeOfRawData && !b.Has(s.pointerToRawData, s.sizeOfRawData))
       return Fail(error, "the data of section " + std::to_string(i + 1) + " lies outside the file");
     const uint64_t end = static_cast<uint64_t>(s.virtualAddress) + s.MemorySize();
     if (s.virtualAddress < prevEnd)
@@ -187,10 +187,10 @@ bool FindExportNames(const PeImage& img, std::optional<ByteReader>* names, std::
   if (d.rva == 0) return true;
   const auto dir = img.Reader(d.rva, 40);
   if (!dir) return Fail(error, "the export directory lies outside the file");
-  const uint32_t count = dir->u32At(24);
+  const uint32_t count = dir->GetU32At(24);
   if (count == 0) return true;
   if (count > 0x3FFFFFFF) return Fail(error, "the export name count is out of range");
-  *names = img.Reader(dir->u32At(32), count * 4);
+  *names = img.Reader(dir->GetU32At(32), count * 4);
   if (!*names) return Fail(error, "the export name table lies outside the file");
   return true;
 }
@@ -204,8 +204,8 @@ bool PeImage::ExportNames(std::vector<std::string>* names, std::string* error) c
   if (!FindExportNames(*this, &t, error)) return false;
   // Bounds the work on a hostile table whose entries all point at one long name.
   uint64_t budget = 64u << 20;
-  for (uint32_t i = 0; t && !t->atEnd(); ++i) {
-    auto s = StringAt(t->u32());
+  for (uint32_t i = 0; t && !t->AtEnd(); ++i) {
+    auto s = StringAt(t->ReadU32());
     if (!s) return Fail(error, "export name " + std::to_string(i + 1) + " lies outside the file");
     if (s->size() + 1 > budget) return Fail(error, "the export names are too long");
     budget -= s->size() + 1;
@@ -219,8 +219,8 @@ bool PeImage::ExportsName(const std::string& name) const {
   std::optional<ByteReader> t;
   if (!FindExportNames(*this, &t, nullptr)) return false;
   const uint32_t len = static_cast<uint32_t>(name.size()) + 1;
-  while (t && !t->atEnd()) {
-    const uint8_t* p = RvaToPointer(t->u32(), len);
+  while (t && !t->AtEnd()) {
+    const uint8_t* p = RvaToPointer(t->ReadU32(), len);
     if (p && std::equal(name.begin(), name.end(), p) && p[len - 1] == 0) return true;
   }
   return false;
@@ -238,7 +238,7 @@ bool PeImage::ImportedDlls(std::vector<std::string>* names, std::string* error) 
       complete = Fail(error, "an import descriptor lies outside the file");
       break;
     }
-    const uint32_t nameRva = descriptor->u32At(12);
+    const uint32_t nameRva = descriptor->GetU32At(12);
     if (nameRva == 0) break;
     auto s = StringAt(nameRva, 512);
     if (!s) {
@@ -261,21 +261,21 @@ class ResourceWalker {
     const auto h = At(off, 16);
     if (!h) return Fail(error, "a resource directory lies outside the file");
     if (!dirs_.insert(off).second) return Fail(error, "the resource directories form a loop or share a subdirectory");
-    const uint32_t total = uint32_t(h->u16At(12)) + h->u16At(14);
+    const uint32_t total = uint32_t(h->GetU16At(12)) + h->GetU16At(14);
     if (total == 0) return true;
     auto e = At(uint64_t(off) + 16, total * 8);
     if (!e) return Fail(error, "a resource directory's entries lie outside the file");
-    while (!e->atEnd()) {
-      const uint32_t nameField = e->u32(), dataField = e->u32();
+    while (!e->AtEnd()) {
+      const uint32_t nameField = e->ReadU32(), dataField = e->ReadU32();
       NameOrOrdinal id;
       if (nameField & 0x80000000u) {
         const uint32_t so = nameField & 0x7FFFFFFFu;
         const auto s = At(so, 2);
-        const uint16_t len = s ? s->u16At(0) : 0;
+        const uint16_t len = s ? s->GetU16At(0) : 0;
         auto chars = len ? At(uint64_t(so) + 2, uint32_t(len) * 2) : s;
         if (!chars) return Fail(error, "a resource name lies outside the file");
         id.isOrdinal = false;
-        for (uint16_t c = 0; c < len; ++c) id.name.push_back(static_cast<char16_t>(chars->u16()));
+        for (uint16_t c = 0; c < len; ++c) id.name.push_back(static_cast<char16_t>(chars->ReadU16()));
       } else {
         if (nameField > 0xFFFF) return Fail(error, "a resource id is out of range");
         id = NameOrOrdinal::Ordinal(static_cast<uint16_t>(nameField));
@@ -294,9 +294,9 @@ class ResourceWalker {
       if (!d) return Fail(error, "a resource data entry lies outside the file");
       if (!entries_.insert(dataField).second) return Fail(error, "resource data entries are shared");
       leaf->language = id.ordinal;
-      leaf->dataRva = d->u32();
-      leaf->size = d->u32();
-      leaf->codePage = d->u32();
+      leaf->dataRva = d->ReadU32();
+      leaf->size = d->ReadU32();
+      leaf->codePage = d->ReadU32();
       out_->push_back(*leaf);
     }
     return true;

@@ -56,15 +56,15 @@ bool CExeFile::Open(const std::string& path) {
   kind_ = kindUnknown;
   if (!CMappedFile::Open(path)) return false;
   const ByteReader r(view_, size_, "executable");
-  if (!r.has(0, 64) || r.u16At(0) != 0x5A4D) return false;  // "MZ"
-  if (r.u16At(24) < 64) {
+  if (!r.Has(0, 64) || r.GetU16At(0) != 0x5A4D) return false;  // "MZ"
+  if (r.GetU16At(24) < 64) {
     kind_ = kindDos;
     return false;
   }
-  const uint32_t off = r.u32At(60);
-  if (!r.has(off, 4) || off > 0x7FFFFFFF) return false;
+  const uint32_t off = r.GetU32At(60);
+  if (!r.Has(off, 4) || off > 0x7FFFFFFF) return false;
   headerOffset_ = static_cast<int32_t>(off);
-  const uint32_t signature = r.u32At(off);
+  const uint32_t signature = r.GetU32At(off);
   if ((signature & 0xFFFF) == 0x454C)  // "LE"
     kind_ = kindLe;
   else if ((signature & 0xFFFF) == 0x454E)  // "NE"

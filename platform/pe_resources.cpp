@@ -294,7 +294,7 @@ bool ResourceUpdater::Build(std::vector<uint8_t>* out, std::string* error) const
     if (!at) return Fail(error, "the debug directory lies outside the file");
     const ByteReader in(image_, "PE image");
     for (uint32_t k = 0; k + 28 <= dd.size; k += 28) {
-      const uint32_t ptr = in.u32At(*at + k + 24);
+      const uint32_t ptr = in.GetU32At(*at + k + 24);
       if (ptr >= oldStart && ptr < oldEnd) return Fail(error, "debug data lies in the resource section");
       if (ptr >= oldEnd) debugPointers.push_back(*at + k + 24);
     }

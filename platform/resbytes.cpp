@@ -4,27 +4,27 @@
 
 namespace kyp {
 
-std::u16string ResBytesReader::sz16() {
+std::u16string ResBytesReader::ReadSz16() {
   std::u16string text;
   for (;;) {
-    const char16_t c = static_cast<char16_t>(u16());
+    const char16_t c = static_cast<char16_t>(ReadU16());
     if (c == 0) break;
     text.push_back(c);
   }
   return text;
 }
 
-std::string ResBytesReader::sz() { return Utf16ToUtf8(sz16()); }
+std::string ResBytesReader::ReadSz() { return Utf16ToUtf8(ReadSz16()); }
 
-NameOrOrdinal ResBytesReader::nameOrOrdinal() {
+NameOrOrdinal ResBytesReader::ReadNameOrOrdinal() {
   NameOrOrdinal out;
-  need(2);
-  if (data()[pos()] == 0xFF && data()[pos() + 1] == 0xFF) {
-    advance(2);
+  Need(2);
+  if (Data()[Pos()] == 0xFF && Data()[Pos() + 1] == 0xFF) {
+    Advance(2);
     out.isOrdinal = true;
-    out.ordinal = u16();
+    out.ordinal = ReadU16();
   } else {
-    out.name = sz16();
+    out.name = ReadSz16();
   }
   return out;
 }

@@ -18,11 +18,11 @@ class ResBytesReader : public ByteReader {
   using ByteReader::ByteReader;
 
   // A zero-terminated UTF-16 string, returned as UTF-8.
-  std::string sz();
+  std::string ReadSz();
   // The same as it is stored.
-  std::u16string sz16();
+  std::u16string ReadSz16();
   // 0xFFFF + ordinal, or a zero-terminated UTF-16 string (0x0000 alone = empty).
-  NameOrOrdinal nameOrOrdinal();
+  NameOrOrdinal ReadNameOrOrdinal();
 };
 
 }  // namespace kyp

@@ -26,10 +26,10 @@ constexpr int32_t kMaxSide = 32768;
 // The colour table of a checked DIB.
 std::vector<QRgb> ColourTable(const std::vector<uint8_t>& d, const DibInfo& info) {
   ByteReader r(d, "bitmap");
-  r.seek(info.tableOffset);
+  r.Seek(info.tableOffset);
   std::vector<QRgb> table(info.tableEntries);
   for (QRgb& entry : table) {
-    const auto quad = r.view(4);  // blue, green, red, reserved
+    const auto quad = r.ReadView(4);  // blue, green, red, reserved
     entry = qRgb(quad[2], quad[1], quad[0]);
   }
   return table;
@@ -40,26 +40,26 @@ std::vector<QRgb> ColourTable(const std::vector<uint8_t>& d, const DibInfo& info
 DibInfo ParseDib(const std::vector<uint8_t>& d) {
   DibInfo info;
   ByteReader r(d, "bitmap");
-  const bool isFile = r.has(0, 2) && r.u16At(0) == 0x4D42;  // "BM"
+  const bool isFile = r.Has(0, 2) && r.GetU16At(0) == 0x4D42;  // "BM"
   uint64_t fileBits = 0;
   if (isFile) {
-    if (!r.has(0, 14)) Damaged(IDS_DIB_NO_FILE_HEADER);
-    fileBits = r.u32At(10);
+    if (!r.Has(0, 14)) Damaged(IDS_DIB_NO_FILE_HEADER);
+    fileBits = r.GetU32At(10);
     info.headerOffset = 14;
   }
-  if (!r.has(info.headerOffset, 40)) Damaged(IDS_DIB_NO_INFO_HEADER);
+  if (!r.Has(info.headerOffset, 40)) Damaged(IDS_DIB_NO_INFO_HEADER);
   // BITMAPINFOHEADER.
-  r.seek(info.headerOffset);
-  const uint32_t headerSize = r.u32();
+  r.Seek(info.headerOffset);
+  const uint32_t headerSize = r.ReadU32();
   if (headerSize < 40) Damaged(IDS_DIB_BAD_HEADER_SIZE);
-  if (!r.has(info.headerOffset, headerSize)) Damaged(IDS_DIB_HEADER_PAST_END);
-  const int32_t width = r.s32();
-  const int32_t height = r.s32();
-  r.skip(2);  // planes
-  info.bitCount = r.u16();
-  const uint32_t compression = r.u32();
-  r.skip(12);  // image size, resolution
-  info.colorsUsed = r.u32();
+  if (!r.Has(info.headerOffset, headerSize)) Damaged(IDS_DIB_HEADER_PAST_END);
+  const int32_t width = r.ReadS32();
+  const int32_t height = r.ReadS32();
+  r.Skip(2);  // planes
+  info.bitCount = r.ReadU16();
+  const uint32_t compression = r.ReadU32();
+  r.Skip(12);  // image size, resolution
+  info.colorsUsed = r.ReadU32();
   if (width <= 0 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide)
     Damaged(IDS_DIB_BAD_SIZE);
   info.width = width;
@@ -73,16 +73,16 @@ DibInfo ParseDib(const std::vector<uint8_t>& d) {
   // Colour table: the used-colour count, else 2^bits entries for up to 8 bits, none above.
   const uint64_t entries = info.colorsUsed != 0 ? info.colorsUsed : (info.bitCount <= 8 ? (1u << info.bitCount) : 0);
   info.tableOffset = info.headerOffset + headerSize;
-  if (!r.has(info.tableOffset, 4 * entries)) Damaged(IDS_DIB_TABLE_PAST_END);
+  if (!r.Has(info.tableOffset, 4 * entries)) Damaged(IDS_DIB_TABLE_PAST_END);
   info.tableEntries = size_t(entries);
   uint64_t bits = info.tableOffset + 4 * entries;
   if (isFile) {
-    if (fileBits < info.tableOffset || !r.has(fileBits, 0)) Damaged(IDS_DIB_BITS_OUTSIDE);
+    if (fileBits < info.tableOffset || !r.Has(fileBits, 0)) Damaged(IDS_DIB_BITS_OUTSIDE);
     bits = fileBits;
   }
   info.bitsOffset = size_t(bits);
   info.stride = size_t((uint64_t(info.width) * info.bitCount + 31) / 32 * 4);
-  if (!r.has(bits, uint64_t(info.stride) * info.height)) Damaged(IDS_DIB_BITS_SHORT);
+  if (!r.Has(bits, uint64_t(info.stride) * info.height)) Damaged(IDS_DIB_BITS_SHORT);
   return info;
 }
 

@@ -17,13 +17,13 @@ namespace kyp {
 
 void CFileTable::Start() {
   data_ = SetupBytes();
-  data_.u32(0);
+  data_.WriteU32(0);
   count_ = 0;
   ahead_.reset();
 }
 
 uint32_t CFileTable::Append(const std::vector<uint8_t>& entry) {
-  data_.bytes(entry);
+  data_.WriteBytes(entry);
   if (ahead_) ahead_->Append(entry.data(), entry.size());
   return count_++;
 }
@@ -35,7 +35,7 @@ bool CFileTable::StartAhead(uint32_t finalCount) {
     return false;
   }
   aheadCount_ = finalCount;
-  const std::vector<uint8_t>& bytes = data_.bytes();
+  const std::vector<uint8_t>& bytes = data_.Bytes();
   uint8_t head[4];
   PutU32(head, finalCount);
   ahead_->Append(head, sizeof head);
@@ -44,8 +44,8 @@ bool CFileTable::StartAhead(uint32_t finalCount) {
 }
 
 void CFileTable::WriteBlock(CFile& output, const std::string& outputPath) {
-  data_.putU32At(0, count_);
-  std::vector<uint8_t>& bytes = data_.bytes();
+  data_.PutU32At(0, count_);
+  std::vector<uint8_t>& bytes = data_.Bytes();
   if (bytes.size() > 0xFFFFFFFFu)
     throw cCustomException(ReplaceFirstPercentS(ResString(IDS_TOO_LARGE_FOR_INSTALLER), outputPath));
   // The table compressed as it grew serves when it holds these very bytes.
@@ -104,30 +104,30 @@ uint32_t WriteFileEntry(CFileTable& table, const FileEntry& entry, std::string_v
   const bool hasVersion = (entry.flags & entryflag::kVersionMask) != 0;
   const bool hasTimes = (entry.flags & entryflag::kHasTimes) != 0;
   SetupBytes rec;
-  rec.u16(0);  // the record's size, filled in below
-  rec.u16(entry.dataKind);
-  rec.u16(iconIndex);
-  rec.u32(entry.dataOffset);
-  rec.u32(entry.storedSize);
-  rec.u32(0);
-  rec.u32(entry.sourceSize);
-  rec.u32(entry.checksum);
-  rec.u32(entry.flags);
-  rec.u32(entry.flags2);
-  rec.u32(0);
-  rec.u16(entry.refVersion);
-  rec.u16(entry.refEntry);
-  rec.u16(static_cast<uint16_t>(entry.destKind));
-  if (hasVersion) rec.bytes(entry.versionData);
-  if (hasTimes) rec.bytes(entry.fileTimes);
+  rec.WriteU16(0);  // the record's size, filled in below
+  rec.WriteU16(entry.dataKind);
+  rec.WriteU16(iconIndex);
+  rec.WriteU32(entry.dataOffset);
+  rec.WriteU32(entry.storedSize);
+  rec.WriteU32(0);
+  rec.WriteU32(entry.sourceSize);
+  rec.WriteU32(entry.checksum);
+  rec.WriteU32(entry.flags);
+  rec.WriteU32(entry.flags2);
+  rec.WriteU32(0);
+  rec.WriteU16(entry.refVersion);
+  rec.WriteU16(entry.refEntry);
+  rec.WriteU16(static_cast<uint16_t>(entry.destKind));
+  if (hasVersion) rec.WriteBytes(entry.versionData);
+  if (hasTimes) rec.WriteBytes(entry.fileTimes);
   const std::string* const texts[] = {&entry.name,   &startMenuFolder, &startMenuName,
                                       &startMenuArgs, &iconFile,        &shortcutName,
                                       &shortcutArgs,  &shortcutIconFile, &entry.commandLine};
-  for (const std::string* text : texts) rec.Sz(*text, entry.name);
-  if (entry.destKind == destkind::kOther) rec.Sz(customDest, entry.name);
-  if (rec.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_ENTRY_TOO_LONG), entry.name));
-  rec.putU16At(0, static_cast<uint16_t>(rec.size()));
-  return table.Append(rec.bytes());
+  for (const std::string* text : texts) rec.WriteSz(*text, entry.name);
+  if (entry.destKind == destkind::kOther) rec.WriteSz(customDest, entry.name);
+  if (rec.Size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_ENTRY_TOO_LONG), entry.name));
+  rec.PutU16At(0, static_cast<uint16_t>(rec.Size()));
+  return table.Append(rec.Bytes());
 }
 
 void CSetupBuilder::StartTablesAhead() {

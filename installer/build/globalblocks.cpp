@@ -72,7 +72,7 @@ std::vector<uint8_t> GlobalHeaderPayload(const CDataArray& project, int forcedPa
                                          std::vector<std::string>& bitmaps) {
   const CWizTemplate& t = project.wizTemplate;
   SetupBytes p;
-  p.zeros(kGlobalHeaderSize);  // the fixed part, filled in at the end
+  p.WriteZeros(kGlobalHeaderSize);  // the fixed part, filled in at the end
   t.buttonBar.WriteToSetup(p);
 
   // The page kinds some version shows.
@@ -93,38 +93,38 @@ std::vector<uint8_t> GlobalHeaderPayload(const CDataArray& project, int forcedPa
   uint32_t subkeyAt = 0, requiredAt = 0, downloadAt = 0;
   std::string subkey;
   const uint32_t root = SplitRegistryRoot(project.skipIfRegistryKey, &subkey);
-  if (root != 0) subkeyAt = p.Sz(subkey, IDS_FIELD_SKIP_REG_KEY);
-  if (!project.requiredFile.empty()) requiredAt = p.Sz(project.requiredFile, IDS_FIELD_REQUIRED_FILE);
+  if (root != 0) subkeyAt = p.WriteSz(subkey, IDS_FIELD_SKIP_REG_KEY);
+  if (!project.requiredFile.empty()) requiredAt = p.WriteSz(project.requiredFile, IDS_FIELD_REQUIRED_FILE);
   const std::string url = DownloadAddress(project);
-  if (!url.empty()) downloadAt = p.Sz(url, IDS_FIELD_DOWNLOAD_URL);
+  if (!url.empty()) downloadAt = p.WriteSz(url, IDS_FIELD_DOWNLOAD_URL);
 
   // The fixed part.
   uint8_t font[LOGFONT::kSize];
   t.font.ToBytes(font);
-  p.putU32At(0, WindowWord(project));
-  p.putU32At(4, project.backgroundColor);
-  p.putU32At(8, project.backgroundColor2);
-  p.putU32At(12, static_cast<uint32_t>(t.width));
-  p.putU32At(16, static_cast<uint32_t>(t.height));
-  p.putU32At(20, t.flags);
-  std::copy(font, font + LOGFONT::kSize, p.bytes().begin() + 24);
-  p.putU32At(84, t.buttonBarColor);
-  p.putU32At(88, static_cast<uint32_t>(t.buttonBarHeight));
-  p.putU32At(92, static_cast<uint32_t>(t.buttonBar.size()));
-  p.putU32At(96, kButtonBarRecordsOffset);
-  p.putU32At(100, root);
-  p.putU32At(104, subkeyAt);
-  p.putU32At(108, requiredAt);
-  p.putU32At(112, downloadAt);
-  for (int k = 0; k < kPageKinds; ++k) p.putU32At(126 + 4 * static_cast<size_t>(k), pageOffsets[k]);
-  return p.take();
+  p.PutU32At(0, WindowWord(project));
+  p.PutU32At(4, project.backgroundColor);
+  p.PutU32At(8, project.backgroundColor2);
+  p.PutU32At(12, static_cast<uint32_t>(t.width));
+  p.PutU32At(16, static_cast<uint32_t>(t.height));
+  p.PutU32At(20, t.flags);
+  std::copy(font, font + LOGFONT::kSize, p.Bytes().begin() + 24);
+  p.PutU32At(84, t.buttonBarColor);
+  p.PutU32At(88, static_cast<uint32_t>(t.buttonBarHeight));
+  p.PutU32At(92, static_cast<uint32_t>(t.buttonBar.size()));
+  p.PutU32At(96, kButtonBarRecordsOffset);
+  p.PutU32At(100, root);
+  p.PutU32At(104, subkeyAt);
+  p.PutU32At(108, requiredAt);
+  p.PutU32At(112, downloadAt);
+  for (int k = 0; k < kPageKinds; ++k) p.PutU32At(126 + 4 * static_cast<size_t>(k), pageOffsets[k]);
+  return p.Take();
 }
 
 std::vector<uint8_t> PageBitmapsPayload(const std::vector<std::string>& paths) {
   constexpr size_t kFileHeader = 14;
   SetupBytes p;
-  p.u32(static_cast<uint32_t>(paths.size()));
-  p.zeros(4 * paths.size());
+  p.WriteU32(static_cast<uint32_t>(paths.size()));
+  p.WriteZeros(4 * paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
     CFile f;
     if (!f.Open(paths[i], CFile::modeRead)) continue;
@@ -138,21 +138,21 @@ std::vector<uint8_t> PageBitmapsPayload(const std::vector<std::string>& paths) {
       continue;
     }
     if (!IsUsableBitmapFile(content.data(), content.size())) continue;
-    p.putU32At(4 + 4 * i, p.Offset());
-    p.bytes(content.data() + kFileHeader, content.size() - kFileHeader);
+    p.PutU32At(4 + 4 * i, p.Offset());
+    p.WriteBytes(content.data() + kFileHeader, content.size() - kFileHeader);
   }
-  return p.take();
+  return p.Take();
 }
 
 std::vector<uint8_t> BackgroundTextStylePayload(const CDataArray& project) {
   SetupBytes p;
-  p.u32(project.shadowColor);
-  p.u32(project.textColor);
-  p.u32((project.windowFlags & winflag::kTextRight) ? 1 : 0);
+  p.WriteU32(project.shadowColor);
+  p.WriteU32(project.textColor);
+  p.WriteU32((project.windowFlags & winflag::kTextRight) ? 1 : 0);
   uint8_t font[LOGFONT::kSize];
   project.backgroundFont.ToBytes(font);
-  p.bytes(font, sizeof font);
-  return p.take();
+  p.WriteBytes(font, sizeof font);
+  return p.Take();
 }
 
 void WriteGlobalBlocks(const CDataArray& project, CFile& output, int forcedPage) {
@@ -169,8 +169,8 @@ void WriteGlobalBlocks(const CDataArray& project, CFile& output, int forcedPage)
   }
   if (project.windowKind == windowkind::kFullScreen && !project.backgroundText.empty()) {
     SetupBytes text;
-    text.Sz(project.backgroundText, IDS_FIELD_BACKGROUND_TEXT);
-    WritePayloadBlock(writer, blk::kBackgroundText, text.bytes());
+    text.WriteSz(project.backgroundText, IDS_FIELD_BACKGROUND_TEXT);
+    WritePayloadBlock(writer, blk::kBackgroundText, text.Bytes());
     std::vector<uint8_t> style = BackgroundTextStylePayload(project);
     WritePayloadBlock(writer, blk::kBackgroundTextStyle, style);
   }

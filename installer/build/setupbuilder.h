@@ -64,7 +64,7 @@ class CFileTable {
   void WriteBlock(CFile& output, const std::string& outputPath);
 
   uint32_t count() const { return count_; }
-  const std::vector<uint8_t>& bytes() const { return data_.bytes(); }
+  const std::vector<uint8_t>& bytes() const { return data_.Bytes(); }
 
  private:
   SetupBytes data_;

@@ -54,24 +54,24 @@ std::vector<uint8_t> PrepareUninstaller(const CDataArray& project) {
 
 void WriteUninstallerTexts(CFile& out, const CData& version) {
   ByteWriter body;
-  body.u16(1);
+  body.WriteU16(1);
   const std::vector<std::string> none;
   const auto& texts = version.texts.size() > static_cast<size_t>(wiztext::kUninstaller)
                           ? version.texts[wiztext::kUninstaller]
                           : none;
   if (texts.size() > 0xFFFF) throw cCustomException(ResString(IDS_UNINSTALLER_TOO_MANY_TEXTS));
-  body.u16(static_cast<uint16_t>(texts.size()));
+  body.WriteU16(static_cast<uint16_t>(texts.size()));
   for (const auto& text : texts) {
     std::string t = text;
     ExpandTitleMacro(t, version.productTitle);
     const std::string bytes = ToCp936(t, IDS_FIELD_UNINSTALLER_TEXT);
     if (bytes.size() > 0xFFFF) throw cCustomException(ResString(IDS_UNINSTALLER_TEXT_TOO_LONG));
-    body.u16(static_cast<uint16_t>(bytes.size()));
-    body.bytes(bytes);
+    body.WriteU16(static_cast<uint16_t>(bytes.size()));
+    body.WriteBytes(bytes);
   }
   CBlockWriter writer(out);
   writer.BeginBlock(blk::kUninstallTexts, 0, 0);
-  out.Write(body.bytes().data(), body.size());
+  out.Write(body.Bytes().data(), body.Size());
   writer.EndBlock();
   writer.BeginBlock(blk::kEnd, 0, 0);
   writer.EndBlock();

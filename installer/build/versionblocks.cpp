@@ -42,14 +42,14 @@ uint16_t Count16(size_t n, uint32_t whatId) {
 
 void WriteTextGroups(SetupBytes& p, const CData& version, const FinishActions& actions) {
   for (int g = 0; g < kWizTextGroups; ++g) {
-    p.putU32At(86 + 4 * static_cast<size_t>(g), p.Offset());
+    p.PutU32At(86 + 4 * static_cast<size_t>(g), p.Offset());
     const size_t count = (g == wiztext::kUninstaller || static_cast<size_t>(g) >= version.texts.size())
                              ? 0
                              : version.texts[g].size();
-    p.u16(Count16(count, IDS_FIELD_WIZARD_TEXT));
+    p.WriteU16(Count16(count, IDS_FIELD_WIZARD_TEXT));
     for (size_t j = 0; j < count; ++j) {
       const std::string text = SetupText(version, actions, g, static_cast<int>(j));
-      p.Sz(text, Format(ResString(IDS_FIELD_WIZARD_TEXT_ITEM).c_str(), g, static_cast<int>(j)));
+      p.WriteSz(text, Format(ResString(IDS_FIELD_WIZARD_TEXT_ITEM).c_str(), g, static_cast<int>(j)));
     }
   }
 }
@@ -106,24 +106,24 @@ std::string SetupText(const CData& version, const FinishActions& actions, int gr
 
 std::vector<uint8_t> VersionHeaderPayload(const CData& version, const CDataArray& project) {
   SetupBytes p;
-  p.zeros(kVersionHeaderSize);
+  p.WriteZeros(kVersionHeaderSize);
   uint32_t word = version.installOptions & 0xFFFF;
 
-  p.putU32At(4, version.pageHideMask);
-  p.putU32At(16, kVersionMarker1);
-  p.putU32At(36, kVersionMarker2);
-  if (!version.productTitle.empty()) p.putU32At(12, p.Sz(version.productTitle, IDS_FIELD_PRODUCT_TITLE));
-  if (!version.name.empty()) p.putU32At(24, p.Sz(version.name, IDS_FIELD_VERSION_NAME));
+  p.PutU32At(4, version.pageHideMask);
+  p.PutU32At(16, kVersionMarker1);
+  p.PutU32At(36, kVersionMarker2);
+  if (!version.productTitle.empty()) p.PutU32At(12, p.WriteSz(version.productTitle, IDS_FIELD_PRODUCT_TITLE));
+  if (!version.name.empty()) p.PutU32At(24, p.WriteSz(version.name, IDS_FIELD_VERSION_NAME));
   if (!version.installDir.empty()) {
     std::string dir = version.installDir;
     ExpandTitleMacro(dir, version.productTitle);
-    p.putU32At(32, p.Sz(dir, IDS_FIELD_INSTALL_DIR));
+    p.PutU32At(32, p.WriteSz(dir, IDS_FIELD_INSTALL_DIR));
     if (EndsWithNoCase(version.installDir, "#title")) word |= verword::kDirEndsWithTitle;
   }
 
   // Where the installer may find an earlier install directory.
   if (!version.dirSourceKey.empty()) {
-    p.putU32At(40, static_cast<uint32_t>(version.dirSourceRoot));
+    p.PutU32At(40, static_cast<uint32_t>(version.dirSourceRoot));
     std::string key = version.dirSourceKey;
     constexpr size_t k64 = 10;  // "Software64"
     if ((version.dirSourceRoot == 2 || version.dirSourceRoot == 4) && key.size() >= k64 &&
@@ -131,14 +131,14 @@ std::vector<uint8_t> VersionHeaderPayload(const CData& version, const CDataArray
       word |= verword::kSoftware64;
       key = "Software" + key.substr(k64);
     }
-    p.putU32At(44, p.Sz(key, IDS_FIELD_DIR_SOURCE_KEY));
-    if (!version.dirSourceValue.empty()) p.putU32At(48, p.Sz(version.dirSourceValue, IDS_FIELD_DIR_SOURCE_VALUE));
+    p.PutU32At(44, p.WriteSz(key, IDS_FIELD_DIR_SOURCE_KEY));
+    if (!version.dirSourceValue.empty()) p.PutU32At(48, p.WriteSz(version.dirSourceValue, IDS_FIELD_DIR_SOURCE_VALUE));
   }
   if (!version.dirSourceIniFile.empty() && !version.dirSourceIniSection.empty() &&
       !version.dirSourceIniEntry.empty()) {
-    p.putU32At(56, p.Sz(version.dirSourceIniFile, IDS_FIELD_DIR_SOURCE_INI_FILE));
-    p.putU32At(60, p.Sz(version.dirSourceIniSection, IDS_FIELD_DIR_SOURCE_INI_SECTION));
-    p.putU32At(64, p.Sz(version.dirSourceIniEntry, IDS_FIELD_DIR_SOURCE_INI_ENTRY));
+    p.PutU32At(56, p.WriteSz(version.dirSourceIniFile, IDS_FIELD_DIR_SOURCE_INI_FILE));
+    p.PutU32At(60, p.WriteSz(version.dirSourceIniSection, IDS_FIELD_DIR_SOURCE_INI_SECTION));
+    p.PutU32At(64, p.WriteSz(version.dirSourceIniEntry, IDS_FIELD_DIR_SOURCE_INI_ENTRY));
   }
 
   const FinishActions actions = FindFinishActions(version);
@@ -149,11 +149,11 @@ std::vector<uint8_t> VersionHeaderPayload(const CData& version, const CDataArray
   std::vector<uint8_t> sequence;
   version.GetPageSequence(project, sequence);
   if (sequence.size() > kPageSequenceSize) throw cCustomException(ResString(IDS_TOO_MANY_WIZARD_PAGES));
-  std::copy(sequence.begin(), sequence.end(), p.bytes().begin() + 68);
+  std::copy(sequence.begin(), sequence.end(), p.Bytes().begin() + 68);
 
   WriteTextGroups(p, version, actions);
-  p.putU16At(0, static_cast<uint16_t>(word));
-  return p.take();
+  p.PutU16At(0, static_cast<uint16_t>(word));
+  return p.Take();
 }
 
 std::vector<std::string> SplitOtherFiles(const std::string& list) {
@@ -176,12 +176,12 @@ std::vector<uint8_t> UninstallSettingsPayload(const CData& version, const CDataA
   const uint32_t body = p.BeginBlock(blk::kUninstallFlags);
   uint32_t flags = version.uninstallFlags;
   if (project.wizTemplate.flags & CWizTemplate::kXpTheme) flags |= kUninstallerXpTheme;
-  p.u32(flags);
-  p.zeros(8);
+  p.WriteU32(flags);
+  p.WriteZeros(8);
   if (!version.runBeforeUninstall.empty())
-    p.putU32At(body + 4, p.Sz(version.runBeforeUninstall, IDS_FIELD_RUN_BEFORE_UNINSTALL) - body);
+    p.PutU32At(body + 4, p.WriteSz(version.runBeforeUninstall, IDS_FIELD_RUN_BEFORE_UNINSTALL) - body);
   if (!version.urlAfterUninstall.empty())
-    p.putU32At(body + 8, p.Sz(version.urlAfterUninstall, IDS_FIELD_URL_AFTER_UNINSTALL) - body);
+    p.PutU32At(body + 8, p.WriteSz(version.urlAfterUninstall, IDS_FIELD_URL_AFTER_UNINSTALL) - body);
   p.EndBlock();
 
   // Registry keys the uninstaller deletes, with the Control Panel entry's two keys.
@@ -198,13 +198,13 @@ std::vector<uint8_t> UninstallSettingsPayload(const CData& version, const CDataA
   }
   if (!keys.empty()) {
     p.BeginBlock(blk::kUninstallRegKeys);
-    p.u32(static_cast<uint32_t>(keys.size()));
+    p.WriteU32(static_cast<uint32_t>(keys.size()));
     for (const auto& [root, key] : keys) {
       const std::string bytes = ToCp936(key, IDS_FIELD_UNINSTALL_REG_KEYS);
       if (bytes.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_UNINSTALL_REG_KEY_TOO_LONG), key));
-      p.u32(root);
-      p.u16(static_cast<uint16_t>(bytes.size()));
-      p.bytes(bytes);
+      p.WriteU32(root);
+      p.WriteU16(static_cast<uint16_t>(bytes.size()));
+      p.WriteBytes(bytes);
     }
     p.EndBlock();
   }
@@ -212,11 +212,11 @@ std::vector<uint8_t> UninstallSettingsPayload(const CData& version, const CDataA
   const std::vector<std::string> files = SplitOtherFiles(version.uninstallOtherFiles);
   if (!files.empty()) {
     p.BeginBlock(blk::kUninstallFiles);
-    for (const std::string& f : files) p.Sz(f, IDS_FIELD_UNINSTALL_OTHER_FILES);
-    p.u8(0);
+    for (const std::string& f : files) p.WriteSz(f, IDS_FIELD_UNINSTALL_OTHER_FILES);
+    p.WriteU8(0);
     p.EndBlock();
   }
-  return p.take();
+  return p.Take();
 }
 
 void WriteVersionBlocks(const CData& version, const CDataArray& project, CFile& output) {

@@ -35,7 +35,7 @@ void CBkdBitmap::Serialize(CArchive& ar) {
 void CBkdBitmapArray::WriteToSetup(CBlockWriter& writer) const {
   // Size table of the pictures whose file has a usable header.
   SetupBytes table;
-  table.u32(0);
+  table.WriteU32(0);
   uint32_t count = 0;
   for (const CBkdBitmap& pic : *this) {
     if (pic.path.empty()) continue;
@@ -47,12 +47,12 @@ void CBkdBitmapArray::WriteToSetup(CBlockWriter& writer) const {
       continue;
     }
     ++count;
-    table.s32(pic.width);
-    table.s32(pic.height);
+    table.WriteS32(pic.width);
+    table.WriteS32(pic.height);
   }
   if (count == 0) return;
-  table.putU32At(0, count);
-  writer.WriteBlock(kSizeTableBlock, table.bytes().data(), static_cast<uint32_t>(table.size()), 0);
+  table.PutU32At(0, count);
+  writer.WriteBlock(kSizeTableBlock, table.Bytes().data(), static_cast<uint32_t>(table.Size()), 0);
 
   // One block per usable file, in the same order.
   for (const CBkdBitmap& pic : *this) {

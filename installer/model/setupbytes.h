@@ -17,14 +17,14 @@ class SetupBytes : public ByteWriter {
   uint32_t Offset() const;
   // The text in code page 936 and its zero byte; returns the offset it starts at. A character
   // the code page cannot hold raises cCustomException naming `field`.
-  uint32_t Sz(std::string_view utf8, const TextField& field);
+  uint32_t WriteSz(std::string_view utf8, const TextField& field);
 
   // An inner block: its 8-byte header (id, flags 0, length) now, the length at EndBlock.
   // Returns the offset of the block's body.
   uint32_t BeginBlock(uint16_t id);
   void EndBlock();
 
-  void WriteTo(CFile& out) const { out.Write(bytes().data(), size()); }
+  void WriteTo(CFile& out) const { out.Write(Bytes().data(), Size()); }
 
  private:
   size_t blockStart_ = 0;

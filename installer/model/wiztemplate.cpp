@@ -129,15 +129,15 @@ void CCtrlDesc::Serialize(CArchive& ar) {
 }
 
 void CCtrlDesc::WriteToSetup(SetupBytes& r) const {
-  r.u16(static_cast<uint16_t>(type));
-  r.u16(static_cast<uint16_t>(id));
-  r.u32(style);
-  r.u32(exStyle);
-  r.u32(extra);
-  r.s32(rect.left);
-  r.s32(rect.top);
-  r.s32(rect.right);
-  r.s32(rect.bottom);
+  r.WriteU16(static_cast<uint16_t>(type));
+  r.WriteU16(static_cast<uint16_t>(id));
+  r.WriteU32(style);
+  r.WriteU32(exStyle);
+  r.WriteU32(extra);
+  r.WriteS32(rect.left);
+  r.WriteS32(rect.top);
+  r.WriteS32(rect.right);
+  r.WriteS32(rect.bottom);
 }
 
 void CCtrlDescArray::WriteToSetup(SetupBytes& out) const {
@@ -247,21 +247,21 @@ void CPageLayout::WriteToSetup(SetupBytes& r, CSetupBitmapList& bitmaps, int ver
     throw cCustomException(ResString(IDS_TOO_MANY_PAGE_CONTROLS));
   const uint32_t leftNumber = leftWidth != 0 ? bitmaps.Number(leftBitmap) : 0;
   const uint32_t topNumber = topHeight != 0 ? bitmaps.Number(topBitmap) : 0;
-  r.u32(flags);
-  r.u32(bkColor);
-  r.u32(textColor);
-  r.u32(editColor);
-  r.s32(leftWidth);
-  r.u32(leftColor);
-  r.u32(leftNumber);
-  r.s32(topHeight);
-  r.u32(topBkColor);
-  r.u32(topTextColor);
-  r.u32(topNumber);
-  r.u16(static_cast<uint16_t>(main.size()));
-  r.u16(topHeight != 0 ? static_cast<uint16_t>(topControls.size()) : 0);
-  r.u32(static_cast<uint32_t>(kSetupSize));
-  r.u32(topHeight != 0 ? static_cast<uint32_t>(kSetupSize + CCtrlDesc::kSetupSize * main.size())
+  r.WriteU32(flags);
+  r.WriteU32(bkColor);
+  r.WriteU32(textColor);
+  r.WriteU32(editColor);
+  r.WriteS32(leftWidth);
+  r.WriteU32(leftColor);
+  r.WriteU32(leftNumber);
+  r.WriteS32(topHeight);
+  r.WriteU32(topBkColor);
+  r.WriteU32(topTextColor);
+  r.WriteU32(topNumber);
+  r.WriteU16(static_cast<uint16_t>(main.size()));
+  r.WriteU16(topHeight != 0 ? static_cast<uint16_t>(topControls.size()) : 0);
+  r.WriteU32(static_cast<uint32_t>(kSetupSize));
+  r.WriteU32(topHeight != 0 ? static_cast<uint32_t>(kSetupSize + CCtrlDesc::kSetupSize * main.size())
                        : 0);
   main.WriteToSetup(r);
   topControls.WriteToSetup(r);

@@ -205,46 +205,46 @@ std::vector<uint8_t> ParseByteListAll(std::string_view text, bool* ok) {
 
 std::vector<uint8_t> CFileInfoArray::SetupPayload() const {
   SetupBytes p;
-  p.u16(SetupCount(size()));
+  p.WriteU16(SetupCount(size()));
   for (const CFileInfo& fi : *this) {
     const bool numeric = fi.positionKind == 0 && !(fi.flags & CFileInfo::kAppend);
-    p.u32(numeric ? static_cast<uint32_t>(ParseNumber(fi.positionText)) : 0xFFFFFFFFu);
+    p.WriteU32(numeric ? static_cast<uint32_t>(ParseNumber(fi.positionText)) : 0xFFFFFFFFu);
     const std::vector<uint8_t> pattern =
         fi.positionKind != 0 ? ParseByteListAll(fi.positionText) : std::vector<uint8_t>();
-    p.u32(static_cast<uint32_t>(pattern.size()));
-    p.u32(static_cast<uint32_t>(fi.extra));
-    p.u8(static_cast<uint8_t>(fi.flags));
-    p.Sz(fi.file, IDS_FIELD_FILE);
-    p.Sz(fi.text, IDS_FIELD_TEXT);
-    p.bytes(pattern);
+    p.WriteU32(static_cast<uint32_t>(pattern.size()));
+    p.WriteU32(static_cast<uint32_t>(fi.extra));
+    p.WriteU8(static_cast<uint8_t>(fi.flags));
+    p.WriteSz(fi.file, IDS_FIELD_FILE);
+    p.WriteSz(fi.text, IDS_FIELD_TEXT);
+    p.WriteBytes(pattern);
   }
-  return p.take();
+  return p.Take();
 }
 
 std::vector<uint8_t> CIniInfoArray::SetupPayload() const {
   SetupBytes p;
-  p.u16(SetupCount(size()));
+  p.WriteU16(SetupCount(size()));
   for (const CIniInfo& ii : *this) {
-    p.u8(static_cast<uint8_t>(ii.flags));
-    p.Sz(ii.file, IDS_FIELD_INI_FILE);
-    p.Sz(ii.section, IDS_FIELD_INI_SECTION);
-    p.Sz(ii.entry, IDS_FIELD_INI_ENTRY);
-    p.Sz(ii.value, IDS_FIELD_INI_STRING);
+    p.WriteU8(static_cast<uint8_t>(ii.flags));
+    p.WriteSz(ii.file, IDS_FIELD_INI_FILE);
+    p.WriteSz(ii.section, IDS_FIELD_INI_SECTION);
+    p.WriteSz(ii.entry, IDS_FIELD_INI_ENTRY);
+    p.WriteSz(ii.value, IDS_FIELD_INI_STRING);
   }
-  return p.take();
+  return p.Take();
 }
 
 std::vector<uint8_t> CRegInfoArray::SetupPayload() const {
   SetupBytes p;
-  p.u16(SetupCount(size()));
+  p.WriteU16(SetupCount(size()));
   for (const CRegInfo& ri : *this) {
-    p.u32(static_cast<uint32_t>(ri.root));
-    p.u8(static_cast<uint8_t>(ri.flags));
-    p.Sz(ri.key, IDS_FIELD_REG_KEY);
-    p.Sz(ri.valueName, IDS_FIELD_REG_VALUE_NAME);
-    p.Sz(ri.data, IDS_FIELD_REG_DATA);
+    p.WriteU32(static_cast<uint32_t>(ri.root));
+    p.WriteU8(static_cast<uint8_t>(ri.flags));
+    p.WriteSz(ri.key, IDS_FIELD_REG_KEY);
+    p.WriteSz(ri.valueName, IDS_FIELD_REG_VALUE_NAME);
+    p.WriteSz(ri.data, IDS_FIELD_REG_DATA);
   }
-  return p.take();
+  return p.Take();
 }
 
 void CFileInfoArray::WriteToSetup(CBlockWriter& writer) const {

@@ -234,11 +234,11 @@ size_t CExcludedZoneArray::AppendRecords(ByteWriter& out) const {
     const bool pattern = zone.startKind == CExcludedZone::kPattern;
     const std::vector<uint8_t> bytes = pattern ? zone.PatternBytes() : std::vector<uint8_t>();
     if (bytes.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_ZONE_TEXT_TOO_LONG), zone.startText));
-    out.u32(ParseNumber(zone.sizeText));
-    out.u32(pattern ? 0xFFFFFFFFu : ParseNumber(zone.startText));
-    out.u16(zone.copyFromInstalled ? 1 : 0);
-    out.u16(static_cast<uint16_t>(bytes.size()));
-    out.bytes(bytes);
+    out.WriteU32(ParseNumber(zone.sizeText));
+    out.WriteU32(pattern ? 0xFFFFFFFFu : ParseNumber(zone.startText));
+    out.WriteU16(zone.copyFromInstalled ? 1 : 0);
+    out.WriteU16(static_cast<uint16_t>(bytes.size()));
+    out.WriteBytes(bytes);
     ++count;
   }
   return count;

@@ -43,8 +43,6 @@ uint32_t Checked32(uint64_t v, const std::string& what) {
   return static_cast<uint32_t>(v);
 }
 
-uint64_t GetU64(const uint8_t* p) { return GetU32(p) | (static_cast<uint64_t>(GetU32(p + 4)) << 32); }
-
 // The report row texts with their "%d" widened to 64 bits.
 std::string FormatCount(uint32_t id, uint64_t value) {
   std::string f = ResString(id);
@@ -485,7 +483,7 @@ void CPatchBuilder::Run(CPatchData& settings) {
   OpenScratchFile(*w.data, w.dataPath);
 
   w.table = ByteWriter();
-  w.table.u32(0);
+  w.table.WriteU32(0);
 
   std::vector<uint8_t> stub;
   {
@@ -544,8 +542,8 @@ void CPatchBuilder::Run(CPatchData& settings) {
   }
   w.pool.reset();
 
-  w.table.putU32At(0, entries_);
-  CBlockWriter(out).WriteBlock(PB_FILE_TABLE, w.table.bytes().data(), w.table.size());
+  w.table.PutU32At(0, entries_);
+  CBlockWriter(out).WriteBlock(PB_FILE_TABLE, w.table.Bytes().data(), w.table.Size());
   WriteDataArea(w.output, w.data, w.dataPath, w.outputPath, w.volumes);
   w.output.Close();
 
@@ -701,48 +699,48 @@ void CPatchBuilder::WriteFileEntry(ByteWriter& table, const CFileItem& item, uin
   const std::string media = ToCp936(item.mediaSubdir);
   const size_t v = deleting ? 0 : versions.size();
   ByteWriter e;
-  e.u32(0);  // the entry's size, filled in at the end
-  for (int i = 0; i < 4; ++i) e.u8(static_cast<uint8_t>(item.GetOption(i)));
-  e.u16(flags);
-  e.u32(newSize);
-  e.u32(newChecksum);
-  e.u16(static_cast<uint16_t>(v));
-  e.u16(0);
-  const size_t posVersions = e.size();
-  e.u16(0);
-  e.u16(0);
-  const size_t posZones = e.size();
-  e.u16(0);
-  e.u16(static_cast<uint16_t>(zoneCount));
+  e.WriteU32(0);  // the entry's size, filled in at the end
+  for (int i = 0; i < 4; ++i) e.WriteU8(static_cast<uint8_t>(item.GetOption(i)));
+  e.WriteU16(flags);
+  e.WriteU32(newSize);
+  e.WriteU32(newChecksum);
+  e.WriteU16(static_cast<uint16_t>(v));
+  e.WriteU16(0);
+  const size_t posVersions = e.Size();
+  e.WriteU16(0);
+  e.WriteU16(0);
+  const size_t posZones = e.Size();
+  e.WriteU16(0);
+  e.WriteU16(static_cast<uint16_t>(zoneCount));
   if (versionInfo) {
-    e.u32(versionInfo->fileHigh);
-    e.u32(versionInfo->fileLow);
-    e.u32(versionInfo->productHigh);
-    e.u32(versionInfo->productLow);
+    e.WriteU32(versionInfo->fileHigh);
+    e.WriteU32(versionInfo->fileLow);
+    e.WriteU32(versionInfo->productHigh);
+    e.WriteU32(versionInfo->productLow);
   }
   if (times) {
-    e.u64(times->creation);
-    e.u64(times->lastAccess);
-    e.u64(times->lastWrite);
+    e.WriteU64(times->creation);
+    e.WriteU64(times->lastAccess);
+    e.WriteU64(times->lastWrite);
   }
-  e.bytes(name);
-  e.u8(0);
-  e.bytes(media);
-  e.u8(0);
-  if (v > 0) e.putU16At(posVersions, static_cast<uint16_t>(e.size()));
+  e.WriteBytes(name);
+  e.WriteU8(0);
+  e.WriteBytes(media);
+  e.WriteU8(0);
+  if (v > 0) e.PutU16At(posVersions, static_cast<uint16_t>(e.Size()));
   for (size_t i = 0; i < v; ++i) {
-    e.u32(versions[i].checksum);
-    e.u32(versions[i].size);
-    e.u32(versions[i].offset);
-    e.u32(versions[i].length);
+    e.WriteU32(versions[i].checksum);
+    e.WriteU32(versions[i].size);
+    e.WriteU32(versions[i].offset);
+    e.WriteU32(versions[i].length);
   }
   if (zoneCount > 0) {
-    e.putU16At(posZones, static_cast<uint16_t>(e.size()));
-    e.bytes(zones.bytes());
+    e.PutU16At(posZones, static_cast<uint16_t>(e.Size()));
+    e.WriteBytes(zones.Bytes());
   }
-  if (e.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_FILE_ENTRY_TOO_LONG), item.name));
-  e.putU32At(0, static_cast<uint32_t>(e.size()));
-  table.bytes(e.bytes());
+  if (e.Size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_FILE_ENTRY_TOO_LONG), item.name));
+  e.PutU32At(0, static_cast<uint32_t>(e.Size()));
+  table.WriteBytes(e.Bytes());
 }
 
 }  // namespace kyp::fennick

@@ -141,15 +141,15 @@ void CPatchData::WriteWizardBlocks(CFile& out) const {
   WriteU16(out, static_cast<uint16_t>(texts.size()));
   for (size_t g = 0; g < texts.size(); ++g) {
     ByteWriter data;
-    data.u16(static_cast<uint16_t>(texts[g].size()));
+    data.WriteU16(static_cast<uint16_t>(texts[g].size()));
     for (const auto& text : texts[g]) {
       // Line breaks reach the applier as single line feeds, however the settings hold them.
-      if (!IsBlankText(text)) data.bytes(ToCp936(LineFeedsOnly(ExpandTitle(text)), IDS_FIELD_WIZARD_TEXT));
-      data.u8(0);
+      if (!IsBlankText(text)) data.WriteBytes(ToCp936(LineFeedsOnly(ExpandTitle(text)), IDS_FIELD_WIZARD_TEXT));
+      data.WriteU8(0);
     }
-    WriteU32(out, static_cast<uint32_t>(data.size()));
+    WriteU32(out, static_cast<uint32_t>(data.Size()));
     CDeflater deflater;
-    deflater.Compress(out, data.bytes().data(), data.size());
+    deflater.Compress(out, data.Bytes().data(), data.Size());
   }
   w.EndBlock();
 }

@@ -16,16 +16,16 @@ namespace {
 std::vector<uint8_t> Node(std::string_view key, uint16_t valueLength, const std::vector<uint8_t>& value,
                           const std::vector<uint8_t>& children = {}) {
   ByteWriter w;
-  w.zeros(6);
-  for (char c : key) w.u16(static_cast<uint8_t>(c));
-  w.u16(0);
-  w.zeros((4 - w.size() % 4) % 4);
-  w.bytes(value);
-  w.zeros((4 - w.size() % 4) % 4);
-  w.bytes(children);
-  w.putU16At(0, static_cast<uint16_t>(w.size()));
-  w.putU16At(2, valueLength);
-  return w.take();
+  w.WriteZeros(6);
+  for (char c : key) w.WriteU16(static_cast<uint8_t>(c));
+  w.WriteU16(0);
+  w.WriteZeros((4 - w.Size() % 4) % 4);
+  w.WriteBytes(value);
+  w.WriteZeros((4 - w.Size() % 4) % 4);
+  w.WriteBytes(children);
+  w.PutU16At(0, static_cast<uint16_t>(w.Size()));
+  w.PutU16At(2, valueLength);
+  return w.Take();
 }
 
 std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -38,9 +38,9 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
 // then seven more double words.
 std::vector<uint8_t> Fixed(uint32_t signature = 0xFEEF04BD) {
   ByteWriter w;
-  for (uint32_t v : {signature, 0x00010000u, 0x00010002u, 0x00030004u, 0x00050006u, 0x00070008u}) w.u32(v);
-  w.zeros(7 * 4);
-  return w.take();
+  for (uint32_t v : {signature, 0x00010000u, 0x00010002u, 0x00030004u, 0x00050006u, 0x00070008u}) w.WriteU32(v);
+  w.WriteZeros(7 * 4);
+  return w.Take();
 }
 
 const std::vector<uint8_t> kVersions = {2, 0, 1, 0, 4, 0, 3, 0, 6, 0, 5, 0, 8, 0, 7, 0};

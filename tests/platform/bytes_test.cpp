@@ -12,53 +12,53 @@ namespace {
 
 TEST(Bytes, WriterLaysFieldsOutLittleEndianAndFillsThemInLater) {
   ByteWriter w;
-  w.u8(0x01);
-  w.u16(0x0302);
-  w.u32(0x07060504);
-  w.s32(-2);
-  w.u64(0x0F0E0D0C0B0A0908ull);
-  w.bytes("ab");
-  w.zeros(2);
-  w.putU16At(1, 0xBBAA);
-  w.putU32At(7, 0x44332211);
+  w.WriteU8(0x01);
+  w.WriteU16(0x0302);
+  w.WriteU32(0x07060504);
+  w.WriteS32(-2);
+  w.WriteU64(0x0F0E0D0C0B0A0908ull);
+  w.WriteBytes("ab");
+  w.WriteZeros(2);
+  w.PutU16At(1, 0xBBAA);
+  w.PutU32At(7, 0x44332211);
   const std::vector<uint8_t> want = {0x01, 0xAA, 0xBB, 0x04, 0x05, 0x06, 0x07, 0x11, 0x22, 0x33, 0x44,
                                      0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 'a',  'b',  0,    0};
-  EXPECT_EQ(w.bytes(), want);
+  EXPECT_EQ(w.Bytes(), want);
   // A field that is not all inside what was written is refused, and nothing changes.
-  EXPECT_THROW(w.putU32At(20, 1), std::out_of_range);
-  EXPECT_THROW(w.putU16At(23, 1), std::out_of_range);
-  EXPECT_THROW(w.putU32At(SIZE_MAX - 1, 1), std::out_of_range);
-  EXPECT_EQ(w.take(), want);
+  EXPECT_THROW(w.PutU32At(20, 1), std::out_of_range);
+  EXPECT_THROW(w.PutU16At(23, 1), std::out_of_range);
+  EXPECT_THROW(w.PutU32At(SIZE_MAX - 1, 1), std::out_of_range);
+  EXPECT_EQ(w.Take(), want);
 }
 
 TEST(Bytes, ReaderReadsInOrderAndRefusesToReadPastTheEnd) {
   const uint8_t data[] = {0xFF, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 'x'};
   ByteReader r(data, sizeof data, "sample");
-  EXPECT_EQ(r.u8(), 0xFF);
-  EXPECT_EQ(r.u16(), 0x1234);
-  EXPECT_EQ(r.u32(), 0x12345678u);
-  EXPECT_EQ(r.s32(), -2);
-  EXPECT_EQ(r.remaining(), 1u);
-  EXPECT_EQ(r.u32At(3), 0x12345678u);
-  EXPECT_EQ(r.u16At(10), 0x78FF);
-  EXPECT_EQ(r.pos(), 11u);  // random access does not move
+  EXPECT_EQ(r.ReadU8(), 0xFF);
+  EXPECT_EQ(r.ReadU16(), 0x1234);
+  EXPECT_EQ(r.ReadU32(), 0x12345678u);
+  EXPECT_EQ(r.ReadS32(), -2);
+  EXPECT_EQ(r.Remaining(), 1u);
+  EXPECT_EQ(r.GetU32At(3), 0x12345678u);
+  EXPECT_EQ(r.GetU16At(10), 0x78FF);
+  EXPECT_EQ(r.Pos(), 11u);  // random access does not move
 
   struct Case {
     const char* name;
     void (*read)(ByteReader&);
   };
   const Case cases[] = {
-      {"u16 with one byte left", [](ByteReader& x) { x.u16(); }},
-      {"u32 with one byte left", [](ByteReader& x) { x.u32(); }},
-      {"two bytes", [](ByteReader& x) { x.bytes(2); }},
-      {"skip two", [](ByteReader& x) { x.skip(2); }},
-      {"seek past the end", [](ByteReader& x) { x.seek(13); }},
-      {"u16 at the last byte", [](ByteReader& x) { x.u16At(11); }},
-      {"u32 far out", [](ByteReader& x) { x.u32At(SIZE_MAX - 2); }},
+      {"u16 with one byte left", [](ByteReader& x) { x.ReadU16(); }},
+      {"u32 with one byte left", [](ByteReader& x) { x.ReadU32(); }},
+      {"two bytes", [](ByteReader& x) { x.ReadBytes(2); }},
+      {"skip two", [](ByteReader& x) { x.Skip(2); }},
+      {"seek past the end", [](ByteReader& x) { x.Seek(13); }},
+      {"u16 at the last byte", [](ByteReader& x) { x.GetU16At(11); }},
+      {"u32 far out", [](ByteReader& x) { x.GetU32At(SIZE_MAX - 2); }},
   };
   for (const Case& c : cases) {
     ByteReader x(data, sizeof data, "sample");
-    x.seek(11);
+    x.Seek(11);
     try {
       c.read(x);
       ADD_FAILURE() << c.name << ": no error";
@@ -67,7 +67,7 @@ TEST(Bytes, ReaderReadsInOrderAndRefusesToReadPastTheEnd) {
       e.GetErrorMessage(message);
       EXPECT_NE(message.find("sample"), std::string::npos) << c.name << ": " << message;
     }
-    EXPECT_EQ(x.pos(), 11u) << c.name;
+    EXPECT_EQ(x.Pos(), 11u) << c.name;
   }
 }
 
@@ -79,13 +79,13 @@ TEST(Bytes, ReaderChecksRangesWithoutRaisingAndReadsU64) {
     bool inside;
   } ranges[] = {{0, 9, true},  {9, 0, true},           {8, 1, true},           {8, 2, false}, {10, 0, false},
                 {1, 9, false}, {1, UINT64_MAX, false}, {UINT64_MAX, 1, false}, {UINT64_MAX, 0, false}};
-  for (const Range& x : ranges) EXPECT_EQ(r.has(x.at, x.n), x.inside) << x.at << " " << x.n;
-  EXPECT_EQ(r.u64At(1), 0x100F0E0D0C0B0A09ull);
-  EXPECT_EQ(r.u64(), 0x0F0E0D0C0B0A0908ull);
-  EXPECT_EQ(r.pos(), 8u);
-  EXPECT_THROW(r.u64(), cCustomException);
-  EXPECT_THROW(r.u64At(2), cCustomException);
-  EXPECT_EQ(r.pos(), 8u);
+  for (const Range& x : ranges) EXPECT_EQ(r.Has(x.at, x.n), x.inside) << x.at << " " << x.n;
+  EXPECT_EQ(r.GetU64At(1), 0x100F0E0D0C0B0A09ull);
+  EXPECT_EQ(r.ReadU64(), 0x0F0E0D0C0B0A0908ull);
+  EXPECT_EQ(r.Pos(), 8u);
+  EXPECT_THROW(r.ReadU64(), cCustomException);
+  EXPECT_THROW(r.GetU64At(2), cCustomException);
+  EXPECT_EQ(r.Pos(), 8u);
 }
 
 TEST(Bytes, FieldsOfAFileAreFilledInWithoutMovingItsPosition) {

@@ -40,17 +40,17 @@ int main(int argc, char** argv) {
                                std::to_string(kDialogCount));
 
     kyp::ByteWriter set;
-    set.zeros(4 * kDialogCount);
+    set.WriteZeros(4 * kDialogCount);
     size_t index = 0;
     for (const auto& [id, bytes] : dialogs) {
-      set.zeros(((set.size() + 3) & ~size_t{3}) - set.size());
-      set.putU32At(4 * index++, static_cast<uint32_t>(set.size()));
-      set.bytes(bytes);
+      set.WriteZeros(((set.Size() + 3) & ~size_t{3}) - set.Size());
+      set.PutU32At(4 * index++, static_cast<uint32_t>(set.Size()));
+      set.WriteBytes(bytes);
     }
 
     kyp::CMemFile stored;
-    kyp::WriteU32(stored, static_cast<uint32_t>(set.size()));
-    kyp::fennick::CDeflater().Compress(stored, set.bytes().data(), set.size());
+    kyp::WriteU32(stored, static_cast<uint32_t>(set.Size()));
+    kyp::fennick::CDeflater().Compress(stored, set.Bytes().data(), set.Size());
 
     const std::string temp = output + ".tmp";
     kyp::WriteWholeFile(temp, stored.data());

@@ -14,30 +14,30 @@ std::vector<ResEntry> ParseResFile(const uint8_t* data, size_t size, const std::
   ResBytesReader r(data, size, sourceName);
   std::vector<ResEntry> out;
   bool first = true;
-  while (!r.atEnd()) {
-    const size_t start = r.pos();
-    const uint32_t dataSize = r.u32();
-    const uint32_t headerSize = r.u32();
+  while (!r.AtEnd()) {
+    const size_t start = r.Pos();
+    const uint32_t dataSize = r.ReadU32();
+    const uint32_t headerSize = r.ReadU32();
     ResEntry e;
-    e.type = r.nameOrOrdinal();
-    e.name = r.nameOrOrdinal();
-    r.alignTo(4);
-    r.u32();  // data version
-    e.memoryFlags = r.u16();
-    e.language = r.u16();
-    r.u32();  // version
-    r.u32();  // characteristics
-    if (headerSize < r.pos() - start) r.fail("header size too small");
-    r.seek(start);
-    r.skip(headerSize);
-    e.data = r.bytes(dataSize);
-    r.alignTo(4);
+    e.type = r.ReadNameOrOrdinal();
+    e.name = r.ReadNameOrOrdinal();
+    r.AlignTo(4);
+    r.ReadU32();  // data version
+    e.memoryFlags = r.ReadU16();
+    e.language = r.ReadU16();
+    r.ReadU32();  // version
+    r.ReadU32();  // characteristics
+    if (headerSize < r.Pos() - start) r.Fail("header size too small");
+    r.Seek(start);
+    r.Skip(headerSize);
+    e.data = r.ReadBytes(dataSize);
+    r.AlignTo(4);
     const bool empty = e.type.isOrdinal && e.type.ordinal == 0 && dataSize == 0;
-    if (first && !empty) r.fail("not a 32-bit resource file");
+    if (first && !empty) r.Fail("not a 32-bit resource file");
     first = false;
     if (!empty) out.push_back(std::move(e));
   }
-  if (first) r.fail("empty file");
+  if (first) r.Fail("empty file");
   return out;
 }
 
@@ -50,12 +50,12 @@ std::vector<ResEntry> ReadResFile(const std::string& path) {
 
 std::map<uint32_t, std::string> DecodeStringBundle(uint32_t bundleId, const std::vector<uint8_t>& data) {
   ResBytesReader r(data.data(), data.size(), "string table " + std::to_string(bundleId));
-  if (bundleId == 0) r.fail("string bundle id 0");
+  if (bundleId == 0) r.Fail("string bundle id 0");
   std::map<uint32_t, std::string> out;
-  for (uint32_t i = 0; i < 16 && !r.atEnd(); ++i) {
-    const uint16_t length = r.u16();
+  for (uint32_t i = 0; i < 16 && !r.AtEnd(); ++i) {
+    const uint16_t length = r.ReadU16();
     std::u16string text;
-    for (uint16_t k = 0; k < length; ++k) text.push_back(static_cast<char16_t>(r.u16()));
+    for (uint16_t k = 0; k < length; ++k) text.push_back(static_cast<char16_t>(r.ReadU16()));
     if (length) out[(bundleId - 1) * 16 + i] = Utf16ToUtf8(text);
   }
   return out;
@@ -70,14 +70,14 @@ std::string Describe(const NameOrOrdinal& n) {
 void PatchGroupIds(std::vector<uint8_t>& group, const std::map<uint16_t, uint16_t>& renumber,
                    const std::string& where) {
   ResBytesReader r(group.data(), group.size(), where);
-  r.skip(4);
-  const uint16_t count = r.u16();
+  r.Skip(4);
+  const uint16_t count = r.ReadU16();
   for (uint16_t i = 0; i < count; ++i) {
-    r.skip(12);
-    const size_t at = r.pos();
-    const uint16_t id = r.u16();
+    r.Skip(12);
+    const size_t at = r.Pos();
+    const uint16_t id = r.ReadU16();
     const auto it = renumber.find(id);
-    if (it == renumber.end()) r.fail("refers to missing image " + std::to_string(id));
+    if (it == renumber.end()) r.Fail("refers to missing image " + std::to_string(id));
     group[at] = static_cast<uint8_t>(it->second);
     group[at + 1] = static_cast<uint8_t>(it->second >> 8);
   }

@@ -318,7 +318,7 @@ TEST(WizTemplate, SetupRecords) {
   c.extra = 1;
   SetupBytes out;
   c.WriteToSetup(out);
-  EXPECT_EQ(out.bytes(), ByteBuilder().s16(4).s16(1015).u32(0x50010003).u32(0x20).u32(1).rect(1, 2, 3, 4).bytes());
+  EXPECT_EQ(out.Bytes(), ByteBuilder().s16(4).s16(1015).u32(0x50010003).u32(0x20).u32(1).rect(1, 2, 3, 4).bytes());
 
   CPageLayout p(6);
   p.controls = {Ctrl(15, 1000, {0, 0, 10, 10}), Ctrl(3, 1014, {0, 20, 10, 30})};
@@ -343,8 +343,8 @@ TEST(WizTemplate, SetupRecords) {
   SetupBytes ctrls;
   p.controls.WriteToSetup(ctrls);
   p.topControls.WriteToSetup(ctrls);
-  want.raw(ctrls.bytes());
-  EXPECT_EQ(a.bytes(), want.bytes());
+  want.raw(ctrls.Bytes());
+  EXPECT_EQ(a.Bytes(), want.bytes());
   EXPECT_TRUE(bitmaps.Paths().empty());
 
   // With both: numbers in the order met, the top offset behind the main records.
@@ -353,7 +353,7 @@ TEST(WizTemplate, SetupRecords) {
   SetupBytes b;
   bitmaps.Number("first.bmp");
   p.WriteToSetup(b, bitmaps, 1);
-  const uint8_t* r = b.bytes().data();
+  const uint8_t* r = b.Bytes().data();
   EXPECT_EQ(kyptest::Le32(r + 16), 100u);
   EXPECT_EQ(kyptest::Le32(r + 24), 2u);
   EXPECT_EQ(kyptest::Le32(r + 28), 40u);
@@ -362,7 +362,7 @@ TEST(WizTemplate, SetupRecords) {
   EXPECT_EQ(kyptest::Le16(r + 46), 1u);
   EXPECT_EQ(kyptest::Le32(r + 48), 56u);
   EXPECT_EQ(kyptest::Le32(r + 52), 56u + 64u);
-  EXPECT_EQ(b.bytes().size(), 56u + 3 * 32u);
+  EXPECT_EQ(b.Bytes().size(), 56u + 3 * 32u);
   EXPECT_EQ(bitmaps.Paths(), (std::vector<std::string>{"first.bmp", "L.bmp", "T.bmp"}));
 }
 
@@ -380,8 +380,8 @@ TEST(WizTemplate, VersionPageRepeatsTheRadioButton) {
   SetupBytes out;
   CSetupBitmapList bitmaps;
   p.WriteToSetup(out, bitmaps, 3);
-  EXPECT_EQ(kyptest::Le16(out.bytes().data() + 44), 6u);
-  EXPECT_EQ(out.bytes().size(), 56u + 6 * 32u + p.topControls.size() * 32u);
+  EXPECT_EQ(kyptest::Le16(out.Bytes().data() + 44), 6u);
+  EXPECT_EQ(out.Bytes().size(), 56u + 6 * 32u + p.topControls.size() * 32u);
   // The same list on another page kind is not expanded; one version adds nothing.
   EXPECT_EQ(p.SetupControls(1).size(), 4u);
   p.kind = 3;
@@ -400,7 +400,7 @@ TEST(WizTemplate, PagesWrittenIntoTheSetupData) {
   std::array<bool, kPageKinds> inUse{};
   inUse[0] = inUse[3] = inUse[4] = inUse[6] = true;
   SetupBytes out;
-  out.bytes("HEAD", 4);  // offsets count from the start of the memory file
+  out.WriteBytes("HEAD", 4);  // offsets count from the start of the memory file
   CSetupBitmapList bitmaps;
   std::array<uint32_t, kPageKinds> offsets;
   t.WritePagesToSetup(out, inUse, 2, 1, bitmaps, offsets);
@@ -413,16 +413,16 @@ TEST(WizTemplate, PagesWrittenIntoTheSetupData) {
   EXPECT_EQ(offsets[3], offsets[2] + pageSize(2));
   EXPECT_EQ(offsets[4], 0u);  // in use but without main controls
   EXPECT_EQ(offsets[6], offsets[3] + pageSize(3));
-  EXPECT_EQ(out.bytes().size(), offsets[6] + pageSize(6));
+  EXPECT_EQ(out.Bytes().size(), offsets[6] + pageSize(6));
   EXPECT_EQ(bitmaps.Paths(), (std::vector<std::string>{"/p/Left.BMP", "/p/left.bmp", "/p/top.bmp"}));
-  EXPECT_EQ(kyptest::Le32(out.bytes().data() + offsets[3] + 24), 2u);
-  EXPECT_EQ(kyptest::Le32(out.bytes().data() + offsets[3] + 40), 3u);
+  EXPECT_EQ(kyptest::Le32(out.Bytes().data() + offsets[3] + 24), 2u);
+  EXPECT_EQ(kyptest::Le32(out.Bytes().data() + offsets[3] + 40), 3u);
   // A page without main controls is still written when it is the forced page.
   SetupBytes out2;
   CSetupBitmapList bm2;
   t.WritePagesToSetup(out2, {}, 4, 1, bm2, offsets);
   EXPECT_EQ(offsets[4], 0u);
-  EXPECT_EQ(out2.bytes().size(), pageSize(4));
+  EXPECT_EQ(out2.Bytes().size(), pageSize(4));
 }
 
 // ---- Defaults from the page dialogs ----
@@ -546,7 +546,7 @@ TEST(WizTemplateDialogs, ThreeVersionsGiveThreeRadioButtons) {
   std::array<uint32_t, kPageKinds> offsets;
   t.WritePagesToSetup(out, inUse, -1, 3, bitmaps, offsets);
   ASSERT_EQ(offsets[10], 0u);  // the first record of this stream
-  const uint8_t* page = out.bytes().data();
+  const uint8_t* page = out.Bytes().data();
   const uint16_t n = kyptest::Le16(page + 44);
   ASSERT_EQ(n, 5u);
   std::vector<int16_t> ids;

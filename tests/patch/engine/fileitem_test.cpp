@@ -197,7 +197,7 @@ TEST_F(FileItems, ZoneRecordsLeaveOutPatternsWithoutBytes) {
   EXPECT_EQ(zones.AppendRecords(out), 2u);
   const auto want = Bytes({0x20, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 3, 0, 'A', 'B', 'C',  // 15 bytes
                            16, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0});                         // 12 bytes
-  EXPECT_EQ(out.bytes(), want);
+  EXPECT_EQ(out.Bytes(), want);
 }
 
 TEST_F(FileItems, OptionCodes) {
