@@ -284,7 +284,9 @@ TEST(QtHostProgress, StaysAfterAMenuPrompt) {
   host.SetProgress(2500, FormatProgress(2500));
   EXPECT_TRUE(host.progressBar()->isVisible());
 
-  // The user opens the menu, points at the item and closes the menu with Esc.
+  // The user opens the menu, points at the item and closes the menu with Esc. The pointer starts
+  // away from where the item will be, so that pointing at it is a move (also on a repeated run).
+  QTest::mouseMove(&frame, frame.rect().center());
   QTest::mouseClick(frame.menuBar(), Qt::LeftButton, {}, frame.menuBar()->actionGeometry(menu->menuAction()).center());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
   QTest::mouseMove(menu, menu->actionGeometry(item).center());
