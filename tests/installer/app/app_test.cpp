@@ -93,7 +93,7 @@ struct FakeEngine : IBuildEngine {
   bool ok_ = false;
 };
 
-class AppTest : public ::testing::Test {
+class AppTest : public ::testing::Test, protected dialogtest::AppSandbox {
  protected:
   void SetUp() override {
     TheApp() = AppFlags{};
@@ -117,13 +117,6 @@ class AppTest : public ::testing::Test {
     return path;
   }
 
-  dialogtest::AppReady ready;
-  kyptest::ScratchDir dir;
-  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
-  std::unique_ptr<Profile> profile = std::make_unique<Profile>(dir / "cfg.ini");
-  ScopedAppProfile useProfile{profile.get()};
-  ui::ScriptedPrompts prompts;
-  ui::ScopedPrompts usePrompts{&prompts};
   std::unique_ptr<ui::QtHost> host = std::make_unique<ui::QtHost>();
   ScopedHost useHost{host.get()};
   FakeEngine::Shared shared;
@@ -789,8 +782,8 @@ TEST_F(AppTest, BuildPageRowsCancelAndLog) {
   EXPECT_EQ(recording.last.initialName, dir / "out/setup.txt");
   EXPECT_EQ(kyptest::ReadFile(dir / "new/log.txt"), "a.txt\t1,000,000\t50%\n警告：说明\nb.dll\t0\t-\n");
   // All three columns off: only the first column.
-  profile->WriteInt("Output", "output_ratio", 0);
-  profile->WriteInt("Output", "output_packedsize", 0);
+  profile.WriteInt("Output", "output_ratio", 0);
+  profile.WriteInt("Output", "output_packedsize", 0);
   page->OnPrefsChanged();
   EXPECT_TRUE(log->isColumnHidden(1));
   EXPECT_TRUE(log->isColumnHidden(3));

@@ -43,7 +43,7 @@
 namespace kyp {
 namespace {
 
-class DesktopTest : public ::testing::Test {
+class DesktopTest : public ::testing::Test, protected dialogtest::AppSandbox {
  protected:
   void SetUp() override {
     TheApp() = AppFlags{};
@@ -63,13 +63,6 @@ class DesktopTest : public ::testing::Test {
     return path;
   }
 
-  dialogtest::AppReady ready;
-  kyptest::ScratchDir dir;
-  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
-  std::unique_ptr<Profile> profile = std::make_unique<Profile>(dir / "cfg.ini");
-  ScopedAppProfile useProfile{profile.get()};
-  ui::ScriptedPrompts prompts;
-  ui::ScopedPrompts usePrompts{&prompts};
   std::unique_ptr<ui::QtHost> host = std::make_unique<ui::QtHost>();
   ScopedHost useHost{host.get()};
   ScopedNoRescan rescan{false};
@@ -137,7 +130,7 @@ TEST_F(DesktopTest, RunnerPreferenceStartsTheTestWizardAndTools) {
   }));
   ASSERT_EQ(prompts.calls.size(), 1u);
   EXPECT_EQ(prompts.calls[0].kind, "open");
-  EXPECT_EQ(profile->GetString("General", "runner"), staying.command());
+  EXPECT_EQ(profile.GetString("General", "runner"), staying.command());
   EXPECT_EQ(Launcher::Instance().Runner(), staying.command());
   {
     CPrefsDlg again;
@@ -151,7 +144,7 @@ TEST_F(DesktopTest, RunnerPreferenceStartsTheTestWizardAndTools) {
     dlg.Controls().SetText(IDC_PREF_RUNNER, "other");
     return static_cast<int>(QDialog::Rejected);
   }));
-  EXPECT_EQ(profile->GetString("General", "runner"), staying.command());
+  EXPECT_EQ(profile.GetString("General", "runner"), staying.command());
 
   // Start-up hands the stored runner to the launcher.
   Launcher::Instance().SetRunner("");

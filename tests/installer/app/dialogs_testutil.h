@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "platform/profile.h"
+#include "platform/ui/prompts.h"
 #include "platform/resources.h"
 #include "resources/registration.h"
 #include "installer/build/stubs/kyp_stubs.h"
+#include "scopedenv.h"
 #include "testutil.h"
 
 namespace kyp::dialogtest {
@@ -32,6 +34,18 @@ inline QApplication& App() {
 // The application exists from here on (a fixture's first member, for members that need it).
 struct AppReady {
   AppReady() { App(); }
+};
+
+// The program in a scratch folder of its own: its settings file and data folder there, and every
+// question answered by the test's script. A window test's fixture derives from it first.
+struct AppSandbox {
+  AppReady ready;
+  kyptest::ScratchDir dir;
+  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
+  Profile profile{dir / "cfg.ini"};
+  ScopedAppProfile useProfile{&profile};
+  ui::ScriptedPrompts prompts;
+  ui::ScopedPrompts usePrompts{&prompts};
 };
 
 // A profile of its own for one test; the previous store again afterwards.

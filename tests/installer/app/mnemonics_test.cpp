@@ -107,14 +107,8 @@ TEST(Mnemonics, PreferencesRunner) {
 
 // In the program's window: the menu bar has 查看(&V), 帮助(&H) and the version bar 编辑(&E).
 TEST(Mnemonics, APageLetterClicksItsControlBeforeTheMenuBar) {
-  dialogtest::AppReady ready;
-  kyptest::ScratchDir dir;
-  kyptest::ScopedEnv xdgData("XDG_DATA_HOME", dir / "xdg");
-  Profile profile(dir / "cfg.ini");
-  ScopedAppProfile useProfile(&profile);
+  dialogtest::AppSandbox sandbox;
   GeneralSettings().SetInt(kPrefWizard, 0);
-  ui::ScriptedPrompts prompts;
-  ui::ScopedPrompts usePrompts(&prompts);
   std::vector<std::string> dialogs;
   ScopedModalRunner modal([&](QDialog& d) {
     dialogs.push_back(d.metaObject()->className());

@@ -39,10 +39,9 @@ namespace {
 enum class List { kWizardTexts, kUninstallerTexts, kUninstallerKeys, kFolders };
 enum class End { kCtrlS, kClose };
 
-class OpenEdits : public ::testing::Test {
+class OpenEdits : public ::testing::Test, protected dialogtest::AppSandbox {
  protected:
   void SetUp() override {
-    xdgData.emplace("XDG_DATA_HOME", dir / "xdg");
     TheApp() = AppFlags{};
     GeneralSettings().SetInt(kPrefWizard, 0);
     WriteProject();
@@ -119,13 +118,6 @@ class OpenEdits : public ::testing::Test {
     return qobject_cast<QLineEdit*>(QApplication::focusWidget());
   }
 
-  dialogtest::AppReady ready;
-  kyptest::ScratchDir dir;
-  std::optional<kyptest::ScopedEnv> xdgData;
-  Profile profile{dir / "cfg.ini"};
-  ScopedAppProfile useProfile{&profile};
-  ui::ScriptedPrompts prompts;
-  ui::ScopedPrompts usePrompts{&prompts};
   ScopedModalRunner modal{[](QDialog& d) { return d.result(); }};
   std::string path;
 };

@@ -32,10 +32,9 @@ using namespace kyp;
 
 namespace {
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public ::testing::Test, protected dialogtest::AppSandbox {
  protected:
   void SetUp() override {
-    xdgData.emplace("XDG_DATA_HOME", dir / "xdg");
     TheApp() = AppFlags{};
     // The window starts without the new-project wizard.
     GeneralSettings().SetInt(kPrefWizard, 0);
@@ -56,13 +55,6 @@ class ShellTest : public ::testing::Test {
     return doc.project.outputPath;
   }
 
-  dialogtest::AppReady ready;
-  kyptest::ScratchDir dir;
-  std::optional<kyptest::ScopedEnv> xdgData;
-  Profile profile{dir / "cfg.ini"};
-  ScopedAppProfile useProfile{&profile};
-  ui::ScriptedPrompts prompts;
-  ui::ScopedPrompts usePrompts{&prompts};
   ScopedNoRescan rescan{true};
   ScopedModalRunner modal{[](QDialog& d) { return d.result(); }};
 };
