@@ -192,7 +192,11 @@ void CKSBDoc::Rescan() {
       for (const std::string& line : *lines) Host().MessageBox(line, mb::OK | mb::ICONWARNING);
     return;
   }
-  if (added.empty() && removed.empty() && notRead.empty() && badNames.empty()) return;
+  if (added.empty() && removed.empty() && badNames.empty()) {
+    // Nothing changed in the lists: what was not read is a note of its own, not a report.
+    if (!notRead.empty()) Host().MessageBox(CFileChangesDlg::NoteText(notRead), mb::OK | mb::ICONWARNING);
+    return;
+  }
   CFileChangesDlg dlg(added, removed, view_ ? view_->window() : nullptr);
   dlg.notRead = notRead;
   dlg.badNames = badNames;

@@ -1,6 +1,7 @@
 #include "installer/app/smalldlgs.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTreeWidget>
@@ -71,9 +72,43 @@ CFileChangesDlg::CFileChangesDlg(std::vector<std::string> a, std::vector<std::st
 void CFileChangesDlg::OnInitDialog() {
   FillList(Controls().ItemAs<QTreeWidget>(IDC_FC_ADDED), ResString(IDS_FILES_ADDED), added);
   std::vector<std::string> gone = removed;
-  gone.insert(gone.end(), notRead.begin(), notRead.end());
   gone.insert(gone.end(), badNames.begin(), badNames.end());
   FillList(Controls().ItemAs<QTreeWidget>(IDC_FC_REMOVED), ResString(IDS_FILES_REMOVED), gone);
+  ShowNote();
+}
+
+std::string CFileChangesDlg::NoteText(const std::vector<std::string>& notRead) {
+  std::string text;
+  for (const std::string& line : notRead) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+void CFileChangesDlg::ShowNote() {
+  auto* note = Controls().ItemAs<QLabel>(IDC_FC_NOTE);
+  if (!note) return;
+  // The note takes the height its lines need, at most kMaxNoteLines lines (the whole text is its
+  // tooltip then); without a note its line goes. The lists and buttons below move with it.
+  int noteHeight = 0;
+  if (!notRead.empty()) {
+    Controls().SetText(IDC_FC_NOTE, NoteText(notRead));
+    const int most = kMaxNoteLines * note->fontMetrics().lineSpacing();
+    noteHeight = std::max(note->height(), note->heightForWidth(note->width()));
+    if (noteHeight > most) {
+      noteHeight = most;
+      note->setToolTip(note->text());
+    }
+  }
+  const int dy = notRead.empty() ? -(Controls().Item(IDC_FC_ADDED)->y() - note->y()) : noteHeight - note->height();
+  note->setVisible(!notRead.empty());
+  std::vector<ui::LAYOUTITEM> table{{IDC_FC_NOTE, ui::kSizeY},
+                                    {IDC_FC_ADDED, ui::kMoveY},
+                                    {IDC_FC_REMOVED, ui::kMoveY},
+                                    {IDCANCEL, ui::kMoveY},
+                                    {ID_HELP, ui::kMoveY}};
+  ui::CDlgLayout layout;
+  layout.Init(this, &table, [this](int id) { return Controls().Item(id); });
+  setFixedSize(width(), height() + dy);
+  layout.OnSize(width(), height());
 }
 
 

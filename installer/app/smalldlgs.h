@@ -32,12 +32,19 @@ class CFileChangesDlg : public ui::TemplateDialog {
   CFileChangesDlg(std::vector<std::string> added, std::vector<std::string> removed, QWidget* parent = nullptr);
 
   std::vector<std::string> added, removed;
-  // Folders that were not read, each with its reason: listed after the removed files; then names
-  // a Windows machine cannot take (NameFindingLine).
+  // Folders that were not read, each with its reason: a note above the lists, a line each.
   std::vector<std::string> notRead;
+  // Names a Windows machine cannot take (NameFindingLine): listed after the removed files.
   std::vector<std::string> badNames;
 
   void OnInitDialog() override;
+
+  // The note's text: one line for each folder.
+  static std::string NoteText(const std::vector<std::string>& notRead);
+  static constexpr int kMaxNoteLines = 8;
+
+ private:
+  void ShowNote();
 };
 
 class CEditTextDlg : public ui::TemplateDialog {

@@ -61,6 +61,7 @@
 #define IDD_FILES_CHANGED        437
 #define IDC_FC_REMOVED           1036
 #define IDC_FC_ADDED             1037
+#define IDC_FC_NOTE              1039
 
 // ---- Edit text ---------------------------------------------------------------------------------------------
 #define IDD_EDIT_TEXT            423

@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <functional>
+#include <optional>
+#include <string>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -73,10 +75,72 @@ inline bool Viewable(QWidget* w) {
 // Waits, handling events, until `condition` holds: the window manager works on its own clock.
 inline bool WaitForWm(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
 
+// What the window manager shows now, for a failure message: the window under the pointer, the
+// stacking order and each managed window's state.
+inline std::string XState() {
+  return ("under the pointer: " + XTool("xdotool", {"getmouselocation", "--shell"}).simplified() +
+          "; stacking: " + XTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}).simplified() + "; states: " +
+          XTool("sh", {"-c", "for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//; s/,//g'); do echo $w "
+                             "$(xprop -id $w WM_STATE | grep state); done"})
+              .simplified())
+      .toStdString();
+}
+
+// Where the X server has the window's top-left corner now (xwininfo), not where the program last
+// heard it was; nothing when the window is not viewable.
+inline std::optional<QPoint> XPlace(QWidget* window) {
+  const QString info = XTool("xwininfo", {"-id", XId(window)});
+  static const QRegularExpression x("Absolute upper-left X:\\s+(-?\\d+)"), y("Absolute upper-left Y:\\s+(-?\\d+)");
+  const auto mx = x.match(info), my = y.match(info);
+  if (!info.contains("Map State: IsViewable") || !mx.hasMatch() || !my.hasMatch()) return std::nullopt;
+  return QPoint(mx.captured(1).toInt(), my.captured(1).toInt());
+}
+
+// The topmost window under the pointer: a child of the root window (a window manager's frame), or
+// the client window in it when xdotool finds that.
+inline WId WindowUnderPointer() {
+  static const QRegularExpression window("WINDOW=(\\d+)");
+  const auto m = window.match(XTool("xdotool", {"getmouselocation", "--shell"}));
+  return m.hasMatch() ? m.captured(1).toULongLong() : 0;
+}
+
+// The child of the root window that holds `window`: the frame the window manager put it in.
+inline WId FrameOf(QWidget* window) {
+  static const QRegularExpression root("Root window id: (0x[0-9a-fA-F]+)"), parent("Parent window id: (0x[0-9a-fA-F]+)");
+  WId id = window->winId();
+  for (int depth = 0; depth < 16; ++depth) {
+    const QString tree = XTool("xwininfo", {"-tree", "-id", "0x" + QString::number(id, 16)});
+    const auto r = root.match(tree), p = parent.match(tree);
+    if (!r.hasMatch() || !p.hasMatch()) return 0;
+    const WId up = p.captured(1).toULongLong(nullptr, 16);
+    if (up == r.captured(1).toULongLong(nullptr, 16)) return id;
+    id = up;
+  }
+  return 0;
+}
+
 // A click of the left button at `pos` of `w` through the X server (XTEST): the window manager
-// acts on it (focus, raise) before the program gets it. Returns once the program has handled the
-// press, so what the window manager did with it is on the root window by then.
+// acts on it (focus, raise) before the program gets it. The click waits for what the window
+// manager is doing: the pointer is moved to the point and the click sent only once `w`'s window
+// is viewable, is where it was a moment before (not being placed or moved any more) and is the
+// topmost window at the point. Returns once the program has handled the press, so what the window
+// manager did with it is on the root window by then.
 inline bool XClick(QWidget* w, QPoint pos) {
+  QWidget* window = w->window();
+  const QPoint offset = w->mapTo(window, pos);
+  QPoint g;
+  const bool ready = WaitForWm([&] {
+    const std::optional<QPoint> before = XPlace(window);
+    if (!before) return false;
+    g = *before + offset;
+    XTool("xdotool", {"mousemove", QString::number(g.x()), QString::number(g.y())});
+    const WId under = WindowUnderPointer();
+    return (under == window->winId() || under == FrameOf(window)) && XPlace(window) == before;
+  });
+  if (!ready) {
+    ADD_FAILURE() << "the window was not ready for a click at " << g.x() << "," << g.y() << "; " << XState();
+    return false;
+  }
   // The press reaches a window of the program: the top-level one or a control's native window.
   struct Watch : QObject {
     bool pressed = false;
@@ -86,19 +150,10 @@ inline bool XClick(QWidget* w, QPoint pos) {
     }
   } watch;
   qApp->installEventFilter(&watch);
-  // Where the X server has the window now, not where the program last heard it was.
-  const QString info = XTool("xwininfo", {"-id", XId(w->window())});
-  static const QRegularExpression x("Absolute upper-left X:\\s+(-?\\d+)"), y("Absolute upper-left Y:\\s+(-?\\d+)");
-  const QPoint g = QPoint(x.match(info).captured(1).toInt(), y.match(info).captured(1).toInt()) +
-                   w->mapTo(w->window(), pos);
-  XTool("xdotool", {"mousemove", QString::number(g.x()), QString::number(g.y()), "click", "1"});
+  XTool("xdotool", {"click", "1"});
   const bool seen = WaitForWm([&] { return watch.pressed; });
   qApp->removeEventFilter(&watch);
-  if (!seen)
-    ADD_FAILURE() << "the press at " << g.x() << "," << g.y() << " did not arrive; under the pointer: "
-                  << XTool("xdotool", {"getmouselocation", "--shell"}).simplified().toStdString()
-                  << "; stacking: " << XTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}).toStdString()
-                  << "; states: " << XTool("sh", {"-c", "for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//; s/,//g'); do echo $w $(xprop -id $w WM_STATE | grep state); done"}).simplified().toStdString();
+  if (!seen) ADD_FAILURE() << "the press at " << g.x() << "," << g.y() << " did not arrive; " << XState();
   return seen;
 }
 

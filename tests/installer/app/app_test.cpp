@@ -475,33 +475,72 @@ TEST_F(AppTest, EscThatClosesTheReportStopsNothingAfterIt) {
   app.ExitInstance(0);
 }
 
-// A re-scan stopped with Esc keeps the folder's files and says so in the report.
+// A re-scan stopped with Esc keeps the folder's files and says so: in a message of its own when
+// nothing else changed, in a note above the lists of the files-changed report when something did
+// (never among the removed files, where it would read as a deleted folder).
 TEST_F(AppTest, CancelledRescanIsReported) {
   const std::string path = MakeProject();
   kyptest::WriteFile(dir / "src/new.txt", "new");
-  std::vector<std::string> notRead, added;
+  // Esc is pressed while the scan dispatches events: the scan of the first folder stops.
+  QWidget w;
+  const auto openStoppedByEsc = [&](CKSBDoc& doc, const std::string& project) {
+    QTimer::singleShot(0, &w, [&w] {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(&w, &press);
+    });
+    const bool opened = doc.OnOpenDocument(project);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&w, &release);
+    return opened;
+  };
+  const std::string note = dir.str() + "src/（重新扫描已取消";
+  {
+    CKSBDoc doc;
+    ASSERT_TRUE(openStoppedByEsc(doc, path));
+    EXPECT_TRUE(modalSeen.empty());
+    ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_EQ(prompts.calls[0].kind, "message");
+    EXPECT_EQ(prompts.calls[0].text.rfind(note, 0), 0u) << prompts.calls[0].text;
+    EXPECT_EQ(prompts.calls[0].text.find('\n'), std::string::npos);
+    EXPECT_EQ(prompts.calls[0].flags & 0xF0u, mb::ICONWARNING);
+    EXPECT_EQ(doc.project.versions[0].fileGroups[0].items.size(), 2u);
+    EXPECT_TRUE(doc.project.versions[0].fileGroups[0].items[0].flags & 0x40000000);
+    EXPECT_FALSE(doc.IsModified());
+  }
+
+  // A second folder gained a file: the report lists it, and the stopped scan is its note.
+  kyptest::WriteFile(dir / "src2/c.txt", "c");
+  const std::string two = dir / "two.kpj";
+  {
+    CKSBDoc doc;
+    doc.OnNewDocument();
+    doc.project.versions[0].RescanFolders({dir.str() + "src/", dir.str() + "src2/"}, {});
+    ASSERT_TRUE(doc.OnSaveDocument(two));
+  }
+  kyptest::WriteFile(dir / "src2/later.txt", "later");
+  prompts.calls.clear();
+  std::vector<std::string> added, removedRows;
+  std::string noteText;
+  bool noteShown = false;
   answer = [&](QDialog& d) {
     auto& dlg = dynamic_cast<CFileChangesDlg&>(d);
-    notRead = dlg.notRead;
     added = dlg.added;
+    noteText = dlg.Controls().GetText(IDC_FC_NOTE);
+    noteShown = !dlg.Controls().Item(IDC_FC_NOTE)->isHidden();
+    auto* list = dlg.Controls().ItemAs<QTreeWidget>(IDC_FC_REMOVED);
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i) removedRows.push_back(list->topLevelItem(i)->text(0).toStdString());
     return int(QDialog::Rejected);
   };
-  // Esc is pressed while the scan dispatches events.
-  QWidget w;
-  QTimer::singleShot(0, &w, [&w] {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(&w, &press);
-  });
   CKSBDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path));
-  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(&w, &release);
-  EXPECT_TRUE(added.empty());
-  ASSERT_EQ(notRead.size(), 1u);
-  EXPECT_EQ(notRead[0].rfind(dir.str() + "src/（重新扫描已取消", 0), 0u) << notRead[0];
-  EXPECT_EQ(doc.project.versions[0].fileGroups[0].items.size(), 2u);
-  EXPECT_TRUE(doc.project.versions[0].fileGroups[0].items[0].flags & 0x40000000);
-  EXPECT_FALSE(doc.IsModified());
+  ASSERT_TRUE(openStoppedByEsc(doc, two));
+  EXPECT_EQ(modalSeen, std::vector<std::string>{"kyp::CFileChangesDlg"});
+  EXPECT_TRUE(prompts.calls.empty());
+  EXPECT_EQ(added, std::vector<std::string>{"later.txt"});
+  EXPECT_TRUE(removedRows.empty());
+  EXPECT_TRUE(noteShown);
+  EXPECT_EQ(noteText.rfind(note, 0), 0u) << noteText;
+  EXPECT_EQ(doc.project.versions[0].fileGroups[0].items.size(), 3u);
+  EXPECT_EQ(doc.project.versions[0].fileGroups[1].items.size(), 2u);
 }
 
 // Names a Windows machine cannot take are named in the report of the opening, after the removed

@@ -1,5 +1,6 @@
 #include "installer/app/smalldlgs.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -48,6 +49,75 @@ TEST(SmallDialogs, FileChangesListsBoth) {
   EXPECT_EQ(removed->headerItem()->text(0).toStdString(), "已删除文件");
   EXPECT_EQ(added->headerItem()->text(0).toStdString(), "已添加文件");
   dialogtest::SaveScreen(dlg, "filechanges_437");
+}
+
+// Folders that were not read stand in a note above the lists, never among the removed files: the
+// note shows its lines whole (up to a height limit, past which its tooltip holds them all), the
+// lists and buttons keep their sizes below it, and the dialog grows by as much.
+TEST(SmallDialogs, FileChangesShowsFoldersNotReadAsANote) {
+  App();
+  CFileChangesDlg plain({"new.txt"}, {"gone.txt"});
+  plain.Initialize();
+  QWidget* plainNote = plain.Controls().Item(IDC_FC_NOTE);
+  QWidget* plainList = plain.Controls().Item(IDC_FC_REMOVED);
+  QWidget* plainClose = plain.Controls().Item(IDCANCEL);
+  ASSERT_TRUE(plainNote && plainList && plainClose);
+  EXPECT_TRUE(plainNote->isHidden());
+  EXPECT_LT(plainClose->geometry().bottom(), plain.height());
+
+  std::string deep = "/home/作者";
+  for (int i = 0; i < 12; ++i) deep += "/第" + std::to_string(i) + "层子目录";
+  deep += "/";
+  std::vector<std::string> many;
+  for (int i = 0; i < 3 * CFileChangesDlg::kMaxNoteLines; ++i) many.push_back("/src/" + std::to_string(i) + "/（无法读取）");
+  struct Case {
+    const char* what;
+    std::vector<std::string> notRead;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"one line", {"/src/（重新扫描已取消：方案中这个目录的文件保持原样）"}, false},
+      {"a line that wraps", {deep + "（重新扫描已取消：方案中这个目录的文件保持原样）"}, false},
+      {"two folders", {"/a/（无法读取）", "/b/（重新扫描已取消）"}, false},
+      {"more lines than the limit", many, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFileChangesDlg dlg({"new.txt"}, {"gone.txt"});
+    dlg.notRead = c.notRead;
+    dlg.Initialize();
+    auto* note = dlg.Controls().ItemAs<QLabel>(IDC_FC_NOTE);
+    auto* removed = dlg.Controls().ItemAs<QTreeWidget>(IDC_FC_REMOVED);
+    QWidget* added = dlg.Controls().Item(IDC_FC_ADDED);
+    QWidget* close = dlg.Controls().Item(IDCANCEL);
+    ASSERT_TRUE(note && removed && added && close);
+    ASSERT_EQ(removed->topLevelItemCount(), 1);
+    EXPECT_EQ(removed->topLevelItem(0)->text(0).toStdString(), "gone.txt");
+
+    EXPECT_FALSE(note->isHidden());
+    std::string text;
+    for (const std::string& line : c.notRead) text += (text.empty() ? "" : "\n") + line;
+    EXPECT_EQ(dlg.Controls().GetText(IDC_FC_NOTE), text);
+    if (c.cut) {
+      EXPECT_LE(note->height(), CFileChangesDlg::kMaxNoteLines * note->fontMetrics().lineSpacing());
+      EXPECT_EQ(note->toolTip().toStdString(), text);
+    } else {
+      EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "the note is cut";
+    }
+    // Where the lists stood without a note, the note begins; the lists follow it.
+    EXPECT_EQ(note->y(), plainList->y());
+    EXPECT_LT(note->geometry().bottom(), added->y());
+    EXPECT_EQ(added->y(), removed->y());
+    EXPECT_EQ(removed->size(), plainList->size());
+    EXPECT_EQ(close->size(), plainClose->size());
+    EXPECT_EQ(dlg.height() - close->y(), plain.height() - plainClose->y());
+    EXPECT_EQ(dlg.height() - plain.height(), removed->y() - plainList->y());
+    EXPECT_EQ(dlg.width(), plain.width());
+  }
+  CFileChangesDlg shown({"new.txt"}, {"gone.txt"});
+  shown.notRead = {"/home/作者/源文件/（重新扫描已取消：方案中这个目录的文件保持原样）"};
+  shown.Initialize();
+  dialogtest::SaveScreen(shown, "filechanges_437_note");
 }
 
 TEST(SmallDialogs, EditTextKeepsLongTexts) {
