@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/compress.h"
+#include "common/sourceinput.h"
 #include "platform/scoped.h"
 
 namespace kyp {
