@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/fileutil.h"
@@ -28,6 +29,11 @@ FileStamp FileStampOf(const struct stat& sb) {
 
 namespace {
 
+WholeReadHookFn& WholeReadHookSlot() {
+  static WholeReadHookFn hook;
+  return hook;
+}
+
 // Seconds between 1601-01-01 and 1970-01-01.
 constexpr int64_t kFileTimeEpochSeconds = 11644473600LL;
 
@@ -38,6 +44,8 @@ void PutFileTime(uint8_t* out, const struct statx_timestamp& t) {
 }
 
 }  // namespace
+
+WholeReadHookFn SetWholeReadHook(WholeReadHookFn hook) { return std::exchange(WholeReadHookSlot(), std::move(hook)); }
 
 bool CSourceInput::Look(SourceRead& into) {
   struct statx sx;
@@ -98,12 +106,14 @@ bool CSourceInput::OpenSource(const std::string& path, int* error) {
       std::vector<uint8_t> buffer(32768);
       passOn_ = true;
       passSum_ = 0;
+      passHash_ = CDataHash();
       passLength_ = 0;
       for (;;) {
         StopIfTerminationRequested();
         const size_t k = CFile::Read(buffer.data(), buffer.size());
         if (k == 0) break;
         passSum_ = ChecksumBytes(buffer.data(), k, passSum_);
+        passHash_.Update(buffer.data(), k);
         passLength_ += k;
       }
       length_ = passLength_;
@@ -132,8 +142,10 @@ bool CSourceInput::OpenSource(const std::string& path, int* error) {
   whole_.resize(have);
   length_ = have;
   first_.checksum = ChecksumBytes(whole_.data(), whole_.size());
+  first_.hash = DataHash(whole_.data(), whole_.size());
   first_.length = have;
   first_.summed = true;
+  if (const WholeReadHookFn& hook = WholeReadHookSlot()) hook(path_);
   // What the file says once read: the same stamp, or it changed while it was read.
   first_.steady = Look(first_) && first_.stamp == opened_ && have == opened_.size;
   first_.stamp = opened_;
@@ -149,10 +161,11 @@ void CSourceInput::EndPass() {
   if (!havePass_) {
     havePass_ = true;
     first_.checksum = passSum_;
+    first_.hash = passHash_.Digest();
     first_.length = passLength_;
     first_.stamp = opened_;
     first_.summed = true;
-  } else if (passSum_ != first_.checksum || passLength_ != first_.length) {
+  } else if (passSum_ != first_.checksum || passHash_.Digest() != first_.hash || passLength_ != first_.length) {
     steady_ = false;
   }
 }
@@ -162,6 +175,7 @@ size_t CSourceInput::Read(void* buffer, size_t n) {
     EndPass();
     passOn_ = true;
     passSum_ = 0;
+    passHash_ = CDataHash();
     passLength_ = 0;
   }
   size_t k = 0;
@@ -172,6 +186,7 @@ size_t CSourceInput::Read(void* buffer, size_t n) {
     k = CFile::Read(buffer, n);
     if (passOn_) {
       passSum_ = ChecksumBytes(buffer, k, passSum_);
+      passHash_.Update(buffer, k);
       passLength_ += k;
       // A file that shrank ends its pass early: what was read is the whole of it.
       if (k < n && passLength_ < length_) {

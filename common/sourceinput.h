@@ -4,10 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/datahash.h"
 #include "platform/file.h"
+#include "platform/scoped.h"
 
 struct stat;
 
@@ -23,13 +26,14 @@ struct FileStamp {
 // The stamp of what stat or fstat found.
 FileStamp FileStampOf(const struct stat& sb);
 
-// What one read of a source file gave: the checksum (ChecksumBytes) and the length of the bytes
-// read, and the file's stamp as the open file said when reading began. `steady` is false when the
+// What one read of a source file gave: the checksum (ChecksumBytes), the strong hash (DataHash)
+// and the length of the bytes read, and the file's stamp as the open file said when reading began. `steady` is false when the
 // file changed while it was read: its stamp moved, or two passes over it read different bytes.
 // `times` (creation, last access, last write as FILETIMEs) and `readOnly` are what the open file
 // said once it was read.
 struct SourceRead {
   uint32_t checksum = 0;
+  uint64_t hash = 0;
   uint64_t length = 0;
   FileStamp stamp;
   bool steady = true;
@@ -39,7 +43,7 @@ struct SourceRead {
   std::array<uint8_t, 24> times{};
   // The same bytes of the same file.
   bool SameBytes(const SourceRead& o) const {
-    return summed == o.summed && checksum == o.checksum && length == o.length && stamp == o.stamp;
+    return summed == o.summed && checksum == o.checksum && hash == o.hash && length == o.length && stamp == o.stamp;
   }
 };
 
@@ -84,11 +88,19 @@ class CSourceInput : public CFile {
   // The pass being read: its sum and length while it reads on from 0.
   bool passOn_ = false;
   uint32_t passSum_ = 0;
+  CDataHash passHash_;
   uint64_t passLength_ = 0;
   // The first pass that read to the end, and whether later ones read the same.
   bool havePass_ = false;
   SourceRead first_;
   bool steady_ = true;
 };
+
+// Called with the path of a file read whole at its opening, between that read and the look that
+// tells whether the file stayed as it was while it was read (tests rewrite the file there). Returns
+// the previous one.
+using WholeReadHookFn = std::function<void(const std::string& path)>;
+WholeReadHookFn SetWholeReadHook(WholeReadHookFn hook);
+using ScopedWholeReadHook = ScopedSeam<&SetWholeReadHook>;
 
 }  // namespace kyp

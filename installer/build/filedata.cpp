@@ -80,7 +80,9 @@ void Record(uint64_t position, void* recorded) { static_cast<Recorded*>(recorded
 // when the encoder read it whole, else its stamp.
 bool ReferenceHolds(const SourceRead& read, const FileCell& reference) {
   if (!read.steady) return false;
-  if (read.summed) return reference.hasChecksum && read.checksum == reference.checksum && read.length == reference.checksumLength;
+  if (read.summed)
+    return reference.hasChecksum && read.checksum == reference.checksum && read.hash == reference.hash &&
+           read.length == reference.checksumLength;
   return read.stamp == reference.stamp;
 }
 
@@ -299,6 +301,7 @@ void CSetupBuilder::FileStore::CopyFrom(const FileCell& o) {
 void CSetupBuilder::FileStore::UseRead(const SourceRead& read) {
   c_.hasChecksum = true;
   c_.checksum = read.checksum;
+  c_.hash = read.hash;
   c_.checksumLength = read.length;
   c_.stamp = read.stamp;
   c_.sourceSize = read.length;
@@ -329,7 +332,7 @@ bool CSetupBuilder::FileStore::ReadForSharing() {
   if (c_.hasChecksum) return true;
   if (wantExternal_) {
     uint64_t length = 0;
-    if (!ComputeFileChecksum(c_.source, c_.checksum, length)) return false;
+    if (!ComputeFileChecksum(c_.source, c_.checksum, length, &c_.hash)) return false;
     c_.hasChecksum = true;
     c_.checksumLength = c_.sourceSize = length;
     c_.hasTimes = false;
@@ -373,7 +376,8 @@ void CSetupBuilder::FileStore::CompressWhole(std::unique_ptr<CSpillFile>& kept) 
   // A job with a rival may have stopped at the rival's size: only a delta takes it.
   if (!(jobFits_ && !st_.pool->job(job_).rival) || !TakeJob(&CSetupBuilder::ProgressCallback, &b_) ||
       !WorkerReadHolds(taken_->read) ||
-      (c_.hasChecksum && !(c_.checksum == taken_->read.checksum && c_.checksumLength == taken_->read.length))) {
+      (c_.hasChecksum && !(c_.checksum == taken_->read.checksum && c_.hash == taken_->read.hash &&
+                           c_.checksumLength == taken_->read.length))) {
     CompressHere(&kept);
     return;
   }
@@ -413,7 +417,7 @@ void CSetupBuilder::FileStore::StoreData() {
 
 bool CSetupBuilder::FileStore::ShareInVersion() {
   if (st_.spanning || fast_ || !st_.storedSizes[v_].count(c_.sourceSize) || !ReadForSharing()) return false;
-  const auto it = st_.byData[v_].find(DataKey{c_.checksumLength, c_.checksum});
+  const auto it = st_.byData[v_].find(DataKey{c_.checksumLength, c_.hash});
   if (it == st_.byData[v_].end()) return false;
   for (const size_t j : it->second) {
     const FileCell& o = st_.Cell(j, v_);
@@ -432,7 +436,7 @@ void CSetupBuilder::FileStore::ShareAcrossVersions() {
     if (!other || (other->flags & (fileflag::kDoNotInstall | fileflag::kFolderOnly))) continue;
     const FileCell& o = st_.Cell(i_, u);
     const bool same = o.hasChecksum && o.sourceSize == c_.sourceSize && ReadForSharing() &&
-                      o.checksum == c_.checksum && o.checksumLength == c_.checksumLength &&
+                      o.checksum == c_.checksum && o.hash == c_.hash && o.checksumLength == c_.checksumLength &&
                       FilesDiffer(o.source, c_.source) == 0;
     if (same) {
       if ((o.state == FileCell::kStored || o.state == FileCell::kDelta) && SameStorage(o)) {
@@ -583,7 +587,8 @@ std::unique_ptr<CSpillFile> CSetupBuilder::FileStore::DeltaAhead() {
   // The delta holds when it read the bytes the whole compression read, and its reference is the
   // data stored for the reference entry.
   const bool deltaHolds = delta && deltaRead.steady && deltaRead.summed &&
-                          (!whole_ || (deltaRead.checksum == o.read.checksum && deltaRead.length == o.read.length)) &&
+                          (!whole_ || (deltaRead.checksum == o.read.checksum && deltaRead.hash == o.read.hash &&
+                                        deltaRead.length == o.read.length)) &&
                           refCell_ && ReferenceHolds(o.rival.reference, *refCell_);
   if (!deltaHolds) delta.reset();
   if (whole_) UseRead(o.read);
@@ -599,7 +604,7 @@ void CSetupBuilder::FileStore::EncodeDeltaHere() {
   encoder.EncodeRead(*target_, c_.source, c_.reference, 3, true, b_.progress_.low, b_.progress_.high, sourceRead,
                      referenceRead);
   const bool sameSource = sourceRead.steady && sourceRead.summed && sourceRead.checksum == c_.checksum &&
-                          sourceRead.length == c_.checksumLength;
+                          sourceRead.hash == c_.hash && sourceRead.length == c_.checksumLength;
   if (!sameSource && !whole_) RefuseChanged(c_.source);
   // A delta of other bytes than the entry's, or against a reference that changed since it was
   // stored, is not kept: the file is stored whole.
@@ -619,7 +624,7 @@ void CSetupBuilder::FileStore::StoreWholeInstead() {
 
 void CSetupBuilder::FileStore::RememberData() {
   if (!c_.hasChecksum || c_.state == FileCell::kNoData) return;
-  st_.byData[v_][DataKey{c_.checksumLength, c_.checksum}].push_back(i_);
+  st_.byData[v_][DataKey{c_.checksumLength, c_.hash}].push_back(i_);
   st_.storedSizes[v_].insert(c_.checksumLength);
 }
 
