@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "common/compress.h"
+#include "common/compressahead.h"
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/resources.h"

@@ -15,5 +15,12 @@ class IBuildReport {
   virtual void SetLineSizes(uint32_t actionId, uint64_t uncompressed, uint64_t stored) = 0;
 };
 
-// The action of a row that adds data to the installer.
+// Ends a build's report on an error that is not one of the program's own (out of memory, for
+// one): an empty row, then `text` (the program's "内部错误。").
+inline void AddInternalErrorRows(IBuildReport* report, const std::string& text) {
+  if (!report) return;
+  report->AddLine("");
+  report->AddLine(text);
+}
+
 }  // namespace kyp

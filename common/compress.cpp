@@ -1,21 +1,15 @@
 #include "common/compress.h"
 
 #include <bzlib.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <condition_variable>
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -24,7 +18,6 @@
 
 #include "common/fileutil.h"
 #include "platform/exceptions.h"
-#include "platform/signals.h"
 #include "platform/tempfiles.h"
 #include "resources/shared_ids.h"
 
@@ -560,10 +553,7 @@ int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress c
   return Guard([&] { OnFile(kCompressWriteError, [&] { result->CopyTo(output); }); });
 }
 
-namespace {
-
-// Writes the tagged smaller of two in-memory passes (zlib only when strictly smaller).
-int WriteSmaller(CFile& output, int zr, const CMemFile& zlib, int br, const CMemFile& bzip) {
+int WriteSmallerTagged(CFile& output, int zr, const CMemFile& zlib, int br, const CMemFile& bzip) {
   const uint64_t z = zr == kCompressOk ? zlib.GetLength() : kFailedSize;
   const uint64_t b = br == kCompressOk ? bzip.GetLength() : kFailedSize;
   const uint8_t tag = z < b ? kTagZlib : kTagBzip2;
@@ -576,7 +566,6 @@ int WriteSmaller(CFile& output, int zr, const CMemFile& zlib, int br, const CMem
   });
 }
 
-}  // namespace
 
 namespace {
 std::atomic<bool> threadStartsRefused{false};
@@ -605,332 +594,77 @@ int CompressBestFromMemory(CFile& output, const void* data, size_t length) {
   const int zr = DeflateMemory(&zlib, data, length, nullptr);
   if (side) other.join();
   else bzipPass();
-  return WriteSmaller(output, zr, zlib, br, bzip);
+  return WriteSmallerTagged(output, zr, zlib, br, bzip);
 }
 
-// The appended bytes go to the threads in chunks of this size.
-constexpr size_t kAheadChunk = 64 * 1024;
-
-struct CCompressAhead::Shared {
-  std::mutex mutex;
-  std::condition_variable more;
-  std::vector<std::shared_ptr<const std::vector<uint8_t>>> chunks;
-  bool ended = false;    // no more chunks come
-  bool stopped = false;  // the result is not wanted
-  CMemFile zlib, bzip;
-  int zlibRc = kCompressOk, bzipRc = kCompressOk;
-  std::thread zlibThread, bzipThread;
+struct CPieceCompressor::Codec {
+  virtual ~Codec() = default;
+  virtual void Feed(const void* data, size_t length) = 0;
+  virtual void Finish() = 0;
 };
 
 namespace {
 
-// One method's pass over the chunks as they come. The stream is the one a single pass over all
-// the bytes makes: the codecs' output does not depend on how their input is cut.
-template <typename Codec>
-int CompressChunks(CCompressAhead::Shared& shared, CMemFile& output) {
-  return Guard([&] {
-    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[kCompressOutBuffer]);
-    if (!out) Fail(kCompressNoMemory);
-    Codec codec;
-    codec.SetOut(out.get(), kCompressOutBuffer);
-    auto drain = [&] {
-      if (const size_t n = kCompressOutBuffer - codec.AvailOut()) {
-        WriteOutput(&output, out.get(), n);
-        codec.SetOut(out.get(), kCompressOutBuffer);
-      }
-    };
-    for (size_t next = 0;;) {
-      std::shared_ptr<const std::vector<uint8_t>> chunk;
-      {
-        std::unique_lock<std::mutex> lock(shared.mutex);
-        shared.more.wait(lock, [&] { return shared.stopped || shared.ended || next < shared.chunks.size(); });
-        if (shared.stopped) Fail(kCompressStopped);
-        if (next == shared.chunks.size()) break;
-        chunk = shared.chunks[next++];
-      }
-      codec.SetIn(const_cast<uint8_t*>(chunk->data()), chunk->size());
-      while (codec.AvailIn() > 0) {
-        codec.Run(false);
-        drain();
-      }
+template <typename C>
+class PieceCodec : public CPieceCompressor::Codec {
+ public:
+  explicit PieceCodec(CFile& output) : output_(output), out_(new (std::nothrow) uint8_t[kCompressOutBuffer]) {
+    if (!out_) Fail(kCompressNoMemory);
+    codec_.emplace();
+    codec_->SetOut(out_.get(), kCompressOutBuffer);
+  }
+  void Feed(const void* data, size_t length) override {
+    codec_->SetIn(static_cast<uint8_t*>(const_cast<void*>(data)), length);
+    while (codec_->AvailIn() > 0) {
+      codec_->Run(false);
+      Drain();
     }
+  }
+  void Finish() override {
     for (;;) {
-      const Step step = codec.Run(true);
-      drain();
+      const Step step = codec_->Run(true);
+      Drain();
       if (step == Step::kEnd) break;
+    }
+  }
+
+ private:
+  void Drain() {
+    if (const size_t n = kCompressOutBuffer - codec_->AvailOut()) {
+      WriteOutput(&output_, out_.get(), n);
+      codec_->SetOut(out_.get(), kCompressOutBuffer);
+    }
+  }
+
+  CFile& output_;
+  std::unique_ptr<uint8_t[]> out_;
+  std::optional<C> codec_;
+};
+
+}  // namespace
+
+CPieceCompressor::CPieceCompressor(uint8_t tag, CFile& output) {
+  rc_ = Guard([&] {
+    try {
+      if (tag == kTagZlib) codec_ = std::make_unique<PieceCodec<ZDeflate>>(output);
+      else if (tag == kTagBzip2) codec_ = std::make_unique<PieceCodec<BzCompress>>(output);
+      else Fail(kCompressDataError);
+    } catch (const std::bad_alloc&) {
+      Fail(kCompressNoMemory);
     }
   });
 }
 
-}  // namespace
+CPieceCompressor::~CPieceCompressor() = default;
 
-CCompressAhead::CCompressAhead() : shared_(std::make_unique<Shared>()) {
-  Shared& s = *shared_;
-  if (!StartThread(s.zlibThread, [&s] { s.zlibRc = CompressChunks<ZDeflate>(s, s.zlib); }) ||
-      !StartThread(s.bzipThread, [&s] { s.bzipRc = CompressChunks<BzCompress>(s, s.bzip); })) {
-    Stop();
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  }
+int CPieceCompressor::Append(const void* data, size_t length) {
+  if (rc_ == kCompressOk) rc_ = Guard([&] { codec_->Feed(data, length); });
+  return rc_;
 }
 
-CCompressAhead::~CCompressAhead() { Stop(); }
-
-void CCompressAhead::Stop() {
-  Shared& s = *shared_;
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.stopped = true;
-  }
-  s.more.notify_all();
-  if (s.zlibThread.joinable()) s.zlibThread.join();
-  if (s.bzipThread.joinable()) s.bzipThread.join();
-}
-
-void CCompressAhead::Append(const void* data, size_t length) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  pending_.insert(pending_.end(), bytes, bytes + length);
-  length_ += length;
-  if (pending_.size() >= kAheadChunk) Publish();
-}
-
-void CCompressAhead::Publish() {
-  if (pending_.empty()) return;
-  auto chunk = std::make_shared<const std::vector<uint8_t>>(std::move(pending_));
-  pending_ = {};
-  pending_.reserve(kAheadChunk + 1024);
-  {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
-    shared_->chunks.push_back(std::move(chunk));
-  }
-  shared_->more.notify_all();
-}
-
-int CCompressAhead::Finish(CFile& output) {
-  Shared& s = *shared_;
-  Publish();
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.ended = true;
-  }
-  s.more.notify_all();
-  if (s.zlibThread.joinable()) s.zlibThread.join();
-  if (s.bzipThread.joinable()) s.bzipThread.join();
-  // Nothing appended is the empty input, for which the passes write no stream at all.
-  if (length_ == 0) return CompressBestFromMemory(output, nullptr, 0);
-  return WriteSmaller(output, s.zlibRc, s.zlib, s.bzipRc, s.bzip);
-}
-
-}  // namespace kyp
-
-// ------------------------------------------------------------------------------------------------
-// Source files read once
-
-namespace kyp {
-
-FileStamp FileStampOf(const struct stat& sb) {
-  FileStamp s;
-  s.device = static_cast<uint64_t>(sb.st_dev);
-  s.inode = static_cast<uint64_t>(sb.st_ino);
-  s.size = static_cast<uint64_t>(sb.st_size);
-  s.mtimeNs = static_cast<int64_t>(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec;
-  s.ctimeNs = static_cast<int64_t>(sb.st_ctim.tv_sec) * 1000000000 + sb.st_ctim.tv_nsec;
-  return s;
-}
-
-namespace {
-
-// Seconds between 1601-01-01 and 1970-01-01.
-constexpr int64_t kFileTimeEpochSeconds = 11644473600LL;
-
-void PutFileTime(uint8_t* out, const struct statx_timestamp& t) {
-  const uint64_t ticks =
-      static_cast<uint64_t>(std::max<int64_t>(0, (t.tv_sec + kFileTimeEpochSeconds) * 10000000LL + t.tv_nsec / 100));
-  for (int k = 0; k < 8; ++k) out[k] = static_cast<uint8_t>(ticks >> (8 * k));
-}
-
-}  // namespace
-
-bool CSourceInput::Look(SourceRead& into) {
-  struct statx sx;
-  if (::statx(fd_, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
-  FileStamp s;
-  s.device = static_cast<uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
-  s.inode = sx.stx_ino;
-  s.size = sx.stx_size;
-  s.mtimeNs = static_cast<int64_t>(sx.stx_mtime.tv_sec) * 1000000000 + sx.stx_mtime.tv_nsec;
-  s.ctimeNs = static_cast<int64_t>(sx.stx_ctime.tv_sec) * 1000000000 + sx.stx_ctime.tv_nsec;
-  into.stamp = s;
-  into.hasTimes = true;
-  PutFileTime(into.times.data(), (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime);
-  PutFileTime(into.times.data() + 8, sx.stx_atime);
-  PutFileTime(into.times.data() + 16, sx.stx_mtime);
-  into.readOnly = !(sx.stx_mode & S_IWUSR);
-  regular_ = S_ISREG(sx.stx_mode);
-  isFolder_ = S_ISDIR(sx.stx_mode);
-  return true;
-}
-
-bool CSourceInput::OpenSource(const std::string& path, int* error) {
-  Abort();
-  // Opened as CFile::Open opens for reading (not waiting on a pipe, refusing a folder), with the
-  // one look at the file that the read needs anyway.
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (error) *error = errno;
-    return false;
-  }
-  fd_ = fd;
-  path_ = path;
-  SourceRead opened;
-  const bool looked = Look(opened);
-  if (!looked || isFolder_) {
-    const int err = looked ? EISDIR : errno;
-    CFile::Abort();
-    if (error) *error = err;
-    return false;
-  }
-  if (!regular_)
-    if (const int status = ::fcntl(fd_, F_GETFL); status >= 0) ::fcntl(fd_, F_SETFL, status & ~O_NONBLOCK);
-  open_ = true;
-  opened_ = opened.stamp;
-  position_ = 0;
-  passOn_ = havePass_ = false;
-  steady_ = true;
-  first_ = SourceRead{};
-  inMemory_ = regular_ && opened_.size <= kWholeBound;
-  if (!inMemory_) {
-    length_ = opened_.size;
-    // Something other than a file (a device, a pipe) says no size: what it gives up to its end
-    // is its length, read here once (a termination signal stops an endless one).
-    if (!regular_) {
-      std::vector<uint8_t> buffer(32768);
-      passOn_ = true;
-      passSum_ = 0;
-      passLength_ = 0;
-      for (;;) {
-        StopIfTerminationRequested();
-        const size_t k = CFile::Read(buffer.data(), buffer.size());
-        if (k == 0) break;
-        passSum_ = ChecksumBytes(buffer.data(), k, passSum_);
-        passLength_ += k;
-      }
-      length_ = passLength_;
-      EndPass();
-      position_ = passLength_;
-    }
-    return true;
-  }
-  // One read for the whole file (a file that grew meanwhile is read to its end).
-  whole_.resize(static_cast<size_t>(opened_.size) + 1);
-  size_t have = 0;
-  for (;;) {
-    if (have == whole_.size()) whole_.resize(whole_.size() * 2);
-    const size_t asked = whole_.size() - have;
-    const ssize_t k = ::read(fd_, whole_.data() + have, asked);
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      throw CFileException(CFileException::CauseFromErrno(err), path_, err);
-    }
-    have += static_cast<size_t>(k);
-    // A file gives less than asked only at its end: once it gave its size, no read asks again.
-    if (k == 0 || (static_cast<size_t>(k) < asked && have >= opened_.size)) break;
-    StopIfTerminationRequested();
-  }
-  whole_.resize(have);
-  length_ = have;
-  first_.checksum = ChecksumBytes(whole_.data(), whole_.size());
-  first_.length = have;
-  first_.summed = true;
-  // What the file says once read: the same stamp, or it changed while it was read.
-  first_.steady = Look(first_) && first_.stamp == opened_ && have == opened_.size;
-  first_.stamp = opened_;
-  havePass_ = true;
-  CFile::Close();
-  return true;
-}
-
-void CSourceInput::EndPass() {
-  if (!passOn_) return;
-  passOn_ = false;
-  if (passLength_ < length_) return;  // stopped before the end: it says nothing of the whole
-  if (!havePass_) {
-    havePass_ = true;
-    first_.checksum = passSum_;
-    first_.length = passLength_;
-    first_.stamp = opened_;
-    first_.summed = true;
-  } else if (passSum_ != first_.checksum || passLength_ != first_.length) {
-    steady_ = false;
-  }
-}
-
-size_t CSourceInput::Read(void* buffer, size_t n) {
-  if (position_ == 0 && !inMemory_) {
-    EndPass();
-    passOn_ = true;
-    passSum_ = 0;
-    passLength_ = 0;
-  }
-  size_t k = 0;
-  if (inMemory_) {
-    k = static_cast<size_t>(std::min<uint64_t>(n, length_ - std::min(position_, length_)));
-    if (k) std::memcpy(buffer, whole_.data() + position_, k);
-  } else {
-    k = CFile::Read(buffer, n);
-    if (passOn_) {
-      passSum_ = ChecksumBytes(buffer, k, passSum_);
-      passLength_ += k;
-      // A file that shrank ends its pass early: what was read is the whole of it.
-      if (k < n && passLength_ < length_) {
-        length_ = passLength_;
-        steady_ = false;
-      }
-    }
-  }
-  position_ += k;
-  return k;
-}
-
-void CSourceInput::Write(const void*, size_t) { throw CFileException(CFileException::accessDenied, path_); }
-void CSourceInput::SetLength(uint64_t) { throw CFileException(CFileException::accessDenied, path_); }
-
-uint64_t CSourceInput::Seek(int64_t offset, SeekPosition from) {
-  const int64_t origin = from == begin ? 0 : from == current ? static_cast<int64_t>(position_) : static_cast<int64_t>(length_);
-  const int64_t target = origin + offset;
-  if (target < 0) throw CFileException(CFileException::badSeek, path_);
-  if (static_cast<uint64_t>(target) != position_) {
-    EndPass();
-    if (!inMemory_) CFile::Seek(target, CFile::begin);
-  }
-  position_ = static_cast<uint64_t>(target);
-  return position_;
-}
-
-SourceRead CSourceInput::Finish() {
-  EndPass();
-  SourceRead r = first_;
-  r.steady = r.steady && steady_;
-  if (!inMemory_ && open_) {
-    if (!Look(r) || !(r.stamp == opened_)) r.steady = false;
-    r.stamp = opened_;
-  }
-  return r;
-}
-
-void CSourceInput::Close() {
-  open_ = false;
-  whole_ = {};
-  CFile::Close();
-}
-
-void CSourceInput::Abort() {
-  open_ = false;
-  whole_ = {};
-  CFile::Abort();
+int CPieceCompressor::End() {
+  if (rc_ == kCompressOk) rc_ = Guard([&] { codec_->Finish(); });
+  return rc_;
 }
 
 }  // namespace kyp

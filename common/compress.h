@@ -10,7 +10,6 @@
 // kWriteError; nothing else leaves the layer.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,8 +20,6 @@
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/scoped.h"
-
-struct stat;
 
 namespace kyp {
 
@@ -143,83 +140,6 @@ bool StartThread(std::thread& thread, std::function<void()> work);
 bool SetThreadStartsRefused(bool refused);
 using ScopedThreadStartsRefused = ScopedSeam<&SetThreadStartsRefused>;
 
-// A file's identity, size and times as one look at it found them: a file rewritten in place
-// shows another modification or change time, a file replaced by another another inode.
-struct FileStamp {
-  uint64_t device = 0, inode = 0, size = 0;
-  int64_t mtimeNs = 0, ctimeNs = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-// The stamp of what stat or fstat found.
-FileStamp FileStampOf(const struct stat& sb);
-
-// What one read of a source file gave: the checksum (ChecksumBytes) and the length of the bytes
-// read, and the file's stamp as the open file said when reading began. `steady` is false when the
-// file changed while it was read: its stamp moved, or two passes over it read different bytes.
-// `times` (creation, last access, last write as FILETIMEs) and `readOnly` are what the open file
-// said once it was read.
-struct SourceRead {
-  uint32_t checksum = 0;
-  uint64_t length = 0;
-  FileStamp stamp;
-  bool steady = true;
-  bool summed = false;  // a pass read the file to its end: the checksum and length are its own
-  bool hasTimes = false;
-  bool readOnly = false;
-  std::array<uint8_t, 24> times{};
-  // The same bytes of the same file.
-  bool SameBytes(const SourceRead& o) const {
-    return summed == o.summed && checksum == o.checksum && length == o.length && stamp == o.stamp;
-  }
-};
-
-// A source file opened once for reading, summing the bytes each pass reads from its start (a
-// pass is a run of reads from position 0 onwards). A file up to kWholeBound bytes is read whole
-// at its opening, one read for every pass; a larger one is read as the passes ask.
-class CSourceInput : public CFile {
- public:
-  static constexpr uint64_t kWholeBound = uint64_t{1} << 20;
-
-  // Opens `path` for reading; false, with the system error in *error, when it cannot be opened.
-  // A read error raises the file exception, as reads do later.
-  bool OpenSource(const std::string& path, int* error = nullptr);
-  // The read so far: the first whole pass's checksum and length; not steady when a later whole
-  // pass read other bytes, or when the file's stamp is not the one it had when opened.
-  SourceRead Finish();
-
-  void Close() override;
-  void Abort() override;
-  bool IsOpen() const override { return open_; }
-  size_t Read(void* buffer, size_t n) override;
-  void Write(const void*, size_t) override;
-  uint64_t Seek(int64_t offset, SeekPosition from) override;
-  uint64_t GetPosition() const override { return position_; }
-  uint64_t GetLength() const override { return length_; }
-  void SetLength(uint64_t) override;
-  void Flush() override {}
-
- private:
-  void EndPass();
-  // The stamp, times and attributes of the open file now; false when it cannot say.
-  bool Look(SourceRead& into);
-
-  bool open_ = false;
-  bool regular_ = true;
-  bool isFolder_ = false;
-  bool inMemory_ = false;
-  std::vector<uint8_t> whole_;
-  uint64_t position_ = 0;
-  uint64_t length_ = 0;
-  FileStamp opened_;
-  // The pass being read: its sum and length while it reads on from 0.
-  bool passOn_ = false;
-  uint32_t passSum_ = 0;
-  uint64_t passLength_ = 0;
-  // The first pass that read to the end, and whether later ones read the same.
-  bool havePass_ = false;
-  SourceRead first_;
-  bool steady_ = true;
-};
 
 // Writes a tagged stream of `length` bytes of the input (kWholeInput: the input's total
 // length). Fast: zlib only, in one pass. Otherwise the input is compressed once with each
@@ -252,33 +172,30 @@ int CompressBestChoose(int zlibRc, std::unique_ptr<CSpillFile>& zlib, int bzipRc
 // smaller). The tag byte is written even for length 0.
 int CompressBestFromMemory(CFile& output, const void* data, size_t length);
 
-// CompressBestFromMemory for a block whose bytes are still being produced: both methods run on
-// threads of their own as the bytes are appended, so that little is left to do once the last
-// ones are known. Finish writes the very bytes CompressBestFromMemory writes for everything
-// appended. Destroying it unfinished stops both threads. Making one raises std::system_error
-// when no thread can be started.
-class CCompressAhead {
+// Writes the tagged smaller of two streams made in memory (zlib only when strictly smaller), as
+// CompressBestFromMemory chooses; the code of the chosen pass when it failed.
+int WriteSmallerTagged(CFile& output, int zlibRc, const CMemFile& zlib, int bzipRc, const CMemFile& bzip);
+
+// One method's stream (kTagZlib or kTagBzip2; no tag byte) made from its input piece by piece:
+// the stream is the one a single pass over all the pieces makes, whatever their sizes.
+class CPieceCompressor {
  public:
-  CCompressAhead();
-  ~CCompressAhead();
-  CCompressAhead(const CCompressAhead&) = delete;
-  CCompressAhead& operator=(const CCompressAhead&) = delete;
+  CPieceCompressor(uint8_t tag, CFile& output);
+  ~CPieceCompressor();
+  CPieceCompressor(const CPieceCompressor&) = delete;
+  CPieceCompressor& operator=(const CPieceCompressor&) = delete;
 
-  void Append(const void* data, size_t length);
-  // Bytes appended so far.
-  uint64_t Length() const { return length_; }
-  // Ends the input and writes the tagged stream; only once.
-  int Finish(CFile& output);
+  // Compresses the next piece; the code of the first failure, then again at every call.
+  int Append(const void* data, size_t length);
+  // Ends the stream.
+  int End();
 
-  struct Shared;  // what the threads share (compress.cpp)
+  struct Codec;  // compress.cpp
 
  private:
-  void Publish();
-  void Stop();
-
-  std::unique_ptr<Shared> shared_;
-  std::vector<uint8_t> pending_;  // appended, not yet handed to the threads
-  uint64_t length_ = 0;
+  std::unique_ptr<Codec> codec_;
+  int rc_ = kCompressOk;
 };
+
 
 }  // namespace kyp

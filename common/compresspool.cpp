@@ -48,15 +48,23 @@ CWorkAhead::CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window, 
       budget_(budget) {
   weights_.resize(weights_.empty() ? 0 : jobs);
   sizes_.resize(sizes_.empty() ? 0 : jobs);
-  threads = std::max(threads, 1u);
-  workers_.reserve(threads);
-  for (unsigned t = 0; t < threads; ++t) {
+  if (!sizes_.empty()) {
+    bySize_.resize(jobs);
+    for (size_t k = 0; k < jobs; ++k) bySize_[k] = k;
+    std::stable_sort(bySize_.begin(), bySize_.end(), [this](size_t a, size_t b) { return sizes_[a] > sizes_[b]; });
+    for (const uint64_t size : sizes_) unstarted_ += size;
+  }
+  threads_ = std::max(threads, 1u);
+  workers_.reserve(threads_);
+  for (unsigned t = 0; t < threads_; ++t) {
     std::thread worker;
     if (!StartThread(worker, [this] { Work(); })) break;
     workers_.push_back(std::move(worker));
   }
   // Fewer workers than asked still serve; none cannot.
   if (workers_.empty()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  std::lock_guard<std::mutex> lock(mutex_);
+  threads_ = static_cast<unsigned>(workers_.size());
 }
 
 CWorkAhead::~CWorkAhead() { Stop(); }
@@ -116,8 +124,29 @@ bool CWorkAhead::RoomFor(size_t k) const {
   return !weights_.empty() && held_ + weights_[k] <= budget_;
 }
 
-size_t CWorkAhead::Pick() {
+size_t CWorkAhead::EarlyPick() {
+  if (weights_.empty() || sizes_.empty() || early_ + 1 >= threads_) return SIZE_MAX;
+  while (largest_ < bySize_.size() && slots_[bySize_[largest_]].state != Slot::kWaiting) ++largest_;
+  if (largest_ == bySize_.size()) return SIZE_MAX;
+  const size_t k = bySize_[largest_];
+  // Inside the window the largest starts first anyway; beyond it only what the budget holds.
+  if (k < passed_ + window_ + light_ || held_ + weights_[k] > budget_) return SIZE_MAX;
+  // A job of size s started while the work not started yet is W runs about as long as the other
+  // workers take for the rest, (W - s) / (threads - 1), when W is about s x threads; from then on it
+  // would finish last. It starts while W is up to twice that: sizes count bytes, not time, and
+  // passes differ in speed.
+  const uint64_t size = sizes_[k];
+  if (size <= kBatchJobBytes || unstarted_ > 2 * size * threads_) return SIZE_MAX;
+  return k;
+}
+
+size_t CWorkAhead::Pick(bool* early) {
   while (next_ < slots_.size() && slots_[next_].state != Slot::kWaiting) ++next_;
+  if (const size_t k = EarlyPick(); k != SIZE_MAX) {
+    if (early) *early = true;
+    return k;
+  }
+  if (early) *early = false;
   if (!RoomFor(next_)) return SIZE_MAX;
   size_t best = next_;
   // Every job inside the count window may start; beyond it only the first, by its weight.
@@ -135,13 +164,17 @@ void CWorkAhead::Work() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       size_t k = 0;
+      bool early = false;
       ++idle_;
-      changed_.wait(lock, [&] { return stop_ || (k = Pick()) != SIZE_MAX; });
+      changed_.wait(lock, [&] { return stop_ || (k = Pick(&early)) != SIZE_MAX; });
       --idle_;
       if (stop_) return;
+      slots_[k].early = early;
+      early_ += early;
       // Tiny jobs are handed over in batches: one pick for many that cost less than the pick.
       for (;;) {
         slots_[k].state = Slot::kRunning;
+        if (!sizes_.empty()) unstarted_ -= sizes_[k];
         if (!weights_.empty()) held_ += weights_[k];
         batch.push_back(k);
         const size_t j = k + 1;
@@ -173,6 +206,8 @@ bool CWorkAhead::RunJob(size_t k, bool batched) {
   bool awaited = false, roomMade = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    early_ -= slot.early;
+    slot.early = false;
     if (k < passed_) {
       slot.state = Slot::kPassed;
       slot.positions = {};
@@ -250,18 +285,20 @@ void CWorkAhead::Pass(size_t k) {
       dropped.push_back(std::move(slot.result));
       slot.error = nullptr;
       slot.positions = {};
+      if (slot.state == Slot::kWaiting && !sizes_.empty()) unstarted_ -= sizes_[j];
       slot.state = slot.state == Slot::kRunning ? Slot::kRunning : Slot::kPassed;
     }
     const size_t moved = end > passed_ ? end - passed_ : 0;
     passed_ = std::max(passed_, end);
     // Each job passed lets one more into the window: as many idle workers wake, no more, and only
-    // when the build comes near the jobs not started or a batch of them fits in what is free.
+    // when the build comes near the jobs not started, a batch of them fits in what is free or a
+    // large job may start ahead of its turn.
     if (moved > 0 && idle_ > 0) {
       while (next_ < slots_.size() && slots_[next_].state != Slot::kWaiting) ++next_;
       const bool near = next_ < passed_ + window_ + light_;
       const bool batchFits = next_ < slots_.size() && !weights_.empty() &&
                              held_ + kBatchJobs * weights_[next_] <= budget_;
-      if (near || batchFits) wake = std::min(idle_, moved);
+      if (near || batchFits || EarlyPick() != SIZE_MAX) wake = std::min(idle_, moved);
     }
   }
   for (size_t w = 0; w < wake; ++w) changed_.notify_one();

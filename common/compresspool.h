@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/compress.h"
+#include "common/sourceinput.h"
 #include "platform/scoped.h"
 
 namespace kyp {
@@ -40,7 +41,9 @@ class CWorkAhead {
   // most `window` jobs run or are kept at once (light results not counted). With weights (one per job), more may run or be kept while their weights add up
   // to at most `budget`: many small jobs can then be ahead where a few large ones would be.
   // With sizes (one per job), a worker starts the largest job waiting inside the window first, so
-  // that a large job does not finish last.
+  // that a large job does not finish last; with weights too, a job large against the work not
+  // started yet (see EarlyPick) starts ahead of its turn, beyond the window, while its weight fits
+  // in the budget and a worker is left for the jobs in turn.
   CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window, std::vector<uint64_t> weights = {},
              uint64_t budget = 0, std::vector<uint64_t> sizes = {});
   ~CWorkAhead();
@@ -73,6 +76,7 @@ class CWorkAhead {
   struct Slot {
     enum State { kWaiting, kRunning, kDone, kPassed } state = kWaiting;
     bool light = false;
+    bool early = false;  // running, started ahead of its turn
     std::vector<uint64_t> positions;
     size_t replayed = 0;
     std::unique_ptr<Result> result;
@@ -88,8 +92,11 @@ class CWorkAhead {
   bool RunJob(size_t k, bool batched);
   static void OnWorkerProgress(uint64_t position, void* slot);
   bool RoomFor(size_t k) const;
-  // The job a free worker starts next (SIZE_MAX: none now).
-  size_t Pick();
+  // The job a free worker starts next (SIZE_MAX: none now); `early` says it starts ahead of its turn.
+  size_t Pick(bool* early = nullptr);
+  // The largest job waiting, when it should start ahead of its turn (else SIZE_MAX): it is beyond
+  // the window and runs about as long as the work not started yet keeps the other workers busy.
+  size_t EarlyPick();
 
   Task task_;
   size_t window_;
@@ -107,6 +114,11 @@ class CWorkAhead {
   uint64_t held_ = 0;  // weights of the jobs from passed_ to next_ that run or keep a result
   bool stop_ = false;
   size_t idle_ = 0;
+  unsigned threads_ = 1;         // workers started
+  std::vector<size_t> bySize_;   // jobs, the largest first (with sizes)
+  size_t largest_ = 0;           // bySize_ before this one holds no job waiting
+  uint64_t unstarted_ = 0;       // sizes of the jobs waiting
+  size_t early_ = 0;             // jobs running that started ahead of their turn
   std::vector<std::thread> workers_;
 };
 

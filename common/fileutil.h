@@ -20,9 +20,10 @@ using ScopedProgramDirForTemplates = ScopedSeam<&SetProgramDirForTemplates>;
 // else the first such file, else the exact name.
 std::string TitledFilePath(const std::string& folder, const std::string& title, std::string_view extension);
 
-// The rotating checksum of a file and its length. False (checksum and length 0) when the file
-// cannot be opened or read. A termination signal during a build stops it (CUserException).
-bool ComputeFileChecksum(const std::string& path, uint32_t& checksum, uint64_t& length);
+// The rotating checksum of a file and its length, and (when `hash` is not null) the strong hash of
+// the same bytes (DataHash). False (checksum and length 0) when the file cannot be opened or read.
+// A termination signal during a build stops it (CUserException).
+bool ComputeFileChecksum(const std::string& path, uint32_t& checksum, uint64_t& length, uint64_t* hash = nullptr);
 // The checksum of a memory buffer, continuing from `seed`.
 uint32_t ChecksumBytes(const void* data, size_t size, uint32_t seed = 0);
 // The file's length, 0 when it cannot be opened.

@@ -87,9 +87,15 @@ void PutFileTime(uint8_t* out, int64_t seconds, int64_t nanoseconds) {
 uint32_t GetFileVersionData(const std::string& path, std::array<uint8_t, 20>& out) {
   out.fill(0);
   CMappedFile file;
-  if (!file.Open(path) || file.size() < 2 || file.view()[0] != 'M' || file.view()[1] != 'Z') return 0;
+  if (!file.Open(path)) return 0;
+  return GetImageVersionData({file.view(), file.size()}, out);
+}
+
+uint32_t GetImageVersionData(std::span<const uint8_t> file, std::array<uint8_t, 20>& out) {
+  out.fill(0);
+  if (file.size() < 2 || file[0] != 'M' || file[1] != 'Z') return 0;
   pe::PeImage pe;
-  if (!pe.Parse(file.view(), file.size())) return 0;
+  if (!pe.Parse(file.data(), file.size())) return 0;
   std::vector<pe::ResourceLeaf> leaves;
   pe.ReadResources(&leaves);
   for (const pe::ResourceLeaf& leaf : leaves) {
@@ -118,10 +124,15 @@ bool GetFileTimes(const std::string& path, std::array<uint8_t, 24>& out) {
   out.fill(0);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  struct statx sx;
-  const bool ok = ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
+  const bool ok = GetOpenFileTimes(fd, out);
   ::close(fd);
-  if (!ok) return false;
+  return ok;
+}
+
+bool GetOpenFileTimes(int fd, std::array<uint8_t, 24>& out) {
+  out.fill(0);
+  struct statx sx;
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
   const struct statx_timestamp& created = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
   PutFileTime(out.data(), created.tv_sec, created.tv_nsec);
   PutFileTime(out.data() + 8, sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);

@@ -20,6 +20,8 @@ constexpr uint32_t kVersionHasFixed = 0x2, kVersionHasTranslation = 0x4;
 // information was found, | kVersionHasTranslation with a translation, 0 without a version
 // resource (also for a file that is not a PE image or cannot be read).
 uint32_t GetFileVersionData(const std::string& path, std::array<uint8_t, 20>& out);
+// The same from the bytes of a whole file.
+uint32_t GetImageVersionData(std::span<const uint8_t> file, std::array<uint8_t, 20>& out);
 // The same from the bytes of a version resource (VS_VERSIONINFO); a node that runs past its
 // parent is cut at the parent's end, and the walk stops at the first node without a whole header.
 // `out` is written only where found.
@@ -28,6 +30,9 @@ uint32_t ParseVersionResource(std::span<const uint8_t> resource, std::array<uint
 // time where the file system keeps it, else the status-change time). False (zeros) when the file
 // cannot be read.
 bool GetFileTimes(const std::string& path, std::array<uint8_t, 24>& out);
+// The same for an open file (a descriptor): the times of the file that was opened, whatever its
+// path names now.
+bool GetOpenFileTimes(int fd, std::array<uint8_t, 24>& out);
 // The file version of a program's own version resource (id 1): most and least significant double
 // words. False (zeros) when the program has none.
 bool ProgramFileVersion(Program program, uint32_t& most, uint32_t& least);

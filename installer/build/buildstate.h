@@ -37,6 +37,7 @@ struct FileCell {
   // (or, shared, the read of the data it shares); `stamp` is the file as that read found it.
   bool hasChecksum = false;
   uint32_t checksum = 0;
+  uint64_t hash = 0;  // DataHash of the same bytes
   uint64_t checksumLength = 0;
   FileStamp stamp;
   // The file's times and read-only attribute as that read found them (when it was asked).
@@ -47,15 +48,16 @@ struct FileCell {
   std::string reference;     // state 3 without data yet: the reference file's host path
 };
 
-// Size and checksum of a file's data: only files equal in both can have the same bytes.
+// Size and strong hash of a file's data: only files equal in both can have the same bytes, and
+// files of other bytes seldom are.
 struct DataKey {
   uint64_t size;
-  uint32_t checksum;
+  uint64_t hash;
   bool operator==(const DataKey&) const = default;
 };
 struct DataKeyHash {
   size_t operator()(const DataKey& k) const {
-    return std::hash<uint64_t>()(k.size * 0x9E3779B97F4A7C15ull ^ k.checksum);
+    return std::hash<uint64_t>()(k.size * 0x9E3779B97F4A7C15ull ^ k.hash);
   }
 };
 
@@ -87,7 +89,7 @@ struct CSetupBuilder::BuildState {
   std::vector<SourceStat> sourceStats;
   std::vector<std::vector<size_t>> statBase;
   std::vector<FileCell> cells;
-  // Per version: size and checksum -> files (in list order) whose data that version stores or
+  // Per version: size and strong hash -> files (in list order) whose data that version stores or
   // shares.
   std::vector<std::unordered_map<DataKey, std::vector<size_t>, DataKeyHash>> byData;
   // Per version: the sizes in byData (a file of another size shares nothing).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/compress.h"
+#include "common/sourceinput.h"
 #include "common/compresspool.h"
 #include "common/delta.h"
 #include "common/fileutil.h"
@@ -79,7 +80,9 @@ void Record(uint64_t position, void* recorded) { static_cast<Recorded*>(recorded
 // when the encoder read it whole, else its stamp.
 bool ReferenceHolds(const SourceRead& read, const FileCell& reference) {
   if (!read.steady) return false;
-  if (read.summed) return reference.hasChecksum && read.checksum == reference.checksum && read.length == reference.checksumLength;
+  if (read.summed)
+    return reference.hasChecksum && read.checksum == reference.checksum && read.hash == reference.hash &&
+           read.length == reference.checksumLength;
   return read.stamp == reference.stamp;
 }
 
@@ -118,466 +121,580 @@ int FilesDiffer(const std::string& a, const std::string& b, const std::function<
 // file that changed while it was read, or since the build looked it up when a worker read it, is
 // read again on this thread; when that read is not steady either, the build stops.
 
-void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
-  BuildState& st = *state_;
-  CDataArray& project = *project_;
-  const std::string& name = st.sources[i];
-  const size_t n = st.nVersions;
-  const bool fast = project.compression == kCompressionFast;
-  const bool trials = project.compression == kCompressionMaximum && n == 1;
-  bool rowAdded = false;
-  uint64_t sumUncompressed = 0;
-  uint64_t sumStored = 0;
+// One source file in one version, a step at a time: the progress, the cell's item, sharing with
+// data stored earlier, the data stored whole or as a delta, the entry.
+class CSetupBuilder::FileStore {
+ public:
+  // The file's report row: added once, with its sums over the versions.
+  struct Row {
+    bool added = false;
+    uint64_t uncompressed = 0;
+    uint64_t stored = 0;
+  };
 
-  for (size_t v = 0; v < n; ++v) {
-    // 1. Progress: this version's share of the file's range.
-    const int position = low + static_cast<int>(static_cast<int64_t>(high - low) * static_cast<int64_t>(v) /
-                                                static_cast<int64_t>(n));
-    const int next = low + static_cast<int>(static_cast<int64_t>(high - low) * static_cast<int64_t>(v + 1) /
-                                            static_cast<int64_t>(n));
-    SetProgressRange(position, next);
-    if (position != progress_.lastPosition) {
-      progress_.lastPosition = position;
-      Host().SetProgress(position, FormatProgress(position));
-    }
-    PumpMessages();
+  FileStore(CSetupBuilder& builder, size_t i, size_t v, Row& row)
+      : b_(builder),
+        st_(*builder.state_),
+        project_(*builder.project_),
+        i_(i),
+        v_(v),
+        name_(st_.sources[i]),
+        c_(st_.Cell(i, v)),
+        row_(row),
+        fast_(project_.compression == kCompressionFast),
+        trials_(project_.compression == kCompressionMaximum && st_.nVersions == 1),
+        version_(project_.versions[v]) {}
 
-    // 2. Initial cell; the item of this version.
-    FileCell& c = st.Cell(i, v);
-    c = FileCell{};
-    c.refVersion = static_cast<uint32_t>(v);
-    c.refEntry = st.tables[v].count();
-    CData& version = project.versions[v];
-    int group = 0;
-    CFileItem* item = version.FindItem(name, &group);
-    if (!item) continue;
-    c.hasItem = true;
+  // 1. Progress: this version's share of the file's range.
+  void ShowProgress(int low, int high);
+  // 2-4. The cell's item, source and what the version does with the file; false when the version
+  // gets no entry.
+  bool Begin();
+  // 5-10. The data of an entry that has data: shared, stored whole or as a delta.
+  void StoreData();
+  // 11. The entry.
+  void WriteEntry();
 
-    // 3. Source path (the version's own spelling of the name) and size.
-    c.source = SourcePath(version.GetSourceDir(static_cast<size_t>(group)), item->name);
-    const SourceStat& looked = StatOf(v, group, item);
-    c.sourceSize = looked.regular ? looked.size : 0;
+ private:
+  // 5. Identical data stored earlier in this version.
+  bool ShareInVersion();
+  // 6. The same name in an earlier version: identical data shared, different data a delta.
+  void ShareAcrossVersions();
+  // 8. The data file or a new download package.
+  void ChooseTarget();
+  // 9. Nothing shared: the file stored whole, or kept for a delta trial.
+  void StoreWhole();
+  // 9.3. Delta trials against the files stored before it (one version, maximum compression).
+  void TryDeltas();
+  // 10. Sizes of stored data.
+  void CountStored(uint64_t stored);
+  // 10. A delta: made ahead or here, stored unless the file compressed whole is smaller.
+  void StoreDelta();
+  // The delta made ahead against this reference (or here with the whole compression beside it);
+  // the whole compression, when made, goes to whole_.
+  std::unique_ptr<CSpillFile> DeltaAhead();
+  // The delta encoded into the target on this thread; cut off again when it is not of the entry's
+  // bytes or its reference changed.
+  void EncodeDeltaHere();
+  // The file compressed whole, stored as its own entry's data in place of the delta.
+  void StoreWholeInstead();
+  // The cell's data as later files find it for sharing.
+  void RememberData();
 
-    // 4. What the version does with the file.
-    bool keepExternal = false;
-    const uint32_t itemFlags = item->flags;
-    if (itemFlags & fileflag::kDoNotInstall) {
-      if (!HasFileEntry(*item)) continue;
-      c.state = FileCell::kNoData;
-    } else if (itemFlags & fileflag::kFolderOnly) {
-      c.state = FileCell::kNoData;
-    } else {
-      keepExternal = (itemFlags & fileflag::kKeepExternal) != 0;
-    }
-    if (!rowAdded) {
-      if (report_) report_->AddLine(name);
-      rowAdded = true;
-    }
-
-    if (c.state != FileCell::kNoData) {
-      if (c.sourceSize > 0xFFFFFFFEu) RefuseTooLarge(c.source);
-      // Storage this entry would get: a download package, beside the installer, or the data.
-      const bool wantPackage = st.downloadMode && (itemFlags & fileflag::kDownload);
-      const bool wantExternal = keepExternal && !wantPackage;
-      auto sameStorage = [&](const FileCell& o) {
-        return o.keepExternal == wantExternal && (o.package != 0) == wantPackage;
-      };
-      auto copyFrom = [&](const FileCell& o) {
-        c.state = o.state;
-        c.offset = o.offset;
-        c.stored = o.stored;
-        c.refVersion = o.refVersion;
-        c.refEntry = o.refEntry;
-        c.package = o.package;
-        c.keepExternal = o.keepExternal;
-        c.reference.clear();
-      };
-      auto useRead = [&](const SourceRead& read) {
-        c.hasChecksum = true;
-        c.checksum = read.checksum;
-        c.checksumLength = read.length;
-        c.stamp = read.stamp;
-        c.sourceSize = read.length;
-        c.hasTimes = read.hasTimes;
-        c.times = read.times;
-        c.readOnly = read.readOnly;
-      };
-
-      // The worker's job for this cell, when it compressed this very file.
-      const size_t job = st.pool ? st.cellJob[i * n + v] : SIZE_MAX;
-      const bool jobFits = job != SIZE_MAX && st.pool->job(job).path == c.source;
-      // What the job gave, taken once; positions kept until the build knows it stores the file.
-      std::optional<CCompressPool::Outcome> taken;
-      Recorded recorded;
-      // The source opened on this thread (read once: its bytes serve the checksum and every pass).
-      CSourceInput src;
-      bool srcOpen = false;
-      auto openSource = [&] {
-        if (srcOpen) {
-          src.Seek(0, CFile::begin);
-          return;
-        }
-        int err = 0;
-        if (!src.OpenSource(c.source, &err)) throw CFileException(CFileException::CauseFromErrno(err), c.source, err);
-        srcOpen = true;
-      };
-      // A worker's read is used when it is steady and of the file the build looked up.
-      auto takeJob = [&](CompressProgress progress, void* user) -> bool {
-        if (!jobFits || taken) return taken.has_value();
-        CCompressPool::Outcome o;
-        if (!st.pool->Take(job, progress, user, o)) return false;
-        taken = std::move(o);
-        return true;
-      };
-      auto workerReadHolds = [&](const SourceRead& read) {
-        return read.steady && read.summed && read.stamp == looked.stamp;
-      };
-      // The checksum before sharing is decided: from the worker's read, or a read here whose
-      // bytes the compression then uses.
-      auto readForSharing = [&]() -> bool {
-        if (c.hasChecksum) return true;
-        if (wantExternal) {
-          uint64_t length = 0;
-          if (!ComputeFileChecksum(c.source, c.checksum, length)) return false;
-          c.hasChecksum = true;
-          c.checksumLength = c.sourceSize = length;
-          c.hasTimes = false;
-          return true;
-        }
-        if (takeJob(&Record, &recorded) && taken->rc == kCompressOk && workerReadHolds(taken->read)) {
-          useRead(taken->read);
-          return true;
-        }
-        try {
-          openSource();
-          std::vector<uint8_t> buffer(32768);
-          while (src.Read(buffer.data(), buffer.size()) != 0) StopIfTerminationRequested();
-          const SourceRead read = src.Finish();
-          if (!read.steady) RefuseChanged(c.source);
-          useRead(read);
-          return true;
-        } catch (const CFileException&) {
-          return false;
-        }
-      };
-
-      // 5. Identical data stored earlier in this version.
-      bool shared = false;
-      if (!st.spanning && !fast && st.storedSizes[v].count(c.sourceSize) && readForSharing()) {
-        auto it = st.byData[v].find(DataKey{c.checksumLength, c.checksum});
-        if (it != st.byData[v].end()) {
-          for (size_t j : it->second) {
-            const FileCell& o = st.Cell(j, v);
-            if (!sameStorage(o)) continue;
-            if (FilesDiffer(o.source, c.source) == 0) {
-              copyFrom(o);
-              shared = true;
-              break;
-            }
-          }
-        }
-      }
-
-      // 6. The same name in an earlier version: identical data shared, different data a delta
-      // against the cell whose stored data the delta is made from.
-      const FileCell* refCell = nullptr;
-      if (!shared) {
-        for (size_t u = 0; u < v; ++u) {
-          CFileItem* other = project.versions[u].FindItem(name);
-          if (!other || (other->flags & (fileflag::kDoNotInstall | fileflag::kFolderOnly))) continue;
-          const FileCell& o = st.Cell(i, u);
-          const bool same = o.hasChecksum && o.sourceSize == c.sourceSize && readForSharing() &&
-                            o.checksum == c.checksum && o.checksumLength == c.checksumLength &&
-                            FilesDiffer(o.source, c.source) == 0;
-          if (same) {
-            if ((o.state == FileCell::kStored || o.state == FileCell::kDelta) && sameStorage(o)) {
-              copyFrom(o);
-              break;
-            }
-          } else if (o.state == FileCell::kStored && !o.keepExternal) {
-            c.state = FileCell::kDelta;
-            c.offset = FileCell::kNone;
-            c.package = 0;
-            c.reference = o.source;
-            c.refVersion = o.refVersion;
-            c.refEntry = o.refEntry;
-            refCell = &o;
-          }
-        }
-      }
-
-      // 7.
-      if (c.state == FileCell::kDelta) keepExternal = false;
-
-      // 8. Target: the data file or a new download package.
-      CFile* target = &st.data;
-      CStagedFile* package = nullptr;
-      if (st.downloadMode && (itemFlags & fileflag::kDownload) &&
-          (c.state == FileCell::kNoEntry || (c.state == FileCell::kDelta && c.offset == FileCell::kNone))) {
-        c.package = static_cast<uint32_t>(st.nextPackage);
-        st.packages.push_back(std::make_unique<CStagedFile>());
-        package = st.packages.back().get();
-        package->Create(NextDownloadPackageName(project, st.nextPackage));
-        target = &package->file();
-        keepExternal = false;
-      }
-      c.keepExternal = keepExternal;
-
-      // Positions recorded while the build did not yet know it stores the file.
-      auto replay = [&] {
-        for (const uint64_t p : recorded.positions) ProgressCallback(p, this);
-        recorded.positions.clear();
-      };
-      // The file compressed whole on this thread, into `kept` or (without) straight to the
-      // target; the read must be steady.
-      auto compressHere = [&](std::unique_ptr<CSpillFile>* kept) {
-        openSource();
-        uint64_t read = 0;
-        const int r = kept ? CompressBestKept(*kept, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast,
-                                              kSpillMemoryBound, &read)
-                           : CompressBest(*target, src, kWholeInput, &CSetupBuilder::ProgressCallback, this, fast, &read);
-        ThrowIfFailed(r, c.source, *target);
-        const SourceRead whole = src.Finish();
-        if (!whole.steady || read != whole.length) RefuseChanged(c.source);
-        useRead(whole);
-      };
-      // The source's whole compressed form, from the worker that compressed it ahead when its read
-      // holds, else made here.
-      auto compressWhole = [&](std::unique_ptr<CSpillFile>& kept) {
-        // A job with a rival may have stopped at the rival's size: only a delta takes it.
-        if (!(jobFits && !st.pool->job(job).rival) || !takeJob(&CSetupBuilder::ProgressCallback, this) ||
-            !workerReadHolds(taken->read) || (c.hasChecksum && !(c.checksum == taken->read.checksum &&
-                                                                 c.checksumLength == taken->read.length))) {
-          compressHere(&kept);
-          return;
-        }
-        replay();
-        ThrowIfFailed(taken->rc, c.source, *target);
-        kept = std::move(taken->stream);
-        useRead(taken->read);
-      };
-      // A delta is stored only when it is not larger than this (the same file compressed whole).
-      std::unique_ptr<CSpillFile> whole;
-
-      // 9. Nothing shared: store the file.
-      bool justStored = false;
-      if (c.state == FileCell::kNoEntry) {
-        c.state = FileCell::kStored;
-        justStored = true;
-        if (keepExternal) {
-          c.stored = 0;
-          progress_.currentFileSize = 0;
-          if (!c.hasChecksum && !readForSharing()) c.checksum = 0, c.checksumLength = 0;
-        } else {
-          c.offset = target->GetPosition();
-          progress_.currentFileSize = c.sourceSize;
-          // With delta trials the compressed form is kept until they are done; otherwise it goes
-          // straight to the target unless a worker already made it.
-          if (trials || jobFits) compressWhole(whole);
-          else compressHere(nullptr);
-          if (c.checksumLength > 0xFFFFFFFEu) RefuseTooLarge(c.source);
-          progress_.currentFileSize = c.checksumLength;
-          results_.totalUncompressed += c.checksumLength;
-          sumUncompressed += c.checksumLength;
-
-          // Delta trial against the files stored before it (one version, maximum compression).
-          if (trials) {
-            const uint64_t stored = whole->GetLength();
-            const std::string ext = winpath::Extension(name);
-            if (stored >= 1000 && !EqualsNoCase(ext, ".jpg")) {
-              uint64_t best = stored;
-              size_t candidate = SIZE_MAX;
-              for (const size_t j : st.deltaTrials.Pick(i, name, c.source, c.sourceSize)) {
-                const FileCell& o = st.Cell(j, v);
-                CFile scratch;
-                OpenScratchFile(scratch, st.scratchPath);
-                CBuildDeltaEncoder encoder(*this);
-                encoder.SetScratchPaths(st.deltaPaths[0], st.deltaPaths[1], st.deltaPaths[2]);
-                encoder.Encode(scratch, c.source, o.source, 1, false);
-                const uint64_t d = encoder.TotalWritten();
-                scratch.Close();
-                if (d < best && best - d > 500) {
-                  best = d;
-                  candidate = j;
-                }
-              }
-              if (candidate != SIZE_MAX) {
-                // The delta takes the place of the compressed copy (kept in case it comes out
-                // larger).
-                const FileCell& o = st.Cell(candidate, v);
-                refCell = &o;
-                results_.totalUncompressed -= progress_.currentFileSize;
-                sumUncompressed -= progress_.currentFileSize;
-                c.reference = o.source;
-                c.refVersion = o.refVersion;
-                c.refEntry = o.refEntry;
-                c.state = FileCell::kDelta;
-                c.offset = FileCell::kNone;
-                justStored = false;
-              }
-            }
-          }
-          if (justStored && whole) {
-            CopyWhole(*whole, *target);
-            whole.reset();
-          }
-        }
-      }
-
-      // 10. Sizes of stored data; the delta itself.
-      if (justStored) {
-        if (!keepExternal && trials) st.deltaTrials.AddStored(i, name, c.source, c.sourceSize);
-        c.stored = keepExternal ? 0 : target->GetPosition() - c.offset;
-        results_.totalStored += c.stored;
-        sumStored += c.stored;
-        ++results_.storedCount;
-      } else if (c.state == FileCell::kDelta && c.offset == FileCell::kNone) {
-        c.offset = target->GetPosition();
-        // The delta, then the file compressed whole until that reaches the delta's size (stopped:
-        // the delta is stored); on a worker ahead of the build when it guessed this reference.
-        std::unique_ptr<CSpillFile> delta;
-        if (!whole) {
-          progress_.currentFileSize = c.sourceSize;
-          CCompressPool::Outcome o;
-          bool have = false;
-          if (jobFits && st.plan.jobs[job].reference == c.reference && takeJob(&CSetupBuilder::ProgressCallback, this)) {
-            replay();
-            o = std::move(*taken);
-            taken.reset();
-            have = o.rc == kCompressStopped ? o.rival.source.stamp == looked.stamp : workerReadHolds(o.read);
-          }
-          if (!have) {
-            CCompressPool::Job here{c.source, fast, nullptr, c.sourceSize};
-            here.rival = DeltaRival(nullptr, c.source, c.reference, c.sourceSize / 2);
-            CCompressPool::RunHere(here, &CSetupBuilder::ProgressCallback, this, o);
-          }
-          if (o.rc != kCompressStopped) {
-            ThrowIfFailed(o.rc, c.source, *target);
-            if (!o.read.steady) RefuseChanged(c.source);
-            whole = std::move(o.stream);
-          }
-          delta = std::move(o.rival.stream);
-          const SourceRead& deltaRead = o.rival.source;
-          // The delta holds when it read the bytes the whole compression read, and its reference
-          // is the data stored for the reference entry.
-          const bool deltaHolds =
-              delta && deltaRead.steady && deltaRead.summed &&
-              (!whole || (deltaRead.checksum == o.read.checksum && deltaRead.length == o.read.length)) && refCell &&
-              ReferenceHolds(o.rival.reference, *refCell);
-          if (!deltaHolds) delta.reset();
-          if (whole) useRead(o.read);
-          else if (delta) useRead(deltaRead);
-          else compressHere(&whole);  // neither can be stored: the file compressed whole here
-        }
-        progress_.currentFileSize = c.checksumLength;
-        results_.totalUncompressed += c.checksumLength;
-        sumUncompressed += c.checksumLength;
-        if (delta) {
-          CopyWhole(*delta, *target);
-          delta.reset();
-        } else if (refCell) {
-          // The delta of a trial, or one that could not be made above.
-          CBuildDeltaEncoder encoder(*this);
-          encoder.SetScratchPaths(st.deltaPaths[0], st.deltaPaths[1], st.deltaPaths[2]);
-          SourceRead sourceRead, referenceRead;
-          encoder.EncodeRead(*target, c.source, c.reference, 3, true, progress_.low, progress_.high, sourceRead,
-                             referenceRead);
-          const bool sameSource = sourceRead.steady && sourceRead.summed && sourceRead.checksum == c.checksum &&
-                                  sourceRead.length == c.checksumLength;
-          if (!sameSource && !whole) RefuseChanged(c.source);
-          // A delta of other bytes than the entry's, or against a reference that changed since it
-          // was stored, is not kept: the file is stored whole.
-          if (!sameSource || !ReferenceHolds(referenceRead, *refCell)) {
-            target->SetLength(c.offset);
-            target->Seek(static_cast<int64_t>(c.offset), CFile::begin);
-          }
-        }
-        c.stored = target->GetPosition() - c.offset;
-        if (whole && (c.stored == 0 || c.stored > whole->GetLength())) {
-          // The delta is larger than the file compressed whole (or was not kept): the file is
-          // stored whole, as its own entry's data.
-          target->SetLength(c.offset);
-          target->Seek(static_cast<int64_t>(c.offset), CFile::begin);
-          CopyWhole(*whole, *target);
-          c.stored = target->GetPosition() - c.offset;
-          c.state = FileCell::kStored;
-          c.reference.clear();
-          c.refVersion = static_cast<uint32_t>(v);
-          c.refEntry = st.tables[v].count();
-          if (trials) st.deltaTrials.AddStored(i, name, c.source, c.sourceSize);
-        }
-        whole.reset();
-        results_.totalStored += c.stored;
-        sumStored += c.stored;
-        ++results_.storedCount;
-      }
-      if (target == &st.data && target->GetPosition() >= kNoDataOffset) RefuseTooLarge(st.outputPath);
-      if (c.stored > 0xFFFFFFFFu) RefuseTooLarge(c.source);
-      if (package) package->Close();
-      if (c.hasChecksum && c.state != FileCell::kNoData) {
-        st.byData[v][DataKey{c.checksumLength, c.checksum}].push_back(i);
-        st.storedSizes[v].insert(c.checksumLength);
-      }
-    }
-
-    // 11. The entry.
-    FileEntry e = EntryFromItem(*item);
-    if (c.state == FileCell::kStored || c.state == FileCell::kDelta) {
-      uint32_t flags = itemFlags & ~entryflag::kHasTimes;
-      uint32_t flags2 = item->flags2;
-      if (c.checksumLength > 0xFFFFFFFEu) RefuseTooLarge(c.source);
-      e.checksum = c.checksum;
-      e.sourceSize = static_cast<uint32_t>(c.checksumLength);
-      // The times and attributes the read of the data found; a file not read here is asked.
-      bool readOnly = c.hasTimes ? c.readOnly : false;
-      if (c.hasTimes) {
-        e.fileTimes = c.times;
-        flags |= entryflag::kHasTimes;
-      } else {
-        if (GetFileTimes(c.source, e.fileTimes)) flags |= entryflag::kHasTimes;
-        struct stat sb;
-        readOnly = ::stat(c.source.c_str(), &sb) == 0 && !(sb.st_mode & S_IWUSR);
-      }
-      flags = keepExternal ? (flags | fileflag::kKeepExternal) : (flags & ~fileflag::kKeepExternal);
-      if (flags & fileflag::kSkipIfNewer)
-        flags = (flags & ~entryflag::kVersionMask) | GetFileVersionData(c.source, e.versionData);
-      const bool hidden = hostpath::FileName(c.source).rfind('.', 0) == 0;
-      flags2 = hidden ? (flags2 | entryflag::kHidden2) : (flags2 & ~entryflag::kHidden2);
-      flags2 = readOnly ? (flags2 | entryflag::kReadOnly2) : (flags2 & ~entryflag::kReadOnly2);
-      if (flags & fileflag::kSelfRegister) {
-        if (!IsSelfRegisterable(c.source)) {
-          flags &= ~fileflag::kSelfRegister;
-        } else if (c.source.size() > 4) {
-          if (EndsWithNoCase(c.source, ".reg")) flags2 |= entryflag::kRegScript2;
-          if (EndsWithNoCase(c.source, ".tlb")) flags2 |= entryflag::kTypeLib2;
-        }
-      }
-      uint64_t offset = c.offset;
-      if (!st.downloadMode) {
-        flags &= ~fileflag::kDownload;
-      } else if (flags & fileflag::kDownload) {
-        offset = c.package;
-      }
-      e.flags = flags;
-      e.flags2 = flags2;
-      e.dataKind = c.state == FileCell::kDelta ? datakind::kDelta : datakind::kPlain;
-      e.dataOffset = offset == FileCell::kNone ? kNoDataOffset : static_cast<uint32_t>(offset);
-      e.storedSize = static_cast<uint32_t>(c.stored);
-    } else {
-      e.flags = itemFlags & entryflag::kNoDataMask;
-      e.flags2 = item->flags2;
-      e.dataOffset = 0;
-      c.refVersion = 0;
-      c.refEntry = 0;
-    }
-    if (c.refEntry > 0xFFFF) throw cCustomException(ResString(IDS_TOO_MANY_ENTRIES));
-    e.refVersion = static_cast<uint16_t>(c.refVersion);
-    e.refEntry = static_cast<uint16_t>(c.refEntry);
-    WriteFileEntry(st.tables[v], e, version.productTitle);
-    SetWritten();
+  bool SameStorage(const FileCell& o) const {
+    return o.keepExternal == wantExternal_ && (o.package != 0) == wantPackage_;
+  }
+  void CopyFrom(const FileCell& o);
+  void UseRead(const SourceRead& read);
+  // The source opened on this thread (read once: its bytes serve the checksum and every pass).
+  void OpenSource();
+  // A worker's read is used when it is steady and of the file the build looked up.
+  bool TakeJob(CompressProgress progress, void* user);
+  bool WorkerReadHolds(const SourceRead& read) const {
+    return read.steady && read.summed && read.stamp == looked_->stamp;
+  }
+  // The checksum before sharing is decided: from the worker's read, or a read here whose bytes the
+  // compression then uses.
+  bool ReadForSharing();
+  // Positions recorded while the build did not yet know it stores the file.
+  void Replay();
+  // The file compressed whole on this thread, into `kept` or (without) straight to the target; the
+  // read must be steady.
+  void CompressHere(std::unique_ptr<CSpillFile>* kept);
+  // The source's whole compressed form, from the worker that compressed it ahead when its read
+  // holds, else made here.
+  void CompressWhole(std::unique_ptr<CSpillFile>& kept);
+  void ResetTarget() {
+    target_->SetLength(c_.offset);
+    target_->Seek(static_cast<int64_t>(c_.offset), CFile::begin);
   }
 
-  if (rowAdded && report_) report_->SetLineSizes(IDS_ACTION_ADD, sumUncompressed, sumStored);
+  CSetupBuilder& b_;
+  BuildState& st_;
+  CDataArray& project_;
+  const size_t i_, v_;
+  const std::string& name_;
+  FileCell& c_;
+  Row& row_;
+  const bool fast_;
+  const bool trials_;
+  CData& version_;
+  CFileItem* item_ = nullptr;
+  const SourceStat* looked_ = nullptr;
+  uint32_t itemFlags_ = 0;
+  bool keepExternal_ = false;
+  // Storage this entry would get: a download package, beside the installer, or the data.
+  bool wantPackage_ = false;
+  bool wantExternal_ = false;
+  // The worker's job for this cell, when it compressed this very file.
+  size_t job_ = SIZE_MAX;
+  bool jobFits_ = false;
+  // What the job gave, taken once; positions kept until the build knows it stores the file.
+  std::optional<CCompressPool::Outcome> taken_;
+  Recorded recorded_;
+  CSourceInput src_;
+  bool srcOpen_ = false;
+  // The cell whose stored data a delta is made against.
+  const FileCell* refCell_ = nullptr;
+  CFile* target_ = nullptr;
+  CStagedFile* package_ = nullptr;
+  // A delta is stored only when it is not larger than this (the same file compressed whole).
+  std::unique_ptr<CSpillFile> whole_;
+  bool justStored_ = false;
+};
+
+void CSetupBuilder::FileStore::ShowProgress(int low, int high) {
+  const auto n = static_cast<int64_t>(st_.nVersions);
+  const int position = low + static_cast<int>(static_cast<int64_t>(high - low) * static_cast<int64_t>(v_) / n);
+  const int next = low + static_cast<int>(static_cast<int64_t>(high - low) * static_cast<int64_t>(v_ + 1) / n);
+  b_.SetProgressRange(position, next);
+  if (position != b_.progress_.lastPosition) {
+    b_.progress_.lastPosition = position;
+    Host().SetProgress(position, FormatProgress(position));
+  }
+  b_.PumpMessages();
+}
+
+bool CSetupBuilder::FileStore::Begin() {
+  // 2. Initial cell; the item of this version.
+  c_ = FileCell{};
+  c_.refVersion = static_cast<uint32_t>(v_);
+  c_.refEntry = st_.tables[v_].count();
+  int group = 0;
+  item_ = version_.FindItem(name_, &group);
+  if (!item_) return false;
+  c_.hasItem = true;
+
+  // 3. Source path (the version's own spelling of the name) and size.
+  c_.source = SourcePath(version_.GetSourceDir(static_cast<size_t>(group)), item_->name);
+  looked_ = &b_.StatOf(v_, group, item_);
+  c_.sourceSize = looked_->regular ? looked_->size : 0;
+
+  // 4. What the version does with the file.
+  itemFlags_ = item_->flags;
+  if (itemFlags_ & fileflag::kDoNotInstall) {
+    if (!HasFileEntry(*item_)) return false;
+    c_.state = FileCell::kNoData;
+  } else if (itemFlags_ & fileflag::kFolderOnly) {
+    c_.state = FileCell::kNoData;
+  } else {
+    keepExternal_ = (itemFlags_ & fileflag::kKeepExternal) != 0;
+  }
+  if (!row_.added) {
+    if (b_.report_) b_.report_->AddLine(name_);
+    row_.added = true;
+  }
+  return true;
+}
+
+void CSetupBuilder::FileStore::CopyFrom(const FileCell& o) {
+  c_.state = o.state;
+  c_.offset = o.offset;
+  c_.stored = o.stored;
+  c_.refVersion = o.refVersion;
+  c_.refEntry = o.refEntry;
+  c_.package = o.package;
+  c_.keepExternal = o.keepExternal;
+  c_.reference.clear();
+}
+
+void CSetupBuilder::FileStore::UseRead(const SourceRead& read) {
+  c_.hasChecksum = true;
+  c_.checksum = read.checksum;
+  c_.hash = read.hash;
+  c_.checksumLength = read.length;
+  c_.stamp = read.stamp;
+  c_.sourceSize = read.length;
+  c_.hasTimes = read.hasTimes;
+  c_.times = read.times;
+  c_.readOnly = read.readOnly;
+}
+
+void CSetupBuilder::FileStore::OpenSource() {
+  if (srcOpen_) {
+    src_.Seek(0, CFile::begin);
+    return;
+  }
+  int err = 0;
+  if (!src_.OpenSource(c_.source, &err)) throw CFileException(CFileException::CauseFromErrno(err), c_.source, err);
+  srcOpen_ = true;
+}
+
+bool CSetupBuilder::FileStore::TakeJob(CompressProgress progress, void* user) {
+  if (!jobFits_ || taken_) return taken_.has_value();
+  CCompressPool::Outcome o;
+  if (!st_.pool->Take(job_, progress, user, o)) return false;
+  taken_ = std::move(o);
+  return true;
+}
+
+bool CSetupBuilder::FileStore::ReadForSharing() {
+  if (c_.hasChecksum) return true;
+  if (wantExternal_) {
+    uint64_t length = 0;
+    if (!ComputeFileChecksum(c_.source, c_.checksum, length, &c_.hash)) return false;
+    c_.hasChecksum = true;
+    c_.checksumLength = c_.sourceSize = length;
+    c_.hasTimes = false;
+    return true;
+  }
+  if (TakeJob(&Record, &recorded_) && taken_->rc == kCompressOk && WorkerReadHolds(taken_->read)) {
+    UseRead(taken_->read);
+    return true;
+  }
+  try {
+    OpenSource();
+    std::vector<uint8_t> buffer(32768);
+    while (src_.Read(buffer.data(), buffer.size()) != 0) StopIfTerminationRequested();
+    const SourceRead read = src_.Finish();
+    if (!read.steady) RefuseChanged(c_.source);
+    UseRead(read);
+    return true;
+  } catch (const CFileException&) {
+    return false;
+  }
+}
+
+void CSetupBuilder::FileStore::Replay() {
+  for (const uint64_t p : recorded_.positions) ProgressCallback(p, &b_);
+  recorded_.positions.clear();
+}
+
+void CSetupBuilder::FileStore::CompressHere(std::unique_ptr<CSpillFile>* kept) {
+  OpenSource();
+  uint64_t read = 0;
+  const int r = kept ? CompressBestKept(*kept, src_, kWholeInput, &CSetupBuilder::ProgressCallback, &b_, fast_,
+                                        kSpillMemoryBound, &read)
+                     : CompressBest(*target_, src_, kWholeInput, &CSetupBuilder::ProgressCallback, &b_, fast_, &read);
+  ThrowIfFailed(r, c_.source, *target_);
+  const SourceRead whole = src_.Finish();
+  if (!whole.steady || read != whole.length) RefuseChanged(c_.source);
+  UseRead(whole);
+}
+
+void CSetupBuilder::FileStore::CompressWhole(std::unique_ptr<CSpillFile>& kept) {
+  // A job with a rival may have stopped at the rival's size: only a delta takes it.
+  if (!(jobFits_ && !st_.pool->job(job_).rival) || !TakeJob(&CSetupBuilder::ProgressCallback, &b_) ||
+      !WorkerReadHolds(taken_->read) ||
+      (c_.hasChecksum && !(c_.checksum == taken_->read.checksum && c_.hash == taken_->read.hash &&
+                           c_.checksumLength == taken_->read.length))) {
+    CompressHere(&kept);
+    return;
+  }
+  Replay();
+  ThrowIfFailed(taken_->rc, c_.source, *target_);
+  kept = std::move(taken_->stream);
+  UseRead(taken_->read);
+}
+
+void CSetupBuilder::FileStore::StoreData() {
+  if (c_.state == FileCell::kNoData) return;
+  if (c_.sourceSize > 0xFFFFFFFEu) RefuseTooLarge(c_.source);
+  wantPackage_ = st_.downloadMode && (itemFlags_ & fileflag::kDownload);
+  wantExternal_ = keepExternal_ && !wantPackage_;
+  job_ = st_.pool ? st_.cellJob[i_ * st_.nVersions + v_] : SIZE_MAX;
+  jobFits_ = job_ != SIZE_MAX && st_.pool->job(job_).path == c_.source;
+
+  if (!ShareInVersion()) ShareAcrossVersions();
+  // 7.
+  if (c_.state == FileCell::kDelta) keepExternal_ = false;
+  ChooseTarget();
+  if (c_.state == FileCell::kNoEntry) StoreWhole();
+  if (justStored_) {
+    if (!keepExternal_ && trials_) st_.deltaTrials.AddStored(i_, name_, c_.source, c_.sourceSize);
+    CountStored(keepExternal_ ? 0 : target_->GetPosition() - c_.offset);
+  } else if (c_.state == FileCell::kDelta && c_.offset == FileCell::kNone) {
+    StoreDelta();
+  }
+  if (target_ == &st_.data && target_->GetPosition() >= kNoDataOffset) RefuseTooLarge(st_.outputPath);
+  if (c_.stored > 0xFFFFFFFFu) RefuseTooLarge(c_.source);
+  if (package_) package_->Close();
+  RememberData();
+  // What this cell read goes before its entry is written.
+  taken_.reset();
+  if (srcOpen_) src_.Abort();
+}
+
+bool CSetupBuilder::FileStore::ShareInVersion() {
+  if (st_.spanning || fast_ || !st_.storedSizes[v_].count(c_.sourceSize) || !ReadForSharing()) return false;
+  const auto it = st_.byData[v_].find(DataKey{c_.checksumLength, c_.hash});
+  if (it == st_.byData[v_].end()) return false;
+  for (const size_t j : it->second) {
+    const FileCell& o = st_.Cell(j, v_);
+    if (!SameStorage(o)) continue;
+    if (FilesDiffer(o.source, c_.source) == 0) {
+      CopyFrom(o);
+      return true;
+    }
+  }
+  return false;
+}
+
+void CSetupBuilder::FileStore::ShareAcrossVersions() {
+  for (size_t u = 0; u < v_; ++u) {
+    CFileItem* other = project_.versions[u].FindItem(name_);
+    if (!other || (other->flags & (fileflag::kDoNotInstall | fileflag::kFolderOnly))) continue;
+    const FileCell& o = st_.Cell(i_, u);
+    const bool same = o.hasChecksum && o.sourceSize == c_.sourceSize && ReadForSharing() &&
+                      o.checksum == c_.checksum && o.hash == c_.hash && o.checksumLength == c_.checksumLength &&
+                      FilesDiffer(o.source, c_.source) == 0;
+    if (same) {
+      if ((o.state == FileCell::kStored || o.state == FileCell::kDelta) && SameStorage(o)) {
+        CopyFrom(o);
+        return;
+      }
+    } else if (o.state == FileCell::kStored && !o.keepExternal) {
+      // A delta against the cell whose stored data it is made from.
+      c_.state = FileCell::kDelta;
+      c_.offset = FileCell::kNone;
+      c_.package = 0;
+      c_.reference = o.source;
+      c_.refVersion = o.refVersion;
+      c_.refEntry = o.refEntry;
+      refCell_ = &o;
+    }
+  }
+}
+
+void CSetupBuilder::FileStore::ChooseTarget() {
+  target_ = &st_.data;
+  if (st_.downloadMode && (itemFlags_ & fileflag::kDownload) &&
+      (c_.state == FileCell::kNoEntry || (c_.state == FileCell::kDelta && c_.offset == FileCell::kNone))) {
+    c_.package = static_cast<uint32_t>(st_.nextPackage);
+    st_.packages.push_back(std::make_unique<CStagedFile>());
+    package_ = st_.packages.back().get();
+    package_->Create(NextDownloadPackageName(project_, st_.nextPackage));
+    target_ = &package_->file();
+    keepExternal_ = false;
+  }
+  c_.keepExternal = keepExternal_;
+}
+
+void CSetupBuilder::FileStore::StoreWhole() {
+  c_.state = FileCell::kStored;
+  justStored_ = true;
+  if (keepExternal_) {
+    c_.stored = 0;
+    b_.progress_.currentFileSize = 0;
+    if (!c_.hasChecksum && !ReadForSharing()) c_.checksum = 0, c_.checksumLength = 0;
+    return;
+  }
+  c_.offset = target_->GetPosition();
+  b_.progress_.currentFileSize = c_.sourceSize;
+  // With delta trials the compressed form is kept until they are done; otherwise it goes straight
+  // to the target unless a worker already made it.
+  if (trials_ || jobFits_) CompressWhole(whole_);
+  else CompressHere(nullptr);
+  if (c_.checksumLength > 0xFFFFFFFEu) RefuseTooLarge(c_.source);
+  b_.progress_.currentFileSize = c_.checksumLength;
+  b_.results_.totalUncompressed += c_.checksumLength;
+  row_.uncompressed += c_.checksumLength;
+  if (trials_) TryDeltas();
+  if (justStored_ && whole_) {
+    CopyWhole(*whole_, *target_);
+    whole_.reset();
+  }
+}
+
+void CSetupBuilder::FileStore::TryDeltas() {
+  const uint64_t stored = whole_->GetLength();
+  const std::string ext = winpath::Extension(name_);
+  if (stored < 1000 || EqualsNoCase(ext, ".jpg")) return;
+  uint64_t best = stored;
+  size_t candidate = SIZE_MAX;
+  for (const size_t j : st_.deltaTrials.Pick(i_, name_, c_.source, c_.sourceSize)) {
+    const FileCell& o = st_.Cell(j, v_);
+    CFile scratch;
+    OpenScratchFile(scratch, st_.scratchPath);
+    CBuildDeltaEncoder encoder(b_);
+    encoder.SetScratchPaths(st_.deltaPaths[0], st_.deltaPaths[1], st_.deltaPaths[2]);
+    encoder.Encode(scratch, c_.source, o.source, 1, false);
+    const uint64_t d = encoder.TotalWritten();
+    scratch.Close();
+    if (d < best && best - d > 500) {
+      best = d;
+      candidate = j;
+    }
+  }
+  if (candidate == SIZE_MAX) return;
+  // The delta takes the place of the compressed copy (kept in case it comes out larger).
+  const FileCell& o = st_.Cell(candidate, v_);
+  refCell_ = &o;
+  b_.results_.totalUncompressed -= b_.progress_.currentFileSize;
+  row_.uncompressed -= b_.progress_.currentFileSize;
+  c_.reference = o.source;
+  c_.refVersion = o.refVersion;
+  c_.refEntry = o.refEntry;
+  c_.state = FileCell::kDelta;
+  c_.offset = FileCell::kNone;
+  justStored_ = false;
+}
+
+void CSetupBuilder::FileStore::CountStored(uint64_t stored) {
+  c_.stored = stored;
+  b_.results_.totalStored += stored;
+  row_.stored += stored;
+  ++b_.results_.storedCount;
+}
+
+void CSetupBuilder::FileStore::StoreDelta() {
+  c_.offset = target_->GetPosition();
+  // The delta, then the file compressed whole until that reaches the delta's size (stopped: the
+  // delta is stored); on a worker ahead of the build when it guessed this reference.
+  std::unique_ptr<CSpillFile> delta;
+  if (!whole_) delta = DeltaAhead();
+  b_.progress_.currentFileSize = c_.checksumLength;
+  b_.results_.totalUncompressed += c_.checksumLength;
+  row_.uncompressed += c_.checksumLength;
+  if (delta) {
+    CopyWhole(*delta, *target_);
+    delta.reset();
+  } else if (refCell_) {
+    // The delta of a trial, or one that could not be made ahead.
+    EncodeDeltaHere();
+  }
+  const uint64_t stored = target_->GetPosition() - c_.offset;
+  c_.stored = stored;
+  // The delta is larger than the file compressed whole (or was not kept): the file is stored
+  // whole, as its own entry's data.
+  if (whole_ && (stored == 0 || stored > whole_->GetLength())) StoreWholeInstead();
+  whole_.reset();
+  CountStored(c_.stored);
+}
+
+std::unique_ptr<CSpillFile> CSetupBuilder::FileStore::DeltaAhead() {
+  b_.progress_.currentFileSize = c_.sourceSize;
+  CCompressPool::Outcome o;
+  bool have = false;
+  if (jobFits_ && st_.plan.jobs[job_].reference == c_.reference && TakeJob(&CSetupBuilder::ProgressCallback, &b_)) {
+    Replay();
+    o = std::move(*taken_);
+    taken_.reset();
+    have = o.rc == kCompressStopped ? o.rival.source.stamp == looked_->stamp : WorkerReadHolds(o.read);
+  }
+  if (!have) {
+    CCompressPool::Job here{c_.source, fast_, nullptr, c_.sourceSize};
+    here.rival = DeltaRival(nullptr, c_.source, c_.reference, c_.sourceSize / 2);
+    CCompressPool::RunHere(here, &CSetupBuilder::ProgressCallback, &b_, o);
+  }
+  if (o.rc != kCompressStopped) {
+    ThrowIfFailed(o.rc, c_.source, *target_);
+    if (!o.read.steady) RefuseChanged(c_.source);
+    whole_ = std::move(o.stream);
+  }
+  std::unique_ptr<CSpillFile> delta = std::move(o.rival.stream);
+  const SourceRead& deltaRead = o.rival.source;
+  // The delta holds when it read the bytes the whole compression read, and its reference is the
+  // data stored for the reference entry.
+  const bool deltaHolds = delta && deltaRead.steady && deltaRead.summed &&
+                          (!whole_ || (deltaRead.checksum == o.read.checksum && deltaRead.hash == o.read.hash &&
+                                        deltaRead.length == o.read.length)) &&
+                          refCell_ && ReferenceHolds(o.rival.reference, *refCell_);
+  if (!deltaHolds) delta.reset();
+  if (whole_) UseRead(o.read);
+  else if (delta) UseRead(deltaRead);
+  else CompressHere(&whole_);  // neither can be stored: the file compressed whole here
+  return delta;
+}
+
+void CSetupBuilder::FileStore::EncodeDeltaHere() {
+  CBuildDeltaEncoder encoder(b_);
+  encoder.SetScratchPaths(st_.deltaPaths[0], st_.deltaPaths[1], st_.deltaPaths[2]);
+  SourceRead sourceRead, referenceRead;
+  encoder.EncodeRead(*target_, c_.source, c_.reference, 3, true, b_.progress_.low, b_.progress_.high, sourceRead,
+                     referenceRead);
+  const bool sameSource = sourceRead.steady && sourceRead.summed && sourceRead.checksum == c_.checksum &&
+                          sourceRead.hash == c_.hash && sourceRead.length == c_.checksumLength;
+  if (!sameSource && !whole_) RefuseChanged(c_.source);
+  // A delta of other bytes than the entry's, or against a reference that changed since it was
+  // stored, is not kept: the file is stored whole.
+  if (!sameSource || !ReferenceHolds(referenceRead, *refCell_)) ResetTarget();
+}
+
+void CSetupBuilder::FileStore::StoreWholeInstead() {
+  ResetTarget();
+  CopyWhole(*whole_, *target_);
+  c_.stored = target_->GetPosition() - c_.offset;
+  c_.state = FileCell::kStored;
+  c_.reference.clear();
+  c_.refVersion = static_cast<uint32_t>(v_);
+  c_.refEntry = st_.tables[v_].count();
+  if (trials_) st_.deltaTrials.AddStored(i_, name_, c_.source, c_.sourceSize);
+}
+
+void CSetupBuilder::FileStore::RememberData() {
+  if (!c_.hasChecksum || c_.state == FileCell::kNoData) return;
+  st_.byData[v_][DataKey{c_.checksumLength, c_.hash}].push_back(i_);
+  st_.storedSizes[v_].insert(c_.checksumLength);
+}
+
+void CSetupBuilder::FileStore::WriteEntry() {
+  FileEntry e = EntryFromItem(*item_);
+  if (c_.state == FileCell::kStored || c_.state == FileCell::kDelta) {
+    uint32_t flags = itemFlags_ & ~entryflag::kHasTimes;
+    uint32_t flags2 = item_->flags2;
+    if (c_.checksumLength > 0xFFFFFFFEu) RefuseTooLarge(c_.source);
+    e.checksum = c_.checksum;
+    e.sourceSize = static_cast<uint32_t>(c_.checksumLength);
+    // The times and attributes the read of the data found; a file not read here is asked.
+    bool readOnly = c_.hasTimes ? c_.readOnly : false;
+    if (c_.hasTimes) {
+      e.fileTimes = c_.times;
+      flags |= entryflag::kHasTimes;
+    } else {
+      if (GetFileTimes(c_.source, e.fileTimes)) flags |= entryflag::kHasTimes;
+      struct stat sb;
+      readOnly = ::stat(c_.source.c_str(), &sb) == 0 && !(sb.st_mode & S_IWUSR);
+    }
+    flags = keepExternal_ ? (flags | fileflag::kKeepExternal) : (flags & ~fileflag::kKeepExternal);
+    if (flags & fileflag::kSkipIfNewer)
+      flags = (flags & ~entryflag::kVersionMask) | GetFileVersionData(c_.source, e.versionData);
+    const bool hidden = hostpath::FileName(c_.source).rfind('.', 0) == 0;
+    flags2 = hidden ? (flags2 | entryflag::kHidden2) : (flags2 & ~entryflag::kHidden2);
+    flags2 = readOnly ? (flags2 | entryflag::kReadOnly2) : (flags2 & ~entryflag::kReadOnly2);
+    if (flags & fileflag::kSelfRegister) {
+      if (!IsSelfRegisterable(c_.source)) {
+        flags &= ~fileflag::kSelfRegister;
+      } else if (c_.source.size() > 4) {
+        if (EndsWithNoCase(c_.source, ".reg")) flags2 |= entryflag::kRegScript2;
+        if (EndsWithNoCase(c_.source, ".tlb")) flags2 |= entryflag::kTypeLib2;
+      }
+    }
+    uint64_t offset = c_.offset;
+    if (!st_.downloadMode) {
+      flags &= ~fileflag::kDownload;
+    } else if (flags & fileflag::kDownload) {
+      offset = c_.package;
+    }
+    e.flags = flags;
+    e.flags2 = flags2;
+    e.dataKind = c_.state == FileCell::kDelta ? datakind::kDelta : datakind::kPlain;
+    e.dataOffset = offset == FileCell::kNone ? kNoDataOffset : static_cast<uint32_t>(offset);
+    e.storedSize = static_cast<uint32_t>(c_.stored);
+  } else {
+    e.flags = itemFlags_ & entryflag::kNoDataMask;
+    e.flags2 = item_->flags2;
+    e.dataOffset = 0;
+    c_.refVersion = 0;
+    c_.refEntry = 0;
+  }
+  if (c_.refEntry > 0xFFFF) throw cCustomException(ResString(IDS_TOO_MANY_ENTRIES));
+  e.refVersion = static_cast<uint16_t>(c_.refVersion);
+  e.refEntry = static_cast<uint16_t>(c_.refEntry);
+  WriteFileEntry(st_.tables[v_], e, version_.productTitle);
+  b_.SetWritten();
+}
+
+void CSetupBuilder::StoreSourceFile(size_t i, int low, int high) {
+  FileStore::Row row;
+  for (size_t v = 0; v < state_->nVersions; ++v) {
+    FileStore store(*this, i, v, row);
+    store.ShowProgress(low, high);
+    if (!store.Begin()) continue;
+    store.StoreData();
+    store.WriteEntry();
+  }
+  if (row.added && report_) report_->SetLineSizes(IDS_ACTION_ADD, row.uncompressed, row.stored);
 }
 
 }  // namespace kyp

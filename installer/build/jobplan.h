@@ -17,6 +17,7 @@
 #include "common/compress.h"
 #include "common/compresspool.h"
 #include "common/delta.h"
+#include "common/sourceinput.h"
 
 namespace kyp {
 

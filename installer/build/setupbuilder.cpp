@@ -129,10 +129,7 @@ void CSetupBuilder::Build(CDataArray& project, IBuildReport* report) {
     std::string message;
     if (e.GetErrorMessage(message)) host.MessageBox(message, mb::OK | mb::ICONERROR);
   } catch (const std::exception&) {
-    if (report_) {
-      report_->AddLine("");
-      report_->AddLine(ResString(IDS_INTERNAL_ERROR));
-    }
+    AddInternalErrorRows(report_, ResString(IDS_INTERNAL_ERROR));
   }
   Cleanup();
 }

@@ -31,6 +31,7 @@
 
 #include "common/buildreport.h"
 #include "common/compress.h"
+#include "common/compressahead.h"
 #include "installer/model/setupbytes.h"
 #include "platform/file.h"
 #include "platform/scoped.h"
@@ -178,6 +179,8 @@ class CSetupBuilder {
   void BeginState(CDataArray& project);
   // Data and entries of source file i in every version, progress from low to high (filedata.cpp).
   void StoreSourceFile(size_t i, int low, int high);
+  // One source file in one version, a step at a time (filedata.cpp).
+  class FileStore;
   // --- jobplan.cpp
   // Looks up every item's source file once.
   void LookUpSources();

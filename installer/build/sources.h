@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/compress.h"
+#include "common/sourceinput.h"
 
 namespace kyp {
 

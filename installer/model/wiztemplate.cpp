@@ -1,5 +1,7 @@
 #include "installer/model/wiztemplate.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "common/fileutil.h"
@@ -125,6 +127,12 @@ void CCtrlDesc::Serialize(CArchive& ar) {
     exStyle = ar.ReadU32();
     extra = ar.ReadU32();
     rect = ar.ReadRect();
+    for (const int32_t v : {rect.left, rect.top, rect.right, rect.bottom}) {
+      if (v < -kMaxCoordinate || v > kMaxCoordinate) {
+        const CFile* file = ar.GetFile();
+        throw cCustomException(ReplaceFirstPercentS(ResString(IDS_TEMPLATE_DAMAGED), file ? file->GetFilePath() : ""));
+      }
+    }
   }
 }
 
@@ -228,12 +236,16 @@ CCtrlDescArray CPageLayout::SetupControls(int versionCount) const {
   for (size_t i = 0; i < controls.size(); ++i) {
     if (controls[i].id != IDC_WP_VERSION) continue;
     const CCtrlDesc first = controls[i];
-    const int32_t step = first.rect.Height() + 6;
+    // Worked out wide: a template made in memory is not bounded as a loaded one is.
+    const int64_t step = int64_t{first.rect.bottom} - first.rect.top + 6;
+    auto moved = [](int32_t v, int64_t by) {
+      return static_cast<int32_t>(std::clamp<int64_t>(v + by, INT32_MIN, INT32_MAX));
+    };
     for (int j = 1; j < versionCount; ++j) {
       CCtrlDesc copy = first;
       copy.id = static_cast<int16_t>(IDC_WP_VERSION + j);
-      copy.rect.top += j * step;
-      copy.rect.bottom += j * step;
+      copy.rect.top = moved(first.rect.top, j * step);
+      copy.rect.bottom = moved(first.rect.bottom, j * step);
       list.push_back(copy);
     }
     break;

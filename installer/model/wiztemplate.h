@@ -40,6 +40,10 @@ class CCtrlDesc {
     kFormattedText = 15,
   };
   static constexpr uint32_t kScrollingText = 0x1;  // extra flag: the page's information/licence text
+  // The largest magnitude of a coordinate a stored control may have: far beyond any screen, and
+  // small enough that the arithmetic on page rectangles stays within 32 bits. A record beyond it
+  // is a damaged file.
+  static constexpr int32_t kMaxCoordinate = 1 << 20;
 
   int16_t type = 0;
   int16_t id = 0;

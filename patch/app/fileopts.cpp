@@ -9,6 +9,7 @@
 
 #include "common/ui/layoutpage.h"
 #include "patch/app/zonedlg.h"
+#include "patch/engine/fileoptions.h"
 #include "patch/engine/patchdata.h"
 #include "platform/resources.h"
 #include "platform/ui/menus.h"
@@ -33,6 +34,11 @@ void SetBox(ui::ControlMap& c, int id, int state) {
     box->setTristate(state == 2);
     box->setCheckState(state == 2 ? Qt::PartiallyChecked : state ? Qt::Checked : Qt::Unchecked);
   }
+}
+
+// Whether every selected file asks for the folder of the unpatched files (the media subfolder).
+bool AsksForOriginals(const CFilesPage::SelectionOptions& s) {
+  return s.applicable[fileopt::kIfUnknown] && s.values[fileopt::kIfUnknown] == fileopt::kUnknownAskOriginals;
 }
 }  // namespace
 
@@ -91,7 +97,9 @@ void CFileOptUsual::UpdateControls() {
   const CFilesPage::SelectionOptions s = sheet_->GetOptions();
   ui::ControlMap& c = Controls();
   guard_ = true;
-  const std::pair<int, int> lists[] = {{IDC_PFILE_INSTALLED, 3}, {IDC_PFILE_MISSING, 1}, {IDC_PFILE_UNKNOWN, 2}};
+  const std::pair<int, int> lists[] = {{IDC_PFILE_INSTALLED, fileopt::kIfRemoved},
+                                       {IDC_PFILE_MISSING, fileopt::kIfMissing},
+                                       {IDC_PFILE_UNKNOWN, fileopt::kIfUnknown}};
   for (const auto& [id, option] : lists) {
     if (auto* combo = c.ItemAs<QComboBox>(id)) {
       const int value = s.values[static_cast<size_t>(option)];
@@ -99,7 +107,7 @@ void CFileOptUsual::UpdateControls() {
       combo->setEnabled(s.applicable[static_cast<size_t>(option)]);
     }
   }
-  c.Enable(IDC_PFILE_SUBDIR, s.applicable[2] && s.values[2] == 2);
+  c.Enable(IDC_PFILE_SUBDIR, AsksForOriginals(s));
   c.SetText(IDC_PFILE_SUBDIR, s.subdirectory);
   guard_ = false;
 }
@@ -122,16 +130,17 @@ void CFileOptUsual::OnCommand(int id, ui::Notify code) {
 void CFileOptUsual::OnListChanged() {
   ui::ControlMap& c = Controls();
   // A list that does not apply to the selection (disabled) passes nothing.
-  sheet_->SetOption(3, Selection(c, IDC_PFILE_INSTALLED));
-  sheet_->SetOption(1, Selection(c, IDC_PFILE_MISSING));
-  sheet_->SetOption(2, Selection(c, IDC_PFILE_UNKNOWN));
-  c.Enable(IDC_PFILE_SUBDIR, Selection(c, IDC_PFILE_UNKNOWN) == 2);
+  sheet_->SetOption(fileopt::kIfRemoved, Selection(c, IDC_PFILE_INSTALLED));
+  sheet_->SetOption(fileopt::kIfMissing, Selection(c, IDC_PFILE_MISSING));
+  sheet_->SetOption(fileopt::kIfUnknown, Selection(c, IDC_PFILE_UNKNOWN));
+  c.Enable(IDC_PFILE_SUBDIR, Selection(c, IDC_PFILE_UNKNOWN) == fileopt::kUnknownAskOriginals);
 }
 
 void CFileOptUsual::OnSubdirChanged() {
   const CFilesPage::SelectionOptions s = sheet_->GetOptions();
   const std::string text = Controls().GetText(IDC_PFILE_SUBDIR);
-  if (text != s.subdirectory && s.applicable[2] && s.values[2] == 2) sheet_->SetOption(2, 2, text.c_str());
+  if (text != s.subdirectory && AsksForOriginals(s))
+    sheet_->SetOption(fileopt::kIfUnknown, fileopt::kUnknownAskOriginals, text.c_str());
 }
 
 // ---- Advanced page ----------------------------------------------------------------------------
@@ -157,7 +166,7 @@ QTreeWidget* CFileOptAdv::ZoneList() const {
 void CFileOptAdv::UpdateControls() {
   const CFilesPage::SelectionOptions s = sheet_->GetOptions();
   ui::ControlMap& c = Controls();
-  if (!s.applicable[0]) {
+  if (!s.applicable[fileopt::kLookIn]) {
     for (int id : {IDC_PFILE_IN_WINDOWS, IDC_PFILE_IN_SYSTEM}) {
       c.Enable(id, false);
       SetBox(c, id, 0);
@@ -165,23 +174,24 @@ void CFileOptAdv::UpdateControls() {
   } else {
     c.Enable(IDC_PFILE_IN_WINDOWS, true);
     c.Enable(IDC_PFILE_IN_SYSTEM, true);
-    switch (s.values[0]) {
+    const int lookIn = s.values[fileopt::kLookIn];
+    switch (lookIn) {
       case -1:
         SetBox(c, IDC_PFILE_IN_WINDOWS, 2);
         SetBox(c, IDC_PFILE_IN_SYSTEM, 2);
         break;
-      case 0:
-      case 1:
-      case 2:
-        SetBox(c, IDC_PFILE_IN_WINDOWS, s.values[0] == 1 ? 1 : 0);
-        SetBox(c, IDC_PFILE_IN_SYSTEM, s.values[0] == 2 ? 1 : 0);
+      case fileopt::kInstallDir:
+      case fileopt::kWindowsDir:
+      case fileopt::kSystemDir:
+        SetBox(c, IDC_PFILE_IN_WINDOWS, lookIn == fileopt::kWindowsDir ? 1 : 0);
+        SetBox(c, IDC_PFILE_IN_SYSTEM, lookIn == fileopt::kSystemDir ? 1 : 0);
         break;
       default:
         break;
     }
   }
-  c.Enable(IDC_PFILE_ZONES, s.applicable[2]);
-  UpdateButtons(!s.applicable[2]);
+  c.Enable(IDC_PFILE_ZONES, s.applicable[fileopt::kIfUnknown]);
+  UpdateButtons(!s.applicable[fileopt::kIfUnknown]);
   FillZoneList();
 }
 
@@ -240,7 +250,8 @@ void CFileOptAdv::OnCommand(int id, ui::Notify code) {
 void CFileOptAdv::OnLookInClicked(int id) {
   ui::ControlMap& c = Controls();
   const int other = id == IDC_PFILE_IN_WINDOWS ? IDC_PFILE_IN_SYSTEM : IDC_PFILE_IN_WINDOWS;
-  const int mine = id == IDC_PFILE_IN_WINDOWS ? 1 : 2, theirs = 3 - mine;
+  const int mine = id == IDC_PFILE_IN_WINDOWS ? fileopt::kWindowsDir : fileopt::kSystemDir;
+  const int theirs = mine == fileopt::kWindowsDir ? fileopt::kSystemDir : fileopt::kWindowsDir;
   // A click out of the indeterminate state checks the box, as a two-state box would.
   const bool checked = c.GetCheck(id) != 0;
   SetBox(c, id, checked ? 1 : 0);
@@ -249,9 +260,9 @@ void CFileOptAdv::OnLookInClicked(int id) {
     value = mine;
     SetBox(c, other, 0);
   } else {
-    value = c.GetCheck(other) == 1 ? theirs : 0;
+    value = c.GetCheck(other) == 1 ? theirs : fileopt::kInstallDir;
   }
-  sheet_->SetOption(0, value);
+  sheet_->SetOption(fileopt::kLookIn, value);
 }
 
 CFileItem* CFileOptAdv::FirstSelectedEntry() const {

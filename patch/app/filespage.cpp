@@ -48,8 +48,9 @@ void ColourRow(QTreeWidgetItem* item, const CPatchData& data) {
 struct OptionGroup {
   int option, first, count;
 };
-constexpr OptionGroup kGroups[] = {{0, ID_FILES_DIR_NORMAL, 3}, {1, ID_FILES_MISSING_IGNORE, 3},
-                                   {2, ID_FILES_UNKNOWN_FATAL, 4}};
+constexpr OptionGroup kGroups[] = {{fileopt::kLookIn, ID_FILES_DIR_NORMAL, 3},
+                                   {fileopt::kIfMissing, ID_FILES_MISSING_IGNORE, 3},
+                                   {fileopt::kIfUnknown, ID_FILES_UNKNOWN_FATAL, 4}};
 
 // The rows of the file list: the row filled with the highlight or the window colour, the name
 // after a blank in the first column (ending with an ellipsis when it does not fit), the option
@@ -306,33 +307,35 @@ CFilesPage::SelectionOptions CFilesPage::GetSelectionOptions() const {
   bool first = true;
   for (int index : entries) {
     const CFileItem& f = data->files[static_cast<size_t>(index)];
-    int v[4];
-    for (int o = 0; o < 4; ++o) v[o] = f.GetOption(o);
-    if (f.added) v[1] = 1;
-    if (!f.removed) v[3] = 0;
+    int v[fileopt::kCount];
+    for (int o = 0; o < fileopt::kCount; ++o) v[o] = f.GetOption(o);
+    if (f.added) v[fileopt::kIfMissing] = fileopt::kMissingInstall;
+    if (!f.removed) v[fileopt::kIfRemoved] = fileopt::kRemovedKeep;
     if (first) {
-      for (int o = 0; o < 4; ++o) {
+      for (int o = 0; o < fileopt::kCount; ++o) {
         s.values[o] = v[o];
         s.applicable[o] = true;
       }
       s.subdirectory = f.mediaSubdir;
       first = false;
     } else {
-      for (int o = 0; o < 4; ++o)
+      for (int o = 0; o < fileopt::kCount; ++o)
         if (s.values[o] != -1 && s.values[o] != v[o]) s.values[o] = -1;
       if (!EqualsNoCase(s.subdirectory, f.mediaSubdir)) s.subdirectory.clear();
     }
+    using namespace fileopt;
     if (f.added) {
-      s.applicable[1] = s.applicable[2] = s.applicable[3] = false;
-      s.values[2] = -1;
+      s.applicable[kIfMissing] = s.applicable[kIfUnknown] = s.applicable[kIfRemoved] = false;
+      s.values[kIfUnknown] = -1;
     } else if (f.removed) {
-      s.applicable[1] = s.applicable[2] = false;
-      s.values[1] = s.values[2] = -1;
+      s.applicable[kIfMissing] = s.applicable[kIfUnknown] = false;
+      s.values[kIfMissing] = s.values[kIfUnknown] = -1;
     } else {
-      s.applicable[3] = false;
+      s.applicable[kIfRemoved] = false;
     }
   }
-  if (!(s.applicable[2] && s.values[2] == 2)) s.subdirectory.clear();
+  if (!(s.applicable[fileopt::kIfUnknown] && s.values[fileopt::kIfUnknown] == fileopt::kUnknownAskOriginals))
+    s.subdirectory.clear();
   return s;
 }
 
@@ -348,7 +351,8 @@ void CFilesPage::SetSelectionOption(int option, int value, const char* subdirect
     CFileItem& f = data->files[static_cast<size_t>(index)];
     const CFileItem before = f;
     f.SetOption(option, value);
-    if (subdirectory && option == 2 && value == 2) f.mediaSubdir = subdirectory;
+    if (subdirectory && option == fileopt::kIfUnknown && value == fileopt::kUnknownAskOriginals)
+      f.mediaSubdir = subdirectory;
     changed = changed || !(f == before);
     item->setText(1, ui::Q(f.GetOptionCode()));
   }
@@ -374,8 +378,8 @@ void CFilesPage::ShowFilesMenu(const QPoint& globalPos) {
         item.enabled = s.applicable[g.option];
       }
       if (item.command == ID_FILES_DELETE_INSTALLED) {
-        item.checked = s.values[3] == 1;
-        item.enabled = s.applicable[3];
+        item.checked = s.values[fileopt::kIfRemoved] == fileopt::kRemovedDelete;
+        item.enabled = s.applicable[fileopt::kIfRemoved];
       }
     });
   }
@@ -409,7 +413,11 @@ void CFilesPage::OnFilesCommand(int id) {
       if (list) list->clearSelection();
       break;
     case ID_FILES_DELETE_INSTALLED:
-      SetSelectionOption(3, GetSelectionOptions().values[3] == 1 ? 0 : 1, nullptr);
+      SetSelectionOption(fileopt::kIfRemoved,
+                         GetSelectionOptions().values[fileopt::kIfRemoved] == fileopt::kRemovedDelete
+                             ? fileopt::kRemovedKeep
+                             : fileopt::kRemovedDelete,
+                         nullptr);
       if (optSheet_) optSheet_->UpdateActivePage();
       break;
     case ID_FILES_REFRESH:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "patch/app/sheet.h"
+#include "patch/engine/fileoptions.h"
 
 class QTreeWidget;
 
@@ -43,12 +44,13 @@ class CFilesPage : public CPlainPatchPage {
   // The common value of each option over the selected files (-1 where they differ or it does not
   // apply), whether each option applies to all of them, and their common media subfolder.
   struct SelectionOptions {
-    std::array<int, 4> values{-1, -1, -1, -1};
-    std::array<bool, 4> applicable{false, false, false, false};
+    std::array<int, fileopt::kCount> values{-1, -1, -1, -1};
+    std::array<bool, fileopt::kCount> applicable{false, false, false, false};
     std::string subdirectory;
   };
   SelectionOptions GetSelectionOptions() const;
-  // Sets one option on every selected file; `subdirectory` (when not null) goes with option 2 = 2.
+  // Sets one option on every selected file; `subdirectory` (when not null) goes with asking for
+  // the unpatched files.
   void SetSelectionOption(int option, int value, const char* subdirectory);
 
   // The commands of the files list's context menu (select, options, refresh) and of the

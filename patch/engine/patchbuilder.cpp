@@ -18,6 +18,7 @@
 #include "common/fileversion.h"
 #include "patch/engine/blockwriter.h"
 #include "patch/engine/deflater.h"
+#include "patch/engine/fileoptions.h"
 #include "patch/engine/patchdelta.h"
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
@@ -70,7 +71,8 @@ struct FileJob {
   int low = 0, high = 0;      // the file's share of the progress bar
   bool skip = true;           // removed, or too large: left to the build's thread
   bool added = false;
-  bool wholeAsked = false;    // option 1 or option 2 value 3: the whole file
+  bool wholeAsked = false;    // installed when missing or of an unknown version: the whole file
+  bool wantVersion = false;   // its version is recorded
   bool fastest = false;
 };
 
@@ -84,13 +86,16 @@ struct PlanSlot {
 struct FilePlan : CWorkAhead::Result {
   uint32_t newSum = 0;
   uint32_t newSize = 0;
-  bool someOldMissing = false;  // option 1 is set
+  bool someOldMissing = false;  // the file is installed where it is missing
   bool carry = false;           // the patch carries data for the file
   bool whole = false;
   std::vector<PlanSlot> kept;
   std::unique_ptr<CSpillFile> wholeData;
   std::vector<std::unique_ptr<CSpillFile>> deltas;  // one per kept version, unless whole
   uint64_t packed = 0;
+  // Those of the bytes the checksum was taken of.
+  std::optional<FileVersionInfo> version;
+  std::optional<FileTimes> times;
 };
 
 
@@ -101,6 +106,7 @@ struct MissingInput {
 };
 
 std::function<void(const std::string&)> afterChecksumHook;
+std::function<void(const std::string&)> afterContentReadHook;
 
 // Whether something other than a folder is at `path` (symbolic links followed).
 bool ExistsAsFile(const std::string& path) {
@@ -173,12 +179,25 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
   size_t distinct = 0;
   bool whole = false;
   uint64_t newLen = 0;
-  // Every later read of the new file (its compression, its deltas) must see these bytes.
+  // Every later read of the new file (its compression, its deltas) must see these bytes; its times
+  // and version are taken with them.
   ReadPrint summed;
-  if (!sum(newPath, plan->newSum, newLen, &summed)) {
+  ReadFacts facts;
+  facts.wantVersion = job.wantVersion;
+  if (!ComputeChecksumAndFacts(newPath, plan->newSum, newLen, job.zones, summed, facts, [&newPath] {
+        if (afterContentReadHook) afterContentReadHook(newPath);
+      })) {
     // The new version's file cannot be read: the patch cannot carry it.
     const int err = errno;
     throw MissingInput{newPath, err ? err : ENOENT};
+  }
+  if (facts.version & kVersionHasFixed) {
+    const uint8_t* v = facts.versionData.data();
+    plan->version = FileVersionInfo{GetU32(v), GetU32(v + 4), GetU32(v + 8), GetU32(v + 12)};
+  }
+  if (facts.hasTimes) {
+    const uint8_t* t = facts.times.data();
+    plan->times = FileTimes{GetU64(t), GetU64(t + 8), GetU64(t + 16)};
   }
   if (newLen != job.size) throw SourceChanged{newPath};
   plan->newSize = Checked32(newLen, newPath);
@@ -316,6 +335,11 @@ unsigned SetPatchWorkers(unsigned workers) { return patchWorkers.exchange(worker
 
 AfterChecksumHook SetAfterChecksumHook(AfterChecksumHook hook) {
   std::swap(hook, afterChecksumHook);
+  return hook;
+}
+
+AfterContentReadHook SetAfterContentReadHook(AfterContentReadHook hook) {
+  std::swap(hook, afterContentReadHook);
   return hook;
 }
 
@@ -467,6 +491,9 @@ void CPatchBuilder::Build(CPatchData& settings, IBuildReport* report) {
     std::string msg;
     if (e.GetErrorMessage(msg)) host.MessageBox(msg, mb::OK | mb::ICONWARNING);
   } catch (const std::exception&) {
+    // Not one of the program's own errors (out of memory, for one).
+    work_->pool.reset();
+    AddInternalErrorRows(report_, ResString(IDS_INTERNAL_ERROR));
   }
   // Whatever this build made and did not put in place goes with the working data.
   work_.reset();
@@ -531,7 +558,13 @@ void CPatchBuilder::Run(CPatchData& settings) {
     for (const auto& dir : settings.oldDirs) job.oldPaths.push_back(resolver.Resolve(dir, item.name));
     job.zones = item.zones;
     job.added = item.added;
-    job.wholeAsked = item.GetOption(1) == 1 || item.GetOption(2) == 3;
+    job.wholeAsked = item.GetOption(fileopt::kIfMissing) == fileopt::kMissingInstall ||
+                     item.GetOption(fileopt::kIfUnknown) == fileopt::kUnknownInstall;
+    // The applier compares the installed file's version with this one when it asks for the folder
+    // of the unpatched files of a Windows or system file.
+    const int lookIn = item.GetOption(fileopt::kLookIn);
+    job.wantVersion = item.GetOption(fileopt::kIfUnknown) == fileopt::kUnknownAskOriginals &&
+                      (lookIn == fileopt::kWindowsDir || lookIn == fileopt::kSystemDir);
     job.fastest = (settings.flags & CPatchData::kFlagFastest) != 0;
   }
 
@@ -602,8 +635,8 @@ void CPatchBuilder::ProcessFile(size_t index) {
   };
 
   if (item.removed) {
-    if (item.GetOption(3) == 1) {
-      item.SetOption(2, 1);
+    if (item.GetOption(fileopt::kIfRemoved) == fileopt::kRemovedDelete) {
+      item.SetOption(fileopt::kIfUnknown, fileopt::kUnknownIgnore);
       WriteFileEntry(w.table, item, 0, 0, 0, {}, nullptr, nullptr);
       ++entries_;
       row(IDS_ACTION_DELETE, 0, 0);
@@ -612,7 +645,8 @@ void CPatchBuilder::ProcessFile(size_t index) {
     }
     return;
   }
-  if (item.GetOption(3) == 1) item.SetOption(3, 0);
+  if (item.GetOption(fileopt::kIfRemoved) == fileopt::kRemovedDelete)
+    item.SetOption(fileopt::kIfRemoved, fileopt::kRemovedKeep);
   Checked32(size, newPath);  // refused before anything is read
 
   // The file's work: a worker's when it did it ahead, else done here; the same either way.
@@ -633,23 +667,11 @@ void CPatchBuilder::ProcessFile(size_t index) {
   } catch (const SourceChanged& changed) {
     throw cCustomException(ReplaceFirstPercentS(ResString(IDS_SOURCE_CHANGED), changed.path));
   }
-  if (plan->someOldMissing) item.SetOption(1, 1);
+  if (plan->someOldMissing) item.SetOption(fileopt::kIfMissing, fileopt::kMissingInstall);
   if (!plan->carry) {
     row(IDS_ACTION_NONE, 0, 0);
     return;
   }
-
-  // The applier compares the installed file's version with these when it asks for the folder of
-  // the unpatched files of a Windows or system file.
-  std::optional<FileVersionInfo> version;
-  if (item.GetOption(2) == 2 && (item.GetOption(0) == 1 || item.GetOption(0) == 2)) {
-    std::array<uint8_t, 20> v;
-    if (GetFileVersionData(newPath, v) & kVersionHasFixed)
-      version = FileVersionInfo{GetU32(v.data()), GetU32(v.data() + 4), GetU32(v.data() + 8), GetU32(v.data() + 12)};
-  }
-  std::optional<FileTimes> times;
-  if (std::array<uint8_t, 24> t; GetFileTimes(newPath, t))
-    times = FileTimes{GetU64(t.data()), GetU64(t.data() + 8), GetU64(t.data() + 16)};
 
   totalSize_ += size;
   CFile& data = *w.data;
@@ -678,8 +700,8 @@ void CPatchBuilder::ProcessFile(size_t index) {
     }
   }
   if (records.size() != s.oldDirs.size()) flags |= kEntryFewerVersions;
-  WriteFileEntry(w.table, item, plan->newSum, plan->newSize, flags, records, version ? &*version : nullptr,
-                 times ? &*times : nullptr);
+  WriteFileEntry(w.table, item, plan->newSum, plan->newSize, flags, records,
+                 plan->version ? &*plan->version : nullptr, plan->times ? &*plan->times : nullptr);
   ++entries_;
   row(item.added ? IDS_ACTION_ADD : IDS_ACTION_UPDATE, size, plan->packed);
   totalPacked_ += plan->packed;
@@ -690,7 +712,7 @@ void CPatchBuilder::ProcessFile(size_t index) {
 void CPatchBuilder::WriteFileEntry(ByteWriter& table, const CFileItem& item, uint32_t newChecksum,
                                    uint32_t newSize, uint16_t flags, const std::vector<VersionRecord>& versions,
                                    const FileVersionInfo* versionInfo, const FileTimes* times) {
-  const bool deleting = item.removed && item.GetOption(3) == 1;
+  const bool deleting = item.removed && item.GetOption(fileopt::kIfRemoved) == fileopt::kRemovedDelete;
   ByteWriter zones;
   const size_t zoneCount = deleting ? 0 : item.zones.AppendRecords(zones);
   if (versionInfo) flags |= kEntryVersionInfo;
@@ -700,7 +722,7 @@ void CPatchBuilder::WriteFileEntry(ByteWriter& table, const CFileItem& item, uin
   const size_t v = deleting ? 0 : versions.size();
   ByteWriter e;
   e.WriteU32(0);  // the entry's size, filled in at the end
-  for (int i = 0; i < 4; ++i) e.WriteU8(static_cast<uint8_t>(item.GetOption(i)));
+  for (int i = 0; i < fileopt::kCount; ++i) e.WriteU8(static_cast<uint8_t>(item.GetOption(i)));
   e.WriteU16(flags);
   e.WriteU32(newSize);
   e.WriteU32(newChecksum);

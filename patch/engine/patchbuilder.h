@@ -85,6 +85,12 @@ using AfterChecksumHook = std::function<void(const std::string& newPath)>;
 AfterChecksumHook SetAfterChecksumHook(AfterChecksumHook hook);
 using ScopedAfterChecksumHook = ScopedSeam<&SetAfterChecksumHook>;
 
+// Test seam: called with a new-version file's path on the thread that reads it, right after its
+// bytes were read for their checksum and before its times and version are taken.
+using AfterContentReadHook = std::function<void(const std::string& newPath)>;
+AfterContentReadHook SetAfterContentReadHook(AfterContentReadHook hook);
+using ScopedAfterContentReadHook = ScopedSeam<&SetAfterContentReadHook>;
+
 class CPatchBuilder {
  public:
   CPatchBuilder();

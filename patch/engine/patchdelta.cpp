@@ -4,8 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include "common/compress.h"
+#include "common/fileversion.h"
 #include "patch/engine/deflater.h"
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
@@ -42,8 +45,9 @@ class CReportingFile : public CPrintingFile {
   uint64_t read_ = 0;
 };
 
+// `kept` (when not null) receives the bytes read, unmasked.
 bool ChecksumOpen(CFile& f, uint32_t& checksum, uint64_t& length, const CExcludedZoneArray* zones,
-                  ReadPrint* print) {
+                  ReadPrint* print, std::vector<uint8_t>* kept = nullptr) {
   length = f.GetLength();
   uint32_t crc = crc32(0, nullptr, 0);
   CExcludedZoneArray resolved;
@@ -52,6 +56,7 @@ bool ChecksumOpen(CFile& f, uint32_t& checksum, uint64_t& length, const CExclude
     resolved.ResolveAll(f);
   }
   std::vector<uint8_t> buf(kPiece);
+  if (kept) kept->reserve(static_cast<size_t>(length));
   uint32_t s = 0;
   uint64_t offset = 0;
   while (offset < length) {
@@ -62,6 +67,7 @@ bool ChecksumOpen(CFile& f, uint32_t& checksum, uint64_t& length, const CExclude
       throw CFileException(CFileException::endOfFile, f.GetFilePath());
     }
     if (print) crc = static_cast<uint32_t>(crc32(crc, buf.data(), static_cast<uInt>(n)));
+    if (kept) kept->insert(kept->end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n));
     if (!resolved.empty()) resolved.MaskBuffer(buf.data(), offset, n);
     s = PatchChecksum(buf.data(), n, s);
     offset += n;
@@ -91,7 +97,45 @@ bool Checksum(const std::string& path, uint32_t& checksum, uint64_t& length, con
   }
 }
 
+// A file read that can say what the file it opened is now, whatever its path names.
+class CLookingFile : public CFile {
+ public:
+  bool Stamp(FileStamp& out) const {
+    struct stat sb;
+    if (::fstat(fd_, &sb) != 0) return false;
+    out = FileStampOf(sb);
+    return true;
+  }
+  bool Times(std::array<uint8_t, 24>& out) const { return GetOpenFileTimes(fd_, out); }
+};
+
 }  // namespace
+
+bool ComputeChecksumAndFacts(const std::string& path, uint32_t& checksum, uint64_t& length,
+                             const CExcludedZoneArray& zones, ReadPrint& print, ReadFacts& facts,
+                             const std::function<void()>& afterRead) {
+  checksum = 0;
+  length = 0;
+  CLookingFile f;
+  if (!OpenShared(f, path)) return false;
+  FileStamp opened;
+  std::vector<uint8_t> bytes;
+  try {
+    if (!f.Stamp(opened)) return false;
+    ChecksumOpen(f, checksum, length, &zones, &print, facts.wantVersion ? &bytes : nullptr);
+  } catch (const CFileException&) {
+    checksum = 0;
+    length = 0;
+    return false;
+  }
+  if (afterRead) afterRead();
+  // The times are those of the bytes read when the file is still the one opened, as it was.
+  facts.hasTimes = f.Times(facts.times);
+  FileStamp now;
+  if (!f.Stamp(now) || !(now == opened)) throw SourceChanged{path};
+  if (facts.wantVersion) facts.version = GetImageVersionData(bytes, facts.versionData);
+  return true;
+}
 
 uint32_t PatchChecksum(const void* data, size_t size, uint32_t seed) {
   const uint8_t* p = static_cast<const uint8_t*>(data);

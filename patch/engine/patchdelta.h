@@ -3,6 +3,7 @@
 // comparison of two files.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,23 @@ bool ComputePatchFileChecksum(const std::string& path, uint32_t& checksum, uint6
 // The same with the zones resolved against the file and masked out of every piece.
 bool ComputeFileChecksumMasked(const std::string& path, uint32_t& checksum, uint64_t& length,
                                const CExcludedZoneArray& zones, ReadPrint* print = nullptr);
+
+// What a checksum read found of the file it read besides its bytes, taken from that open file
+// (its path may name another file by then): its times and, when asked, the fixed version
+// information of its version resource, parsed from the very bytes read.
+struct ReadFacts {
+  bool wantVersion = false;
+  bool hasTimes = false;
+  std::array<uint8_t, 24> times{};     // as GetFileTimes gives them
+  uint32_t version = 0;                // as GetFileVersionData returns
+  std::array<uint8_t, 20> versionData{};
+};
+// ComputeFileChecksumMasked with its print and the facts of the file read. `afterRead` (when set)
+// runs between the read of the bytes and the look at the file that gives its times. A file
+// rewritten or replaced in place between its opening and that look raises SourceChanged.
+bool ComputeChecksumAndFacts(const std::string& path, uint32_t& checksum, uint64_t& length,
+                             const CExcludedZoneArray& zones, ReadPrint& print, ReadFacts& facts,
+                             const std::function<void()>& afterRead = {});
 
 // A file that takes the print of what is read from it (from its start, in order).
 class CPrintingFile : public CFile {

@@ -290,6 +290,7 @@
 #define IDS_DATA_OVER_4GB             3123
 #define IDS_COMPARE_CANCELLED         3124    // a comparison stopped with Esc; the list is kept
 #define IDS_NO_OUTPUT_FILE            3125    // a batch build of settings without an output file
+#define IDS_INTERNAL_ERROR            3126    // a build ended by an error that is not the program's own
 #define IDS_SOURCE_CHANGED            3128    // a new-version file changed while the build read it
 // ---- Titles of the program's own dialogs (3130-3169) ----------------------------------------------
 #define IDS_EXPORT_TEXTS_TITLE        3130

@@ -835,6 +835,7 @@
 #define IDS_TOO_MANY_WIZARD_PAGES         9850
 #define IDS_UNINSTALL_REG_KEY_TOO_LONG    9851
 #define IDS_FIELD_UNINSTALLER_TEXT        9852
+#define IDS_TEMPLATE_DAMAGED              9853    // "%s" the template or project file
 // Desktop integration: the runner of Windows programs in the preferences, the about box's web
 // button, the desktop's own tools (ids 9700-9749).
 #define IDS_TEXTS_UNTITLED          1007

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/compressahead.h"
 #include "common/fileutil.h"
+#include "common/sourceinput.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"

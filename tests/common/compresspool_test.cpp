@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <set>
 #include <stdexcept>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/exceptions.h"
@@ -332,6 +333,63 @@ TEST_F(CompressPool, ARivalBoundsTheCompression) {
   }
 }
 
+// A job large against the work not started yet starts before the build takes anything, however
+// far beyond the window it lies, on every worker but one (which serves the jobs in turn); a job
+// small against that work waits for its turn. (Every job is held up inside its task; each check
+// waits until every worker runs a job or waits for room.)
+TEST_F(CompressPool, LargeJobsStartAheadOfTheirTurn) {
+  constexpr uint64_t kMB = 1 << 20;
+  const struct {
+    const char* what;
+    std::vector<uint64_t> sizes;
+    std::set<size_t> started;  // before the build takes anything
+  } cases[] = {
+      {"two large jobs last", {kMB, kMB, kMB, kMB, 10 * kMB, 10 * kMB}, {0, 4, 5}},
+      {"three large jobs: one worker is left for the jobs in turn", {kMB, kMB, 9 * kMB, 10 * kMB, 11 * kMB}, {0, 3, 4}},
+      // 20 MB not started: a 2 MB job runs less than the others' share of it. The jobs in turn
+      // run ahead by weight.
+      {"a job small against the rest",
+       {kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, 2 * kMB},
+       {0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint64_t>& sizes = c.sizes;
+    const unsigned threads = 3;
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::set<size_t> started;
+    std::atomic<size_t> running{0};
+    struct Done : CWorkAhead::Result {};
+    CWorkAhead work(
+        sizes.size(),
+        [&](size_t k, CompressProgress, void*) -> std::unique_ptr<CWorkAhead::Result> {
+          std::unique_lock lock(mutex);
+          started.insert(k);
+          ++running;
+          opened.wait(lock, [&] { return open; });
+          --running;
+          return std::make_unique<Done>();
+        },
+        threads, 1, std::vector<uint64_t>(sizes.size(), 1), 100, sizes);
+    while (running.load() + work.IdleWorkers() != threads) std::this_thread::yield();
+    {
+      std::lock_guard lock(mutex);
+      EXPECT_EQ(started, c.started);
+      open = true;
+    }
+    opened.notify_all();
+    for (size_t k = 0; k < sizes.size(); ++k) {
+      std::unique_ptr<CWorkAhead::Result> result;
+      std::exception_ptr error;
+      ASSERT_TRUE(work.Take(k, nullptr, nullptr, result, error));
+      EXPECT_TRUE(result && !error);
+      work.Pass(k);
+    }
+  }
+}
+
 // The workers run exactly `window` jobs ahead of the build: with every job held up inside its task
 // and workers to spare, that many start, not one more, and each job the build passes lets exactly
 // one more start. (Each check waits until every worker runs a job or waits for room.)
@@ -374,6 +432,86 @@ TEST_F(CompressPool, TheWindowHoldsExactlyItsJobs) {
       settle();
       EXPECT_EQ(started.load(), std::min(jobs, window + k + 1)) << "after passing job " << k;
     }
+  }
+}
+
+// A job over 16 KB is handed over on its own, never in a batch with tiny jobs before or after it:
+// the build waiting on it sees its progress while it runs, and a stop ends it at its next report
+// instead of waiting for its end. (A batched job keeps its positions until the whole batch is done
+// and does not hear of the stop.)
+TEST_F(CompressPool, AJobOverTheBatchSizeReportsAndStopsWhileItRuns) {
+  constexpr uint64_t kTiny = 16384, kLarge = 16385;
+  const std::vector<uint64_t> cases[] = {{kTiny, kTiny, kTiny, kLarge}, {kLarge, kTiny, kTiny, kTiny}};
+  for (const std::vector<uint64_t>& sizes : cases) {
+    const size_t large = static_cast<size_t>(std::find(sizes.begin(), sizes.end(), kLarge) - sizes.begin());
+    SCOPED_TRACE(large);
+    struct Watch {
+      std::mutex mutex;
+      std::condition_variable changed;
+      bool seen = false;              // the build saw the large job's first position
+      bool seenWhileRunning = false;  // ... while the job still ran
+      bool endedByStop = false;
+      bool firstStarted = false, go = false;  // the first tiny job holds until the build comes
+    } watch;
+    struct Done : CWorkAhead::Result {};
+    // One worker and a window of one job; the jobs after it may run ahead by weight, so tiny jobs
+    // next to the large one could be handed over with it.
+    CWorkAhead work(
+        sizes.size(),
+        [&watch, large](size_t k, CompressProgress progress, void* context) -> std::unique_ptr<CWorkAhead::Result> {
+          if (k != large) {
+            if (k == 0) {
+              std::unique_lock lock(watch.mutex);
+              watch.firstStarted = true;
+              watch.changed.notify_all();
+              watch.changed.wait(lock, [&] { return watch.go; });
+            }
+            return std::make_unique<Done>();
+          }
+          // Failure bound only: a job whose reports nobody hears returns once it has passed.
+          const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          progress(1, context);
+          {
+            std::unique_lock lock(watch.mutex);
+            watch.seenWhileRunning = watch.changed.wait_until(lock, bound, [&] { return watch.seen; });
+          }
+          try {
+            for (uint64_t position = 2; std::chrono::steady_clock::now() < bound; ++position) {
+              progress(position, context);
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+          } catch (...) {
+            std::lock_guard lock(watch.mutex);
+            watch.endedByStop = true;
+            throw;
+          }
+          return std::make_unique<Done>();
+        },
+        1, 1, std::vector<uint64_t>(sizes.size(), 1), 100, sizes);
+    // The build takes the large job; at its first position the user stops the build.
+    auto stopAtFirst = [](uint64_t position, void* w) {
+      auto& watch = *static_cast<Watch*>(w);
+      EXPECT_EQ(position, 1u);
+      {
+        std::lock_guard lock(watch.mutex);
+        watch.seen = true;
+      }
+      watch.changed.notify_all();
+      throw CUserException();
+    };
+    if (large != 0) {
+      // The worker has handed itself the tiny jobs (and whatever it batched with them).
+      std::unique_lock lock(watch.mutex);
+      watch.changed.wait(lock, [&] { return watch.firstStarted; });
+      watch.go = true;
+      watch.changed.notify_all();
+    }
+    std::unique_ptr<CWorkAhead::Result> result;
+    std::exception_ptr error;
+    EXPECT_THROW(work.Take(large, stopAtFirst, &watch, result, error), CUserException);
+    work.Stop();
+    EXPECT_TRUE(watch.seenWhileRunning) << "the build saw the job's progress only after its end";
+    EXPECT_TRUE(watch.endedByStop) << "the stop waited for the job's end";
   }
 }
 

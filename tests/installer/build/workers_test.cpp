@@ -331,7 +331,7 @@ TEST_F(BuildWorkers, AFileThatShrinksWhileReadStopsTheBuild) {
     if (!succeeded) {
       ASSERT_EQ(shrinking.messages.size(), 1u);
       EXPECT_NE(shrinking.messages[0].text.find(shrinking.path), std::string::npos) << shrinking.messages[0].text;
-      EXPECT_NE(shrinking.messages[0].text.find("改变了大小"), std::string::npos) << shrinking.messages[0].text;
+      EXPECT_NE(shrinking.messages[0].text.find("在读取时被改变了"), std::string::npos) << shrinking.messages[0].text;
       EXPECT_EQ(kyptest::ReadFile(project.outputPath), "earlier installer");
       continue;
     }

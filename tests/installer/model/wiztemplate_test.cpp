@@ -274,6 +274,49 @@ TEST(WizTemplate, DamagedFileKeepsThePreviousTemplate) {
   EXPECT_EQ(t, before);
 }
 
+// A stored control beyond the coordinate range (a damaged file: an enormous version button) is
+// refused with a message naming the file, and the template in use stays; the bound itself loads.
+// A template made in memory with such a button gives clamped copies. The sanitizer run holds
+// that no arithmetic on the rectangles leaves 32 bits.
+TEST(WizTemplate, ControlBeyondTheCoordinateRangeIsADamagedFile) {
+  constexpr int32_t kMax = CCtrlDesc::kMaxCoordinate;
+  const struct {
+    RECT rect;
+    bool refused;
+  } cases[] = {
+      {{10, 30, 200, 0x7FFFFFF0}, true},
+      {{10, INT32_MIN, 200, 46}, true},
+      {{kMax + 1, 30, 200, 46}, true},
+      {{-kMax, -kMax, kMax, kMax}, false},
+  };
+  kyptest::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rect.left << " " << c.rect.top << " " << c.rect.bottom);
+    CWizTemplate damaged = Sample();
+    damaged.pages[10].controls = {Ctrl(5, IDC_WP_VERSION, c.rect)};
+    damaged.SaveFile(dir / "t.ktm");
+    CWizTemplate t = Sample();
+    const CWizTemplate before = t;
+    kyptest::HeadlessScope h;
+    EXPECT_EQ(t.LoadFile(dir / "t.ktm"), !c.refused);
+    if (c.refused) {
+      ASSERT_EQ(h.host.messages.size(), 1u);
+      EXPECT_EQ(h.host.messages[0].text, "文件“" + (dir / "t.ktm") + "”已损坏：其中的向导页面模板有超出范围的控件位置或大小。");
+      EXPECT_EQ(t, before);
+    } else {
+      EXPECT_TRUE(h.host.messages.empty());
+      const CCtrlDescArray list = t.pages[10].SetupControls(16);
+      ASSERT_EQ(list.size(), 16u);
+      EXPECT_EQ(list[15].rect.top, -kMax + 15 * (2 * kMax + 6));
+    }
+  }
+  CPageLayout p(10);
+  p.controls = {Ctrl(5, IDC_WP_VERSION, {0, INT32_MIN, 10, INT32_MAX})};
+  const CCtrlDescArray list = p.SetupControls(3);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[2].rect, (RECT{0, INT32_MAX, 10, INT32_MAX}));
+}
+
 TEST(WizTemplate, NamedTemplateOfTheTemplatesFolder) {
   ResourceRegistry::Instance().AddString(Program::Kyp, 1330, "经典 - 带位置");
   kyptest::ScratchDir dir;

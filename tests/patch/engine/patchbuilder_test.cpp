@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <array>
+#include <chrono>
+#include <new>
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "platform/pe_resources.h"
 #include "patch/engine/compare.h"
 #include "patch/engine/deflater.h"
+#include "patch/engine/fileoptions.h"
 #include "patch/engine/patchdelta.h"
 #include "platform/host.h"
 #include "platform/resources.h"
@@ -144,6 +147,11 @@ class SmallDisk : public IDriveInfo {
   std::string folder_;
   uint64_t capacity_;
 };
+
+// The message of a build stopped by a file that changed while it was read.
+std::string ChangedMessage(const std::string& path) {
+  return "文件在读取时被改变了: " + path + "\n\n构建期间源文件不能被修改。请在它不再变化之后重新构建。";
+}
 
 class PatchBuild : public fennicktest::PatchTest {
  protected:
@@ -451,9 +459,112 @@ TEST_F(PatchBuild, FileRewrittenAfterItsChecksumStopsTheBuild) {
       EXPECT_FALSE(fs::exists(Path("out/p.exe")));
       ASSERT_EQ(host_.messages.size(), 1u);
       const std::string named = c.rewritten[0] == 'n' ? path : Path("old1") + "/f.bin";
-      EXPECT_EQ(host_.messages[0].text,
-                "文件在读取时改变了大小: " + named + "\n\n构建期间源文件不能被修改。请在它不再变化之后重新构建。");
+      EXPECT_EQ(host_.messages[0].text, ChangedMessage(named));
     }
+}
+
+// The times and version a patch records for a file are those of the bytes it carries. A file
+// changed between the read of its bytes and the look at its times stops the build; a file
+// replaced by a rename (same bytes, a later time) gives the times of the file that was read.
+TEST_F(PatchBuild, TimesAndVersionAreThoseOfTheBytesStored) {
+  const std::string v1 = ProgramWithVersion({0x00020003, 0x00040005, 0x00060007, 0x00080009});
+  const std::string v2 = ProgramWithVersion({0x00090009, 0x00090009, 0x00090009, 0x00090009});
+  ASSERT_EQ(v1.size(), v2.size());
+  const std::string old = ProgramWithVersion({1, 0, 1, 0});
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path, fs::file_time_type read)> change;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"rewritten in place with another version",
+       [&](const std::string& path, fs::file_time_type) { kyptest::WriteFile(path, v2); }, true},
+      {"rewritten in place with another version, its last-write time put back",
+       [&](const std::string& path, fs::file_time_type read) {
+         kyptest::WriteFile(path, v2);
+         fs::last_write_time(path, read);
+       },
+       true},
+      {"replaced by a rename with another version",
+       [&](const std::string& path, fs::file_time_type) {
+         kyptest::WriteFile(path + ".part", v2);
+         fs::rename(path + ".part", path);
+       },
+       true},
+      {"replaced by a rename with the same bytes and a later time",
+       [&](const std::string& path, fs::file_time_type read) {
+         kyptest::WriteFile(path + ".part", v1);
+         fs::last_write_time(path + ".part", read + std::chrono::hours(1));
+         fs::rename(path + ".part", path);
+       },
+       false},
+  };
+  for (const unsigned workers : {1u, 4u})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", workers " + std::to_string(workers));
+      for (const char* d : {"new", "old1", "out"}) fs::remove_all(Path(d));
+      fs::create_directories(Path("out"));
+      Put("old1/sys.dll", old);
+      Put("new/sys.dll", v1);
+      const std::string path = Path("new") + "/sys.dll";
+      const fs::file_time_type read = fs::last_write_time(path) - std::chrono::hours(2);
+      fs::last_write_time(path, read);
+      CPatchData s = Settings(Path("out/p.exe"));
+      s.oldDirs = {Path("old1")};
+      CFileItem sys("sys.dll");
+      sys.SetOption(fileopt::kLookIn, fileopt::kSystemDir);
+      sys.SetOption(fileopt::kIfUnknown, fileopt::kUnknownAskOriginals);  // its version is recorded
+      s.files.AddItem(sys, false);
+      int changes = 0;
+      ScopedAfterContentReadHook hook([&](const std::string& p) {
+        if (p == path && changes++ == 0) c.change(path, read);
+      });
+      ScopedPatchWorkers threads(workers);
+      host_.messages.clear();
+      CPatchBuilder builder;
+      builder.Build(s, nullptr);
+      EXPECT_EQ(changes, 1);
+      if (c.stops) {
+        EXPECT_FALSE(builder.Succeeded());
+        EXPECT_FALSE(fs::exists(Path("out/p.exe")));
+        ASSERT_EQ(host_.messages.size(), 1u);
+        EXPECT_EQ(host_.messages[0].text, ChangedMessage(path));
+        continue;
+      }
+      ASSERT_TRUE(builder.Succeeded()) << (host_.messages.empty() ? "" : host_.messages[0].text);
+      std::string dump;
+      ASSERT_EQ(kyptest::RunReader("patch.py", {"dump", Path("out/p.exe")}, &dump), 0) << dump;
+      EXPECT_NE(dump.find("\"version_info\": [131075, 262149, 393223, 524297]"), std::string::npos) << dump;
+      // The file read is back with its own time: the reader finds the recorded version and
+      // last-write time to be those of the file the patch makes.
+      fs::last_write_time(path, read);
+      std::string result;
+      EXPECT_EQ(Apply(Path("out/p.exe"), "old1", &result), 0) << result;
+    }
+}
+
+// An error that is not one of the program's own (out of memory, for one) ends the build with
+// "内部错误。" at the end of its log, whether the build's thread or a worker met it; no patch is left.
+TEST_F(PatchBuild, ErrorNotOfTheProgramsOwnSaysInternalError) {
+  Put("old1/a.txt", "old a");
+  Put("new/a.txt", "new a");
+  for (const unsigned workers : {1u, 4u}) {
+    SCOPED_TRACE(workers);
+    CPatchData s = Settings(Path("p.exe"));
+    s.oldDirs = {Path("old1")};
+    s.files.AddItem(CFileItem("a.txt"), false);
+    ScopedAfterChecksumHook hook([](const std::string&) { throw std::bad_alloc(); });
+    ScopedPatchWorkers threads(workers);
+    Report report;
+    CPatchBuilder builder;
+    builder.Build(s, &report);
+    EXPECT_FALSE(builder.Succeeded());
+    EXPECT_FALSE(fs::exists(Path("p.exe")));
+    EXPECT_TRUE(host_.messages.empty());
+    ASSERT_GE(report.rows.size(), 2u);
+    EXPECT_EQ(report.rows[report.rows.size() - 2].first, "");
+    EXPECT_EQ(report.rows.back().first, "内部错误。");
+  }
 }
 
 // The patch builder's private temporary folder carries its own name, not the installer builder's

@@ -129,6 +129,7 @@ TEST_F(EscStop, OnlyAPressDuringTheOperationCounts) {
   EXPECT_FALSE(inNextPump(EscRepeat()));
   EXPECT_FALSE(inNextPump(EscRepeat()));
   EXPECT_FALSE(inNextPump(EscRelease()));
+  host.Escape().EndRepeatWait();  // no press followed the release: the key was let go
   EXPECT_FALSE(StopRequested(StopQuestion::kNone));
 
   // A tap during the operation: one request, however short.
@@ -176,6 +177,29 @@ TEST_F(EscStop, HeldEscWithAutoRepeatAsksOnceTheKeyIsLetGo) {
   EXPECT_EQ(prompts.stepsAtQuestion[0], 7u) << "asked while the key was held";
   ASSERT_EQ(prompts.calls.size(), 1u);
   EXPECT_EQ(prompts.calls[0].text, ResString(IDS_ASK_STOP));
+  EXPECT_FALSE(StopRequested(StopQuestion::kAsk));
+  EXPECT_EQ(prompts.stepsAtQuestion.size(), 1u);
+}
+
+// The same with the repeats as the X server sends them and the platform often passes them on:
+// neither half marked, each in a pass of its own. Only the last release, with no press after it
+// (the repeat wait ends), lets the key go.
+TEST_F(EscStop, HeldEscWithUnmarkedRepeatsAsksOnceTheKeyIsLetGo) {
+  host.Escape().SetSilenceLimit(60000);
+  host.Escape().SetRepeatWait(60000);  // only the test ends the wait
+  Steps pressed({EscPress()});
+  std::optional<Steps> held;
+  QObject::connect(&host.Escape(), &EscapeKey::releaseAwaited, &frame, [&] {
+    held.emplace(std::vector<std::function<void()>>{EscRelease(), EscPress(), EscRelease(), EscPress(), EscRelease(),
+                                                    [this] { host.Escape().EndRepeatWait(); }});
+  });
+  prompts.count = [&] { return pressed.done() + (held ? held->done() : 0); };
+  prompts.messageAnswers = {IDYES};
+  bool stopped = false;
+  for (int i = 0; prompts.stepsAtQuestion.empty() && i < 1000; ++i) stopped = StopRequested(StopQuestion::kAsk);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(prompts.stepsAtQuestion, std::vector<size_t>{7}) << "asked while the key was held";
+  EXPECT_FALSE(host.Escape().IsHeld());
   EXPECT_FALSE(StopRequested(StopQuestion::kAsk));
   EXPECT_EQ(prompts.stepsAtQuestion.size(), 1u);
 }
