@@ -9,6 +9,7 @@
 
 #include "common/compress.h"
 #include "common/fileversion.h"
+#include "common/sourceinput.h"
 #include "patch/engine/deflater.h"
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
