@@ -133,11 +133,23 @@ cat >"$work/config/openbox/rc.xml" <<'EOF'
   </mouse>
 </openbox_config>
 EOF
-XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" openbox --sm-disable \
-  --config-file "$work/config/openbox/rc.xml" >"$work/openbox.log" 2>&1 &
-wm_pid=$!
+start_openbox() {
+  XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" openbox --sm-disable \
+    --config-file "$work/config/openbox/rc.xml" >>"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+}
+# On a loaded machine a first connection to the new server is now and then refused: while the
+# server runs, openbox is started again (three times at most).
+start_openbox
+starts=1
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  kill -0 "$wm_pid" 2>/dev/null || fail "openbox ended before it was ready"
+  if ! kill -0 "$wm_pid" 2>/dev/null; then
+    wait "$wm_pid" 2>/dev/null
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb on $DISPLAY ended before openbox was ready"
+    [ "$starts" -lt 3 ] || fail "openbox ended before it was ready ($starts starts on $DISPLAY)"
+    start_openbox
+    starts=$((starts + 1))
+  fi
   [ "$SECONDS" -lt "$deadline" ] || fail "openbox was not ready in time"
   sleep 0.05
 done

@@ -245,25 +245,17 @@ TEST_F(AppTest, MissingFoldersAskForANewPlaceAndKeepTheirItems) {
   const auto cwd = std::filesystem::current_path();
 
   // Cancel in the first dialog: no dialog for the second; both folders stay with their items,
-  // and the files-changed report lists them as not read, after the removed files.
-  std::vector<QString> addedRows, removedRows;
-  answer = [&](QDialog& d) {
-    if (auto* changes = dynamic_cast<CFileChangesDlg*>(&d)) {
-      auto* a = changes->Controls().ItemAs<QTreeWidget>(IDC_FC_ADDED);
-      auto* r = changes->Controls().ItemAs<QTreeWidget>(IDC_FC_REMOVED);
-      for (int i = 0; i < a->topLevelItemCount(); ++i) addedRows.push_back(a->topLevelItem(i)->text(0));
-      for (int i = 0; i < r->topLevelItemCount(); ++i) removedRows.push_back(r->topLevelItem(i)->text(0));
-    }
-    return int(QDialog::Rejected);
-  };
+  // and one message names them as not read, a line each (nothing else changed: no report).
+  prompts.calls.clear();
   CKSBDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path));
-  EXPECT_EQ(modalSeen, (std::vector<std::string>{"kyp::CDirNotFoundDlg", "kyp::CFileChangesDlg"}));
-  EXPECT_TRUE(addedRows.empty());
-  ASSERT_EQ(removedRows.size(), 2u);
+  EXPECT_EQ(modalSeen, std::vector<std::string>{"kyp::CDirNotFoundDlg"});
+  ASSERT_EQ(prompts.calls.size(), 1u);
+  const QStringList lines = QString::fromStdString(prompts.calls[0].text).split('\n');
+  ASSERT_EQ(lines.size(), 2);
   for (int i = 0; i < 2; ++i) {
     const QString folder = QString::fromStdString(dir.str() + (i ? "src2/" : "src/"));
-    EXPECT_TRUE(removedRows[i].startsWith(folder + QString::fromUtf8("（无法读取"))) << removedRows[i].toStdString();
+    EXPECT_TRUE(lines[i].startsWith(folder + QString::fromUtf8("（无法读取"))) << lines[i].toStdString();
   }
   answer = nullptr;
   const CData& v = doc.project.versions[0];
