@@ -50,6 +50,13 @@ struct RealStopQuestion : kyp::ui::ScriptedPrompts {
   kyp::ui::QtPrompts real;
 };
 
+// The prompts asked, for a failure's message.
+inline std::string PromptsSeen(const kyp::ui::ScriptedPrompts& prompts) {
+  std::string seen = "prompts:";
+  for (const auto& c : prompts.calls) seen += " [" + c.kind + " " + c.text + "]";
+  return seen;
+}
+
 struct HeldEscRun {
   bool started = false;   // the build ran
   bool stopped = false;   // the user stopped it
@@ -63,7 +70,7 @@ struct HeldEscRun {
 // X server too); returns once the build ended, or gave up after `limit` ms.
 template <class Project>
 HeldEscRun HoldEscThroughABuild(RealStopQuestion& prompts, const std::function<void()>& start, int repeats = 21,
-                                int limit = 120000) {
+                                int limit = 60000) {
   struct Engine : kyp::IBuildEngineOf<Project> {
     explicit Engine(HeldEscRun* r, const bool* giveUp) : r_(r), giveUp_(giveUp) {}
     void Build(Project&, kyp::IBuildReport*) override {

@@ -46,10 +46,11 @@ TEST(KypHeldEsc, UnderWindowManagerAsksOnceAfterTheKeyIsLetGo) {
   CKSBApp app;
   ASSERT_TRUE(app.InitInstance({path}));
   ASSERT_TRUE(kyptest::ShowActive(app.Frame()));
+  prompts.paths.push_back(path);  // where the build saves the project first
 
   const kyptest::HeldEscRun r =
       kyptest::HoldEscThroughABuild<CDataArray>(prompts, [] { kyptest::XKeyTap("ctrl+b"); });
-  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.started) << kyptest::PromptsSeen(prompts);
   EXPECT_TRUE(r.stopped);
   EXPECT_FALSE(r.gaveUp);
   EXPECT_EQ(r.letGoAtQuestion, std::vector<bool>{true}) << "asked while the key was down";

@@ -35,7 +35,7 @@ TEST(FennickHeldEsc, UnderWindowManagerAsksOnceAfterTheKeyIsLetGo) {
 
   const kyptest::HeldEscRun r =
       kyptest::HoldEscThroughABuild<CPatchData>(prompts, [] { kyptest::XKeyTap("ctrl+b"); });
-  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.started) << kyptest::PromptsSeen(prompts);
   EXPECT_TRUE(r.stopped);
   EXPECT_FALSE(r.gaveUp);
   EXPECT_EQ(r.letGoAtQuestion, std::vector<bool>{true}) << "asked while the key was down";
