@@ -22,8 +22,15 @@ With --sizes MIN-MAX every file is cut to a size between MIN and MAX bytes (seed
 bytes of its source, repeated when the source is shorter): tiny files, where the cost of handing a
 file over counts more than its bytes.
 
+With --shape the files are made, not copied: `records` gives file i the numbered record
+(b"record %06d\n" % i) * 3 (all of one length, alike but for a few digits; in 100 folders), `lines`
+gives it (b"line %d\n" % i) * (1 + i % 40) (tiny, forty lengths). Files of one length whose bytes
+differ only a little are where finding identical data must not compare every file with every other.
+The machine's load average is printed with each count: times taken on a busy machine compare only
+within one run.
+
 Usage: bench/smallfiles/run.py [--build-dir DIR] [--counts 5000,20000,50000] [--repeat N] [--keep]
-                               [--no-nsis] [--sizes MIN-MAX]
+                               [--no-nsis] [--sizes MIN-MAX] [--shape real|records|lines]
 Needs the build_bench and kyp targets, and makensis (apt-get install -y nsis) unless --no-nsis.
 """
 
@@ -60,6 +67,8 @@ def main():
     ap.add_argument("--keep", action="store_true")
     ap.add_argument("--no-nsis", action="store_true", help="without makensis")
     ap.add_argument("--sizes", help="MIN-MAX: every file cut to a size in this range")
+    ap.add_argument("--shape", choices=("real", "records", "lines"), default="real",
+                    help="real files (default), or files made as numbered records or lines")
     args = ap.parse_args()
     if not args.no_nsis:
         makensis_path()
@@ -81,8 +90,17 @@ def main():
             project = os.path.join(work, "p.kpj")
             out = os.path.join(work, "batch.exe")
             subprocess.run([bench, "--save-project", project, tree, out], check=True)
-            files = small_files(count)
+            files = small_files(count) if args.shape == "real" else []
             total = 0
+            for i in range(count if args.shape != "real" else 0):
+                if args.shape == "records":
+                    folder, data = "d%03d" % (i % 100), (b"record %06d\n" % i) * 3
+                else:
+                    folder, data = "d%03d" % (i // 500), (b"line %d\n" % i) * (1 + i % 40)
+                os.makedirs(os.path.join(tree, folder), exist_ok=True)
+                with open(os.path.join(tree, folder, "%05d.txt" % i), "wb") as f:
+                    f.write(data)
+                total += len(data)
             for i, src in enumerate(files):
                 folder = os.path.join(tree, "d%03d" % (i // 500))
                 os.makedirs(folder, exist_ok=True)
@@ -103,6 +121,7 @@ def main():
                                                stdout=subprocess.PIPE).stdout)
             engine_out = os.path.join(work, "engine.exe")
             kyp_runs, engine_runs, nsis_runs = [], [], []
+            load_before = os.getloadavg()
             def run_kyp():
                 kyp_runs.append(time_v([kyp, project, "/O", out, "/B"], env=env))
 
@@ -119,6 +138,7 @@ def main():
                 if not args.no_nsis:
                     os.sync()
                     nsis_runs.append(makensis_build(tree, work, "bzip2"))
+            load_after = os.getloadavg()
             wall = statistics.median(r[0] for r in kyp_runs)
             cpu = statistics.median(r[1] for r in kyp_runs)
             peak = max(r[2] for r in kyp_runs)
@@ -132,6 +152,9 @@ def main():
                    "engine_cpu": statistics.median(e["build_cpu"] for e in engine_runs), "log_rows": log.count("\n"),
                    "same_bytes": same(out, engine_out),
                    "nsis_bzip2_wall": statistics.median(r[0] for r in nsis_runs) if nsis_runs else None,
+                   "nsis_bzip2_cpu": statistics.median(r[1] for r in nsis_runs) if nsis_runs else None,
+                   "nsis_bzip2_walls": [r[0] for r in nsis_runs], "shape": args.shape,
+                   "load": [round(x, 1) for x in load_before + load_after],
                    "nsis_bzip2_size": nsis_runs[-1][2] if nsis_runs else None}
             results.append(row)
             print("%6d files %7.1f MB: re-scan %.2f s, kyp /B %.2f s (CPU %.2f, peak %d MB), engine %.2f s "
@@ -140,9 +163,10 @@ def main():
                       row["engine_cpu"], wall / row["engine_wall"], row["engine_run"],
                       wall / row["engine_run"]))
             if nsis_runs:
-                print("%6s makensis bzip2 %.2f s, %d bytes (kyp %d): kyp /B / makensis wall %.2f" % (
-                    "", row["nsis_bzip2_wall"], row["nsis_bzip2_size"], os.path.getsize(out),
-                    wall / row["nsis_bzip2_wall"]))
+                print("%6s makensis bzip2 %.2f s (CPU %.2f), %d bytes (kyp %d): kyp /B / makensis wall %.2f" % (
+                    "", row["nsis_bzip2_wall"], row["nsis_bzip2_cpu"], row["nsis_bzip2_size"],
+                    os.path.getsize(out), wall / row["nsis_bzip2_wall"]))
+            print("%6s load average %.1f %.1f %.1f before, %.1f %.1f %.1f after" % (("",) + tuple(row["load"])))
             sys.stdout.flush()
         finally:
             if args.keep:

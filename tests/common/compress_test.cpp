@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/compressahead.h"
+#include "common/datahash.h"
 #include "common/fileutil.h"
 #include "common/sourceinput.h"
 #include "platform/exceptions.h"
@@ -206,6 +207,7 @@ TEST(Compress, ASourceIsSummedAsItIsCompressed) {
     EXPECT_EQ(r.length, size);
     EXPECT_EQ(read, size);
     EXPECT_EQ(r.checksum, ChecksumBytes(data.data(), data.size()));
+    EXPECT_EQ(r.hash, DataHash(data.data(), data.size()));
     EXPECT_TRUE(r.hasTimes);
 
     // Rewritten at the same size, then compressed again from the same opening.
@@ -221,6 +223,7 @@ TEST(Compress, ASourceIsSummedAsItIsCompressed) {
     } else {
       EXPECT_TRUE(r.steady);
       EXPECT_EQ(r.checksum, ChecksumBytes(data.data(), data.size()));
+      EXPECT_EQ(r.hash, DataHash(data.data(), data.size()));
       EXPECT_TRUE(again.data() == out.data());
     }
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "common/datahash.h"
 #include "common/fileversion.h"
 #include "testutil.h"
 #include "watchdog.h"
@@ -35,10 +36,11 @@ TEST(FileUtil, Checksum) {
   uint32_t expect = 0;
   for (unsigned char b : big) expect = ((expect << 1) | (expect >> 31)) + b;
   uint32_t c;
-  uint64_t len;
-  ASSERT_TRUE(ComputeFileChecksum(dir / "big", c, len));
+  uint64_t len, hash = 0;
+  ASSERT_TRUE(ComputeFileChecksum(dir / "big", c, len, &hash));
   EXPECT_EQ(c, expect);
   EXPECT_EQ(len, big.size());
+  EXPECT_EQ(hash, DataHash(big.data(), big.size()));  // the strong hash of the same read
 
   EXPECT_FALSE(ComputeFileChecksum(dir / "missing", c, len));
   EXPECT_EQ(c, 0u);

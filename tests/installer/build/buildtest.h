@@ -2,6 +2,7 @@
 // recording build report, and the independent installer reader run on every installer built.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -61,6 +62,27 @@ inline std::string RandomBytes(size_t n, unsigned seed) {
   std::string s(n, '\0');
   for (auto& c : s) c = static_cast<char>(rng() & 0xFF);
   return s;
+}
+
+// The change time of a file, in nanoseconds.
+inline int64_t ChangeTimeNs(const std::string& path) {
+  struct stat sb {};
+  EXPECT_EQ(::stat(path.c_str(), &sb), 0) << path;
+  return static_cast<int64_t>(sb.st_ctim.tv_sec) * 1000000000 + sb.st_ctim.tv_nsec;
+}
+
+// Rewrites a file in place (same inode) and puts its access and modification times back, as
+// `cp -p` over it does; only its change time tells. The times are put back until the change time
+// has moved on from what it was (the clock the system stamps files with is coarse).
+inline void RewriteKeepingTimes(const std::string& path, const std::string& bytes) {
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0) << path;
+  const int64_t changed = static_cast<int64_t>(before.st_ctim.tv_sec) * 1000000000 + before.st_ctim.tv_nsec;
+  kyptest::WriteFile(path, bytes);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  do {
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  } while (ChangeTimeNs(path) == changed);
 }
 
 // One entry line of the reader: key -> value.

@@ -3,11 +3,7 @@
 // build; never stored as other bytes than its entry says while the build reports success.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <atomic>
-#include <future>
 #include <string>
 
 #include "buildtest.h"
@@ -21,26 +17,6 @@ namespace {
 
 using buildtest::RandomBytes;
 using buildtest::TextBytes;
-
-int64_t ChangeTimeNs(const std::string& path) {
-  struct stat sb {};
-  EXPECT_EQ(::stat(path.c_str(), &sb), 0) << path;
-  return static_cast<int64_t>(sb.st_ctim.tv_sec) * 1000000000 + sb.st_ctim.tv_nsec;
-}
-
-// Rewrites a file in place (same inode) and puts its access and modification times back, as
-// `cp -p` over it does; only its change time tells. The times are put back until the change time
-// has moved on from what it was (the clock the system stamps files with is coarse).
-void RewriteKeepingTimes(const std::string& path, const std::string& bytes) {
-  struct stat before {};
-  ASSERT_EQ(::stat(path.c_str(), &before), 0) << path;
-  const int64_t changed = static_cast<int64_t>(before.st_ctim.tv_sec) * 1000000000 + before.st_ctim.tv_nsec;
-  kyptest::WriteFile(path, bytes);
-  const struct timespec times[2] = {before.st_atim, before.st_mtim};
-  do {
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-  } while (ChangeTimeNs(path) == changed);
-}
 
 std::string Flipped(std::string bytes, size_t at) {
   bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
@@ -78,32 +54,6 @@ TEST_F(ReadOnce, ADeltaOfBytesOtherThanTheEntrysIsNotKept) {
   EXPECT_EQ(r.Find(0, "b.bin")["kind"], "0");
 }
 
-// A start prepared before the build, of a file rewritten at the same size during the wait with
-// its times put back (only the change time moved): the build does not take the start over, and
-// stores the file as it is now.
-TEST_F(ReadOnce, APreparedStartIsDroppedAfterARewriteThatPutTheTimesBack) {
-  AddVersion({"v1"});
-  for (int k = 0; k < 6; ++k) Put("v1", "f" + std::to_string(k) + ".txt", TextBytes(70000 + 977 * k));
-  Put("v1", "target.txt", TextBytes(120000, "first "));
-  Scan();
-  ScopedBuildWorkers use(4);
-  const std::string path = Folder("v1") + "target.txt";
-  std::promise<void> rewritten;
-  std::atomic<bool> once{false};
-  ScopedWorkerReadHook hook([&](const std::string& read) {
-    if (read != path || once.exchange(true)) return;
-    RewriteKeepingTimes(path, TextBytes(120000, "other "));
-    rewritten.set_value();
-  });
-  CSetupBuilder builder;
-  builder.Prepare(project);
-  rewritten.get_future().wait();
-  Build(builder);
-  ASSERT_TRUE(succeeded);
-  EXPECT_FALSE(builder.TookOverPrepared());
-  ReadOk();  // target.txt as it is now
-}
-
 // A small file rewritten during its one whole read (the seam comes between the read and the look
 // that tells whether the file stayed as it was): on the build's own thread the build stops naming
 // it and the earlier installer stays; read by a worker, the build reads it again and stores it as
@@ -120,7 +70,7 @@ TEST_F(ReadOnce, ASmallFileRewrittenDuringItsWholeReadIsNotTakenAsRead) {
     kyptest::WriteFile(project.outputPath, "earlier installer");
     std::atomic<bool> rewritten{false};
     ScopedWholeReadHook hook([&](const std::string& read) {
-      if (read == path && !rewritten.exchange(true)) RewriteKeepingTimes(path, TextBytes(3000, "other "));
+      if (read == path && !rewritten.exchange(true)) buildtest::RewriteKeepingTimes(path, TextBytes(3000, "other "));
     });
     ScopedBuildWorkers use(workers);
     Build();

@@ -445,34 +445,44 @@ TEST_F(BuildWorkers, AFileRewrittenAfterItsWorkerReadItIsStoredAsRead) {
 }
 
 // Compression prepared before the build, of a file rewritten at the same size during the wait (after
-// its worker read it): the build does not take it over, and stores the file as it is now.
+// its worker read it), with a new modification time or with its times put back as `cp -p` or
+// `touch -r` do (only the change time moved): the build does not take it over, and stores the file
+// as it is now.
 TEST_F(BuildWorkers, APreparedFileRewrittenDuringTheWaitIsReadAgain) {
   AddVersion({"v1"});
   Tree("v1", 20, 8);
-  Put("v1", "target.txt", TextBytes(120000, "first "));
   Scan();
   ScopedBuildWorkers use(4);
   const std::string path = Folder("v1") + "target.txt";
-  std::promise<void> rewritten;
-  std::atomic<bool> once{false};
-  ScopedWorkerReadHook hook([&](const std::string& read) {
-    if (read != path || once.exchange(true)) return;
-    std::string other = kyptest::ReadFile(path);
-    for (char& ch : other) ch = ch == 'f' ? 'F' : ch;
-    kyptest::WriteFile(path, other);
-    // A rewrite within the clock tick of the read keeps the times: the test makes them differ.
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-    rewritten.set_value();
-  });
-  CSetupBuilder builder;
-  builder.Prepare(project);
-  rewritten.get_future().wait();
-  Build(builder);
-  ASSERT_TRUE(succeeded);
-  EXPECT_FALSE(builder.TookOverPrepared());
-  ReadOk();  // every file as it is now
-  EXPECT_TRUE(TempFiles().empty());
+  for (const bool timesPutBack : {false, true}) {
+    SCOPED_TRACE(timesPutBack);
+    Put("v1", "target.txt", TextBytes(120000, "first "));
+    Scan();
+    std::promise<void> rewritten;
+    std::atomic<bool> once{false};
+    ScopedWorkerReadHook hook([&](const std::string& read) {
+      if (read != path || once.exchange(true)) return;
+      std::string other = kyptest::ReadFile(path);
+      for (char& ch : other) ch = ch == 'f' ? 'F' : ch;
+      if (timesPutBack) {
+        buildtest::RewriteKeepingTimes(path, other);
+      } else {
+        kyptest::WriteFile(path, other);
+        // A rewrite within the clock tick of the read keeps the times: the test makes them differ.
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+      }
+      rewritten.set_value();
+    });
+    CSetupBuilder builder;
+    builder.Prepare(project);
+    rewritten.get_future().wait();
+    Build(builder);
+    ASSERT_TRUE(succeeded);
+    EXPECT_FALSE(builder.TookOverPrepared());
+    ReadOk();  // every file as it is now
+    EXPECT_TRUE(TempFiles().empty());
+  }
 }
 
 
