@@ -31,7 +31,11 @@ std::vector<uint8_t> Bytes(size_t n, unsigned seed, bool text) {
   return b;
 }
 
-void Record(uint64_t position, void* log) { static_cast<std::vector<uint64_t>*>(log)->push_back(position); }
+// Records a position; a position reported is progress for the watchdog too.
+void Record(uint64_t position, void* log) {
+  static_cast<std::vector<uint64_t>*>(log)->push_back(position);
+  kyptest::Watchdog::Progress();
+}
 
 // Take and RunHere with the outcome's code, stream and rival apart.
 bool TakeJob(CCompressPool& pool, size_t k, CompressProgress progress, void* user, int& rc,

@@ -92,6 +92,8 @@ TEST_F(BuildWorkers, InstallersAreTheSameWithOneOrSeveralWorkers) {
   } cases[] = {
       {"normal", [] {}},
       {"fast", [this] { project.compression = 2; }},
+      // Its two passes start ahead of the files before it.
+      {"a large file last", [this] { Put("v1", "zz\\last.bin", TextBytes(3000000, "last ")); }},
       {"maximum with delta trials",
        [this] {
          project.compression = 1;
