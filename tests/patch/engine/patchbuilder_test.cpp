@@ -464,8 +464,9 @@ TEST_F(PatchBuild, FileRewrittenAfterItsChecksumStopsTheBuild) {
 }
 
 // The times and version a patch records for a file are those of the bytes it carries. A file
-// changed between the read of its bytes and the look at its times stops the build; a file
-// replaced by a rename (same bytes, a later time) gives the times of the file that was read.
+// changed between the read of its bytes and the look at its times stops the build (a rewrite
+// that puts the old time back, or a rename over it, too); when the path comes to name another
+// file with the same bytes and a later time, the times recorded are those of the file read.
 TEST_F(PatchBuild, TimesAndVersionAreThoseOfTheBytesStored) {
   const std::string v1 = ProgramWithVersion({0x00020003, 0x00040005, 0x00060007, 0x00080009});
   const std::string v2 = ProgramWithVersion({0x00090009, 0x00090009, 0x00090009, 0x00090009});
@@ -491,18 +492,18 @@ TEST_F(PatchBuild, TimesAndVersionAreThoseOfTheBytesStored) {
          fs::rename(path + ".part", path);
        },
        true},
-      {"replaced by a rename with the same bytes and a later time",
+      {"its folder replaced by one with the same bytes at a later time",
        [&](const std::string& path, fs::file_time_type read) {
-         kyptest::WriteFile(path + ".part", v1);
-         fs::last_write_time(path + ".part", read + std::chrono::hours(1));
-         fs::rename(path + ".part", path);
+         fs::rename(Path("new"), Path("new.read"));  // the file read stays as it was
+         kyptest::WriteFile(path, v1);
+         fs::last_write_time(path, read + std::chrono::hours(1));
        },
        false},
   };
   for (const unsigned workers : {1u, 4u})
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + ", workers " + std::to_string(workers));
-      for (const char* d : {"new", "old1", "out"}) fs::remove_all(Path(d));
+      for (const char* d : {"new", "new.read", "old1", "out"}) fs::remove_all(Path(d));
       fs::create_directories(Path("out"));
       Put("old1/sys.dll", old);
       Put("new/sys.dll", v1);
