@@ -28,20 +28,24 @@ int RunBatch(const kyptest::ScratchDir& dir, const std::string& project) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(BatchStderr, OnlyOurOwnLines) {
-  dialogtest::AppReady app;
-  kyptest::ScratchDir dir;
-  kyptest::WriteFile(dir / "src/readme.txt", "hello");
+// A project of one folder, src/ holding readme.txt, built to out/setup.exe; its path.
+std::string SmallProject(const kyptest::ScratchDir& dir, const std::string& readme) {
+  kyptest::WriteFile(dir / "src/readme.txt", readme);
   fs::create_directories(dir / "out");
   fs::create_directories(dir / "tmp");
   const std::string project = dir / "small.kpj";
-  {
-    CKSBDoc doc;
-    doc.OnNewDocument();
-    doc.project.versions[0].RescanFolders({dir.str() + "src/"}, {});
-    doc.project.outputPath = dir / "out/setup.exe";
-    ASSERT_TRUE(doc.OnSaveDocument(project));
-  }
+  CKSBDoc doc;
+  doc.OnNewDocument();
+  doc.project.versions[0].RescanFolders({dir.str() + "src/"}, {});
+  doc.project.outputPath = dir / "out/setup.exe";
+  EXPECT_TRUE(doc.OnSaveDocument(project));
+  return project;
+}
+
+TEST(BatchStderr, OnlyOurOwnLines) {
+  dialogtest::AppReady app;
+  kyptest::ScratchDir dir;
+  const std::string project = SmallProject(dir, "hello");
   ASSERT_EQ(RunBatch(dir, project), 0) << kyptest::ReadFile(dir / "err.log");
   EXPECT_TRUE(fs::exists(dir / "out/setup.exe"));
   EXPECT_EQ(kyptest::ReadFile(dir / "err.log"), "");
@@ -75,17 +79,7 @@ TEST(BatchStderr, NamesWindowsCannotTake) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     kyptest::ScratchDir dir;
-    kyptest::WriteFile(dir / "src/readme.txt", "the project's own readme");
-    fs::create_directories(dir / "out");
-    fs::create_directories(dir / "tmp");
-    const std::string project = dir / "small.kpj";
-    {
-      CKSBDoc doc;
-      doc.OnNewDocument();
-      doc.project.versions[0].RescanFolders({dir.str() + "src/"}, {});
-      doc.project.outputPath = dir / "out/setup.exe";
-      ASSERT_TRUE(doc.OnSaveDocument(project));
-    }
+    const std::string project = SmallProject(dir, "the project's own readme");
     kyptest::WriteFile(dir / ("src/" + std::string(r.name)), "something else");
     EXPECT_EQ(RunBatch(dir, project), r.status) << kyptest::ReadFile(dir / "err.log");
     const std::string err = kyptest::ReadFile(dir / "err.log");
