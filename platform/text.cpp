@@ -120,28 +120,35 @@ std::string FromCp936Exact(std::string_view bytes, std::string_view file) {
   return text;
 }
 
+namespace {
+// The code point of the UTF-8 sequence at s[i] and its length; length 0 for a byte that does not
+// begin a valid sequence.
+size_t DecodeOne(std::string_view s, size_t i, char32_t& cp) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n;
+  if (c < 0x80) { cp = c; return 1; }
+  else if ((c & 0xE0) == 0xC0 && c >= 0xC2) { cp = c & 0x1F; n = 2; }
+  else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
+  else if ((c & 0xF8) == 0xF0 && c <= 0xF4) { cp = c & 0x07; n = 4; }
+  else return 0;
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    const unsigned char t = static_cast<unsigned char>(s[i + k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (t & 0x3F);
+  }
+  return n;
+}
+}  // namespace
+
 std::u32string Utf8ToUtf32(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
+  for (size_t i = 0; i < s.size();) {
     char32_t cp;
-    size_t n;
-    if (c < 0x80) { cp = c; n = 1; }
-    else if ((c & 0xE0) == 0xC0 && c >= 0xC2) { cp = c & 0x1F; n = 2; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
-    else if ((c & 0xF8) == 0xF0 && c <= 0xF4) { cp = c & 0x07; n = 4; }
-    else { out.push_back(0xFFFD); ++i; continue; }
-    bool bad = i + n > s.size();
-    for (size_t k = 1; !bad && k < n; ++k) {
-      const unsigned char t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) bad = true;
-      else cp = (cp << 6) | (t & 0x3F);
-    }
-    if (bad) { out.push_back(0xFFFD); ++i; continue; }
-    out.push_back(cp);
-    i += n;
+    const size_t n = DecodeOne(s, i, cp);
+    out.push_back(n ? cp : 0xFFFD);
+    i += n ? n : 1;
   }
   return out;
 }
@@ -311,9 +318,21 @@ std::string ToLowerText(std::string_view text) {
     for (auto& c : s) c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
     return s;
   }
-  std::u32string t = Utf8ToUtf32(text);
-  for (auto& c : t) c = FoldCase(c);
-  return Utf32ToUtf8(t);
+  // A byte that is not UTF-8 stays as it is: two different such names must not fold to one.
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp;
+    const size_t n = DecodeOne(text, i, cp);
+    if (n == 0) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    const char32_t folded = FoldCase(cp);
+    out += Utf32ToUtf8(std::u32string_view(&folded, 1));
+    i += n;
+  }
+  return out;
 }
 
 std::string ToUpperAscii(std::string_view text) {

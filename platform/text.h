@@ -53,6 +53,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 // Position of the first occurrence of needle in text (byte offset), ignoring case; npos when none.
 size_t FindNoCase(std::string_view text, std::string_view needle);
+// The text case-folded, as a key of case-insensitive lookups; bytes that are not UTF-8 stay as they are.
 std::string ToLowerText(std::string_view text);
 std::string ToUpperAscii(std::string_view text);
 

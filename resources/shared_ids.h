@@ -127,6 +127,10 @@
 #define IDS_ASK_OVERWRITE_CHANGED       9959    // "%s" the document's file
 #define IDS_NAMES_DIFFER_IN_CASE        9960    // "%s" a name found, "%s" the earlier name
 #define IDS_NAME_NOT_CP936              9961    // "%s" a name found
+#define IDS_NAME_FORBIDDEN_CHARACTER    9966    // "%s" a name found
+#define IDS_NAME_RESERVED               9967    // "%s" a name found
+#define IDS_NAME_TRAILING_DOT_SPACE     9968    // "%s" a name found
+#define IDS_NAMES_FILE_FOLDER_CASE      9969    // "%s" a name found, "%s" the earlier name
 #define IDS_UNATTENDED_ANSWER           9962    // "%s" the answer taken (one of the three below)
 #define IDS_ANSWER_NO                   9963
 #define IDS_ANSWER_CANCEL               9964

@@ -185,11 +185,20 @@ void CKSBDoc::Rescan() {
   // Folders that were not read keep their files: the report says so, or the next build would
   // be the first to notice.
   const std::vector<std::string> notRead = NotReadReport(unreadable, cancelled);
-  // So do names that a Windows machine cannot take, before a build stops on them.
+  // So do names that a Windows machine cannot take, before a build stops on them; versions that
+  // share a folder find them each, they are said once.
+  std::vector<NameFinding> unique;
+  for (const NameFinding& f : findings)
+    if (std::find(unique.begin(), unique.end(), f) == unique.end()) unique.push_back(f);
+  findings = std::move(unique);
   const std::vector<std::string> badNames = NameFindingLines(findings);
   if (ui::IsUnattended()) {
-    for (const auto* lines : {&notRead, &badNames})
-      for (const std::string& line : *lines) Host().MessageBox(line, mb::OK | mb::ICONWARNING);
+    // The build that follows names those it stops on; the scan says the rest, once.
+    std::vector<NameFinding> leftOut;
+    for (const NameFinding& f : findings)
+      if (!f.StopsBuild()) leftOut.push_back(f);
+    for (const auto& lines : {notRead, NameFindingLines(leftOut)})
+      for (const std::string& line : lines) Host().MessageBox(line, mb::OK | mb::ICONWARNING);
     return;
   }
   if (added.empty() && removed.empty() && badNames.empty()) {

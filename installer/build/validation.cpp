@@ -1,5 +1,6 @@
 // Pre-build validation: errors are listed and refused with one message; a bad shortcut name or
 // folder refuses at once; warnings are listed and the user decides.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,18 @@ bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool
     row(warnings.back());
     warning = true;
   };
+
+  // Names that a Windows machine cannot take, as the last scan found them: named, and no build.
+  // Versions often share their folders: each name is said once.
+  std::vector<NameFinding> badNames;
+  for (const CData& version : project.versions)
+    for (const CFileGroup& g : version.fileGroups)
+      for (const NameFinding& f : g.nameFindings)
+        if (std::find(badNames.begin(), badNames.end(), f) == badNames.end()) badNames.push_back(f);
+  if (!badNames.empty()) {
+    Host().MessageBox(NameFindingsMessage(badNames), mb::OK | mb::ICONERROR);
+    return false;
+  }
 
   // Phase 1: errors.
   bool duplicateRow = false;

@@ -163,6 +163,7 @@ CFileGroup& CFileGroup::operator=(const CFileGroup& other) {
   if (this == &other) return *this;
   FreeIndex();
   items = other.items;
+  nameFindings = other.nameFindings;
   BuildIndex();
   return *this;
 }
@@ -239,22 +240,35 @@ bool ListFolder(const std::string& folder, std::vector<DirEntry>& out) {
 }  // namespace
 
 void CFileGroup::AddFolder(const std::string& root, const std::string& folder, bool recursive,
-                           std::vector<std::string>* unreadable, std::vector<NameFinding>* findings) {
+                           std::vector<std::string>* unreadable, std::vector<NameFinding>* findings,
+                           const CFileGroup* spelling) {
   if (!hasIndex_) BuildIndex();
   CFolderTrail trail;
   // The names first, then the items in one allocation: an item is large to move.
   std::vector<std::string> names;
   AddFolderImpl(hostpath::WithSlash(root), hostpath::WithSlash(folder), recursive, unreadable, trail, names);
+  WindowsNameCheck check;
+  for (const CFileItem& item : items) check.Keep(item.name);
+  if (spelling)
+    for (const CFileItem& item : spelling->items) check.Prefer(item.name);
+  const std::vector<bool> taken = check.Check(names);
   items.reserve(items.size() + names.size());
-  for (std::string& rel : names) {
-    const auto [at, fresh] = index_.try_emplace(Key(rel), items.size());
-    if (!fresh && items[at->second].name != rel) {
-      // Windows holds one file for both names: the item found first stays.
-      if (findings) findings->push_back({std::move(rel), items[at->second].name});
-      continue;
-    }
-    NoteNameOutsideCp936(rel, findings);
-    if (fresh) items.emplace_back(std::move(rel));
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!taken[i]) continue;
+    std::string rel = std::move(names[i]);
+    std::replace(rel.begin(), rel.end(), '/', '\\');
+    if (index_.try_emplace(Key(rel), items.size()).second) items.emplace_back(std::move(rel));
+  }
+  for (NameFinding& f : check.findings) {
+    // A name with '\' of its own is said as it is on disk, not as the item it would read as.
+    if (f.problem == NameProblem::kForbiddenCharacter && f.name.find('\\') != std::string::npos)
+      f.name = hostpath::WithSlash(root) + f.name;
+    else
+      std::replace(f.name.begin(), f.name.end(), '/', '\\');
+    std::replace(f.clashesWith.begin(), f.clashesWith.end(), '/', '\\');
+    if (f.StopsBuild() && std::find(nameFindings.begin(), nameFindings.end(), f) == nameFindings.end())
+      nameFindings.push_back(f);
+    if (findings) findings->push_back(std::move(f));
   }
 }
 
@@ -277,9 +291,7 @@ void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folde
       if (recursive) AddFolderImpl(root, full + "/", recursive, unreadable, trail, names);
       continue;
     }
-    std::string rel = full.substr(std::min(root.size(), full.size()));
-    std::replace(rel.begin(), rel.end(), '/', '\\');
-    names.push_back(std::move(rel));
+    names.push_back(full.substr(std::min(root.size(), full.size())));
     if (StopRequested(StopQuestion::kNone)) {
       items.clear();
       FreeIndex();
@@ -298,6 +310,7 @@ void CFileGroup::Serialize(CArchive& ar) {
   }
   FreeIndex();
   items.clear();
+  nameFindings.clear();
   const uint32_t n = ar.ReadCount();
   for (uint32_t i = 0; i < n; ++i) {
     items.emplace_back();
@@ -340,7 +353,7 @@ CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGro
     bool complete = true;
     bool stopped = false;
     try {
-      fresh.AddFolder(folder, folder, recursive, &failed, findings ? &named : nullptr);
+      fresh.AddFolder(folder, folder, recursive, &failed, findings ? &named : nullptr, &previous);
     } catch (const CUserException&) {
       complete = false;
       stopped = true;

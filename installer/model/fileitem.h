@@ -123,11 +123,14 @@ class CFileGroup {
 
   // Scans `folder` (inside `root`; host paths) in sorted order and appends an item for every
   // file whose relative name is new. Folders that cannot be listed add nothing and are appended
-  // to `unreadable` when given. Names met that a Windows machine cannot take go to `findings`
-  // when given: one that differs from an item's name only in case (it gets no item of its own)
-  // and one that code page 936 cannot hold. Esc empties the group and raises CUserException.
+  // to `unreadable` when given. Names met that a Windows machine cannot take (WindowsNameCheck)
+  // go to `findings` when given, those a build stops on to nameFindings as well: a name that
+  // differs only in case from an item's, or from a file or folder found before it, gets no item
+  // of its own, except that a file spelled as an item of `spelling` (the group a rescan replaces)
+  // is the one that keeps its name. Esc empties the group and raises CUserException.
   void AddFolder(const std::string& root, const std::string& folder, bool recursive,
-                 std::vector<std::string>* unreadable = nullptr, std::vector<NameFinding>* findings = nullptr);
+                 std::vector<std::string>* unreadable = nullptr, std::vector<NameFinding>* findings = nullptr,
+                 const CFileGroup* spelling = nullptr);
 
   // Count, then each item's record; reading builds the index afterwards.
   void Serialize(CArchive& ar);
@@ -136,6 +139,8 @@ class CFileGroup {
   bool operator==(const CFileGroup& other) const { return items == other.items; }
 
   std::vector<CFileItem> items;
+  // The names of the scans that made the items which a build stops on; never saved, not compared.
+  std::vector<NameFinding> nameFindings;
 
  private:
   static std::string Key(const std::string& name);

@@ -128,7 +128,7 @@ int CFennickApp::RunCommandLineBuild() {
   CBuildPage* page = view_->Sheet()->BuildPage();
   // The file list is compared afresh, as the Files page does when settings are opened.
   // A comparison given up (a folder that cannot be read) builds nothing from the stale list.
-  if (CPatchData* data = Doc()->Data(); data && !data->newDir.empty() && !CompareVersions(*data, data->newDir)) {
+  if (CPatchData* data = Doc()->Data(); data && !data->newDir.empty() && !CompareVersions(*data, data->newDir, true)) {
     exitCode = kExitBuildFailed;
     return exitCode;
   }

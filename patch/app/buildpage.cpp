@@ -106,6 +106,11 @@ bool CBuildPage::CanBuild() {
     Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_NEW_DIR_EMPTY), data.newDir), mb::OK | mb::ICONINFORMATION);
     return false;
   }
+  // Names a Windows machine cannot take, as the last comparison found them: named, and no patch.
+  if (const std::vector<NameFinding> names = FindingsStoppingBuild(data.nameFindings); !names.empty()) {
+    Host().MessageBox(NameFindingsMessage(names), mb::OK | mb::ICONERROR);
+    return false;
+  }
   return true;
 }
 

@@ -243,7 +243,7 @@ bool CFilesPage::ScanVersions(const std::string& newDir) {
   CPatchData* data = owner_->GetData();
   if (!data) return false;
   ui::PacedPumps paced;
-  const bool compared = CompareVersions(*data, newDir);
+  const bool compared = CompareVersions(*data, newDir, ui::IsUnattended());
   Controls().SetText(IDC_FILES_NEW_DIR, data->newDir);
   FillFileList();
   RefreshOptionSheet();

@@ -14,20 +14,14 @@ namespace kyp::fennick {
 
 namespace {
 
-// Names the patch cannot carry as they are on this disk, said once after the comparison.
-void ReportNames(const CFileItemArray::ScanNotes& notes) {
-  constexpr size_t kShown = 20;
-  if (notes.findings.empty()) return;
-  const std::vector<std::string> lines = NameFindingLines(notes.findings);
-  std::string text;
-  for (size_t i = 0; i < lines.size() && i < kShown; ++i) text += (i ? "\n" : "") + lines[i];
-  if (lines.size() > kShown) text += "\n...";
-  Host().MessageBox(text, mb::OK | mb::ICONWARNING);
+// Names the patch cannot carry as they are on this disk, said after the comparison.
+void ReportNames(const std::vector<NameFinding>& findings) {
+  if (!findings.empty()) Host().MessageBox(NameFindingsMessage(findings), mb::OK | mb::ICONWARNING);
 }
 
 }  // namespace
 
-bool CompareVersions(CPatchData& settings, const std::string& newDir) {
+bool CompareVersions(CPatchData& settings, const std::string& newDir, bool buildSaysStops) {
   WaitCursor wait;
   // The scans pump at every file: the window is drawn again on a clock, not for each.
   PacedPumps paced;
@@ -37,6 +31,8 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir) {
   // the product: the comparison is given up and the earlier list kept.
   CFileItemArray newList, oldList;
   CFileItemArray::ScanNotes notes;
+  // Of names that differ only in case, the one spelled as the settings' entry keeps its name.
+  notes.spellings = {&settings.files, &settings.hiddenFiles};
   // Each missing folder is said. A new side that is not there (a mistyped folder, a share not
   // mounted) is refused like one that cannot be read, with the list's options and zones kept.
   auto missing = [](const std::string& folder) {
@@ -112,7 +108,14 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir) {
   settings.files = std::move(compared);
   Host().SetStatusText({});
   settings.newDir = newDir;
-  ReportNames(notes);
+  // Said once: a comparison again names only what the one before did not.
+  std::vector<NameFinding> fresh;
+  for (const NameFinding& f : notes.findings)
+    if (std::find(settings.nameFindings.begin(), settings.nameFindings.end(), f) == settings.nameFindings.end() &&
+        !(buildSaysStops && f.StopsBuild()))
+      fresh.push_back(f);
+  settings.nameFindings = std::move(notes.findings);
+  ReportNames(fresh);
   return true;
 }
 

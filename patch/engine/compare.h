@@ -14,8 +14,11 @@ namespace kyp::fennick {
 // folder. Removed entries come first (the last one found first), then the new version's files in
 // scan order. False, with the settings untouched, when a scan is cancelled with Esc, the new
 // folder does not exist or a folder of either side cannot be read (each is said). A missing
-// old-version folder is said (message 2013) and counts as empty.
-bool CompareVersions(CPatchData& settings, const std::string& newDir);
+// old-version folder is said (message 2013) and counts as empty. Names a Windows machine cannot
+// take go to the settings' nameFindings; those the comparison before did not find are said in
+// one message, except, with `buildSaysStops` (a run without a person, whose build names them),
+// the ones a build stops on.
+bool CompareVersions(CPatchData& settings, const std::string& newDir, bool buildSaysStops = false);
 
 // How `zone` lies in the file `name` (relative, Windows separators) of the new version and of
 // each old version in order: one line per folder, the path, ": " and the outcome.

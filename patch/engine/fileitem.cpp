@@ -352,8 +352,26 @@ void CFileItemArray::Assign(std::vector<CFileItem> items) {
 void CFileItemArray::ScanDirectory(const std::string& root, const std::string& directory, bool recursive,
                                    ScanNotes* notes) {
   CFolderTrail trail;
-  ScanContext scan{root, recursive, trail, notes, items_.size()};
+  std::vector<std::string> paths;
+  ScanContext scan{root, recursive, trail, paths};
   ScanFolder(directory, scan);
+  WindowsNameCheck check;
+  if (notes)
+    for (const CFileItemArray* list : notes->spellings)
+      for (const CFileItem& item : *list) check.Prefer(item.name);
+  const std::vector<bool> taken = check.Check(paths);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!taken[i]) continue;
+    // A name an earlier root gave the list already stays as it is.
+    std::replace(paths[i].begin(), paths[i].end(), '/', '\\');
+    AddItem(CFileItem(std::move(paths[i])), false);
+  }
+  if (!notes) return;
+  for (NameFinding& f : check.findings) {
+    f.name = root + f.name;
+    if (!f.clashesWith.empty()) f.clashesWith = root + f.clashesWith;
+    notes->findings.push_back(std::move(f));
+  }
 }
 
 void CFileItemArray::ScanFolder(const std::string& directory, ScanContext& scan) {
@@ -373,7 +391,6 @@ void CFileItemArray::ScanFolder(const std::string& directory, ScanContext& scan)
     CFileException::ThrowErrno(errno, directory);
   }
   std::sort(names.begin(), names.end());
-  const std::string& root = scan.root;
   for (const auto& name : names) {
     const std::string path = directory + name;
     struct stat st;
@@ -383,17 +400,11 @@ void CFileItemArray::ScanFolder(const std::string& directory, ScanContext& scan)
       // trail keeps a link back up the tree from being entered again.
       if (scan.recursive) ScanFolder(path + "/", scan);
     } else if (S_ISREG(st.st_mode)) {
-      std::string relative = path.substr(std::min(root.size(), path.size()));
-      std::replace(relative.begin(), relative.end(), '/', '\\');
-      if (scan.notes && !IsCp936Representable(relative)) scan.notes->findings.push_back({path, {}});
-      if (AddItem(CFileItem(relative), true) >= 0 || !scan.notes) continue;
-      // Left out as a name the list holds already; from this root, it differs only in case.
-      const CFileItem* kept = FindByName(relative);
-      if (kept && static_cast<size_t>(kept - items_.data()) >= scan.first) {
-        std::string keptPath = kept->name;
-        std::replace(keptPath.begin(), keptPath.end(), '\\', '/');
-        scan.notes->findings.push_back({path, root + keptPath});
-      }
+      std::string relative = path.substr(std::min(scan.root.size(), path.size()));
+      std::string shown = relative;
+      std::replace(shown.begin(), shown.end(), '/', '\\');
+      Progress(shown);
+      scan.paths.push_back(std::move(relative));
     }
   }
 }

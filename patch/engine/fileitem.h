@@ -153,15 +153,19 @@ class CFileItemArray {
   void Copy(const CFileItemArray& other);
   // Empties this array and takes the items, a later one of a name already taken left out.
   void Assign(std::vector<CFileItem> items);
-  // Names a Windows target cannot take as they are, found by a scan (host paths): a name of one
-  // root that differs only in case from one kept before it in name order (it is left out), and a
-  // file whose relative name code page 936 cannot hold (listed; a build refuses it).
+  // Names a Windows target cannot take as they are, found by a scan (host paths; see
+  // WindowsNameCheck): of one root, a name that differs only in case from a file or folder found
+  // before it in name order is left out, unless it is spelled as an entry of `spellings` (the
+  // settings' lists), which then keeps its name; the other findings are listed and a build stops
+  // on them.
   struct ScanNotes {
     std::vector<NameFinding> findings;
+    std::vector<const CFileItemArray*> spellings;
   };
   // Adds every file below `directory` (a host folder ending with '/', inside `root`) by its
-  // name relative to `root`, with '\' between folder levels. Listings are sorted by name;
-  // subfolders are entered when `recursive`, linked ones too, none twice on one path down.
+  // name relative to `root`, with '\' between folder levels, unless the list holds the name
+  // already. Listings are sorted by name; subfolders are entered when `recursive`, linked ones
+  // too, none twice on one path down.
   void ScanDirectory(const std::string& root, const std::string& directory, bool recursive,
                      ScanNotes* notes = nullptr);
 
@@ -174,8 +178,7 @@ class CFileItemArray {
     const std::string& root;
     bool recursive;
     CFolderTrail& trail;
-    ScanNotes* notes;
-    size_t first;  // the first item this scan added
+    std::vector<std::string>& paths;  // the files found, relative to root, '/' between levels
   };
   void ScanFolder(const std::string& directory, ScanContext& scan);
 

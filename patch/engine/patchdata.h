@@ -60,6 +60,9 @@ class CPatchData {
   // Entries of subfolders that a comparison without subfolders left out, with their options and
   // zones, so that comparing with subfolders again brings them back; never saved.
   CFileItemArray hiddenFiles;
+  // Names of the last comparison that a Windows machine cannot take (each was said once); never
+  // saved.
+  std::vector<NameFinding> nameFindings;
 
   // The number of texts of each group in the default table.
   static size_t DefaultTextCount(int group);

@@ -2,40 +2,117 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "resources/registration.h"
 
 using namespace kyp;
 
-// Windows keeps one file for names that differ only in case, and the stored names are code page
-// 936: what a scan must name before a build stops on it.
-TEST(WindowsNames, CaseClashesAndNamesOutsideCp936) {
+namespace {
+constexpr NameProblem kCase = NameProblem::kCaseTwin, kFileFolder = NameProblem::kFileFolderTwin,
+                      kCp936 = NameProblem::kOutsideCp936, kChar = NameProblem::kForbiddenCharacter,
+                      kDevice = NameProblem::kReservedName, kTrailing = NameProblem::kTrailingDotOrSpace;
+}  // namespace
+
+// One entry name as Windows takes it: forbidden characters, device names with any extension,
+// a trailing dot or blank, code page 936; and the names beside them that Windows takes.
+TEST(WindowsNames, EntryNames) {
+  const struct {
+    const char* name;
+    std::optional<NameProblem> problem;
+  } cases[] = {
+      {"a\\b.txt", kChar}, {"a:b", kChar}, {"what?", kChar}, {"*.txt", kChar}, {"say \"hi\"", kChar},
+      {"<a>", kChar}, {"a|b", kChar}, {"tab\there", kChar}, {"\x01", kChar}, {"bell\x1F", kChar},
+      {"CON", kDevice}, {"con.txt", kDevice}, {"aux.c", kDevice}, {"nul.tar.gz", kDevice}, {"COM1.log", kDevice},
+      {"LPT1", kDevice}, {"Prn", kDevice}, {"com9", kDevice}, {"lpt9.x", kDevice}, {"CON .txt", kDevice},
+      {"a.txt.", kTrailing}, {"a.txt ", kTrailing}, {"name.", kTrailing},
+      {"ไทย.txt", kCp936}, {"emoji\xF0\x9F\x98\x80.txt", kCp936}, {"bad\xFF.bin", kCp936}, {"\xC3", kCp936},
+      // Fine on Windows.
+      {"con1.txt", std::nullopt}, {"aux_", std::nullopt}, {"a.b", std::nullopt}, {"COM0", std::nullopt},
+      {"LPT0.txt", std::nullopt}, {"COM10", std::nullopt}, {"console", std::nullopt}, {"nul_", std::nullopt},
+      {"xcon", std::nullopt}, {".profile", std::nullopt}, {"a b.txt", std::nullopt}, {"说明.txt", std::nullopt},
+      {"Résumé.txt", std::nullopt}, {"a~1.txt", std::nullopt}, {"del\x7F", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EntryNameProblem(c.name), c.problem);
+  }
+}
+
+// The files of a scan, in its order: what is taken and what is found. Case twins (a file and a
+// folder of one name included) leave the later name out; a '\' in an entry leaves the file out
+// (it would read as another path); the other problems keep it, each folder found once.
+TEST(WindowsNames, ScanOfFiles) {
   const struct {
     const char* what;
-    std::vector<std::string> names;
+    std::vector<std::string> paths;
+    std::vector<bool> taken;
     std::vector<NameFinding> findings;
   } cases[] = {
-      {"distinct names, Chinese and accented letters included", {"a.txt", "b.txt", "说明.txt", "Résumé.txt", "sub\\a.txt"}, {}},
-      {"a pair in one folder", {"README.txt", "readme.TXT", "x.dll"}, {{"readme.TXT", "README.txt"}}},
-      {"a folder spelt two ways", {"Lib\\App.DLL", "lib\\app.dll"}, {{"lib\\app.dll", "Lib\\App.DLL"}}},
-      {"three spellings name the first", {"A", "a", "A"}, {{"a", "A"}, {"A", "A"}}},
-      {"full-width letters fold too", {"ＡＢ.txt", "ａｂ.txt"}, {{"ａｂ.txt", "ＡＢ.txt"}}},
-      {"outside code page 936", {"ok.txt", "ไทย.txt", "emoji\xF0\x9F\x98\x80.txt", "bad\xFF.bin"},
-       {{"ไทย.txt", ""}, {"emoji\xF0\x9F\x98\x80.txt", ""}, {"bad\xFF.bin", ""}}},
+      {"distinct names", {"a.txt", "b.txt", "说明.txt", "Résumé.txt", "sub/a.txt"}, {1, 1, 1, 1, 1}, {}},
+      {"a pair in one folder", {"README.txt", "readme.TXT", "x.dll"}, {1, 0, 1},
+       {{kCase, "readme.TXT", "README.txt"}}},
+      {"one file, its folder spelt two ways", {"Lib/App.DLL", "lib/app.dll"}, {1, 0},
+       {{kCase, "lib/app.dll", "Lib/App.DLL"}}},
+      {"two files of a folder spelt two ways are one folder", {"Lib/a.dll", "lib/b.dll"}, {1, 1}, {}},
+      {"full-width letters fold too", {"ＡＢ.txt", "ａｂ.txt"}, {1, 0}, {{kCase, "ａｂ.txt", "ＡＢ.txt"}}},
+      {"a folder, then a file of its name", {"DATA/x.txt", "DATA/y.txt", "data"}, {1, 1, 0},
+       {{kFileFolder, "data", "DATA"}}},
+      {"a file, then a folder of its name: named once", {"data", "DATA/x.txt", "DATA/y.txt"}, {1, 0, 0},
+       {{kFileFolder, "DATA", "data"}}},
+      {"not UTF-8: outside code page 936, not twins", {"bad\xFF", "bad\xFE"}, {1, 1},
+       {{kCp936, "bad\xFF", ""}, {kCp936, "bad\xFE", ""}}},
+      {"a backslash in a name is not a folder", {"a/b.txt", "a\\b.txt"}, {1, 0}, {{kChar, "a\\b.txt", ""}}},
+      {"a device name, a trailing dot", {"CON.txt", "a.txt", "a.txt."}, {1, 1, 1},
+       {{kDevice, "CON.txt", ""}, {kTrailing, "a.txt.", ""}}},
+      {"a folder's problem is named once", {"aux/1.txt", "aux/2.txt", "bin./x"}, {1, 1, 1},
+       {{kDevice, "aux", ""}, {kTrailing, "bin.", ""}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(CheckWindowsNames(c.names), c.findings);
+    WindowsNameCheck check;
+    EXPECT_EQ(check.Check(c.paths), c.taken);
+    EXPECT_EQ(check.findings, c.findings);
   }
+}
+
+// The list's own names: a kept item takes its name from a twin found on disk; a preferred
+// spelling keeps its name wherever the scan meets it, and only when the scan meets it.
+TEST(WindowsNames, KeptAndPreferredSpellings) {
+  WindowsNameCheck kept;
+  kept.Keep("Sub\\A.txt");
+  EXPECT_EQ(kept.Check({"Sub/A.txt", "sub/a.TXT", "SUB", "b.txt"}), (std::vector<bool>{0, 0, 0, 1}));
+  EXPECT_EQ(kept.findings, (std::vector<NameFinding>{{kCase, "sub/a.TXT", "Sub/A.txt"}, {kFileFolder, "SUB", "Sub"}}));
+
+  WindowsNameCheck preferred;
+  preferred.Prefer("readme.txt");
+  preferred.Prefer("gone.txt");
+  EXPECT_EQ(preferred.Check({"GONE.TXT", "README.TXT", "readme.txt"}), (std::vector<bool>{1, 0, 1}));
+  EXPECT_EQ(preferred.findings, (std::vector<NameFinding>{{kCase, "README.TXT", "readme.txt"}}));
 }
 
 TEST(WindowsNames, ReportLinesNameTheFiles) {
   RegisterKypResources();
-  const std::string clash = NameFindingLine({"readme.TXT", "README.txt"});
-  EXPECT_NE(clash.find("readme.TXT"), std::string::npos);
-  EXPECT_NE(clash.find("README.txt"), std::string::npos);
+  const std::string clash = NameFindingLine({kCase, "readme.TXT", "README.txt"});
   EXPECT_LT(clash.find("readme.TXT"), clash.find("README.txt"));
   EXPECT_NE(clash.find("大小写"), std::string::npos);
-  const std::string outside = NameFindingLine({"ไทย.txt", ""});
-  EXPECT_EQ(outside.rfind("ไทย.txt", 0), 0u);
-  EXPECT_NE(outside.find("936"), std::string::npos);
+  const std::string folder = NameFindingLine({kFileFolder, "data", "DATA"});
+  EXPECT_LT(folder.find("data"), folder.find("DATA"));
+  EXPECT_NE(folder.find("文件夹"), std::string::npos);
+  const std::pair<NameProblem, const char*> single[] = {
+      {kCp936, "936"}, {kChar, "不允许的字符"}, {kDevice, "设备名"}, {kTrailing, "句点或空格结尾"}};
+  for (const auto& [problem, words] : single) {
+    const std::string line = NameFindingLine({problem, "名字", ""});
+    EXPECT_EQ(line.rfind("名字：", 0), 0u) << line;
+    EXPECT_NE(line.find(words), std::string::npos) << line;
+  }
+  // One message: the first twenty lines, then "...".
+  std::vector<NameFinding> many;
+  for (int i = 0; i < 21; ++i) many.push_back({kDevice, "CON" + std::to_string(i), ""});
+  const std::string message = NameFindingsMessage(many);
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 20);
+  EXPECT_NE(message.find("CON19"), std::string::npos);
+  EXPECT_EQ(message.find("CON20"), std::string::npos);
+  EXPECT_EQ(message.substr(message.size() - 4), "\n...");
+  EXPECT_EQ(NameFindingsMessage({}), "");
 }

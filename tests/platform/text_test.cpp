@@ -66,6 +66,9 @@ TEST(Text, CaseInsensitiveOnText) {
   }
   EXPECT_EQ(ToLowerText("Sub\\SETUP.Exe"), "sub\\setup.exe");
   EXPECT_EQ(ToLowerText("\xC3\x84" "B"), "\xC3\xA4" "b");
+  // Bytes that are not UTF-8 stay as they are: two such names stay two keys.
+  EXPECT_EQ(ToLowerText("BAD\xFF" "\xC3\x84" "\xE8\xA1"), "bad\xFF" "\xC3\xA4" "\xE8\xA1");
+  EXPECT_NE(ToLowerText("a\xFE"), ToLowerText("a\xFF"));
 }
 
 TEST(Text, WindowsAndHostPaths) {

@@ -536,11 +536,12 @@ TEST_F(AppTest, CancelledRescanIsReported) {
 }
 
 // Names a Windows machine cannot take are named in the report of the opening, after the removed
-// files: a pair that differs only in case (the first found stays in the list) and a name that
-// code page 936 cannot hold.
+// files: a twin put beside a project file (the project's spelling keeps its item, the twin is
+// left out though it comes first), a device name and a name that code page 936 cannot hold.
 TEST_F(AppTest, OpeningReportsNamesWindowsCannotTake) {
   const std::string path = MakeProject();
   kyptest::WriteFile(dir / "src/B.DLL", "other");
+  kyptest::WriteFile(dir / "src/CON.txt", "c");
   kyptest::WriteFile(dir / "src/ไทย.txt", "t");
   std::vector<std::string> added, secondList;
   answer = [&](QDialog& d) {
@@ -553,13 +554,14 @@ TEST_F(AppTest, OpeningReportsNamesWindowsCannotTake) {
   CKSBDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path));
   EXPECT_EQ(modalSeen, std::vector<std::string>{"kyp::CFileChangesDlg"});
-  EXPECT_EQ(added, std::vector<std::string>{"ไทย.txt"});
+  EXPECT_EQ(added, (std::vector<std::string>{"CON.txt", "ไทย.txt"}));
   EXPECT_EQ(secondList, (std::vector<std::string>{
-                            "b.dll：与 B.DLL 只有大小写不同，Windows 把它们当作同一个文件。",
+                            "B.DLL：与 b.dll 只有大小写不同，Windows 把它们当作同一个文件。",
+                            "CON.txt：CON、PRN、AUX、NUL、COM1 到 COM9、LPT1 到 LPT9 是 Windows 的设备名，带扩展名也不能作为名称，构建时不能保存这个名称。",
                             "ไทย.txt：名称中有代码页 936 (简体中文) 不能表示的字符，构建时不能保存这个名称。"}));
   std::vector<std::string> names;
   for (const CFileItem& item : doc.project.versions[0].fileGroups[0].items) names.push_back(item.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "B.DLL", "ไทย.txt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.dll", "CON.txt", "ไทย.txt"}));
 }
 
 // "/B" with the real build: the installer is written where "/O" says, and the independent reader

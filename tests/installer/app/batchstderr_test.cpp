@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "common/windowsnames.h"
 #include "dialogs_testutil.h"
 #include "installer/app/document.h"
 #include "installer/model/version.h"
@@ -26,20 +28,24 @@ int RunBatch(const kyptest::ScratchDir& dir, const std::string& project) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(BatchStderr, OnlyOurOwnLines) {
-  dialogtest::AppReady app;
-  kyptest::ScratchDir dir;
-  kyptest::WriteFile(dir / "src/readme.txt", "hello");
+// A project of one folder, src/ holding readme.txt, built to out/setup.exe; its path.
+std::string SmallProject(const kyptest::ScratchDir& dir, const std::string& readme) {
+  kyptest::WriteFile(dir / "src/readme.txt", readme);
   fs::create_directories(dir / "out");
   fs::create_directories(dir / "tmp");
   const std::string project = dir / "small.kpj";
-  {
-    CKSBDoc doc;
-    doc.OnNewDocument();
-    doc.project.versions[0].RescanFolders({dir.str() + "src/"}, {});
-    doc.project.outputPath = dir / "out/setup.exe";
-    ASSERT_TRUE(doc.OnSaveDocument(project));
-  }
+  CKSBDoc doc;
+  doc.OnNewDocument();
+  doc.project.versions[0].RescanFolders({dir.str() + "src/"}, {});
+  doc.project.outputPath = dir / "out/setup.exe";
+  EXPECT_TRUE(doc.OnSaveDocument(project));
+  return project;
+}
+
+TEST(BatchStderr, OnlyOurOwnLines) {
+  dialogtest::AppReady app;
+  kyptest::ScratchDir dir;
+  const std::string project = SmallProject(dir, "hello");
   ASSERT_EQ(RunBatch(dir, project), 0) << kyptest::ReadFile(dir / "err.log");
   EXPECT_TRUE(fs::exists(dir / "out/setup.exe"));
   EXPECT_EQ(kyptest::ReadFile(dir / "err.log"), "");
@@ -53,6 +59,41 @@ TEST(BatchStderr, OnlyOurOwnLines) {
   const std::string err = kyptest::ReadFile(dir / "err.log");
   for (const char* noise : {"QStandardPaths", "XDG_RUNTIME_DIR", "propagateSizeHints", "qt."}) {
     EXPECT_EQ(err.find(noise), std::string::npos) << noise << " in: " << err;
+  }
+}
+
+// Names Windows cannot take, in a batch build: each is said once on standard error. A name the
+// build stops on ends it with status 1 and no installer; a twin put beside the project's
+// readme.txt is said and left out, and the installer carries readme.txt's own content.
+TEST(BatchStderr, NamesWindowsCannotTake) {
+  dialogtest::AppReady app;
+  struct Row {
+    const char* name;  // put beside the project's readme.txt after the project is saved
+    std::string line;
+    int status;
+  };
+  const Row rows[] = {
+      {"CON.txt", NameFindingLine({NameProblem::kReservedName, "CON.txt", ""}), 1},
+      {"README.TXT", NameFindingLine({NameProblem::kCaseTwin, "README.TXT", "readme.txt"}), 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    kyptest::ScratchDir dir;
+    const std::string project = SmallProject(dir, "the project's own readme");
+    kyptest::WriteFile(dir / ("src/" + std::string(r.name)), "something else");
+    EXPECT_EQ(RunBatch(dir, project), r.status) << kyptest::ReadFile(dir / "err.log");
+    const std::string err = kyptest::ReadFile(dir / "err.log");
+    const size_t at = err.find(r.line);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(r.name, at + std::strlen(r.name)), std::string::npos) << "said twice: " << err;
+    EXPECT_EQ(fs::exists(dir / "out/setup.exe"), r.status == 0);
+    if (r.status != 0) continue;
+    std::string listing;
+    EXPECT_EQ(kyptest::RunReader("installer.py", {dir / "out/setup.exe", "--source", "0=" + dir.str() + "src"},
+                                 &listing), 0)
+        << listing;
+    EXPECT_NE(listing.find("readme.txt"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("README.TXT"), std::string::npos) << listing;
   }
 }
 

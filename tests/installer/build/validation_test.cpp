@@ -37,6 +37,24 @@ TEST_F(Validation, SameFileInTwoFoldersIsListedOnceThenRefused) {
   EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR);
 }
 
+// Names the scan found that Windows cannot take stop the build before anything else, with one
+// message of their lines; a case twin, which the scan left out, does not.
+TEST_F(Validation, NamesWindowsCannotTakeAreRefused) {
+  AddVersion({"a"});
+  Put("a", "readme.txt", "1");
+  Put("a", "README.TXT", "2");
+  Scan();
+  EXPECT_TRUE(Check());
+  Put("a", "sub/nul.tar.gz", "3");
+  Put("a", "b.txt ", "4");
+  Scan();
+  EXPECT_FALSE(Check());
+  EXPECT_TRUE(rows.lines.empty());
+  EXPECT_EQ(Texts(), std::vector<std::string>{NameFindingsMessage({{NameProblem::kTrailingDotOrSpace, "b.txt ", ""},
+                                                                   {NameProblem::kReservedName, "sub\\nul.tar.gz", ""}})});
+  EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR);
+}
+
 TEST_F(Validation, ErrorTable) {
   struct Case {
     const char* what;

@@ -327,8 +327,9 @@ TEST_F(ScanTest, NamesWindowsCannotTakeAreFound) {
   kyptest::WriteFile(dir / "SUB/D.BMP", "D");
   kyptest::WriteFile(dir / "ไทย.txt", "t");
   kyptest::WriteFile(dir / "说明.txt", "s");
-  const std::vector<NameFinding> expected = {
-      {"b.txt", "B.TXT"}, {"sub\\d.bmp", "SUB\\D.BMP"}, {"ไทย.txt", ""}};
+  const std::vector<NameFinding> expected = {{NameProblem::kCaseTwin, "b.txt", "B.TXT"},
+                                            {NameProblem::kCaseTwin, "sub\\d.bmp", "SUB\\D.BMP"},
+                                            {NameProblem::kOutsideCp936, "ไทย.txt", ""}};
   CFileGroup g;
   std::vector<NameFinding> findings;
   g.AddFolder(dir.str(), dir.str(), true, nullptr, &findings);
@@ -339,6 +340,8 @@ TEST_F(ScanTest, NamesWindowsCannotTakeAreFound) {
   g.AddFolder(dir.str(), dir.str(), true, nullptr, &findings);
   EXPECT_EQ(findings, expected);
   EXPECT_EQ(g.items.size(), 7u);
+  // The group holds what a build stops on, once.
+  EXPECT_EQ(g.nameFindings, std::vector<NameFinding>{expected[2]});
 
   findings.clear();
   CFileGroup fresh = RescanGroup(dir.str(), true, CFileGroup(), nullptr, nullptr, nullptr, nullptr, &findings);
@@ -347,6 +350,61 @@ TEST_F(ScanTest, NamesWindowsCannotTakeAreFound) {
   host.escapeAtPump = host.pumps + 2;
   RescanGroup(dir.str(), true, fresh, nullptr, nullptr, nullptr, nullptr, &findings);
   EXPECT_TRUE(findings.empty());
+}
+
+// Names on disk that Windows cannot take: each is found; a name with '\\' is no item (it would
+// read as folder "a" and file "b.txt"), a file beside a folder of its name in another case is
+// left out, and the rest stay items that the group holds for the build to stop on. Names that
+// are not UTF-8 are outside code page 936, not twins.
+TEST(NameScan, NamesWindowsCannotTakeOnDisk) {
+  kyptest::EnsureModelStrings();
+  kyptest::ScratchDir dir;
+  for (const char* name : {"a/b.txt", "a\\b.txt", "CON.txt", "nul.tar.gz", "a.txt.", "a.txt", "DATA/x.txt", "data",
+                           "bad\xFF.bin", "bad\xFE.bin", "con1.txt"})
+    kyptest::WriteFile(dir / name, name);
+  CFileGroup g;
+  std::vector<NameFinding> findings;
+  g.AddFolder(dir.str(), dir.str(), true, nullptr, &findings);
+  using P = NameProblem;
+  // The name with '\' is said as it is on disk: "a\b.txt" would read as the item of a/b.txt.
+  const std::vector<NameFinding> stopping = {{P::kTrailingDotOrSpace, "a.txt.", ""},
+                                             {P::kForbiddenCharacter, dir.str() + "a\\b.txt", ""},
+                                             {P::kOutsideCp936, "bad\xFE.bin", ""},
+                                             {P::kOutsideCp936, "bad\xFF.bin", ""},
+                                             {P::kReservedName, "CON.txt", ""},
+                                             {P::kReservedName, "nul.tar.gz", ""}};
+  std::vector<NameFinding> expected = stopping;
+  expected.insert(expected.begin() + 5, {P::kFileFolderTwin, "data", "DATA"});
+  EXPECT_EQ(findings, expected);
+  EXPECT_EQ(g.nameFindings, stopping);
+  EXPECT_EQ(Names(g), (std::vector<std::string>{"a\\b.txt", "a.txt", "a.txt.", "bad\xFE.bin", "bad\xFF.bin",
+                                                "CON.txt", "con1.txt", "DATA\\x.txt", "nul.tar.gz"}));
+  EXPECT_NE(g.Find("bad\xFE.bin"), g.Find("bad\xFF.bin"));
+}
+
+// A twin put beside a file of the project leaves the project's spelling alone: readme.txt keeps
+// its own file and its settings, README.TXT is found and left out, though it comes first.
+TEST(NameScan, RescanKeepsTheProjectsSpellingOfATwin) {
+  kyptest::EnsureModelStrings();
+  kyptest::ScratchDir dir;
+  kyptest::WriteFile(dir / "readme.txt", "mine");
+  CFileGroup before;
+  before.AddFolder(dir.str(), dir.str(), false);
+  before.items[0].shortcutName = "Readme";
+  kyptest::WriteFile(dir / "README.TXT", "theirs");
+  std::vector<std::string> added, removed;
+  std::vector<NameFinding> findings;
+  const CFileGroup after = RescanGroup(dir.str(), false, before, &added, &removed, nullptr, nullptr, &findings);
+  ASSERT_EQ(Names(after), std::vector<std::string>{"readme.txt"});
+  EXPECT_EQ(after.items[0].shortcutName, "Readme");
+  EXPECT_EQ(findings, (std::vector<NameFinding>{{NameProblem::kCaseTwin, "README.TXT", "readme.txt"}}));
+  EXPECT_TRUE(after.nameFindings.empty());
+  EXPECT_TRUE(added.empty());
+  EXPECT_TRUE(removed.empty());
+  // A first scan has no spelling of its own: the first found stays.
+  CFileGroup first;
+  first.AddFolder(dir.str(), dir.str(), false);
+  EXPECT_EQ(Names(first), std::vector<std::string>{"README.TXT"});
 }
 
 TEST_F(ScanTest, SymbolicLinkLoopEndsTheDescent) {

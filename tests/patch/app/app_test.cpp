@@ -276,6 +276,15 @@ TEST_F(FennickAppTest, ProgramExitStatusOfBatchRuns) {
   EXPECT_EQ(run({"/B", root + "onegone.fns"}), 0) << kyptest::ReadFile(dir / "err.log");
   EXPECT_EQ(count(kyptest::ReadFile(dir / "err.log"), "无法找到该目录:\n\n" + root + "old3/"), 1u)
       << kyptest::ReadFile(dir / "err.log");
+  // A name Windows cannot take in the new version: said once, and the build stops without a patch.
+  kyptest::WriteFile(root + "new/CON.txt", "device");
+  test::SaveSettings(test::MakeSettings(root, root + "device.exe"), root + "device.fns");
+  EXPECT_EQ(run({"/B", root + "device.fns"}), 1) << kyptest::ReadFile(dir / "err.log");
+  EXPECT_FALSE(fs::exists(root + "device.exe"));
+  EXPECT_EQ(count(kyptest::ReadFile(dir / "err.log"), "CON.txt"), 1u) << kyptest::ReadFile(dir / "err.log");
+  EXPECT_NE(kyptest::ReadFile(dir / "err.log").find(root + "new/CON.txt：CON、PRN"), std::string::npos)
+      << kyptest::ReadFile(dir / "err.log");
+  fs::remove(root + "new/CON.txt");
   test::SaveSettings(test::MakeSettings(root, ""), root + "nooutput.fns");
   EXPECT_EQ(run({"/B", root + "nooutput.fns"}), 1);
   EXPECT_NE(kyptest::ReadFile(dir / "err.log").find("没有输出文件"), std::string::npos)

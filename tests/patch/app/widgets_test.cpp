@@ -712,5 +712,49 @@ TEST_F(FennickWindow, FilesPageOptionsRescansAndFolders) {
   app.ExitInstance(0);
 }
 
+// Names Windows cannot take in the new version: the message after the comparison of the open
+// names them; 刷新, 增加 and 删除 compare again without saying them again, a new one alone is
+// said; the build stops with a message naming the file and writes nothing.
+TEST_F(FennickWindow, NameFindingsSaidOnceAndTheBuildStops) {
+  kyptest::WriteFile(root + "new/CON.txt", "device");
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({root + "s.fns"}));
+  app.Frame()->resize(900, 600);
+  ASSERT_TRUE(kyptest::ShowActive(app.Frame()));
+  QApplication::processEvents();
+  auto* page = static_cast<CFilesPage*>(app.View()->Sheet()->Page(IDD_FILES_PAGE));
+  const std::string con = NameFindingLine({NameProblem::kReservedName, root + "new/CON.txt", ""});
+  auto said = [&](const std::string& line) {
+    int n = 0;
+    for (const auto& call : prompts.calls) n += call.kind == "message" && call.text.find(line) != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(said(con), 1);
+  page->OnFilesCommand(ID_FILES_REFRESH);
+  fs::create_directories(root + "old3");
+  prompts.paths.push_back(root + "old3");
+  kyptest::Click(page->Controls().Item(ID_OLDDIRS_ADD));
+  ASSERT_EQ(app.Doc()->Data()->oldDirs.size(), 3u);
+  kyptest::ClickRow(page->OldDirList(), 2);
+  kyptest::Click(page->Controls().Item(ID_OLDDIRS_REMOVE));
+  ASSERT_EQ(app.Doc()->Data()->oldDirs.size(), 2u);
+  EXPECT_EQ(said(con), 1);
+  kyptest::WriteFile(root + "new/aux.c", "device");
+  const size_t before = prompts.calls.size();
+  page->OnFilesCommand(ID_FILES_REFRESH);
+  ASSERT_EQ(prompts.calls.size(), before + 1);
+  EXPECT_EQ(prompts.calls.back().text, NameFindingLine({NameProblem::kReservedName, root + "new/aux.c", ""}));
+
+  prompts.paths.push_back(root + "out.exe");
+  QTest::keyClick(app.Frame()->windowHandle(), Qt::Key_B, Qt::ControlModifier);
+  EXPECT_FALSE(app.View()->Sheet()->BuildPage()->LastBuildSucceeded());
+  EXPECT_FALSE(fs::exists(root + "out.exe"));
+  ASSERT_FALSE(prompts.calls.empty());
+  EXPECT_EQ(prompts.calls.back().text.rfind(con + "\n", 0), 0u) << prompts.calls.back().text;
+  EXPECT_TRUE(prompts.calls.back().flags & mb::ICONERROR);
+  app.Doc()->SetModifiedFlag(false);
+  app.ExitInstance(0);
+}
+
 }  // namespace
 }  // namespace kyp::fennick

@@ -230,6 +230,51 @@ TEST_F(CompareTest, NamesWindowsCannotTakeAreReported) {
   EXPECT_EQ(headless.host.messages.size(), 1u);
 }
 
+// Names on disk that Windows cannot take, from the new side: each is named once, a comparison
+// again names only what is new; the settings keep what a build stops on. The entry spelled as
+// the settings' keeps its file and options beside a twin that comes first; "a\\b.txt" on disk
+// is no entry (it would read as sub-folder a's b.txt); a file beside a folder of its name is left
+// out; names that are not UTF-8 are outside code page 936, not twins.
+TEST_F(CompareTest, NamesWindowsCannotTakeOnDisk) {
+  CFileItem readme("readme.txt");
+  readme.SetOption(0, 2);
+  settings.files.AddItem(readme, false);
+  for (const char* f : {"new/readme.txt", "new/README.TXT", "new/a/b.txt", "new/a\\b.txt", "new/CON.txt",
+                        "new/a.txt.", "new/DATA/x.txt", "new/data", "new/bad\xFE", "new/bad\xFF"})
+    kyptest::WriteFile(dir / f, f);
+  kyptest::HeadlessScope headless;
+  ASSERT_TRUE(CompareVersions(settings, dir / "new"));
+  ASSERT_EQ(headless.host.messages.size(), 1u);
+  const std::string n = dir / "new/";
+  using P = NameProblem;
+  // In byte order, as the scan meets them.
+  const std::vector<NameFinding> findings = {{P::kReservedName, n + "CON.txt", ""},
+                                             {P::kCaseTwin, n + "README.TXT", n + "readme.txt"},
+                                             {P::kTrailingDotOrSpace, n + "a.txt.", ""},
+                                             {P::kForbiddenCharacter, n + "a\\b.txt", ""},
+                                             {P::kOutsideCp936, n + "bad\xFE", ""},
+                                             {P::kOutsideCp936, n + "bad\xFF", ""},
+                                             {P::kFileFolderTwin, n + "data", n + "DATA"}};
+  EXPECT_EQ(headless.host.messages[0].text, NameFindingsMessage(findings));
+  EXPECT_EQ(settings.nameFindings, findings);
+  EXPECT_EQ(FindingsStoppingBuild(settings.nameFindings).size(), 5u);
+  EXPECT_EQ(Entry("readme.txt").name, "readme.txt");
+  EXPECT_EQ(Entry("readme.txt").GetOption(0), 2);
+  EXPECT_EQ(Entry("a\\b.txt").name, "a\\b.txt");
+  EXPECT_EQ(Entry("DATA\\x.txt").name, "DATA\\x.txt");
+  EXPECT_EQ(settings.files.FindByName("data"), nullptr);
+  EXPECT_NE(settings.files.FindByName("bad\xFE"), settings.files.FindByName("bad\xFF"));
+
+  // Again: nothing new, nothing said; one more name: that one alone.
+  ASSERT_TRUE(CompareVersions(settings, dir / "new"));
+  EXPECT_EQ(headless.host.messages.size(), 1u);
+  kyptest::WriteFile(dir / "new/aux.c", "x");
+  ASSERT_TRUE(CompareVersions(settings, dir / "new"));
+  ASSERT_EQ(headless.host.messages.size(), 2u);
+  EXPECT_EQ(headless.host.messages[1].text, NameFindingsMessage({{P::kReservedName, n + "aux.c", ""}}));
+  EXPECT_EQ(settings.nameFindings.size(), findings.size() + 1);
+}
+
 // The zone checked on the file of the new version, then of each old version in order: one line
 // each, the file as found on the disk whatever the case of the name.
 TEST_F(CompareTest, ZoneCheckReportHasALinePerFolder) {
