@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 #include "buildtest.h"
 #include "common/compresspool.h"
+#include "common/fileutil.h"
 #include "common/sourceinput.h"
 #include "installer/build/setupbuilder.h"
 #include "watchdog.h"
@@ -28,30 +30,45 @@ class ReadOnce : public buildtest::BuildTest {
   kyptest::Watchdog watchdog_{std::chrono::seconds(120)};
 };
 
+// b.bin with two bytes 32 positions apart swapped: other bytes of the same length and the same
+// rotating checksum (the rotation comes round every 32 bytes).
+std::string SwappedUnseen(const std::string& b) {
+  for (size_t at = 100000; at + 32 < b.size(); ++at) {
+    std::string other = b;
+    std::swap(other[at], other[at + 32]);
+    if (other != b && ChecksumBytes(other.data(), other.size()) == ChecksumBytes(b.data(), b.size())) return other;
+  }
+  ADD_FAILURE() << "no swap keeps the checksum";
+  return b;
+}
+
 // Maximum compression, one version: b.bin, a near copy of a.bin, is rewritten at the same size
-// (still a near copy) right after a worker read it whole. The entry says the bytes the worker
-// compressed; the delta the build's thread encodes from the file as it is now is of other bytes,
-// so the file is stored whole, as the worker read it.
+// (still a near copy) right after a worker read it whole, also in a way its checksum cannot tell.
+// The entry says the bytes the worker compressed; the delta the build's thread encodes from the
+// file as it is now is of other bytes, so the file is stored whole, as the worker read it.
 TEST_F(ReadOnce, ADeltaOfBytesOtherThanTheEntrysIsNotKept) {
   AddVersion({"v1"});
   project.compression = 1;
   const std::string a = RandomBytes(200000, 11);
   const std::string b = Flipped(a, 1000);
   Put("v1", "a.bin", a);
-  Put("v1", "b.bin", b);
   Scan();
   const std::string path = Folder("v1") + "b.bin";
-  std::atomic<int> rewrites{0};
-  ScopedWorkerReadHook hook([&](const std::string& read) {
-    if (read == path && rewrites++ == 0) kyptest::WriteFile(path, Flipped(b, 150000));
-  });
-  ScopedBuildWorkers use(4);
-  Build();
-  kyptest::WriteFile(path, b);
-  ASSERT_TRUE(succeeded);
-  EXPECT_EQ(rewrites.load(), 1);
-  const auto r = ReadOk();  // b.bin rebuilt, its checksum held, and the same as the worker's read
-  EXPECT_EQ(r.Find(0, "b.bin")["kind"], "0");
+  for (const std::string& rewrite : {Flipped(b, 150000), SwappedUnseen(b)}) {
+    Put("v1", "b.bin", b);
+    Scan();
+    std::atomic<int> rewrites{0};
+    ScopedWorkerReadHook hook([&](const std::string& read) {
+      if (read == path && rewrites++ == 0) kyptest::WriteFile(path, rewrite);
+    });
+    ScopedBuildWorkers use(4);
+    Build();
+    kyptest::WriteFile(path, b);
+    ASSERT_TRUE(succeeded);
+    EXPECT_EQ(rewrites.load(), 1);
+    const auto r = ReadOk();  // b.bin rebuilt, its checksum held, and the same as the worker's read
+    EXPECT_EQ(r.Find(0, "b.bin")["kind"], "0");
+  }
 }
 
 // A small file rewritten during its one whole read (the seam comes between the read and the look
