@@ -83,6 +83,7 @@ class PatchWorkers : public fennicktest::PatchTest {
     run.progress = host_.progressHistory;
     run.pumps = host_.pumps - pumpsBefore;
     for (const auto& m : host_.messages) run.messages.push_back(m.text);
+    kyptest::Watchdog::Progress();  // each build ended: the limit bounds one build, not the test
     return run;
   }
 
@@ -144,6 +145,7 @@ class PatchWorkers : public fennicktest::PatchTest {
   bool Applies(const std::string& patch, const std::string& oldDir, const std::string& newDir) {
     std::string out;
     const int rc = ApplyToCopy(patch, oldDir, newDir, &out);
+    kyptest::Watchdog::Progress();
     EXPECT_EQ(rc, 0) << oldDir << ": " << out;
     return rc == 0;
   }
