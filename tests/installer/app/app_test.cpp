@@ -483,6 +483,8 @@ TEST_F(AppTest, CancelledRescanIsReported) {
     const bool opened = doc.OnOpenDocument(project);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&w, &release);
+    // No press followed the release: the key was let go, and the next press is a new one.
+    if (auto* qtHost = dynamic_cast<ui::QtHost*>(&Host())) qtHost->Escape().EndRepeatWait();
     return opened;
   };
   const std::string note = dir.str() + "src/（重新扫描已取消";
