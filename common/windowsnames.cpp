@@ -81,12 +81,13 @@ std::vector<NameFinding> FindingsStoppingBuild(const std::vector<NameFinding>& f
   return stopping;
 }
 
-void WindowsNameCheck::Keep(std::string_view name) {
-  const std::string path = WithSlashes(name);
+void WindowsNameCheck::Take(const std::string& path, bool met) {
   for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
     taken_.try_emplace(ToLowerText(std::string_view(path).substr(0, slash)), Entry{path.substr(0, slash), true, true});
-  taken_.try_emplace(ToLowerText(path), Entry{path, false, true});
+  taken_.try_emplace(ToLowerText(path), Entry{path, false, met});
 }
+
+void WindowsNameCheck::Keep(std::string_view name) { Take(WithSlashes(name), true); }
 
 void WindowsNameCheck::Prefer(std::string_view name) { preferred_.push_back(WithSlashes(name)); }
 
@@ -94,12 +95,8 @@ std::vector<bool> WindowsNameCheck::Check(const std::vector<std::string>& paths)
   // The project's spellings that this scan finds hold their names before the scan's order counts.
   if (!preferred_.empty()) {
     const std::unordered_set<std::string_view> found(paths.begin(), paths.end());
-    for (const std::string& p : preferred_) {
-      if (!found.count(p)) continue;
-      for (size_t slash = p.find('/'); slash != std::string::npos; slash = p.find('/', slash + 1))
-        taken_.try_emplace(ToLowerText(std::string_view(p).substr(0, slash)), Entry{p.substr(0, slash), true, true});
-      taken_.try_emplace(ToLowerText(p), Entry{p, false, false});
-    }
+    for (const std::string& p : preferred_)
+      if (found.count(p)) Take(p, false);
     preferred_.clear();
   }
   std::unordered_set<std::string> folderTwins;

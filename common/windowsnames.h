@@ -69,6 +69,9 @@ class WindowsNameCheck {
     bool folder;
     bool met;          // found by this scan, or held by the list
   };
+  // Takes the folders of `path` (with '/') and the file itself, unless taken already.
+  void Take(const std::string& path, bool met);
+
   std::unordered_map<std::string, Entry> taken_;   // folded path -> entry
   std::vector<std::string> preferred_;             // paths with '/'
   std::unordered_set<std::string> named_;          // folders whose problems were found

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/compress.h"
+#include "common/datahash.h"
+#include "common/fileversion.h"
 #include "common/sourceinput.h"
 #include "common/compresspool.h"
 #include "common/delta.h"
@@ -22,6 +24,7 @@
 #include "installer/model/version.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
+#include "platform/pe_exefile.h"
 #include "platform/resources.h"
 #include "platform/signals.h"
 #include "platform/tempfiles.h"
@@ -154,6 +157,7 @@ class CSetupBuilder::FileStore {
   void StoreData();
   // 11. The entry.
   void WriteEntry();
+  uint32_t VersionOfDataStored(std::array<uint8_t, 20>& out);
 
  private:
   // 5. Identical data stored earlier in this version.
@@ -628,6 +632,20 @@ void CSetupBuilder::FileStore::RememberData() {
   st_.storedSizes[v_].insert(c_.checksumLength);
 }
 
+// The version record of the bytes the entry stores: the file is read again for it, and other
+// bytes than the data's read found (a rewrite since) stop the build.
+uint32_t CSetupBuilder::FileStore::VersionOfDataStored(std::array<uint8_t, 20>& out) {
+  out.fill(0);
+  if (c_.hasChecksum && c_.checksumLength == 0) return 0;
+  std::vector<uint8_t> bytes;
+  CMappedFile file;
+  if (file.Open(c_.source)) bytes.assign(file.view(), file.view() + file.size());
+  if (c_.hasChecksum &&
+      (bytes.size() != c_.checksumLength || DataHash(bytes.data(), bytes.size()) != c_.hash))
+    RefuseChanged(c_.source);
+  return GetImageVersionData(bytes, out);
+}
+
 void CSetupBuilder::FileStore::WriteEntry() {
   FileEntry e = EntryFromItem(*item_);
   if (c_.state == FileCell::kStored || c_.state == FileCell::kDelta) {
@@ -647,8 +665,7 @@ void CSetupBuilder::FileStore::WriteEntry() {
       readOnly = ::stat(c_.source.c_str(), &sb) == 0 && !(sb.st_mode & S_IWUSR);
     }
     flags = keepExternal_ ? (flags | fileflag::kKeepExternal) : (flags & ~fileflag::kKeepExternal);
-    if (flags & fileflag::kSkipIfNewer)
-      flags = (flags & ~entryflag::kVersionMask) | GetFileVersionData(c_.source, e.versionData);
+    if (flags & fileflag::kSkipIfNewer) flags = (flags & ~entryflag::kVersionMask) | VersionOfDataStored(e.versionData);
     const bool hidden = hostpath::FileName(c_.source).rfind('.', 0) == 0;
     flags2 = hidden ? (flags2 | entryflag::kHidden2) : (flags2 & ~entryflag::kHidden2);
     flags2 = readOnly ? (flags2 | entryflag::kReadOnly2) : (flags2 & ~entryflag::kReadOnly2);

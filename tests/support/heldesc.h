@@ -101,7 +101,7 @@ HeldEscRun HoldEscThroughABuild(RealStopQuestion& prompts, const std::function<v
   limiter.start(limit);
   start();
   // The build runs inside the event that started it; it is over when its Build returned.
-  QTest::qWaitFor([&] { return r.stopped || r.gaveUp; }, limit + 60000);
+  if (!QTest::qWaitFor([&] { return r.stopped || r.gaveUp; }, limit + 60000)) ADD_FAILURE() << "the build did not end";
   prompts.key = nullptr;
   r.letGoAtQuestion = prompts.letGoAtQuestion;
   r.presses = esc.Presses();

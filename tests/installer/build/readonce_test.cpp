@@ -12,6 +12,7 @@
 #include "common/fileutil.h"
 #include "common/sourceinput.h"
 #include "installer/build/setupbuilder.h"
+#include "installer/model/fileitem.h"
 #include "watchdog.h"
 
 namespace kyp {
@@ -103,6 +104,31 @@ TEST_F(ReadOnce, ASmallFileRewrittenDuringItsWholeReadIsNotTakenAsRead) {
     }
     EXPECT_TRUE(TempFiles().empty());
   }
+}
+
+// A file whose entry carries its version record (skip when newer), rewritten right after a worker
+// read it whole: the record is taken from the file again, so other bytes than the stored data stop
+// the build naming the file, never a record of other bytes beside the data.
+TEST_F(ReadOnce, AVersionRecordOfOtherBytesStopsTheBuild) {
+  AddVersion({"v1"});
+  Put("v1", "a.txt", TextBytes(5000));
+  Put("v1", "tool.exe", RandomBytes(300000, 21));
+  Scan();
+  Item(0, "tool.exe").flags |= fileflag::kSkipIfNewer;
+  const std::string path = Folder("v1") + "tool.exe";
+  kyptest::WriteFile(project.outputPath, "earlier installer");
+  std::atomic<int> rewrites{0};
+  ScopedWorkerReadHook hook([&](const std::string& read) {
+    if (read == path && rewrites++ == 0) kyptest::WriteFile(path, RandomBytes(300000, 22));
+  });
+  ScopedBuildWorkers use(4);
+  Build();
+  EXPECT_EQ(rewrites.load(), 1);
+  ASSERT_FALSE(succeeded);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].text.find(path), std::string::npos) << host.messages[0].text;
+  EXPECT_EQ(kyptest::ReadFile(project.outputPath), "earlier installer");
+  EXPECT_TRUE(TempFiles().empty());
 }
 
 }  // namespace
