@@ -69,6 +69,7 @@ bool CSourceInput::Look(SourceRead& into) {
 
 bool CSourceInput::OpenSource(const std::string& path, int* error) {
   Abort();
+  ended_ = false;
   // Opened as CFile::Open opens for reading (not waiting on a pipe, refusing a folder), with the
   // one look at the file that the read needs anyway.
   int fd;
@@ -214,24 +215,36 @@ uint64_t CSourceInput::Seek(int64_t offset, SeekPosition from) {
   return position_;
 }
 
-SourceRead CSourceInput::Finish() {
+void CSourceInput::LookAtEnd() {
+  if (!open_ || inMemory_) return;
   EndPass();
+  ended_ = true;
+  endLooked_ = Look(end_);
+}
+
+SourceRead CSourceInput::Finish() {
+  LookAtEnd();
   SourceRead r = first_;
   r.steady = r.steady && steady_;
-  if (!inMemory_ && open_) {
-    if (!Look(r) || !(r.stamp == opened_)) r.steady = false;
+  if (ended_) {
+    r.hasTimes = end_.hasTimes;
+    r.times = end_.times;
+    r.readOnly = end_.readOnly;
+    if (!endLooked_ || !(end_.stamp == opened_)) r.steady = false;
     r.stamp = opened_;
   }
   return r;
 }
 
 void CSourceInput::Close() {
+  LookAtEnd();
   open_ = false;
   whole_ = {};
   CFile::Close();
 }
 
 void CSourceInput::Abort() {
+  LookAtEnd();
   open_ = false;
   whole_ = {};
   CFile::Abort();

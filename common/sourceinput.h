@@ -58,7 +58,8 @@ class CSourceInput : public CFile {
   // A read error raises the file exception, as reads do later.
   bool OpenSource(const std::string& path, int* error = nullptr);
   // The read so far: the first whole pass's checksum and length; not steady when a later whole
-  // pass read other bytes, or when the file's stamp is not the one it had when opened.
+  // pass read other bytes, or when the file's stamp is not the one it had when opened (for a
+  // read ended by Close or Abort, when it ended).
   SourceRead Finish();
 
   void Close() override;
@@ -76,6 +77,8 @@ class CSourceInput : public CFile {
   void EndPass();
   // The stamp, times and attributes of the open file now; false when it cannot say.
   bool Look(SourceRead& into);
+  // The look that ends a read of a file not held in memory (Finish, Close, Abort).
+  void LookAtEnd();
 
   bool open_ = false;
   bool regular_ = true;
@@ -94,6 +97,10 @@ class CSourceInput : public CFile {
   bool havePass_ = false;
   SourceRead first_;
   bool steady_ = true;
+  // What the file was when the read ended (a file read as the passes ask).
+  bool ended_ = false;
+  bool endLooked_ = false;
+  SourceRead end_;
 };
 
 // Called with the path of a file read whole at its opening, between that read and the look that

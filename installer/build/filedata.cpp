@@ -42,10 +42,6 @@ constexpr uint32_t kCompressionFast = 2;
   throw cCustomException(ReplaceFirstPercentS(ResString(IDS_TOO_LARGE_FOR_INSTALLER), what));
 }
 
-[[noreturn]] void RefuseChanged(const std::string& source) {
-  throw cCustomException(ReplaceFirstPercentS(ResString(IDS_SOURCE_CHANGED), source));
-}
-
 // The delta encoder of a build: its pumps go through the build's own (Esc, the cancel request,
 // quitting).
 class CBuildDeltaEncoder : public CReadingDeltaEncoder {
@@ -90,6 +86,10 @@ bool ReferenceHolds(const SourceRead& read, const FileCell& reference) {
 }
 
 }  // namespace
+
+void RefuseChangedSource(const std::string& source) {
+  throw cCustomException(ReplaceFirstPercentS(ResString(IDS_SOURCE_CHANGED), source));
+}
 
 bool HasFileEntry(const CFileItem& item) {
   return !(item.flags & fileflag::kDoNotInstall) || !item.startMenuName.empty() || !item.shortcutName.empty() ||
@@ -303,6 +303,11 @@ void CSetupBuilder::FileStore::CopyFrom(const FileCell& o) {
 }
 
 void CSetupBuilder::FileStore::UseRead(const SourceRead& read) {
+  // The entry's bytes, sums and times come from one read: one that saw the file change, or saw
+  // other bytes than the read that decided the sharing, stops the build.
+  if (!read.steady || (c_.hasChecksum && !(read.checksum == c_.checksum && read.hash == c_.hash &&
+                                           read.length == c_.checksumLength)))
+    RefuseChangedSource(c_.source);
   c_.hasChecksum = true;
   c_.checksum = read.checksum;
   c_.hash = read.hash;
@@ -334,14 +339,6 @@ bool CSetupBuilder::FileStore::TakeJob(CompressProgress progress, void* user) {
 
 bool CSetupBuilder::FileStore::ReadForSharing() {
   if (c_.hasChecksum) return true;
-  if (wantExternal_) {
-    uint64_t length = 0;
-    if (!ComputeFileChecksum(c_.source, c_.checksum, length, &c_.hash)) return false;
-    c_.hasChecksum = true;
-    c_.checksumLength = c_.sourceSize = length;
-    c_.hasTimes = false;
-    return true;
-  }
   if (TakeJob(&Record, &recorded_) && taken_->rc == kCompressOk && WorkerReadHolds(taken_->read)) {
     UseRead(taken_->read);
     return true;
@@ -350,9 +347,7 @@ bool CSetupBuilder::FileStore::ReadForSharing() {
     OpenSource();
     std::vector<uint8_t> buffer(32768);
     while (src_.Read(buffer.data(), buffer.size()) != 0) StopIfTerminationRequested();
-    const SourceRead read = src_.Finish();
-    if (!read.steady) RefuseChanged(c_.source);
-    UseRead(read);
+    UseRead(src_.Finish());
     return true;
   } catch (const CFileException&) {
     return false;
@@ -372,7 +367,7 @@ void CSetupBuilder::FileStore::CompressHere(std::unique_ptr<CSpillFile>* kept) {
                      : CompressBest(*target_, src_, kWholeInput, &CSetupBuilder::ProgressCallback, &b_, fast_, &read);
   ThrowIfFailed(r, c_.source, *target_);
   const SourceRead whole = src_.Finish();
-  if (!whole.steady || read != whole.length) RefuseChanged(c_.source);
+  if (read != whole.length) RefuseChangedSource(c_.source);
   UseRead(whole);
 }
 
@@ -512,10 +507,13 @@ void CSetupBuilder::FileStore::TryDeltas() {
     OpenScratchFile(scratch, st_.scratchPath);
     CBuildDeltaEncoder encoder(b_);
     encoder.SetScratchPaths(st_.deltaPaths[0], st_.deltaPaths[1], st_.deltaPaths[2]);
-    encoder.Encode(scratch, c_.source, o.source, 1, false);
+    SourceRead sourceRead, referenceRead;
+    encoder.EncodeRead(scratch, c_.source, o.source, 1, false, 0, 10000, sourceRead, referenceRead);
+    if (!sourceRead.steady) RefuseChangedSource(c_.source);
     const uint64_t d = encoder.TotalWritten();
     scratch.Close();
-    if (d < best && best - d > 500) {
+    // A trial against other bytes than the reference's stored data says nothing of the delta.
+    if (d < best && best - d > 500 && ReferenceHolds(referenceRead, o)) {
       best = d;
       candidate = j;
     }
@@ -583,14 +581,15 @@ std::unique_ptr<CSpillFile> CSetupBuilder::FileStore::DeltaAhead() {
   }
   if (o.rc != kCompressStopped) {
     ThrowIfFailed(o.rc, c_.source, *target_);
-    if (!o.read.steady) RefuseChanged(c_.source);
+    if (!o.read.steady) RefuseChangedSource(c_.source);
     whole_ = std::move(o.stream);
   }
   std::unique_ptr<CSpillFile> delta = std::move(o.rival.stream);
   const SourceRead& deltaRead = o.rival.source;
+  if (delta && !deltaRead.steady) RefuseChangedSource(c_.source);
   // The delta holds when it read the bytes the whole compression read, and its reference is the
   // data stored for the reference entry.
-  const bool deltaHolds = delta && deltaRead.steady && deltaRead.summed &&
+  const bool deltaHolds = delta && deltaRead.summed &&
                           (!whole_ || (deltaRead.checksum == o.read.checksum && deltaRead.hash == o.read.hash &&
                                         deltaRead.length == o.read.length)) &&
                           refCell_ && ReferenceHolds(o.rival.reference, *refCell_);
@@ -607,9 +606,9 @@ void CSetupBuilder::FileStore::EncodeDeltaHere() {
   SourceRead sourceRead, referenceRead;
   encoder.EncodeRead(*target_, c_.source, c_.reference, 3, true, b_.progress_.low, b_.progress_.high, sourceRead,
                      referenceRead);
-  const bool sameSource = sourceRead.steady && sourceRead.summed && sourceRead.checksum == c_.checksum &&
-                          sourceRead.hash == c_.hash && sourceRead.length == c_.checksumLength;
-  if (!sameSource && !whole_) RefuseChanged(c_.source);
+  const bool sameSource = sourceRead.summed && sourceRead.checksum == c_.checksum && sourceRead.hash == c_.hash &&
+                          sourceRead.length == c_.checksumLength;
+  if (!sourceRead.steady || (!sameSource && !whole_)) RefuseChangedSource(c_.source);
   // A delta of other bytes than the entry's, or against a reference that changed since it was
   // stored, is not kept: the file is stored whole.
   if (!sameSource || !ReferenceHolds(referenceRead, *refCell_)) ResetTarget();
@@ -642,7 +641,7 @@ uint32_t CSetupBuilder::FileStore::VersionOfDataStored(std::array<uint8_t, 20>& 
   if (file.Open(c_.source)) bytes.assign(file.view(), file.view() + file.size());
   if (c_.hasChecksum &&
       (bytes.size() != c_.checksumLength || DataHash(bytes.data(), bytes.size()) != c_.hash))
-    RefuseChanged(c_.source);
+    RefuseChangedSource(c_.source);
   return GetImageVersionData(bytes, out);
 }
 

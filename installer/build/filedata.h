@@ -85,6 +85,9 @@ FileEntry EntryFromItem(const CFileItem& item);
 // than a u16 can say, raises cCustomException naming the file.
 uint32_t WriteFileEntry(CFileTable& table, const FileEntry& entry, std::string_view productTitle);
 
+// Stops the build: the source file changed while the build read it (cCustomException).
+[[noreturn]] void RefuseChangedSource(const std::string& source);
+
 // 0 when both files open and have the same bytes; 1 otherwise (also when either cannot be read).
 // `eachMegabyte`, when set, is called after every megabyte compared (what it raises passes). A
 // termination signal during a build stops it (CUserException).

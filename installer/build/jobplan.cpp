@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <system_error>
 
 #include "common/delta.h"
@@ -31,15 +32,45 @@ unsigned BuildThreads() {
   return threads == 0 ? CCompressPool::DefaultThreads() : threads;
 }
 
+namespace {
+
+DeltaReadHookFn& DeltaReadHookSlot() {
+  static DeltaReadHookFn hook;
+  return hook;
+}
+
+// A delta's source: its reads pass the seam.
+class CDeltaSourceInput : public CSourceInput {
+ public:
+  size_t Read(void* buffer, size_t n) override {
+    const size_t k = CSourceInput::Read(buffer, n);
+    if (const DeltaReadHookFn& hook = DeltaReadHookSlot()) hook(GetFilePath(), GetPosition());
+    return k;
+  }
+};
+
+}  // namespace
+
+DeltaReadHookFn SetDeltaReadHook(DeltaReadHookFn hook) { return std::exchange(DeltaReadHookSlot(), std::move(hook)); }
+
 void CReadingDeltaEncoder::EncodeRead(CFile& out, const std::string& source, const std::string& reference,
                                       int windowShift, bool showProgress, int progressLow, int progressHigh,
                                       SourceRead& sourceRead, SourceRead& referenceRead) {
-  CSourceInput target, base;
-  for (auto [input, path] : {std::pair{&target, &source}, std::pair{&base, &reference}}) {
+  CDeltaSourceInput target;
+  CSourceInput base;
+  const std::pair<CSourceInput*, const std::string*> inputs[] = {{&target, &source}, {&base, &reference}};
+  for (auto [input, path] : inputs) {
     int err = 0;
     if (!input->OpenSource(*path, &err)) throw CFileException(CFileException::CauseFromErrno(err), *path, err);
   }
-  EncodeFiles(out, target, base, windowShift, showProgress, progressLow, progressHigh);
+  try {
+    EncodeFiles(out, target, base, windowShift, showProgress, progressLow, progressHigh);
+  } catch (const CFileException&) {
+    // A file that became shorter while it was read ends the encoder's read early.
+    for (auto [input, path] : inputs)
+      if (!input->Finish().steady) RefuseChangedSource(*path);
+    throw;
+  }
   sourceRead = target.Finish();
   referenceRead = base.Finish();
 }

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "common/compresspool.h"
 #include "common/delta.h"
 #include "common/sourceinput.h"
+#include "platform/scoped.h"
 
 namespace kyp {
 
@@ -47,13 +50,20 @@ unsigned BuildThreads();
 constexpr size_t kWorkerMemoryBound = size_t{2} << 20;
 
 // A delta encoder that reads its inputs once each through CSourceInput, so that what it encoded
-// is known by checksum and stamp.
+// is known by checksum and stamp. An input that ends early or changes while it is read raises the
+// changed-source error naming it.
 class CReadingDeltaEncoder : public CDeltaEncoder {
  public:
   void EncodeRead(CFile& out, const std::string& source, const std::string& reference, int windowShift,
                   bool showProgress, int progressLow, int progressHigh, SourceRead& sourceRead,
                   SourceRead& referenceRead);
 };
+
+// Called after each read of a delta's source file with its path and the position the read reached
+// (tests rewrite the file there). Returns the previous one.
+using DeltaReadHookFn = std::function<void(const std::string& path, uint64_t position)>;
+DeltaReadHookFn SetDeltaReadHook(DeltaReadHookFn hook);
+using ScopedDeltaReadHook = ScopedSeam<&SetDeltaReadHook>;
 
 // A later version's delta as the rival of its whole compression (CCompressPool::Job): encoded
 // against `reference` with the window the build stores deltas with, holding the reference's bytes

@@ -11,6 +11,7 @@
 #include "common/compresspool.h"
 #include "common/fileutil.h"
 #include "common/sourceinput.h"
+#include "installer/build/jobplan.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/model/fileitem.h"
 #include "watchdog.h"
@@ -129,6 +130,82 @@ TEST_F(ReadOnce, AVersionRecordOfOtherBytesStopsTheBuild) {
   EXPECT_NE(host.messages[0].text.find(path), std::string::npos) << host.messages[0].text;
   EXPECT_EQ(kyptest::ReadFile(project.outputPath), "earlier installer");
   EXPECT_TRUE(TempFiles().empty());
+}
+
+// The words of a build stopped by a source file that changed while it was read.
+std::string ChangedWords(const std::string& path) {
+  return "文件在读取时被改变了: " + path + "\n\n构建期间源文件不能被修改。请在它不再变化之后重新构建。";
+}
+
+// Two versions of a 3 MiB file one byte apart: the later one is stored as a delta. Its file changes
+// in place in the middle of the delta's read, its times put back (only the change time tells):
+// rewritten at the same size, or grown. Read on the build's thread or by a worker, the build stops
+// naming it, and the earlier installer stays; never an entry of mixed bytes or of the grown file.
+TEST_F(ReadOnce, AFileChangedDuringItsDeltaReadStopsTheBuild) {
+  AddVersion({"v1"});
+  AddVersion({"v2"});
+  constexpr size_t kSize = size_t{3} << 20;
+  const std::string first = RandomBytes(kSize, 31);
+  const std::string second = Flipped(first, 1000);
+  Put("v1", "big.bin", first);
+  const std::string path = Folder("v2") + "big.bin";
+  const struct {
+    const char* change;
+    std::string bytes;
+  } cases[] = {{"rewritten", Flipped(second, kSize - 1000)}, {"grown", second + "more bytes"}};
+  for (const auto& c : cases) {
+    for (const unsigned workers : {1u, 4u}) {
+      SCOPED_TRACE(std::string(c.change) + " workers " + std::to_string(workers));
+      Put("v2", "big.bin", second);
+      Scan();
+      kyptest::WriteFile(project.outputPath, "earlier installer");
+      std::atomic<bool> changed{false};
+      ScopedDeltaReadHook hook([&](const std::string& read, uint64_t position) {
+        if (read == path && position >= kSize / 2 && !changed.exchange(true))
+          buildtest::RewriteKeepingTimes(path, c.bytes);
+      });
+      ScopedBuildWorkers use(workers);
+      Build();
+      EXPECT_TRUE(changed.load());
+      ASSERT_FALSE(succeeded);
+      ASSERT_EQ(host.messages.size(), 1u);
+      EXPECT_EQ(host.messages[0].text, ChangedWords(path));
+      EXPECT_EQ(kyptest::ReadFile(project.outputPath), "earlier installer");
+      EXPECT_TRUE(TempFiles().empty());
+    }
+  }
+}
+
+// Maximum compression, one version: b.bin, a near copy of a.bin (both over 1 MiB), is cut short in
+// the middle of its trial delta's read, its times put back. The build stops with the changed-source
+// words naming it, not with an error about reading past the end of a file.
+TEST_F(ReadOnce, AFileCutShortDuringADeltaTrialStopsTheBuild) {
+  AddVersion({"v1"});
+  project.compression = 1;
+  constexpr size_t kSize = size_t{3} << 19;
+  const std::string a = RandomBytes(kSize, 41);
+  const std::string b = Flipped(a, 5000);
+  Put("v1", "a.bin", a);
+  const std::string path = Folder("v1") + "b.bin";
+  for (const unsigned workers : {1u, 4u}) {
+    SCOPED_TRACE(workers);
+    Put("v1", "b.bin", b);
+    Scan();
+    kyptest::WriteFile(project.outputPath, "earlier installer");
+    std::atomic<bool> cut{false};
+    ScopedDeltaReadHook hook([&](const std::string& read, uint64_t position) {
+      if (read == path && position >= kSize / 2 && !cut.exchange(true))
+        buildtest::RewriteKeepingTimes(path, b.substr(0, kSize / 4));
+    });
+    ScopedBuildWorkers use(workers);
+    Build();
+    EXPECT_TRUE(cut.load());
+    ASSERT_FALSE(succeeded);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, ChangedWords(path));
+    EXPECT_EQ(kyptest::ReadFile(project.outputPath), "earlier installer");
+    EXPECT_TRUE(TempFiles().empty());
+  }
 }
 
 }  // namespace
