@@ -146,6 +146,7 @@ bool CSourceInput::OpenSource(const std::string& path, int* error) {
   first_.hash = DataHash(whole_.data(), whole_.size());
   first_.length = have;
   first_.summed = true;
+  if (beforeLook_) std::exchange(beforeLook_, {})();
   if (const WholeReadHookFn& hook = WholeReadHookSlot()) hook(path_);
   // What the file says once read: the same stamp, or it changed while it was read.
   first_.steady = Look(first_) && first_.stamp == opened_ && have == opened_.size;
@@ -219,6 +220,7 @@ void CSourceInput::LookAtEnd() {
   if (!open_ || inMemory_) return;
   EndPass();
   ended_ = true;
+  if (beforeLook_) std::exchange(beforeLook_, {})();
   endLooked_ = Look(end_);
 }
 

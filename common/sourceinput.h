@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/datahash.h"
@@ -41,6 +42,10 @@ struct SourceRead {
   bool hasTimes = false;
   bool readOnly = false;
   std::array<uint8_t, 24> times{};
+  // Both read the file to its end and saw the same bytes.
+  bool SameContent(const SourceRead& o) const {
+    return summed && o.summed && checksum == o.checksum && hash == o.hash && length == o.length;
+  }
   // The same bytes of the same file.
   bool SameBytes(const SourceRead& o) const {
     return summed == o.summed && checksum == o.checksum && hash == o.hash && length == o.length && stamp == o.stamp;
@@ -57,6 +62,9 @@ class CSourceInput : public CFile {
   // Opens `path` for reading; false, with the system error in *error, when it cannot be opened.
   // A read error raises the file exception, as reads do later.
   bool OpenSource(const std::string& path, int* error = nullptr);
+  // Runs `fn` once, between the read of the bytes and the look that tells whether the file stayed
+  // as it was while it was read (set before OpenSource).
+  void SetBeforeLook(std::function<void()> fn) { beforeLook_ = std::move(fn); }
   // The read so far: the first whole pass's checksum and length; not steady when a later whole
   // pass read other bytes, or when the file's stamp is not the one it had when opened (for a
   // read ended by Close or Abort, when it ended).
@@ -98,6 +106,7 @@ class CSourceInput : public CFile {
   SourceRead first_;
   bool steady_ = true;
   // What the file was when the read ended (a file read as the passes ask).
+  std::function<void()> beforeLook_;
   bool ended_ = false;
   bool endLooked_ = false;
   SourceRead end_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "common/compress.h"
@@ -631,17 +632,39 @@ void CSetupBuilder::FileStore::RememberData() {
   st_.storedSizes[v_].insert(c_.checksumLength);
 }
 
-// The version record of the bytes the entry stores: the file is read again for it, and other
-// bytes than the data's read found (a rewrite since) stop the build.
+// The version record of the bytes the entry stores: the file is read again for it, keeping only what
+// the record needs, and other bytes than the data's read found (a rewrite since) stop the build.
 uint32_t CSetupBuilder::FileStore::VersionOfDataStored(std::array<uint8_t, 20>& out) {
   out.fill(0);
   if (c_.hasChecksum && c_.checksumLength == 0) return 0;
-  std::vector<uint8_t> bytes;
-  CMappedFile file;
-  if (file.Open(c_.source)) bytes.assign(file.view(), file.view() + file.size());
-  if (c_.hasChecksum &&
-      (bytes.size() != c_.checksumLength || DataHash(bytes.data(), bytes.size()) != c_.hash))
-    RefuseChangedSource(c_.source);
+  const auto holds = [&](uint64_t length, uint64_t hash) {
+    if (c_.hasChecksum && (length != c_.checksumLength || hash != c_.hash)) RefuseChangedSource(c_.source);
+  };
+  CVersionRecorder record;
+  CDataHash hash;
+  uint64_t length = 0;
+  CFile file;
+  if (file.Open(c_.source, CFile::modeRead | CFile::shareDenyNone)) {
+    try {
+      std::vector<uint8_t> buffer(size_t{1} << 20);
+      while (const size_t k = file.Read(buffer.data(), buffer.size())) {
+        StopIfTerminationRequested();
+        record.Add(buffer.data(), k);
+        hash.Update(buffer.data(), k);
+        length += k;
+      }
+    } catch (const CFileException&) {
+      length = ~uint64_t{0};
+    }
+  }
+  holds(length, hash.Digest());
+  if (length == ~uint64_t{0}) return 0;
+  if (const std::optional<uint32_t> found = record.Finish(length, out)) return *found;
+  // Resources that reach beyond what was kept: the record of the whole file.
+  CMappedFile whole;
+  const std::span<const uint8_t> bytes = whole.Open(c_.source) ? std::span<const uint8_t>(whole.view(), whole.size())
+                                                               : std::span<const uint8_t>();
+  holds(bytes.size(), DataHash(bytes.data(), bytes.size()));
   return GetImageVersionData(bytes, out);
 }
 

@@ -143,21 +143,25 @@ class PlanProgress {
 };
 
 // The data of a file must be the bytes its checksum was taken of: a read that saw other bytes
-// (the file rewritten since, at any size) stops the build.
-void RefuseIfChanged(const ReadPrint& read, const ReadPrint& summed, const std::string& path) {
-  if (!(read == summed)) throw SourceChanged{path};
+// (the file rewritten since, at any size) or saw the file change stops the build. A read that did
+// not take the whole file in order (a large reference read through its window) holds when it read
+// the file the summing read opened, and that stayed as it was.
+void RefuseIfChanged(const SourceRead& read, const SourceRead& summed, const std::string& path) {
+  const bool holds = read.summed ? read.SameContent(summed) : read.stamp == summed.stamp;
+  if (!read.steady || !holds) throw SourceChanged{path};
 }
 
-std::unique_ptr<CSpillFile> CompressWhole(const FileJob& job, const ReadPrint& summed, PlanProgress& progress,
+std::unique_ptr<CSpillFile> CompressWhole(const FileJob& job, const SourceRead& summed, PlanProgress& progress,
                                           int low, int high) {
-  CPrintingFile in;
-  in.OpenOrThrow(job.newPath, CFile::modeRead | CFile::shareDenyNone);
+  CSourceInput in;
+  if (int err = 0; !in.OpenSource(job.newPath, &err))
+    throw CFileException(CFileException::CauseFromErrno(err), job.newPath, err);
   auto out = std::make_unique<CSpillFile>(kPlanMemoryBound);
   progress.SetRange(low, high);
   CDeflater deflater;
   deflater.SetProgress([&progress](uint64_t done) { progress.Done(done); });
   deflater.Compress(*out, in);
-  RefuseIfChanged(in.Print(), summed, job.newPath);
+  RefuseIfChanged(in.Finish(), summed, job.newPath);
   return out;
 }
 
@@ -171,9 +175,9 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
   std::vector<PlanSlot> slots(std::max<size_t>(nOld, 1));
   for (size_t i = 0; i < slots.size(); ++i) slots[i].dir = i;
   const bool hasZones = !job.zones.empty();
-  auto sum = [&](const std::string& path, uint32_t& c, uint64_t& l, ReadPrint* print) {
-    return hasZones ? ComputeFileChecksumMasked(path, c, l, job.zones, print)
-                    : ComputePatchFileChecksum(path, c, l, print);
+  auto sum = [&](const std::string& path, uint32_t& c, uint64_t& l, SourceRead* read) {
+    return hasZones ? ComputeFileChecksumMasked(path, c, l, job.zones, read)
+                    : ComputePatchFileChecksum(path, c, l, read);
   };
 
   size_t distinct = 0;
@@ -181,28 +185,29 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
   uint64_t newLen = 0;
   // Every later read of the new file (its compression, its deltas) must see these bytes; its times
   // and version are taken with them.
-  ReadPrint summed;
-  ReadFacts facts;
-  facts.wantVersion = job.wantVersion;
-  if (!ComputeChecksumAndFacts(newPath, plan->newSum, newLen, job.zones, summed, facts, [&newPath] {
-        if (afterContentReadHook) afterContentReadHook(newPath);
-      })) {
+  SourceRead summed;
+  uint32_t version = 0;
+  std::array<uint8_t, 20> versionData{};
+  if (!ComputeChecksumAndFacts(newPath, plan->newSum, newLen, job.zones, summed, &version,
+                               job.wantVersion ? &versionData : nullptr, [&newPath] {
+                                 if (afterContentReadHook) afterContentReadHook(newPath);
+                               })) {
     // The new version's file cannot be read: the patch cannot carry it.
     const int err = errno;
     throw MissingInput{newPath, err ? err : ENOENT};
   }
-  if (facts.version & kVersionHasFixed) {
-    const uint8_t* v = facts.versionData.data();
+  if (version & kVersionHasFixed) {
+    const uint8_t* v = versionData.data();
     plan->version = FileVersionInfo{GetU32(v), GetU32(v + 4), GetU32(v + 8), GetU32(v + 12)};
   }
-  if (facts.hasTimes) {
-    const uint8_t* t = facts.times.data();
+  if (summed.hasTimes) {
+    const uint8_t* t = summed.times.data();
     plan->times = FileTimes{GetU64(t), GetU64(t + 8), GetU64(t + 16)};
   }
   if (newLen != job.size) throw SourceChanged{newPath};
   plan->newSize = Checked32(newLen, newPath);
   // The deltas must be made from the old bytes these checksums were taken of.
-  std::vector<ReadPrint> oldPrints(slots.size());
+  std::vector<SourceRead> oldReads(slots.size());
   if (job.added) {
     plan->someOldMissing = true;
     slots[0].present = true;
@@ -211,7 +216,7 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
     for (size_t i = 0; i < nOld; ++i) {
       uint32_t c;
       uint64_t l;
-      if (sum(job.oldPaths[i], c, l, &oldPrints[i])) {
+      if (sum(job.oldPaths[i], c, l, &oldReads[i])) {
         slots[i].present = true;
         slots[i].r.checksum = c;
         slots[i].r.size = Checked32(l, job.oldPaths[i]);
@@ -287,11 +292,9 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
     encoder.Encode(*delta, newPath, oldPath, job.zones, 1, true, lowK, highK);
     if (encoder.Status() != CDeltaEncoder::kDone)
       throw MissingInput{encoder.Status() == CDeltaEncoder::kNewMissing ? newPath : oldPath, ENOENT};
-    const ReadPrint& oldSummed = oldPrints[plan->kept[k].dir];
-    auto refuseIfOldChanged = [&] {
-      if (ReadPrint p; encoder.OldFilePrint(p)) RefuseIfChanged(p, oldSummed, oldPath);
-    };
-    RefuseIfChanged(encoder.NewFilePrint(), summed, newPath);
+    const SourceRead& oldSummed = oldReads[plan->kept[k].dir];
+    auto refuseIfOldChanged = [&] { RefuseIfChanged(encoder.OldFileRead(), oldSummed, oldPath); };
+    RefuseIfChanged(encoder.NewFileRead(), summed, newPath);
     refuseIfOldChanged();
     uint64_t length = encoder.TotalWritten();
     if (!job.fastest && length > size / 10) {
@@ -300,7 +303,7 @@ std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, 
       encoder.Encode(*second, newPath, oldPath, job.zones, 4, true, lowK, highK);
       const uint64_t l2 = encoder.TotalWritten();
       if (encoder.Status() == CDeltaEncoder::kDone) {
-        RefuseIfChanged(encoder.NewFilePrint(), summed, newPath);
+        RefuseIfChanged(encoder.NewFileRead(), summed, newPath);
         refuseIfOldChanged();
       }
       if (encoder.Status() == CDeltaEncoder::kDone && l2 > 0 && l2 < length) {

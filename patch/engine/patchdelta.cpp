@@ -1,11 +1,10 @@
 #include "patch/engine/patchdelta.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
-
-#include <sys/stat.h>
-#include <zlib.h>
 
 #include "common/compress.h"
 #include "common/fileversion.h"
@@ -25,116 +24,115 @@ uint32_t Rotl1(uint32_t s) { return (s << 1) | (s >> 31); }
 
 bool OpenShared(CFile& f, const std::string& path) { return f.Open(path, CFile::modeRead | CFile::shareDenyNone); }
 
-// A file that reports how much of it has been read after every read.
-class CReportingFile : public CPrintingFile {
+// Opens a source; false with errno set when it cannot be opened.
+bool OpenInput(CSourceInput& in, const std::string& path) {
+  int err = 0;
+  if (in.OpenSource(path, &err)) return true;
+  errno = err;
+  return false;
+}
+
+// A source that reports how much of it has been read after every read.
+class CReportingInput : public CSourceInput {
  public:
-  explicit CReportingFile(const CDeltaEncoder::ReadProgressFn* report) : report_(report) {}
+  explicit CReportingInput(const CDeltaEncoder::ReadProgressFn* report) : report_(report) {}
   size_t Read(void* buffer, size_t n) override {
-    const size_t got = CPrintingFile::Read(buffer, n);
-    read_ += got;
-    if (*report_) (*report_)(read_);
+    const size_t got = CSourceInput::Read(buffer, n);
+    if (*report_) (*report_)(GetPosition());
     return got;
-  }
-  uint64_t Seek(int64_t offset, SeekPosition from) override {
-    const uint64_t at = CPrintingFile::Seek(offset, from);
-    read_ = at;
-    return at;
   }
 
  private:
   const CDeltaEncoder::ReadProgressFn* report_;
-  uint64_t read_ = 0;
 };
 
-// `kept` (when not null) receives the bytes read, unmasked.
-bool ChecksumOpen(CFile& f, uint32_t& checksum, uint64_t& length, const CExcludedZoneArray* zones,
-                  ReadPrint* print, std::vector<uint8_t>* kept = nullptr) {
-  length = f.GetLength();
-  uint32_t crc = crc32(0, nullptr, 0);
+// Sums the open input from its start to its length in pieces, the zones (when given, resolved
+// against the file) masked; `record` (when given) takes the bytes as read. False when the file
+// ends early.
+bool SumInput(CSourceInput& in, uint32_t& checksum, const CExcludedZoneArray* zones, CVersionRecorder* record) {
+  const uint64_t length = in.GetLength();
   CExcludedZoneArray resolved;
   if (zones && !zones->empty()) {
     resolved = *zones;
-    resolved.ResolveAll(f);
+    resolved.ResolveAll(in);
   }
   std::vector<uint8_t> buf(kPiece);
-  if (kept) kept->reserve(static_cast<size_t>(length));
   uint32_t s = 0;
-  uint64_t offset = 0;
-  while (offset < length) {
+  for (uint64_t offset = 0; offset < length;) {
     StopIfTerminationRequested();
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, length - offset));
-    if (f.Read(buf.data(), n) != n) {
-      if (print) throw SourceChanged{f.GetFilePath()};
-      throw CFileException(CFileException::endOfFile, f.GetFilePath());
-    }
-    if (print) crc = static_cast<uint32_t>(crc32(crc, buf.data(), static_cast<uInt>(n)));
-    if (kept) kept->insert(kept->end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n));
+    if (in.Read(buf.data(), n) != n) return false;
+    if (record) record->Add(buf.data(), n);
     if (!resolved.empty()) resolved.MaskBuffer(buf.data(), offset, n);
     s = PatchChecksum(buf.data(), n, s);
     offset += n;
-  }
-  if (print) {
-    // Bytes beyond the length measured at the start: the file grew while it was read.
-    uint8_t more;
-    if (f.Read(&more, 1) != 0) throw SourceChanged{f.GetFilePath()};
-    *print = ReadPrint{length, crc};
   }
   checksum = s;
   return true;
 }
 
 bool Checksum(const std::string& path, uint32_t& checksum, uint64_t& length, const CExcludedZoneArray* zones,
-              ReadPrint* print) {
+              SourceRead* read) {
   checksum = 0;
   length = 0;
-  CFile f;
-  if (!OpenShared(f, path)) return false;
+  CSourceInput in;
   try {
-    return ChecksumOpen(f, checksum, length, zones, print);
+    if (!OpenInput(in, path)) return false;
+    uint32_t s = 0;
+    if (!SumInput(in, s, zones, nullptr)) {
+      if (read) throw SourceChanged{path};
+      return false;
+    }
+    if (read) {
+      *read = in.Finish();
+      if (!read->steady) throw SourceChanged{path};
+    }
+    checksum = s;
+    length = in.GetLength();
+    return true;
   } catch (const CFileException&) {
-    checksum = 0;
-    length = 0;
     return false;
   }
 }
 
-// A file read that can say what the file it opened is now, whatever its path names.
-class CLookingFile : public CFile {
- public:
-  bool Stamp(FileStamp& out) const {
-    struct stat sb;
-    if (::fstat(fd_, &sb) != 0) return false;
-    out = FileStampOf(sb);
-    return true;
-  }
-  bool Times(std::array<uint8_t, 24>& out) const { return GetOpenFileTimes(fd_, out); }
-};
-
 }  // namespace
 
 bool ComputeChecksumAndFacts(const std::string& path, uint32_t& checksum, uint64_t& length,
-                             const CExcludedZoneArray& zones, ReadPrint& print, ReadFacts& facts,
-                             const std::function<void()>& afterRead) {
+                             const CExcludedZoneArray& zones, SourceRead& read, uint32_t* version,
+                             std::array<uint8_t, 20>* versionData, const std::function<void()>& afterRead) {
   checksum = 0;
   length = 0;
-  CLookingFile f;
-  if (!OpenShared(f, path)) return false;
-  FileStamp opened;
-  std::vector<uint8_t> bytes;
+  CSourceInput in;
+  if (afterRead) in.SetBeforeLook(afterRead);
+  CVersionRecorder record;
+  uint32_t s = 0;
   try {
-    if (!f.Stamp(opened)) return false;
-    ChecksumOpen(f, checksum, length, &zones, &print, facts.wantVersion ? &bytes : nullptr);
+    if (!OpenInput(in, path)) return false;
+    if (!SumInput(in, s, &zones, versionData ? &record : nullptr)) throw SourceChanged{path};
+    // The times are those of the bytes read when the file stayed the one opened, as it was.
+    read = in.Finish();
   } catch (const CFileException&) {
-    checksum = 0;
-    length = 0;
     return false;
   }
-  if (afterRead) afterRead();
-  // The times are those of the bytes read when the file is still the one opened, as it was.
-  facts.hasTimes = f.Times(facts.times);
-  FileStamp now;
-  if (!f.Stamp(now) || !(now == opened)) throw SourceChanged{path};
-  if (facts.wantVersion) facts.version = GetImageVersionData(bytes, facts.versionData);
+  if (!read.steady) throw SourceChanged{path};
+  checksum = s;
+  length = in.GetLength();
+  if (versionData) {
+    std::optional<uint32_t> found = record.Finish(length, *versionData);
+    if (!found) {
+      // Resources that reach beyond what was kept: the record of the whole file as read again.
+      std::vector<uint8_t> bytes(static_cast<size_t>(length));
+      try {
+        in.SeekToBegin();
+        in.ReadExact(bytes.data(), bytes.size());
+      } catch (const CFileException&) {
+        throw SourceChanged{path};
+      }
+      if (!in.Finish().steady) throw SourceChanged{path};
+      found = GetImageVersionData(bytes, *versionData);
+    }
+    if (version) *version = *found;
+  }
   return true;
 }
 
@@ -150,36 +148,13 @@ uint32_t PatchChecksum(const void* data, size_t size, uint32_t seed) {
   return s;
 }
 
-bool ComputePatchFileChecksum(const std::string& path, uint32_t& checksum, uint64_t& length, ReadPrint* print) {
-  return Checksum(path, checksum, length, nullptr, print);
+bool ComputePatchFileChecksum(const std::string& path, uint32_t& checksum, uint64_t& length, SourceRead* read) {
+  return Checksum(path, checksum, length, nullptr, read);
 }
 
 bool ComputeFileChecksumMasked(const std::string& path, uint32_t& checksum, uint64_t& length,
-                               const CExcludedZoneArray& zones, ReadPrint* print) {
-  return Checksum(path, checksum, length, &zones, print);
-}
-
-size_t CPrintingFile::Read(void* buffer, size_t n) {
-  const size_t got = CFile::Read(buffer, n);
-  if (got > 0 && inOrder_) {
-    print_.crc = static_cast<uint32_t>(crc32(print_.crc, static_cast<const Bytef*>(buffer), static_cast<uInt>(got)));
-    print_.length += got;
-  }
-  return got;
-}
-
-uint64_t CPrintingFile::Seek(int64_t offset, SeekPosition from) {
-  const uint64_t at = CFile::Seek(offset, from);
-  // A read from the start begins a new print; one that skips about makes none (it can agree
-  // with no other read).
-  if (at == 0) {
-    print_ = ReadPrint{};
-    inOrder_ = true;
-  } else if (at != print_.length || !inOrder_) {
-    inOrder_ = false;
-    print_ = ReadPrint{~uint64_t{0}, 0};
-  }
-  return at;
+                               const CExcludedZoneArray& zones, SourceRead* read) {
+  return Checksum(path, checksum, length, &zones, read);
 }
 
 bool FilesEqualMasked(const std::string& pathA, const std::string& pathB, const CExcludedZoneArray& zones) {
@@ -212,13 +187,14 @@ void CDeltaEncoder::Encode(CFile& out, const std::string& newPath, const std::st
                            const CExcludedZoneArray& zones, int windowShift, bool showProgress, int progressLow,
                            int progressHigh) {
   status_ = kDone;
-  CReportingFile target(&readProgress_);
-  CFile reference;
-  if (!OpenShared(target, newPath)) {
+  newRead_ = oldRead_ = SourceRead{};
+  CReportingInput target(&readProgress_);
+  CSourceInput reference;
+  if (!target.OpenSource(newPath)) {
     status_ = kNewMissing;
     return;
   }
-  if (!OpenShared(reference, oldPath)) {
+  if (!reference.OpenSource(oldPath)) {
     status_ = kOldMissing;
     return;
   }
@@ -228,8 +204,6 @@ void CDeltaEncoder::Encode(CFile& out, const std::string& newPath, const std::st
     CExcludedZoneArray& z;
     ~Clear() { z.clear(); }
   } clear{zones_};
-  newPrint_ = oldPrint_ = ReadPrint{};
-  oldInOrder_ = true;
   try {
     EncodeFiles(out, target, reference, windowShift, showProgress && !readProgress_, progressLow, progressHigh);
   } catch (const CFileException& e) {
@@ -237,7 +211,8 @@ void CDeltaEncoder::Encode(CFile& out, const std::string& newPath, const std::st
     if (e.cause() == CFileException::endOfFile && e.fileName() == target.GetFilePath()) throw SourceChanged{newPath};
     throw;
   }
-  newPrint_ = target.Print();
+  newRead_ = target.Finish();
+  oldRead_ = reference.Finish();
 }
 
 void CDeltaEncoder::PumpMessages() {
@@ -245,12 +220,6 @@ void CDeltaEncoder::PumpMessages() {
 }
 
 void CDeltaEncoder::OnReferenceRead(uint8_t* data, size_t n, uint64_t fileOffset) {
-  if (oldInOrder_ && fileOffset == oldPrint_.length) {
-    oldPrint_.crc = static_cast<uint32_t>(crc32(oldPrint_.crc, data, static_cast<uInt>(n)));
-    oldPrint_.length += n;
-  } else {
-    oldInOrder_ = false;
-  }
   if (!zones_.empty()) zones_.MaskBuffer(data, fileOffset, n);
 }
 

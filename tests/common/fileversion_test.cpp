@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/bytes.h"
+#include "testutil.h"
 
 using namespace kyp;
 
@@ -97,4 +103,77 @@ TEST(VersionResource, FixedInformationAndTranslationUpToEachCut) {
     for (size_t i = 0; i < 4; ++i)
       EXPECT_EQ(out[16 + i], (r.result & kVersionHasTranslation) ? kTranslation[i] : 0xEE) << i;
   }
+}
+
+namespace {
+
+std::vector<uint8_t> FixtureBytes(const std::string& name) {
+  const std::string s = kyptest::ReadFile(std::string(KYP_PE_FIXTURES) + "/" + name);
+  return {s.begin(), s.end()};
+}
+
+// The record the recorder takes from `bytes` given in pieces of `piece` bytes.
+std::optional<uint32_t> Recorded(const std::vector<uint8_t>& bytes, size_t piece, std::array<uint8_t, 20>& out) {
+  CVersionRecorder record;
+  for (size_t at = 0; at < bytes.size(); at += piece)
+    record.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
+  return record.Finish(bytes.size(), out);
+}
+
+}  // namespace
+
+// The record taken from a file's bytes as they stream past is the one the whole file gives, however
+// the bytes arrive: images with their resources in the middle or last, 64-bit, with a large tail
+// after the sections, cut short, damaged, or no image at all.
+TEST(VersionRecorder, GivesTheWholeFilesRecordFromItsBytesInPieces) {
+  const std::vector<uint8_t> app = FixtureBytes("app.exe");
+  const std::vector<uint8_t> last = FixtureBytes("app_rsrc_last.exe");
+  ASSERT_GT(app.size(), 1024u);
+  auto with = [](std::vector<uint8_t> bytes, const std::function<void(std::vector<uint8_t>&)>& change) {
+    change(bytes);
+    return bytes;
+  };
+  // The section table of an image and its first entry's file data pointer.
+  auto sectionPointer = [](std::vector<uint8_t>& b) {
+    const size_t nt = GetU32(b.data() + 60);
+    return b.data() + nt + 24 + GetU16(b.data() + nt + 20) + 20;
+  };
+  // A damaged tree may ask for the whole file (none): its record is then taken from that.
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool mayAskWhole = false;
+  } cases[] = {
+      {"app", app},
+      {"resources last", last},
+      {"with symbols", FixtureBytes("app_symbols.exe")},
+      {"library", FixtureBytes("plain.dll")},
+      {"64-bit", FixtureBytes("selfreg64.dll")},
+      {"a long tail", with(app, [](auto& b) { b.resize(b.size() + (size_t{3} << 20), 0x5A); })},
+      {"cut in the resources", std::vector<uint8_t>(last.begin(), last.end() - 40)},
+      {"cut in the headers", std::vector<uint8_t>(app.begin(), app.begin() + 200)},
+      {"section data past the end", with(app, [&](auto& b) { PutU32(sectionPointer(b), 0x7FFFFFF0); })},
+      {"resource directory damaged", with(last, [](auto& b) { std::fill(b.end() - 2048, b.end(), 0xFF); }), true},
+      {"not an image", with(app, [](auto& b) { b[0] = 'N'; })},
+      {"two bytes", {'M', 'Z'}},
+      {"empty", {}},
+  };
+  for (const auto& c : cases) {
+    std::array<uint8_t, 20> whole{};
+    const uint32_t expected = GetImageVersionData(c.bytes, whole);
+    for (const size_t piece : {size_t{1}, size_t{333}, size_t{65536}, c.bytes.size() + 1}) {
+      SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+      std::array<uint8_t, 20> found{};
+      const std::optional<uint32_t> result = Recorded(c.bytes, piece, found);
+      if (!result && c.mayAskWhole) continue;
+      ASSERT_TRUE(result.has_value());
+      EXPECT_EQ(*result, expected);
+      EXPECT_EQ(found, whole);
+    }
+  }
+  // The fixture's version resource says file and product version 1.2.3.4.
+  std::array<uint8_t, 20> found{};
+  ASSERT_EQ(Recorded(app, 4096, found), std::optional<uint32_t>(kVersionHasFixed | kVersionHasTranslation));
+  EXPECT_EQ(std::vector<uint8_t>(found.begin(), found.begin() + 16),
+            (std::vector<uint8_t>{2, 0, 1, 0, 4, 0, 3, 0, 2, 0, 1, 0, 4, 0, 3, 0}));
 }
