@@ -225,6 +225,7 @@ void CSourceInput::LookAtEnd() {
 }
 
 SourceRead CSourceInput::Finish() {
+  EndPass();
   LookAtEnd();
   SourceRead r = first_;
   r.steady = r.steady && steady_;

@@ -1,6 +1,8 @@
 #include "patch/engine/patchbuilder.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,6 +209,55 @@ TEST_F(PatchBuild, MaskedComparisonFollowsPatternsPerFile) {
   EXPECT_FALSE(ComputePatchFileChecksum(Path("missing"), ca, la));
   EXPECT_EQ(ca, 0u);
   EXPECT_EQ(la, 0u);
+}
+
+// The delta encoder reads a new file over 1 MiB once. Changed in place in the middle of that read,
+// its modification time put back, the read says the file changed; rewritten at its size, it is not
+// of the checksum read's bytes either. Left alone, it is of those bytes.
+TEST_F(PatchBuild, ADeltaReadOfAFileChangedUnderItIsNotTakenForItsBytes) {
+  constexpr size_t kSize = size_t{3} << 20;
+  const std::string old = Bytes(kSize, 3);
+  std::string now = old;
+  now[1000] ^= 1;
+  std::string rewritten = now;
+  rewritten[kSize - 1000] ^= 1;
+  Put("old", old);
+  const std::string path = Path("new");
+  const struct {
+    const char* what;
+    std::string bytes;  // empty: left alone
+    bool steady, sameBytes;
+  } cases[] = {{"left alone", "", true, true}, {"rewritten", rewritten, false, false}, {"grown", now + "more", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("new", now);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    uint32_t sum = 0;
+    uint64_t length = 0;
+    SourceRead summed;
+    ASSERT_TRUE(ComputePatchFileChecksum(path, sum, length, &summed));
+    fennick::CDeltaEncoder encoder;
+    bool changed = false;
+    encoder.SetReadProgress([&](uint64_t read) {
+      if (c.bytes.empty() || changed || read < kSize / 2) return;
+      changed = true;
+      kyptest::WriteFile(path, c.bytes);
+      // Only the change time tells (put back until it has moved on from the file's own).
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      struct stat after {};
+      do {
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+      } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+    });
+    CMemFile out;
+    encoder.Encode(out, path, Path("old"), {}, 1);
+    ASSERT_EQ(encoder.Status(), fennick::CDeltaEncoder::kDone);
+    EXPECT_EQ(changed, !c.bytes.empty());
+    EXPECT_EQ(encoder.NewFileRead().steady, c.steady);
+    EXPECT_EQ(encoder.NewFileRead().SameContent(summed), c.sameBytes);
+  }
 }
 
 // A termination signal during a build stops the file reads (they can be long) with the build's
