@@ -134,3 +134,14 @@ TEST_F(EscapeKeyTest, TheTimerOrTheLostKeyboardEndsTheWait) {
   QApplication::sendEvent(&app, &deactivate);
   EXPECT_FALSE(esc.IsHeld());
 }
+
+// A late timer with nothing after it: the wait begins anew when it ends late, so the next timer
+// on time lets the key go (not the silence limit, a second later).
+TEST_F(EscapeKeyTest, ALateTimerWaitsOnceMoreFromItsEnd) {
+  ASSERT_TRUE(PressInPump(30000));
+  Release(30100);
+  WaitEnds(3 * kWait + EscapeKey::kLateMargin);
+  ASSERT_TRUE(esc.IsHeld());
+  WaitEnds(kWait);
+  EXPECT_FALSE(esc.IsHeld());
+}
