@@ -45,6 +45,7 @@ Needs the build_bench and kyp targets, and makensis (apt-get install -y nsis) un
 """
 
 import argparse
+import contextlib
 import json
 import os
 import random
@@ -69,6 +70,24 @@ def small_files(count):
     return [found[i % len(found)] for i in range(count)]
 
 
+@contextlib.contextmanager
+def scratch(prefix, keep):
+    """A scratch folder, removed afterwards unless kept."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    try:
+        yield work
+    finally:
+        if keep:
+            print("kept in", work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def print_load(load):
+    print("%6s load average %.1f %.1f %.1f before, %.1f %.1f %.1f after" % (("",) + tuple(load)))
+    sys.stdout.flush()
+
+
 COPY_SIZES = [int(4096 * 1.23 ** k) for k in range(19)]
 
 
@@ -83,8 +102,8 @@ def corpus(size):
 
 
 def copies_trees(count, work):
-    """A tree of `count` files in COPY_SIZES with copies, and the same tree without them: (with,
-    without, bytes copied, bytes)."""
+    """A tree of `count` files in COPY_SIZES with copies (work/copies), and the same tree without them
+    (work/nocopies): (bytes copied, bytes)."""
     rng = random.Random(19)
     blob = corpus(64 << 20)
     trees = (os.path.join(work, "copies"), os.path.join(work, "nocopies"))
@@ -110,7 +129,7 @@ def copies_trees(count, work):
             os.makedirs(folder, exist_ok=True)
             with open(os.path.join(folder, "%05d.bin" % i), "wb") as f:
                 f.write(data)
-    return trees[0], trees[1], copied, total
+    return copied, total
 
 
 def run_copies(args, bench, kyp, env):
@@ -118,15 +137,14 @@ def run_copies(args, bench, kyp, env):
     baseline = os.path.join(args.baseline_build_dir, "bench", "build_bench") if args.baseline_build_dir else None
     results = []
     for count in [int(c) for c in args.counts.split(",")]:
-        work = tempfile.mkdtemp(prefix="kyp_copies_bench_")
-        try:
+        with scratch("kyp_copies_bench_", args.keep) as work:
             projects, outs = {}, {}
             for name in ("copies", "nocopies"):
                 projects[name] = os.path.join(work, name + ".kpj")
                 outs[name] = os.path.join(work, name + ".exe")
                 subprocess.run([bench, "--save-project", projects[name], os.path.join(work, name),
                                 outs[name]], check=True)
-            _, _, copied, total = copies_trees(count, work)
+            copied, total = copies_trees(count, work)
             runs = {"copies": [], "nocopies": []}
             load_before = os.getloadavg()
             for i in range(max(1, args.repeat)):
@@ -158,13 +176,7 @@ def run_copies(args, bench, kyp, env):
                       count, row["mb"], row["copied_mb"], row["copies_wall"], row["copies_cpu"],
                       row["nocopies_wall"], row["nocopies_cpu"], row["copies_wall"] / row["nocopies_wall"],
                       row["copies_cpu"] / row["nocopies_cpu"], same_bytes))
-            print("%6s load average %.1f %.1f %.1f before, %.1f %.1f %.1f after" % (("",) + tuple(row["load"])))
-            sys.stdout.flush()
-        finally:
-            if args.keep:
-                print("kept in", work)
-            else:
-                shutil.rmtree(work, ignore_errors=True)
+            print_load(row["load"])
     print(json.dumps(results))
 
 
@@ -198,8 +210,7 @@ def main():
     rng = random.Random(40)
     results = []
     for count in [int(c) for c in args.counts.split(",")]:
-        work = tempfile.mkdtemp(prefix="kyp_small_bench_")
-        try:
+        with scratch("kyp_small_bench_", args.keep) as work:
             tree = os.path.join(work, "tree")
             os.makedirs(tree)
             project = os.path.join(work, "p.kpj")
@@ -281,13 +292,7 @@ def main():
                 print("%6s makensis bzip2 %.2f s (CPU %.2f), %d bytes (kyp %d): kyp /B / makensis wall %.2f" % (
                     "", row["nsis_bzip2_wall"], row["nsis_bzip2_cpu"], row["nsis_bzip2_size"],
                     os.path.getsize(out), wall / row["nsis_bzip2_wall"]))
-            print("%6s load average %.1f %.1f %.1f before, %.1f %.1f %.1f after" % (("",) + tuple(row["load"])))
-            sys.stdout.flush()
-        finally:
-            if args.keep:
-                print("kept in", work)
-            else:
-                shutil.rmtree(work, ignore_errors=True)
+            print_load(row["load"])
     print()
     print("%8s %12s %12s %12s %8s %12s" % ("files", "re-scan ms/k", "kyp /B ms/k", "engine ms/k", "ratio",
                                            "whole runs"))

@@ -35,18 +35,6 @@ class StoreData : public buildtest::BuildTest {
   kyptest::Watchdog watchdog_{std::chrono::seconds(120)};
 };
 
-// Other bytes of the same length and the same rotating checksum: two bytes 32 positions apart
-// swapped (the rotation comes round every 32 bytes; a carry can still tell, so a swap is sought).
-std::string ChecksumTwin(const std::string& b) {
-  for (size_t at = 1000; at + 32 < b.size(); ++at) {
-    std::string other = b;
-    std::swap(other[at], other[at + 32]);
-    if (other != b && ChecksumBytes(other.data(), other.size()) == ChecksumBytes(b.data(), b.size())) return other;
-  }
-  ADD_FAILURE() << "no swap keeps the checksum";
-  return b;
-}
-
 // A FILETIME from a file time.
 uint64_t FileTime(const struct timespec& t) {
   return static_cast<uint64_t>(t.tv_sec) * 10000000 + static_cast<uint64_t>(t.tv_nsec) / 100 + 116444736000000000ull;
@@ -60,7 +48,7 @@ TEST_F(StoreData, ADeltaAgainstAReferenceRewrittenSinceItWasStoredIsNotKept) {
   AddVersion({"v1"});
   AddVersion({"v2"});
   const std::string a = RandomBytes(200000, 31);
-  const std::string twin = ChecksumTwin(a);
+  const std::string twin = buildtest::ChecksumTwin(a, 1000);
   std::string b = twin;
   b[5000] = static_cast<char>(b[5000] ^ 1);
   b += "grown";  // another size: nothing reads it before its delta does
