@@ -29,12 +29,23 @@ differ only a little are where finding identical data must not compare every fil
 The machine's load average is printed with each count: times taken on a busy machine compare only
 within one run.
 
+`--shape copies` makes a tree of each count's files in 19 sizes (4 KB to 171 KB, pieces of real
+files from /usr/lib), about a third of the files (and of the bytes) exact copies of an earlier file
+of their size, and the same tree without the copies. `kyp /B` builds each
+tree --repeat times, taking turns (all workers): the medians of wall and CPU time (user plus
+system) and the ratios of the tree with copies to the one without. Every installer of a tree must
+be the same bytes: kyp /B's and the engine's (build_bench --engine-only) with one worker and with
+eight, and with --baseline-build-dir another build's engine with one and eight workers too. Only
+kyp /B and build_bench are needed.
+
 Usage: bench/smallfiles/run.py [--build-dir DIR] [--counts 5000,20000,50000] [--repeat N] [--keep]
-                               [--no-nsis] [--sizes MIN-MAX] [--shape real|records|lines]
+                               [--no-nsis] [--sizes MIN-MAX] [--shape real|records|lines|copies]
+                               [--baseline-build-dir DIR]
 Needs the build_bench and kyp targets, and makensis (apt-get install -y nsis) unless --no-nsis.
 """
 
 import argparse
+import contextlib
 import json
 import os
 import random
@@ -59,6 +70,116 @@ def small_files(count):
     return [found[i % len(found)] for i in range(count)]
 
 
+@contextlib.contextmanager
+def scratch(prefix, keep):
+    """A scratch folder, removed afterwards unless kept."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    try:
+        yield work
+    finally:
+        if keep:
+            print("kept in", work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def print_load(load):
+    print("%6s load average %.1f %.1f %.1f before, %.1f %.1f %.1f after" % (("",) + tuple(load)))
+    sys.stdout.flush()
+
+
+COPY_SIZES = [int(4096 * 1.23 ** k) for k in range(19)]
+
+
+def corpus(size):
+    """About `size` bytes of real files under /usr/lib, one after another."""
+    paths, _ = pick_files("/usr/lib", lambda n: True, size, max_size=4 << 20)
+    data = bytearray()
+    for path in paths:
+        with open(path, "rb") as f:
+            data += f.read()
+    return bytes(data)
+
+
+def copies_trees(count, work):
+    """A tree of `count` files in COPY_SIZES with copies (work/copies), and the same tree without them
+    (work/nocopies): (bytes copied, bytes)."""
+    rng = random.Random(19)
+    blob = corpus(64 << 20)
+    trees = (os.path.join(work, "copies"), os.path.join(work, "nocopies"))
+    earlier = {}  # size -> pieces so far
+    copied = total = 0
+
+    def piece(size):
+        at = rng.randrange(len(blob) - size)
+        return blob[at:at + size]
+
+    for i in range(count):
+        size = COPY_SIZES[i % len(COPY_SIZES)]
+        same_size = earlier.setdefault(size, [])
+        copy = same_size and rng.random() < 1 / 3
+        data = rng.choice(same_size) if copy else piece(size)
+        if copy:
+            copied += size
+        else:
+            same_size.append(data)
+        total += size
+        for tree in trees[:1] if copy else trees:
+            folder = os.path.join(tree, "d%02d" % (i // 200))
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "%05d.bin" % i), "wb") as f:
+                f.write(data)
+    return copied, total
+
+
+def run_copies(args, bench, kyp, env):
+    """The --shape copies measurement (see the module's text)."""
+    baseline = os.path.join(args.baseline_build_dir, "bench", "build_bench") if args.baseline_build_dir else None
+    results = []
+    for count in [int(c) for c in args.counts.split(",")]:
+        with scratch("kyp_copies_bench_", args.keep) as work:
+            projects, outs = {}, {}
+            for name in ("copies", "nocopies"):
+                projects[name] = os.path.join(work, name + ".kpj")
+                outs[name] = os.path.join(work, name + ".exe")
+                subprocess.run([bench, "--save-project", projects[name], os.path.join(work, name),
+                                outs[name]], check=True)
+            copied, total = copies_trees(count, work)
+            runs = {"copies": [], "nocopies": []}
+            load_before = os.getloadavg()
+            for i in range(max(1, args.repeat)):
+                for name in (("copies", "nocopies") if i % 2 == 0 else ("nocopies", "copies")):
+                    os.sync()
+                    runs[name].append(time_v([kyp, projects[name], "/O", outs[name], "/B"], env=env))
+            load_after = os.getloadavg()
+            same_bytes = True
+            for name in ("copies", "nocopies"):
+                for engine in [bench] + ([baseline] if baseline else []):
+                    for workers in ("1", "8"):
+                        other = os.path.join(work, "engine.exe")
+                        subprocess.run([engine, "--engine-only", projects[name], other], check=True,
+                                       stdout=subprocess.DEVNULL,
+                                       env=dict(os.environ, KYP_BENCH_WORKERS=workers))
+                        if not same(outs[name], other):
+                            print("%s: %s with %s workers built other bytes" % (name, engine, workers))
+                            same_bytes = False
+            row = {"files": count, "mb": total / 1048576.0, "copied_mb": copied / 1048576.0,
+                   "same_bytes": same_bytes, "load": [round(x, 1) for x in load_before + load_after]}
+            for name in ("copies", "nocopies"):
+                row[name + "_wall"] = statistics.median(r[0] for r in runs[name])
+                row[name + "_cpu"] = statistics.median(r[1] for r in runs[name])
+                row[name + "_walls"] = [r[0] for r in runs[name]]
+                row[name + "_cpus"] = [r[1] for r in runs[name]]
+            results.append(row)
+            print("%6d files %6.1f MB (%.1f MB copies): with copies %.2f s wall, %.2f s CPU; without %.2f s "
+                  "wall, %.2f s CPU; ratio wall %.2f, CPU %.2f; same bytes: %s" % (
+                      count, row["mb"], row["copied_mb"], row["copies_wall"], row["copies_cpu"],
+                      row["nocopies_wall"], row["nocopies_cpu"], row["copies_wall"] / row["nocopies_wall"],
+                      row["copies_cpu"] / row["nocopies_cpu"], same_bytes))
+            print_load(row["load"])
+    print(json.dumps(results))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build-dir", default=os.path.join(ROOT, "build"))
@@ -67,10 +188,13 @@ def main():
     ap.add_argument("--keep", action="store_true")
     ap.add_argument("--no-nsis", action="store_true", help="without makensis")
     ap.add_argument("--sizes", help="MIN-MAX: every file cut to a size in this range")
-    ap.add_argument("--shape", choices=("real", "records", "lines"), default="real",
-                    help="real files (default), or files made as numbered records or lines")
+    ap.add_argument("--shape", choices=("real", "records", "lines", "copies"), default="real",
+                    help="real files (default), files made as numbered records or lines, or two trees "
+                    "with and without copies")
+    ap.add_argument("--baseline-build-dir", help="with --shape copies: another build whose engine must "
+                    "make the same bytes")
     args = ap.parse_args()
-    if not args.no_nsis:
+    if not args.no_nsis and args.shape != "copies":
         makensis_path()
     bench = os.path.join(args.build_dir, "bench", "build_bench")
     kyp = os.path.join(args.build_dir, "bin", "kyp")
@@ -78,13 +202,15 @@ def main():
         if not os.path.exists(path):
             sys.exit("%s not built" % path)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=tempfile.mkdtemp(prefix="kyp_cfg_"))
+    if args.shape == "copies":
+        run_copies(args, bench, kyp, env)
+        return
 
     sizes = [int(x) for x in args.sizes.split("-")] if args.sizes else None
     rng = random.Random(40)
     results = []
     for count in [int(c) for c in args.counts.split(",")]:
-        work = tempfile.mkdtemp(prefix="kyp_small_bench_")
-        try:
+        with scratch("kyp_small_bench_", args.keep) as work:
             tree = os.path.join(work, "tree")
             os.makedirs(tree)
             project = os.path.join(work, "p.kpj")
@@ -166,13 +292,7 @@ def main():
                 print("%6s makensis bzip2 %.2f s (CPU %.2f), %d bytes (kyp %d): kyp /B / makensis wall %.2f" % (
                     "", row["nsis_bzip2_wall"], row["nsis_bzip2_cpu"], row["nsis_bzip2_size"],
                     os.path.getsize(out), wall / row["nsis_bzip2_wall"]))
-            print("%6s load average %.1f %.1f %.1f before, %.1f %.1f %.1f after" % (("",) + tuple(row["load"])))
-            sys.stdout.flush()
-        finally:
-            if args.keep:
-                print("kept in", work)
-            else:
-                shutil.rmtree(work, ignore_errors=True)
+            print_load(row["load"])
     print()
     print("%8s %12s %12s %12s %8s %12s" % ("files", "re-scan ms/k", "kyp /B ms/k", "engine ms/k", "ratio",
                                            "whole runs"))

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <utility>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 
+#include "common/datahash.h"
 #include "common/delta.h"
 #include "common/fileutil.h"
 #include "installer/build/buildstate.h"
@@ -94,6 +101,75 @@ class CWorkerDeltaEncoder : public CReadingDeltaEncoder {
   uint64_t half_;
 };
 
+// The (size, hash) keys of the files of each copy group, found once each, in the group's order,
+// by whichever worker needs one first.
+class CCopyGroups {
+ public:
+  explicit CCopyGroups(std::vector<std::vector<std::string>> paths) : groups_(paths.size()) {
+    for (size_t g = 0; g < paths.size(); ++g) {
+      groups_[g].paths = std::move(paths[g]);
+      groups_[g].keys.resize(groups_[g].paths.size());
+    }
+  }
+
+  // Whether an earlier member of group g has the bytes of member `pos` by key (the build compares
+  // the files before it shares them). Every member's key up to `pos` is read first.
+  bool HasEarlierCopy(size_t g, size_t pos, const std::function<void()>& keepGoing) {
+    Group& group = groups_[g];
+    std::unique_lock<std::mutex> lock(group.mutex);
+    while (group.claimed <= pos) {
+      const size_t p = group.claimed++;
+      lock.unlock();
+      const std::optional<DataKey> key = KeyOf(group.paths[p]);
+      lock.lock();
+      group.keys[p] = key;
+      if (key) {
+        // Workers may finish their reads out of order: the earliest member with the key counts.
+        const auto [it, added] = group.first.try_emplace(*key, p);
+        if (!added) it->second = std::min(it->second, p);
+      }
+      if (++group.done == group.claimed) group.found.notify_all();
+      lock.unlock();
+      keepGoing();
+      lock.lock();
+    }
+    // Members claimed by other workers are being read: they finish without waiting on anything.
+    group.found.wait(lock, [&] { return group.done >= group.claimed; });
+    const std::optional<DataKey>& own = group.keys[pos];
+    return own && group.first.at(*own) < pos;
+  }
+
+ private:
+  struct Group {
+    std::vector<std::string> paths;
+    std::vector<std::optional<DataKey>> keys;
+    std::unordered_map<DataKey, size_t, DataKeyHash> first;
+    size_t claimed = 0;  // members before this one are being read or read
+    size_t done = 0;     // members read
+    std::mutex mutex;
+    std::condition_variable found;
+  };
+
+  static std::optional<DataKey> KeyOf(const std::string& path) {
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return std::nullopt;
+    try {
+      std::vector<uint8_t> buffer(65536);
+      CDataHash hash;
+      uint64_t length = 0;
+      while (const size_t n = file.Read(buffer.data(), buffer.size())) {
+        hash.Update(buffer.data(), n);
+        length += n;
+      }
+      return DataKey{length, hash.Digest()};
+    } catch (...) {
+      return std::nullopt;
+    }
+  }
+
+  std::vector<Group> groups_;
+};
+
 }  // namespace
 
 CCompressPool::Job::Rival DeltaRival(std::shared_ptr<CReferenceBudget> budget, std::string source,
@@ -153,7 +229,11 @@ JobPlan CSetupBuilder::PlanJobs() const {
   plan.threads = BuildThreads();
   plan.fast = project.compression == kCompressionFast;
   plan.download = st.downloadMode;
+  plan.shares = !plan.fast && !st.spanning;
   if (plan.threads <= 1) return plan;
+  // Copy groups by version, size and storage (a download package or the data); only a group of
+  // two or more members is kept.
+  std::map<std::tuple<size_t, uint64_t, bool>, std::vector<size_t>> copies;
   for (size_t i = 0; i < st.sources.size(); ++i) {
     bool first = true;
     std::string reference;  // the first stored version's file: a later one's likely delta reference
@@ -175,12 +255,20 @@ JobPlan CSetupBuilder::PlanJobs() const {
         if (!first)
           for (const auto& [length, earlierPath] : earlier)
             if (length == size) job.sameSize.push_back(earlierPath);
+        if (first && plan.shares && size >= kCopyCheckFrom)
+          copies[{v, size, wantPackage}].push_back(plan.jobs.size());
         plan.jobs.push_back(std::move(job));
       }
       if (stat.regular) earlier.emplace_back(size, path);
       if (reference.empty() && !external) reference = path;
       first = false;
     }
+  }
+  size_t groups = 0;
+  for (const auto& [key, members] : copies) {
+    if (members.size() < 2) continue;
+    for (const size_t k : members) plan.jobs[k].copyGroup = groups;
+    ++groups;
   }
   return plan;
 }
@@ -203,10 +291,28 @@ void CSetupBuilder::StartCompressPool() {
   DropPrepared();
   // Shared by the workers' delta encoders; it lives as long as the last job that holds it.
   auto budget = std::make_shared<CReferenceBudget>(kWorkerReferenceBudget);
+  // A member of a copy group whose key an earlier member has is not compressed: the build shares
+  // the earlier one's data once it has compared the files (or compresses it after all).
+  std::vector<std::vector<std::string>> groupPaths;
+  std::vector<size_t> groupPos(st.plan.jobs.size(), 0);
+  for (size_t k = 0; k < st.plan.jobs.size(); ++k) {
+    const PlannedJob& p = st.plan.jobs[k];
+    if (p.copyGroup == SIZE_MAX) continue;
+    if (p.copyGroup >= groupPaths.size()) groupPaths.resize(p.copyGroup + 1);
+    groupPos[k] = groupPaths[p.copyGroup].size();
+    groupPaths[p.copyGroup].push_back(p.path);
+  }
+  auto copyGroups = std::make_shared<CCopyGroups>(std::move(groupPaths));
   std::vector<CCompressPool::Job> jobs;
   jobs.reserve(st.plan.jobs.size());
-  for (const PlannedJob& p : st.plan.jobs) {
+  for (size_t k = 0; k < st.plan.jobs.size(); ++k) {
+    const PlannedJob& p = st.plan.jobs[k];
     CCompressPool::Job job{p.path, st.plan.fast, nullptr, p.stamp.size};
+    if (p.copyGroup != SIZE_MAX && groupPos[k] > 0) {
+      job.unneeded = [copyGroups, g = p.copyGroup, pos = groupPos[k]](const std::function<void()>& keepGoing) {
+        return copyGroups->HasEarlierCopy(g, pos, keepGoing);
+      };
+    }
     if (!p.sameSize.empty()) {
       job.unneeded = [sameSize = p.sameSize, self = p.path](const std::function<void()>& keepGoing) {
         for (const std::string& other : sameSize)

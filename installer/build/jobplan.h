@@ -1,7 +1,8 @@
 // The plan of the jobs a build gives its workers, and compression prepared ahead of a build.
 //
 // For each source file, the first version whose item stores data names the file the build will
-// most likely compress; sharing may still make it unneeded (the result then goes unused). A later
+// most likely compress; sharing may still make it unneeded (the result then goes unused), and a file
+// whose size and hash an earlier job's file of that version has is not compressed at all. A later
 // version whose file differs from every earlier one will most likely be a delta of the first
 // stored one, stored whole instead when that is smaller: the worker encodes that delta, then
 // compresses the file whole until it reaches the delta's size (one of the same size as an earlier
@@ -32,6 +33,9 @@ struct PlannedJob {
   FileStamp stamp;                    // the file as the build's lookup found it
   std::string reference;              // a later version's likely delta reference (empty: none)
   std::vector<std::string> sameSize;  // earlier versions' files of its size
+  // Same-version files stored alike and of one size form a group (SIZE_MAX: none): a member whose
+  // bytes an earlier member has is shared, not compressed.
+  size_t copyGroup = SIZE_MAX;
   bool operator==(const PlannedJob&) const = default;
 };
 
@@ -39,12 +43,17 @@ struct JobPlan {
   unsigned threads = 0;
   bool fast = false;
   bool download = false;
+  bool shares = false;  // the build shares identical data within a version
   std::vector<PlannedJob> jobs;
   bool operator==(const JobPlan&) const = default;
 };
 
 // Threads that compress: the worker-count setting, or one per core.
 unsigned BuildThreads();
+
+// Files from this size on are checked for copies of earlier ones before they are compressed
+// (smaller ones cost about as much to read again as to compress).
+constexpr uint64_t kCopyCheckFrom = 4096;
 
 // Bytes a worker's result keeps in memory before it moves to a scratch file.
 constexpr size_t kWorkerMemoryBound = size_t{2} << 20;

@@ -347,6 +347,8 @@ TEST_F(CompressPool, LargeJobsStartAheadOfTheirTurn) {
     const char* what;
     std::vector<uint64_t> sizes;
     std::set<size_t> started;  // before the build takes anything
+    std::vector<uint64_t> weights = {};  // none: 1 each
+    uint64_t budget = 100;
   } cases[] = {
       {"two large jobs last", {kMB, kMB, kMB, kMB, 10 * kMB, 10 * kMB}, {0, 4, 5}},
       {"three large jobs: one worker is left for the jobs in turn", {kMB, kMB, 9 * kMB, 10 * kMB, 11 * kMB}, {0, 3, 4}},
@@ -355,6 +357,10 @@ TEST_F(CompressPool, LargeJobsStartAheadOfTheirTurn) {
       {"a job small against the rest",
        {kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, kMB, 2 * kMB},
        {0, 1, 2}},
+      // The first large job holds 50 of the 60 the results may keep: the second does not fit
+      // beside it and waits, and the jobs in turn take the worker it would have had.
+      {"a large job beyond the memory budget", {kMB, kMB, kMB, kMB, 10 * kMB, 10 * kMB}, {0, 1, 4},
+       {1, 1, 1, 1, 50, 50}, 60},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -376,7 +382,7 @@ TEST_F(CompressPool, LargeJobsStartAheadOfTheirTurn) {
           --running;
           return std::make_unique<Done>();
         },
-        threads, 1, std::vector<uint64_t>(sizes.size(), 1), 100, sizes);
+        threads, 1, c.weights.empty() ? std::vector<uint64_t>(sizes.size(), 1) : c.weights, c.budget, sizes);
     while (running.load() + work.IdleWorkers() != threads) std::this_thread::yield();
     {
       std::lock_guard lock(mutex);

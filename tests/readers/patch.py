@@ -428,6 +428,8 @@ def apply(patch, folder):
             elif old is None:
                 actions.append((e["name"], "not installed"))
                 continue
+            elif e["flags"] & 2 and e["options"][2] == 3:
+                rec = e["versions"][0]  # an unknown version replaced by the whole file
             else:
                 raise PatchError("%s: installed version unknown" % e["name"])
         blob = data[rec["offset"]:rec["offset"] + rec["length"]]

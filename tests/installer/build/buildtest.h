@@ -12,9 +12,11 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "common/buildreport.h"
+#include "common/fileutil.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/build/stubs/kyp_stubs.h"
 #include "installer/model/project.h"
@@ -62,6 +64,20 @@ inline std::string RandomBytes(size_t n, unsigned seed) {
   std::string s(n, '\0');
   for (auto& c : s) c = static_cast<char>(rng() & 0xFF);
   return s;
+}
+
+// Other bytes of the same length and the same rotating checksum (ChecksumBytes): two bytes 32
+// positions apart, from `from` on, swapped (the rotation comes round every 32 bytes; a carry can
+// still tell, so a swap that keeps the checksum is sought).
+inline std::string ChecksumTwin(const std::string& b, size_t from) {
+  for (size_t at = from; at + 32 < b.size(); ++at) {
+    std::string other = b;
+    std::swap(other[at], other[at + 32]);
+    if (other != b && kyp::ChecksumBytes(other.data(), other.size()) == kyp::ChecksumBytes(b.data(), b.size()))
+      return other;
+  }
+  ADD_FAILURE() << "no swap keeps the checksum";
+  return b;
 }
 
 // The change time of a file, in nanoseconds.

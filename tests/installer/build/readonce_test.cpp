@@ -32,18 +32,6 @@ class ReadOnce : public buildtest::BuildTest {
   kyptest::Watchdog watchdog_{std::chrono::seconds(120)};
 };
 
-// b.bin with two bytes 32 positions apart swapped: other bytes of the same length and the same
-// rotating checksum (the rotation comes round every 32 bytes).
-std::string SwappedUnseen(const std::string& b) {
-  for (size_t at = 100000; at + 32 < b.size(); ++at) {
-    std::string other = b;
-    std::swap(other[at], other[at + 32]);
-    if (other != b && ChecksumBytes(other.data(), other.size()) == ChecksumBytes(b.data(), b.size())) return other;
-  }
-  ADD_FAILURE() << "no swap keeps the checksum";
-  return b;
-}
-
 // Maximum compression, one version: b.bin, a near copy of a.bin, is rewritten at the same size
 // (still a near copy) right after a worker read it whole, also in a way its checksum cannot tell.
 // The entry says the bytes the worker compressed; the delta the build's thread encodes from the
@@ -56,7 +44,7 @@ TEST_F(ReadOnce, ADeltaOfBytesOtherThanTheEntrysIsNotKept) {
   Put("v1", "a.bin", a);
   Scan();
   const std::string path = Folder("v1") + "b.bin";
-  for (const std::string& rewrite : {Flipped(b, 150000), SwappedUnseen(b)}) {
+  for (const std::string& rewrite : {Flipped(b, 150000), buildtest::ChecksumTwin(b, 100000)}) {
     Put("v1", "b.bin", b);
     Scan();
     std::atomic<int> rewrites{0};

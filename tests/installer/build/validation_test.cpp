@@ -52,6 +52,7 @@ TEST_F(Validation, NamesWindowsCannotTakeAreRefused) {
   EXPECT_TRUE(rows.lines.empty());
   EXPECT_EQ(Texts(), std::vector<std::string>{NameFindingsMessage({{NameProblem::kTrailingDotOrSpace, "b.txt ", ""},
                                                                    {NameProblem::kReservedName, "sub\\nul.tar.gz", ""}})});
+  ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR);
 }
 

@@ -996,4 +996,24 @@ TEST_F(PatchBuild, FileOverFourGigabytesIsRefusedBeforeItIsRead) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// A file whose installed version the patch does not know is replaced by the whole new file when
+// its option says so (the patch carries it); a known version is still patched.
+TEST_F(PatchBuild, AnUnknownVersionIsReplacedWholeWhenItsOptionSaysSo) {
+  Put("old1/a.txt", std::string(3000, 'o') + "first version");
+  Put("new/a.txt", std::string(3000, 'o') + "second version");
+  Put("unknown/a.txt", "a version no folder holds");
+  CPatchData s = Settings(Path("p.exe"));
+  s.oldDirs = {Path("old1")};
+  CFileItem a("a.txt");
+  a.SetOption(fileopt::kIfUnknown, fileopt::kUnknownInstall);
+  s.files.AddItem(a, false);
+  CPatchBuilder builder;
+  builder.Build(s, nullptr);
+  ASSERT_TRUE(host_.messages.empty()) << host_.messages[0].text;
+  for (const char* installed : {"old1", "unknown"}) {
+    std::string result;
+    EXPECT_EQ(Apply(Path("p.exe"), installed, &result), 0) << installed << ": " << result;
+  }
+}
+
 }  // namespace

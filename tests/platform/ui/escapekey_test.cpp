@@ -134,3 +134,18 @@ TEST_F(EscapeKeyTest, TheTimerOrTheLostKeyboardEndsTheWait) {
   QApplication::sendEvent(&app, &deactivate);
   EXPECT_FALSE(esc.IsHeld());
 }
+
+// A late timer with nothing after it: the wait begins anew from its end and the timer runs again,
+// so its next end, on time, lets the key go (a wait for the release would otherwise end only at
+// the silence limit).
+TEST_F(EscapeKeyTest, ALateTimerWaitsOnceMoreFromItsEnd) {
+  int looks = 0;
+  // The release's wait begins at 1000 on the clock; the timer's first end comes late, the ends after
+  // it at once.
+  esc.SetClock([&looks] { return ++looks == 1 ? qint64{1000} : qint64{1000 + 3 * kWait + EscapeKey::kLateMargin}; });
+  ASSERT_TRUE(PressInPump(30000));
+  Release(30100);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !esc.IsHeld(); }, 10000));
+  EXPECT_GE(looks, 4);  // the release, the late end (twice), the end after it
+  esc.SetClock([this] { return now; });
+}
