@@ -326,9 +326,11 @@ TEST_F(FennickAppTest, ProgramExitStatusOfBatchRuns) {
   };
   for (const auto& n : names) {
     SCOPED_TRACE(n.files[0]);
-    for (const std::string& f : n.files) kyptest::WriteFile(root + f, "x");
+    // The files come after the settings are saved (these cannot hold a name outside code page
+    // 936); the run compares afresh.
     fs::remove(root + "names.exe");
     test::SaveSettings(test::MakeSettings(root, root + "names.exe"), root + "names.fns");
+    for (const std::string& f : n.files) kyptest::WriteFile(root + f, "x");
     const int status = run({"/B", root + "names.fns"});
     const std::string err = kyptest::ReadFile(dir / "err.log");
     EXPECT_EQ(status, n.status) << err;
