@@ -43,33 +43,56 @@ std::optional<NameProblem> EntryNameProblem(std::string_view entry) {
   return std::nullopt;
 }
 
-std::string NameFindingLine(const NameFinding& finding) {
-  switch (finding.problem) {
-    case NameProblem::kCaseTwin:
-      return ReplacePercentS(ResString(IDS_NAMES_DIFFER_IN_CASE), {finding.name, finding.clashesWith});
-    case NameProblem::kFileFolderTwin:
-      return ReplacePercentS(ResString(IDS_NAMES_FILE_FOLDER_CASE), {finding.name, finding.clashesWith});
-    case NameProblem::kOutsideCp936: return ReplaceFirstPercentS(ResString(IDS_NAME_NOT_CP936), finding.name);
-    case NameProblem::kForbiddenCharacter:
-      return ReplaceFirstPercentS(ResString(IDS_NAME_FORBIDDEN_CHARACTER), finding.name);
-    case NameProblem::kReservedName: return ReplaceFirstPercentS(ResString(IDS_NAME_RESERVED), finding.name);
-    case NameProblem::kTrailingDotOrSpace:
-      return ReplaceFirstPercentS(ResString(IDS_NAME_TRAILING_DOT_SPACE), finding.name);
+std::string ShownName(std::string_view name) {
+  std::string shown;
+  for (size_t start = 0;;) {
+    const size_t slash = name.find('/', start);
+    shown += EscapeUnprintable(name.substr(start, slash == std::string_view::npos ? slash : slash - start), "\\");
+    if (slash == std::string_view::npos) return shown;
+    shown += '\\';
+    start = slash + 1;
   }
-  return finding.name;
 }
 
-std::vector<std::string> NameFindingLines(const std::vector<NameFinding>& findings) {
+std::string NameFindingLine(const NameFinding& finding) {
+  const std::string name = ShownName(finding.name), other = ShownName(finding.clashesWith);
+  if (finding.oldVersionOnly) return ReplaceFirstPercentS(ResString(IDS_NAME_OLD_VERSION_ONLY), name);
+  switch (finding.problem) {
+    case NameProblem::kCaseTwin: return ReplacePercentS(ResString(IDS_NAMES_DIFFER_IN_CASE), {name, other});
+    case NameProblem::kFileFolderTwin: return ReplacePercentS(ResString(IDS_NAMES_FILE_FOLDER_CASE), {name, other});
+    case NameProblem::kOutsideCp936: return ReplaceFirstPercentS(ResString(IDS_NAME_NOT_CP936), name);
+    case NameProblem::kForbiddenCharacter:
+      return ReplaceFirstPercentS(ResString(IDS_NAME_FORBIDDEN_CHARACTER), name);
+    case NameProblem::kReservedName: return ReplaceFirstPercentS(ResString(IDS_NAME_RESERVED), name);
+    case NameProblem::kTrailingDotOrSpace: return ReplaceFirstPercentS(ResString(IDS_NAME_TRAILING_DOT_SPACE), name);
+  }
+  return name;
+}
+
+namespace {
+// The lines of the first `count` findings, each folder's line before its findings.
+std::vector<std::string> LinesOf(const std::vector<NameFinding>& findings, size_t count) {
   std::vector<std::string> lines;
-  lines.reserve(findings.size());
-  for (const NameFinding& f : findings) lines.push_back(NameFindingLine(f));
+  const std::string* folder = nullptr;
+  for (size_t i = 0; i < findings.size() && i < count; ++i) {
+    const NameFinding& f = findings[i];
+    if (!f.folder.empty() && (!folder || *folder != f.folder))
+      lines.push_back(ReplaceFirstPercentS(ResString(IDS_NAMES_IN_FOLDER), EscapeUnprintable(f.folder)));
+    folder = &f.folder;
+    lines.push_back(NameFindingLine(f));
+  }
   return lines;
+}
+}  // namespace
+
+std::vector<std::string> NameFindingLines(const std::vector<NameFinding>& findings) {
+  return LinesOf(findings, findings.size());
 }
 
 std::string NameFindingsMessage(const std::vector<NameFinding>& findings) {
   constexpr size_t kShown = 20;
   std::string text;
-  for (size_t i = 0; i < findings.size() && i < kShown; ++i) text += (i ? "\n" : "") + NameFindingLine(findings[i]);
+  for (const std::string& line : LinesOf(findings, kShown)) text += (text.empty() ? "" : "\n") + line;
   if (findings.size() > kShown) text += "\n...";
   return text;
 }

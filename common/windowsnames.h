@@ -2,7 +2,8 @@
 // device names, names ending in a dot or a space, names code page 936 cannot hold (the installer
 // and the patch store names in it), and two names that differ only in case (one file there, or a
 // file and a folder that cannot both exist). The scans name them in their report; a build stops
-// on all but the case twins, which the scan leaves out.
+// on all but the case twins of two files, of which the scan leaves one out, and the names only an
+// old version holds that the patch has no need to store.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace kyp {
@@ -25,22 +27,38 @@ enum class NameProblem : uint8_t {
 };
 
 struct NameFinding {
-  NameProblem problem = NameProblem::kOutsideCp936;
-  std::string name;         // as found
-  std::string clashesWith;  // a case twin's name that is kept; empty for the other problems
+  NameFinding(NameProblem problem = NameProblem::kOutsideCp936, std::string name = {}, std::string clashesWith = {},
+              std::string folder = {}, bool oldVersionOnly = false)
+      : problem(problem), name(std::move(name)), clashesWith(std::move(clashesWith)), folder(std::move(folder)),
+        oldVersionOnly(oldVersionOnly) {}
+  NameProblem problem;
+  std::string name;         // as found, relative to `folder`, '/' between folder levels
+  std::string clashesWith;  // a case twin's name that is kept (as `name`); empty for the other problems
+  std::string folder;       // the folder scanned (a host path ending with '/'); empty when not said
+  // A name of an old version only that Windows cannot hold (not one that code page 936 cannot
+  // hold, which the patch could not name): no such file exists on a Windows machine, so the patch
+  // has nothing to do with it and says it as a note.
+  bool oldVersionOnly;
   bool operator==(const NameFinding&) const = default;
-  // A build stops on it; a case twin is left out by the scan instead.
-  bool StopsBuild() const { return problem != NameProblem::kCaseTwin && problem != NameProblem::kFileFolderTwin; }
+  // A build stops on it. A case twin of a file is left out by the scan instead; a file and a
+  // folder cannot both be installed, so their build stops.
+  bool StopsBuild() const { return problem != NameProblem::kCaseTwin && !oldVersionOnly; }
 };
 
 // What Windows finds wrong with the name of one folder entry (a file's or a folder's own name,
 // without folder levels), or nothing.
 std::optional<NameProblem> EntryNameProblem(std::string_view entry);
 
-// The report line of a finding (the texts of both programs' string tables), and those of a list.
+// A found name as a person can find it: '\' between folder levels, and what a terminal or a
+// window would not show as it is on disk (bytes that are not UTF-8, control characters, a '\' of
+// an entry's own) as escapes ("\xff").
+std::string ShownName(std::string_view name);
+// The report line of a finding (the texts of both programs' string tables), its names shown
+// relative to its folder; and the lines of a list, where the folder of the findings that follow
+// comes first as a line of its own whenever it changes.
 std::string NameFindingLine(const NameFinding& finding);
 std::vector<std::string> NameFindingLines(const std::vector<NameFinding>& findings);
-// One message of the findings' lines (the first twenty, then "..."); empty without findings.
+// One message of the findings' lines (the first twenty findings, then "..."); empty without findings.
 std::string NameFindingsMessage(const std::vector<NameFinding>& findings);
 // The findings a build stops on.
 std::vector<NameFinding> FindingsStoppingBuild(const std::vector<NameFinding>& findings);

@@ -121,14 +121,16 @@ std::string StagedName(const std::string& name, const std::string& suffix) {
 void SweepStagedFiles(const std::string& target) {
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
-  const std::string prefix = "." + StagedStem(slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
-  ForEachOwnEntry(folder, prefix, false, [&](const std::string& name) {
-    // .<name>.<suffix>.<pid>-<host>
-    if (name.size() < prefix.size() + kSuffixLength + 2) return;
-    const std::string_view suffix = std::string_view(name).substr(prefix.size(), kSuffixLength);
+  // Whatever output they were for: a build killed on its way to another name left them here too.
+  ForEachOwnEntry(folder, ".", false, [&](const std::string& name) {
+    // .<stem>.<suffix>.<pid>-<host>
+    const size_t tagDot = name.rfind('.');
+    if (tagDot == std::string::npos || tagDot < kSuffixLength + 3) return;
+    const size_t suffixAt = tagDot - kSuffixLength;
+    if (name[suffixAt - 1] != '.') return;
+    const std::string_view suffix = std::string_view(name).substr(suffixAt, kSuffixLength);
     if (suffix.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz") != std::string_view::npos) return;
-    if (name[prefix.size() + kSuffixLength] != '.') return;
-    if (!WriterGone(std::string_view(name).substr(prefix.size() + kSuffixLength + 1))) return;
+    if (!WriterGone(std::string_view(name).substr(tagDot + 1))) return;
     ::unlink((folder + name).c_str());
   });
 }

@@ -29,7 +29,8 @@ void SweepTempFolders();
 // rest within a file name's 255 bytes, its beginning (cut between characters) + "~" + a hash of
 // the whole name.
 std::string StagedName(const std::string& name, const std::string& suffix);
-// Removes the staged files of `target` (a path) that the user's ended processes left beside it.
+// Removes the staged files that the user's ended processes of this host left in the folder of
+// `target` (a path), of whatever destination.
 void SweepStagedFiles(const std::string& target);
 
 }  // namespace kyp

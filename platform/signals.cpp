@@ -34,6 +34,12 @@ void CatchTerminationSignals() {
 
 bool TerminationRequested() { return g_terminationRequested != 0; }
 
+void TakeTerminationSignalsFirst() {
+  CatchTerminationSignals();
+  if (const char* at = std::getenv("KYP_SIGNAL_AT_START"))
+    if (const int signal = std::atoi(at); signal > 0) ::raise(signal);
+}
+
 void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 TerminationHold::TerminationHold() { ++g_terminationHolds; }

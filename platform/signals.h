@@ -10,6 +10,11 @@ namespace kyp {
 // and unfinished files go and the program can end with its own status.
 void CatchTerminationSignals();
 bool TerminationRequested();
+// The first thing a program does: CatchTerminationSignals, so that a signal during start-up
+// (loading resources, making the window) stops the program with its own status as one during the
+// build does. With KYP_SIGNAL_AT_START set to a signal number the process then sends itself that
+// signal, which lets a test make a signal come at this earliest moment.
+void TakeTerminationSignalsFirst();
 
 // A write past the file-size limit (ulimit -f) fails with EFBIG, which the program reports like any
 // write error, so that its unfinished files go; SIGXFSZ would end it on the spot instead.

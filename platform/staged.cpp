@@ -71,7 +71,7 @@ void CStagedFile::Create(const std::string& destination) {
   const size_t slash = target_.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  // What killed builds of this output left goes first.
+  // What killed builds left in this folder goes first.
   SweepStagedFiles(target_);
   static std::atomic<unsigned> counter{0};
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";

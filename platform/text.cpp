@@ -153,6 +153,33 @@ std::u32string Utf8ToUtf32(std::string_view s) {
   return out;
 }
 
+std::string EscapeUnprintable(std::string_view text, std::string_view alsoEscaped) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  auto escape = [&](std::string_view bytes) {
+    for (const char b : bytes) {
+      const unsigned char u = static_cast<unsigned char>(b);
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  };
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp;
+    size_t n = DecodeOne(text, i, cp);
+    // Overlong forms and surrogates are not UTF-8 either.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (n > 1 && (cp < kLeast[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)) n = 0;
+    const std::string_view one = text.substr(i, n ? n : 1);
+    const bool control = n && (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F));
+    if (!n || control || (n == 1 && alsoEscaped.find(one[0]) != std::string_view::npos)) escape(one);
+    else out += one;
+    i += one.size();
+  }
+  return out;
+}
+
 std::string Utf32ToUtf8(std::u32string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -216,6 +243,7 @@ char32_t FoldCase(char32_t c) {
   if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;                // Greek
   if (c >= 0x410 && c <= 0x42F) return c + 32;                              // Cyrillic
   if (c >= 0x400 && c <= 0x40F) return c + 80;
+  if (c >= 0x2160 && c <= 0x216F) return c + 16;                            // Roman numerals
   if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;                            // full-width A-Z
   return c;
 }

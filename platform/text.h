@@ -44,7 +44,8 @@ std::string Utf32ToUtf8(std::u32string_view text);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view text);
 
-// Simple case folding of one code point (ASCII, Latin, Greek, Cyrillic, full-width letters).
+// Simple case folding of one code point (ASCII, Latin, Greek, Cyrillic, Roman numerals, full-width
+// letters).
 char32_t FoldCase(char32_t c);
 // Compares two UTF-8 texts without regard to case: <0, 0, >0.
 int CompareNoCase(std::string_view a, std::string_view b);
@@ -99,6 +100,10 @@ std::optional<std::string> RelativeInside(std::string_view path, std::string_vie
 std::string HostToStored(std::string_view hostPath, std::string_view baseFolder);
 // The reverse: ".\rest" becomes baseFolder + rest with '/' separators when baseFolder is not empty.
 std::string StoredToHost(std::string_view stored, std::string_view baseFolder);
+
+// The text as a person can read it on a terminal or in a window: bytes that are not UTF-8, control
+// characters and the ASCII characters of `alsoEscaped` as "\xff", one escape a byte.
+std::string EscapeUnprintable(std::string_view text, std::string_view alsoEscaped = {});
 
 // Replaces every line feed by the two characters "\n" and drops carriage returns.
 std::string EscapeNewlines(std::string_view text);

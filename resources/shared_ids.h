@@ -131,6 +131,8 @@
 #define IDS_NAME_RESERVED               9967    // "%s" a name found
 #define IDS_NAME_TRAILING_DOT_SPACE     9968    // "%s" a name found
 #define IDS_NAMES_FILE_FOLDER_CASE      9969    // "%s" a name found, "%s" the earlier name
+#define IDS_NAME_OLD_VERSION_ONLY       9976    // "%s" a name found in an old version only
+#define IDS_NAMES_IN_FOLDER             9977    // "%s" the folder whose names follow
 #define IDS_UNATTENDED_ANSWER           9962    // "%s" the answer taken (one of the three below)
 #define IDS_ANSWER_NO                   9963
 #define IDS_ANSWER_CANCEL               9964

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/reportrows.h"
+#include "platform/host.h"
 #include "platform/hostpath.h"
 #include "platform/resources.h"
 #include "platform/ui/docview.h"
@@ -140,6 +141,11 @@ void CBuildPageBase::KeepKeyboard() {
 }
 
 void CBuildPageBase::AddLine(const std::string& text) { rows_.AddRow(Q(text)); }
+
+void CBuildPageBase::AddFailureLine(const std::string& text) {
+  AddLine(text);
+  if (IsUnattended()) Host().MessageBox(text, mb::OK | mb::ICONERROR);
+}
 
 void CBuildPageBase::SetLineSizes(uint32_t action, uint64_t size, uint64_t packed) {
   if (!rows_.HasLastRow()) return;

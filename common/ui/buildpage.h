@@ -63,6 +63,8 @@ class CBuildPageBase : public CSheetPage, public IBuildReport {
   void OnClearOutput();
 
   void AddLine(const std::string& text) override;
+  // Unattended, the row goes to standard error too, with the messages.
+  void AddFailureLine(const std::string& text) override;
   void SetLineSizes(uint32_t action, uint64_t size, uint64_t packed) override;
 
   bool IsBuilding() const { return running_ != nullptr; }

@@ -155,10 +155,9 @@ int RunProgram(int argc, char** argv, CCommandLineInfo& cmd, uint32_t usageText,
   const bool unattended = cmd.IsUnattendedBuild();
   const int startup = CheckStartup(args, unattended, ResString(usageText));
   if (startup >= 0) return startup;
-  // SIGINT and SIGTERM stop a build through its cancel path: nothing unfinished stays. A window
-  // then ends as the signal would have ended it. Standard error of an unattended run carries only
-  // our own messages, not Qt's notices.
-  CatchTerminationSignals();
+  // SIGINT and SIGTERM (taken at the start of main) stop a build through its cancel path: nothing
+  // unfinished stays. A window then ends as the signal would have ended it. Standard error of an
+  // unattended run carries only our own messages, not Qt's notices.
   // A file-size limit is a write error with its message, not the end of the program.
   IgnoreFileSizeSignal();
   // Temporary folders of runs that were killed go.

@@ -260,12 +260,7 @@ void CFileGroup::AddFolder(const std::string& root, const std::string& folder, b
     if (index_.try_emplace(Key(rel), items.size()).second) items.emplace_back(std::move(rel));
   }
   for (NameFinding& f : check.findings) {
-    // A name with '\' of its own is said as it is on disk, not as the item it would read as.
-    if (f.problem == NameProblem::kForbiddenCharacter && f.name.find('\\') != std::string::npos)
-      f.name = hostpath::WithSlash(root) + f.name;
-    else
-      std::replace(f.name.begin(), f.name.end(), '/', '\\');
-    std::replace(f.clashesWith.begin(), f.clashesWith.end(), '/', '\\');
+    f.folder = hostpath::WithSlash(root);
     if (f.StopsBuild() && std::find(nameFindings.begin(), nameFindings.end(), f) == nameFindings.end())
       nameFindings.push_back(f);
     if (findings) findings->push_back(std::move(f));

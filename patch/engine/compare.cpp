@@ -19,6 +19,23 @@ void ReportNames(const std::vector<NameFinding>& findings) {
   if (!findings.empty()) Host().MessageBox(NameFindingsMessage(findings), mb::OK | mb::ICONWARNING);
 }
 
+// Of the findings of the old versions (those from `first` on), a name Windows cannot hold that the
+// new version does not have as well cannot be on a Windows machine: the patch never stores it, so
+// it is a note. One code page 936 cannot hold is not: the patch could not name it.
+void MarkOldVersionOnly(std::vector<NameFinding>& findings, size_t first) {
+  for (size_t i = first; i < findings.size(); ++i) {
+    NameFinding& f = findings[i];
+    const bool windowsCannotHold = f.problem == NameProblem::kForbiddenCharacter ||
+                                   f.problem == NameProblem::kReservedName ||
+                                   f.problem == NameProblem::kTrailingDotOrSpace;
+    if (!windowsCannotHold || !IsCp936Representable(f.name)) continue;
+    const auto newEnd = findings.begin() + static_cast<std::ptrdiff_t>(first);
+    f.oldVersionOnly = std::none_of(findings.begin(), newEnd, [&](const NameFinding& n) {
+      return n.problem == f.problem && EqualsNoCase(n.name, f.name);
+    });
+  }
+}
+
 }  // namespace
 
 bool CompareVersions(CPatchData& settings, const std::string& newDir, bool buildSaysStops) {
@@ -48,12 +65,14 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir, bool build
       const std::string root = hostpath::WithSlash(newDir);
       newList.ScanDirectory(root, root, recursive, &notes);
     }
+    const size_t oldFindings = notes.findings.size();
     // A folder that cannot be read would turn its files into added or removed entries: the
     // comparison is given up as well, with the reason.
     for (const std::string& dir : settings.oldDirs) {
       const std::string root = hostpath::WithSlash(dir);
       oldList.ScanDirectory(root, root, recursive, &notes);
     }
+    MarkOldVersionOnly(notes.findings, oldFindings);
   } catch (const CUserException&) {
     // Stopped with Esc: said, so that a list left as it was is not taken for the folders' state.
     Host().SetStatusText({});

@@ -368,8 +368,7 @@ void CFileItemArray::ScanDirectory(const std::string& root, const std::string& d
   }
   if (!notes) return;
   for (NameFinding& f : check.findings) {
-    f.name = root + f.name;
-    if (!f.clashesWith.empty()) f.clashesWith = root + f.clashesWith;
+    f.folder = root;
     notes->findings.push_back(std::move(f));
   }
 }

@@ -153,8 +153,8 @@ class CFileItemArray {
   void Copy(const CFileItemArray& other);
   // Empties this array and takes the items, a later one of a name already taken left out.
   void Assign(std::vector<CFileItem> items);
-  // Names a Windows target cannot take as they are, found by a scan (host paths; see
-  // WindowsNameCheck): of one root, a name that differs only in case from a file or folder found
+  // Names a Windows target cannot take as they are, found by a scan (relative to the root they
+  // name; see WindowsNameCheck): of one root, a name that differs only in case from a file or folder found
   // before it in name order is left out, unless it is spelled as an entry of `spellings` (the
   // settings' lists), which then keeps its name; the other findings are listed and a build stops
   // on them.

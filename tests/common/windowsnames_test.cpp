@@ -56,6 +56,8 @@ TEST(WindowsNames, ScanOfFiles) {
        {{kCase, "lib/app.dll", "Lib/App.DLL"}}},
       {"two files of a folder spelt two ways are one folder", {"Lib/a.dll", "lib/b.dll"}, {1, 1}, {}},
       {"full-width letters fold too", {"ＡＢ.txt", "ａｂ.txt"}, {1, 0}, {{kCase, "ａｂ.txt", "ＡＢ.txt"}}},
+      {"small and capital Roman numerals fold too", {"Ⅹ/Ⅰ.txt", "ⅹ/ⅰ.txt", "ⅱ"}, {1, 0, 1},
+       {{kCase, "ⅹ/ⅰ.txt", "Ⅹ/Ⅰ.txt"}}},
       {"a folder, then a file of its name", {"DATA/x.txt", "DATA/y.txt", "data"}, {1, 1, 0},
        {{kFileFolder, "data", "DATA"}}},
       {"a file, then a folder of its name: named once", {"data", "DATA/x.txt", "DATA/y.txt"}, {1, 0, 0},
@@ -115,4 +117,61 @@ TEST(WindowsNames, ReportLinesNameTheFiles) {
   EXPECT_EQ(message.find("CON20"), std::string::npos);
   EXPECT_EQ(message.substr(message.size() - 4), "\n...");
   EXPECT_EQ(NameFindingsMessage({}), "");
+}
+
+// What a build stops on: every finding but a case twin of two files and a name only an old
+// version holds.
+TEST(WindowsNames, WhatStopsABuild) {
+  const struct {
+    NameFinding finding;
+    bool stops;
+  } cases[] = {
+      {{kCase, "a.TXT", "a.txt"}, false},   {{kFileFolder, "data", "DATA"}, true}, {{kCp936, "ไทย", ""}, true},
+      {{kChar, "a?", ""}, true},            {{kDevice, "CON", ""}, true},          {{kTrailing, "a.", ""}, true},
+      {{kChar, "a?", "", "/old/", true}, false}, {{kCp936, "ไทย", "", "/old/", false}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.finding.name);
+    EXPECT_EQ(c.finding.StopsBuild(), c.stops);
+  }
+  EXPECT_EQ(FindingsStoppingBuild({cases[0].finding, cases[1].finding, cases[6].finding}),
+            std::vector<NameFinding>{cases[1].finding});
+}
+
+// Findings as a person can find them, on a terminal or in a window: relative to their folder,
+// which comes first whenever it changes; '\\' between folder levels; bytes that are not UTF-8,
+// control characters and a '\\' inside an entry as escapes, so two such names never look alike.
+TEST(WindowsNames, FindingsAreShownReadably) {
+  RegisterKypResources();
+  const struct {
+    const char* name;
+    const char* shown;
+  } names[] = {
+      {"x\xff.txt", "x\\xff.txt"},         {"x\xfe.txt", "x\\xfe.txt"},
+      {"tab\there", "tab\\x09here"},       {"bell\x07\x1b[2J", "bell\\x07\\x1b[2J"},
+      {"del\x7f", "del\\x7f"},             {"c1\xc2\x85", "c1\\xc2\\x85"},
+      {"overlong\xc0\xaf", "overlong\\xc0\\xaf"}, {"cut\xe8\xa1", "cut\\xe8\\xa1"},
+      {"a\\b.txt", "a\\x5cb.txt"},        {"sub/a\\b.txt", "sub\\a\\x5cb.txt"},
+      {"说明/Résumé.txt", "说明\\Résumé.txt"}, {"a/b/c", "a\\b\\c"},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.name);
+    EXPECT_EQ(ShownName(n.name), n.shown);
+    EXPECT_EQ(NameFindingLine({kChar, n.name, ""}).rfind(std::string(n.shown) + "：", 0), 0u);
+  }
+  const std::string twin = NameFindingLine({kFileFolder, "sub/Data\xff", "sub/DATA\xff"});
+  EXPECT_EQ(twin.rfind("sub\\Data\\xff：与 sub\\DATA\\xff 只有大小写不同", 0), 0u) << twin;
+
+  // Findings of two folders, as one message and as lines: each folder's line before its own.
+  const std::vector<NameFinding> findings = {{kDevice, "CON.txt", "", "/p/new/"},
+                                             {kTrailing, "sub/a.", "", "/p/new/"},
+                                             {kChar, "gone?.txt", "", "/p/v\x01/", true}};
+  const std::vector<std::string> lines = {"/p/new/ 中：", NameFindingLine(findings[0]), NameFindingLine(findings[1]),
+                                          "/p/v\\x01/ 中：", NameFindingLine(findings[2])};
+  EXPECT_EQ(NameFindingLines(findings), lines);
+  EXPECT_EQ(NameFindingsMessage(findings), lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n" + lines[4]);
+  EXPECT_EQ(NameFindingLine(findings[1]).rfind("sub\\a.：", 0), 0u);
+  // A name only an old version holds is a note, not the words of a build that cannot store it.
+  EXPECT_EQ(NameFindingLine(findings[2]).find("构建时不能保存"), std::string::npos);
+  EXPECT_NE(NameFindingLine(findings[2]).find("只在旧版本中"), std::string::npos);
 }

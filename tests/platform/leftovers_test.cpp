@@ -89,16 +89,19 @@ TEST(Leftovers, AKilledProcessLeavesNothingForTheNextRun) {
   const std::vector<std::string> kept = {
       tmp + "/kyp-999999999-" + otherHost + "-abcdef", tmp + "/kyp-x-" + host + "-abcdef", tmp + "/kyp-notours",
       dir / "out/.setup.exe.abcdef.999999999-" + otherHost, dir / "out/.setup.exe.ABCDEF.999999999-" + host,
-      dir / "out/.other.exe.abcdef.999999999-" + host, dir / "out/setup.exe.abcdef.999999999-" + host};
+      dir / "out/setup.exe.abcdef.999999999-" + host, dir / "out/.abcdef.999999999-" + host,
+      dir / "out/.other.exe.abcdef.999999999-" + host + ".x"};
   for (const std::string& k : kept) {
     if (k.find("/out/") != std::string::npos) kyptest::WriteFile(k, "x");
     else std::filesystem::create_directories(k);
   }
-  // Of this host and a process that has ended: goes.
+  // Of this host and a process that has ended: goes, whatever output it was for.
   const std::string endedFolder = tmp + "/kyp-999999999-" + host + "-abcdef";
-  const std::string endedStaged = dir / "out/.setup.exe.abcdef.999999999-" + host;
+  const std::vector<std::string> endedStaged = {dir / "out/.setup.exe.abcdef.999999999-" + host,
+                                                dir / "out/.other.exe.abcdef.999999999-" + host,
+                                                dir / "out/.patch.a.b.exe.0z9y8x.999999998-" + host};
   std::filesystem::create_directories(endedFolder);
-  kyptest::WriteFile(endedStaged, "x");
+  for (const std::string& e : endedStaged) kyptest::WriteFile(e, "x");
 
   Kill(killed->pid);
   {
@@ -113,15 +116,15 @@ TEST(Leftovers, AKilledProcessLeavesNothingForTheNextRun) {
   EXPECT_FALSE(std::filesystem::exists(killed->folder));
   EXPECT_FALSE(std::filesystem::exists(killed->staged));
   EXPECT_FALSE(std::filesystem::exists(endedFolder));
-  EXPECT_FALSE(std::filesystem::exists(endedStaged));
+  for (const std::string& e : endedStaged) EXPECT_FALSE(std::filesystem::exists(e)) << e;
   EXPECT_TRUE(std::filesystem::exists(live->folder));
   EXPECT_TRUE(std::filesystem::exists(live->staged));
   for (const std::string& k : kept) EXPECT_TRUE(std::filesystem::exists(k)) << k;
   Kill(live->pid);
 }
 
-// The staged file of a long name (its hidden name shortened) is known as a leftover of that
-// destination, and only of that one: another long name with the same beginning keeps its own.
+// Staged files of long names (their hidden names shortened) are known as leftovers, of the
+// destination built next and of another one with the same beginning alike.
 TEST(Leftovers, StagedFilesOfLongNamesAreSwept) {
   kyptest::ScratchDir dir;
   const std::string tmp = dir / "tmp";
@@ -139,7 +142,7 @@ TEST(Leftovers, StagedFilesOfLongNamesAreSwept) {
   next.Create(dest);
   next.Discard();
   EXPECT_FALSE(std::filesystem::exists(killed->staged));
-  EXPECT_TRUE(std::filesystem::exists(other->staged));
+  EXPECT_FALSE(std::filesystem::exists(other->staged));
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
+
+#include <map>
+#include <set>
 
 #include "platform/exceptions.h"
 #include "platform/host.h"
@@ -69,6 +75,46 @@ TEST(Text, CaseInsensitiveOnText) {
   // Bytes that are not UTF-8 stay as they are: two such names stay two keys.
   EXPECT_EQ(ToLowerText("BAD\xFF" "\xC3\x84" "\xE8\xA1"), "bad\xFF" "\xC3\xA4" "\xE8\xA1");
   EXPECT_NE(ToLowerText("a\xFE"), ToLowerText("a\xFF"));
+}
+
+// Every character code page 936 holds, decoded by iconv on its own, folds as Unicode's simple case
+// mapping (the C library's towupper) groups it: two characters are one name to Windows exactly when
+// they share an upper case.
+TEST(Text, FoldCaseMatchesUnicodeOverCodePage936) {
+  const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  ASSERT_NE(utf8, nullptr);
+  const iconv_t cd = iconv_open("UTF-32LE", "CP936");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::set<char32_t> held;
+  auto decode = [&](std::string bytes) {
+    char32_t out[4] = {};
+    char* in = bytes.data();
+    size_t inLeft = bytes.size(), outLeft = sizeof out;
+    char* to = reinterpret_cast<char*>(out);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1) && inLeft == 0 && outLeft == sizeof out - 4)
+      held.insert(out[0]);
+  };
+  for (int b = 1; b < 0x100; ++b) decode(std::string(1, static_cast<char>(b)));
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x40; trail <= 0xFE; ++trail)
+      if (trail != 0x7F) decode({static_cast<char>(lead), static_cast<char>(trail)});
+  iconv_close(cd);
+  EXPECT_GT(held.size(), 21000u);
+
+  // Each upper case stands for one fold, and each fold for one upper case.
+  std::map<char32_t, std::set<char32_t>> foldsOfUpper, uppersOfFold;
+  for (const char32_t c : held) {
+    const char32_t upper = static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), utf8));
+    foldsOfUpper[upper].insert(FoldCase(c));
+    uppersOfFold[FoldCase(c)].insert(upper);
+  }
+  freelocale(utf8);
+  for (const auto& [upper, folds] : foldsOfUpper)
+    EXPECT_EQ(folds.size(), 1u) << "U+" << std::hex << static_cast<uint32_t>(upper) << " folds several ways";
+  for (const auto& [fold, uppers] : uppersOfFold)
+    EXPECT_EQ(uppers.size(), 1u) << "U+" << std::hex << static_cast<uint32_t>(fold) << " joins different letters";
+  EXPECT_EQ(CompareNoCase("\u2170.txt", "\u2160.TXT"), 0);  // small and capital Roman one
 }
 
 TEST(Text, WindowsAndHostPaths) {

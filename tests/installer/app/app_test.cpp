@@ -538,7 +538,7 @@ TEST_F(AppTest, CancelledRescanIsReported) {
 }
 
 // Names a Windows machine cannot take are named in the report of the opening, after the removed
-// files: a twin put beside a project file (the project's spelling keeps its item, the twin is
+// files and under their folder: a twin put beside a project file (the project's spelling keeps its item, the twin is
 // left out though it comes first), a device name and a name that code page 936 cannot hold.
 TEST_F(AppTest, OpeningReportsNamesWindowsCannotTake) {
   const std::string path = MakeProject();
@@ -558,7 +558,7 @@ TEST_F(AppTest, OpeningReportsNamesWindowsCannotTake) {
   EXPECT_EQ(modalSeen, std::vector<std::string>{"kyp::CFileChangesDlg"});
   EXPECT_EQ(added, (std::vector<std::string>{"CON.txt", "ไทย.txt"}));
   EXPECT_EQ(secondList, (std::vector<std::string>{
-                            "B.DLL：与 b.dll 只有大小写不同，Windows 把它们当作同一个文件。",
+                            dir / "src/ 中：", "B.DLL：与 b.dll 只有大小写不同，Windows 把它们当作同一个文件。",
                             "CON.txt：CON、PRN、AUX、NUL、COM1 到 COM9、LPT1 到 LPT9 是 Windows 的设备名，带扩展名也不能作为名称，构建时不能保存这个名称。",
                             "ไทย.txt：名称中有代码页 936 (简体中文) 不能表示的字符，构建时不能保存这个名称。"}));
   std::vector<std::string> names;

@@ -62,9 +62,11 @@ TEST(BatchStderr, OnlyOurOwnLines) {
   }
 }
 
-// Names Windows cannot take, in a batch build: each is said once on standard error. A name the
-// build stops on ends it with status 1 and no installer; a twin put beside the project's
-// readme.txt is said and left out, and the installer carries readme.txt's own content.
+// Names Windows cannot take, in a batch build: each is said once on standard error, relative to
+// its folder (said before it), with what a terminal would not show as it is escaped. A name the
+// build stops on ends it with status 1 and no installer (a folder beside the project's readme.txt
+// whose name differs only in case among them); a file twin put beside readme.txt is said and left
+// out, and the installer carries readme.txt's own content.
 TEST(BatchStderr, NamesWindowsCannotTake) {
   dialogtest::AppReady app;
   struct Row {
@@ -75,6 +77,9 @@ TEST(BatchStderr, NamesWindowsCannotTake) {
   const Row rows[] = {
       {"CON.txt", NameFindingLine({NameProblem::kReservedName, "CON.txt", ""}), 1},
       {"README.TXT", NameFindingLine({NameProblem::kCaseTwin, "README.TXT", "readme.txt"}), 0},
+      {"README.TXT/x.txt", "README.TXT：与 readme.txt 只有大小写不同，Windows 不能在同一个文件夹中同时保存同名的文件和文件夹", 1},
+      {"x\xff.txt", "x\\xff.txt：名称中有代码页 936", 1},
+      {"sub/a\x01\\b.txt", "sub\\a\\x01\\x5cb.txt：名称中有 Windows 不允许的字符", 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -85,6 +90,8 @@ TEST(BatchStderr, NamesWindowsCannotTake) {
     const std::string err = kyptest::ReadFile(dir / "err.log");
     const size_t at = err.find(r.line);
     EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_LT(err.find(dir / "src/ 中："), at) << err;
+    for (const char raw : {'\xff', '\x01'}) EXPECT_EQ(err.find(raw), std::string::npos) << err;
     EXPECT_EQ(err.find(r.name, at + std::strlen(r.name)), std::string::npos) << "said twice: " << err;
     EXPECT_EQ(fs::exists(dir / "out/setup.exe"), r.status == 0);
     if (r.status != 0) continue;

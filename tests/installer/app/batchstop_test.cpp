@@ -1,6 +1,6 @@
 // The real programs in an unattended build that is stopped part-way: SIGTERM and SIGINT stop it
-// through the build's cancel path (a failing exit status, no private temporary folder, nothing
-// unfinished beside the output); SIGKILL cannot be caught, yet the earlier installer or patch
+// through the build's cancel path (status 1, no private temporary folder, nothing unfinished
+// beside the output), from the program's first moment on; SIGKILL cannot be caught, yet the earlier installer or patch
 // survives it byte for byte as well.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -83,6 +83,7 @@ class BatchStop : public ::testing::Test {
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_CONFIG_HOME=" + dir / "cfg");
     env.push_back("XDG_DATA_HOME=" + dir / "xdg");
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<std::string> args = {std::string(KYP_BINARY_DIR) + "/bin/" + program, file, "/B"};
     args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv, envp;
@@ -150,6 +151,7 @@ class BatchStop : public ::testing::Test {
   }
 
   kyptest::ScratchDir dir;
+  std::vector<std::string> extraEnv;  // more of the program's environment
   const std::string project = dir / "big.kpj";
   const std::string settings = dir / "big.fns";
   dialogtest::AppReady app;
@@ -161,22 +163,32 @@ TEST_F(BatchStop, SignalsLeaveTheEarlierOutputAndNothingElse) {
     const char* program;
     std::string file, output;
   } programs[] = {{"kyp", project, "out/setup.exe"}, {"Fennick", settings, "out/patch.exe"}};
+  // A signal at start-up comes at the very start of the program, before its resources, Qt and the
+  // window exist (the program sends it to itself there): it too ends the run with status 1.
   const struct {
     const char* what;
     int signal;
-    bool caught;
-  } cases[] = {{"SIGTERM", SIGTERM, true}, {"SIGINT", SIGINT, true}, {"SIGKILL", SIGKILL, false}};
+    bool caught, atStartUp;
+  } cases[] = {{"SIGTERM", SIGTERM, true, false},
+               {"SIGINT", SIGINT, true, false},
+               {"SIGKILL", SIGKILL, false, false},
+               {"SIGTERM", SIGTERM, true, true},
+               {"SIGINT", SIGINT, true, true}};
   for (const auto& p : programs) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(p.program) + ", " + c.what);
+      SCOPED_TRACE(std::string(p.program) + ", " + c.what + (c.atStartUp ? " at start-up" : ""));
       fs::remove_all(dir / "out");
       fs::remove_all(dir / "tmp");
       fs::create_directories(dir / "tmp");
       kyptest::WriteFile(dir / p.output, earlier);
+      extraEnv.clear();
+      if (c.atStartUp) extraEnv.push_back("KYP_SIGNAL_AT_START=" + std::to_string(c.signal));
       const pid_t pid = Start(p.program, p.file);
       ASSERT_GT(pid, 0);
-      ASSERT_TRUE(WaitForTheBuild(pid)) << kyptest::ReadFile(dir / "run.log");
-      ASSERT_EQ(::kill(pid, c.signal), 0);
+      if (!c.atStartUp) {
+        ASSERT_TRUE(WaitForTheBuild(pid)) << kyptest::ReadFile(dir / "run.log");
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+      }
       int status = 0;
       ASSERT_EQ(::waitpid(pid, &status, 0), pid);
       EXPECT_EQ(kyptest::ReadFile(dir / p.output), earlier);
@@ -184,10 +196,11 @@ TEST_F(BatchStop, SignalsLeaveTheEarlierOutputAndNothingElse) {
         EXPECT_TRUE(WIFSIGNALED(status));
         continue;
       }
-      ASSERT_TRUE(WIFEXITED(status)) << kyptest::ReadFile(dir / "run.log");
-      EXPECT_NE(WEXITSTATUS(status), 0);
+      const std::string log = kyptest::ReadFile(dir / "run.log");
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << log;
+      EXPECT_EQ(WEXITSTATUS(status), 1) << log;
       const std::string told = std::string(p.program) + ": 构建被信号 " + c.what + " 停止。\n";
-      EXPECT_NE(kyptest::ReadFile(dir / "run.log").find(told), std::string::npos) << kyptest::ReadFile(dir / "run.log");
+      EXPECT_NE(log.find(told), std::string::npos) << log;
       EXPECT_EQ(PrivateTempFolders(), std::vector<std::string>{});
       EXPECT_EQ(FilesBelow(dir / "out").size(), 1u);
     }

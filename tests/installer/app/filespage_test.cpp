@@ -201,7 +201,7 @@ TEST_F(FilesPageTest, RescanReportNamesFilesWindowsCannotTake) {
     files->UpdateFromData();
   }
   EXPECT_EQ(reports, 1);
-  EXPECT_EQ(badNames, std::vector<std::string>{"a.txt：与 A.TXT 只有大小写不同，Windows 把它们当作同一个文件。"});
+  EXPECT_EQ(badNames, (std::vector<std::string>{dir.str() + "src/ 中：", "a.txt：与 A.TXT 只有大小写不同，Windows 把它们当作同一个文件。"}));
   EXPECT_EQ(Rows(), std::vector<std::string>{"A.TXT"});
   EXPECT_FALSE(doc.IsModified());
 }

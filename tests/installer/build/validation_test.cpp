@@ -50,10 +50,23 @@ TEST_F(Validation, NamesWindowsCannotTakeAreRefused) {
   Scan();
   EXPECT_FALSE(Check());
   EXPECT_TRUE(rows.lines.empty());
-  EXPECT_EQ(Texts(), std::vector<std::string>{NameFindingsMessage({{NameProblem::kTrailingDotOrSpace, "b.txt ", ""},
-                                                                   {NameProblem::kReservedName, "sub\\nul.tar.gz", ""}})});
+  EXPECT_EQ(Texts(), std::vector<std::string>{NameFindingsMessage({{NameProblem::kTrailingDotOrSpace, "b.txt ", "", Folder("a")},
+                                                                   {NameProblem::kReservedName, "sub/nul.tar.gz", "", Folder("a")}})});
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR);
+}
+
+// A file beside a folder of its name in another case: Windows holds only one of them, so the
+// build stops naming both rather than leave one out.
+TEST_F(Validation, AFileBesideAFolderOfItsNameStopsTheBuild) {
+  AddVersion({"a"});
+  Put("a", "data", "the file");
+  Put("a", "Data/z.txt", "in the folder");
+  Scan();
+  EXPECT_FALSE(Check());
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, Folder("a") + " 中：\ndata：与 Data 只有大小写不同，Windows 不能在同一个文件夹中同时保存同名的文件和"
+                                   "文件夹，构建时不能保存这两个名称。");
 }
 
 TEST_F(Validation, ErrorTable) {

@@ -327,9 +327,9 @@ TEST_F(ScanTest, NamesWindowsCannotTakeAreFound) {
   kyptest::WriteFile(dir / "SUB/D.BMP", "D");
   kyptest::WriteFile(dir / "ไทย.txt", "t");
   kyptest::WriteFile(dir / "说明.txt", "s");
-  const std::vector<NameFinding> expected = {{NameProblem::kCaseTwin, "b.txt", "B.TXT"},
-                                            {NameProblem::kCaseTwin, "sub\\d.bmp", "SUB\\D.BMP"},
-                                            {NameProblem::kOutsideCp936, "ไทย.txt", ""}};
+  const std::vector<NameFinding> expected = {{NameProblem::kCaseTwin, "b.txt", "B.TXT", dir.str()},
+                                            {NameProblem::kCaseTwin, "sub/d.bmp", "SUB/D.BMP", dir.str()},
+                                            {NameProblem::kOutsideCp936, "ไทย.txt", "", dir.str()}};
   CFileGroup g;
   std::vector<NameFinding> findings;
   g.AddFolder(dir.str(), dir.str(), true, nullptr, &findings);
@@ -352,10 +352,10 @@ TEST_F(ScanTest, NamesWindowsCannotTakeAreFound) {
   EXPECT_TRUE(findings.empty());
 }
 
-// Names on disk that Windows cannot take: each is found; a name with '\\' is no item (it would
-// read as folder "a" and file "b.txt"), a file beside a folder of its name in another case is
-// left out, and the rest stay items that the group holds for the build to stop on. Names that
-// are not UTF-8 are outside code page 936, not twins.
+// Names on disk that Windows cannot take: each is found, relative to the folder; a name with '\\'
+// is no item (it would read as folder "a" and file "b.txt"), a file beside a folder of its name in
+// another case is left out and the build stops on the pair, and the rest stay items that the group
+// holds for the build to stop on. Names that are not UTF-8 are outside code page 936, not twins.
 TEST(NameScan, NamesWindowsCannotTakeOnDisk) {
   kyptest::EnsureModelStrings();
   kyptest::ScratchDir dir;
@@ -366,17 +366,16 @@ TEST(NameScan, NamesWindowsCannotTakeOnDisk) {
   std::vector<NameFinding> findings;
   g.AddFolder(dir.str(), dir.str(), true, nullptr, &findings);
   using P = NameProblem;
-  // The name with '\' is said as it is on disk: "a\b.txt" would read as the item of a/b.txt.
-  const std::vector<NameFinding> stopping = {{P::kTrailingDotOrSpace, "a.txt.", ""},
-                                             {P::kForbiddenCharacter, dir.str() + "a\\b.txt", ""},
-                                             {P::kOutsideCp936, "bad\xFE.bin", ""},
-                                             {P::kOutsideCp936, "bad\xFF.bin", ""},
-                                             {P::kReservedName, "CON.txt", ""},
-                                             {P::kReservedName, "nul.tar.gz", ""}};
-  std::vector<NameFinding> expected = stopping;
-  expected.insert(expected.begin() + 5, {P::kFileFolderTwin, "data", "DATA"});
+  const std::string at = dir.str();
+  const std::vector<NameFinding> expected = {{P::kTrailingDotOrSpace, "a.txt.", "", at},
+                                             {P::kForbiddenCharacter, "a\\b.txt", "", at},
+                                             {P::kOutsideCp936, "bad\xFE.bin", "", at},
+                                             {P::kOutsideCp936, "bad\xFF.bin", "", at},
+                                             {P::kReservedName, "CON.txt", "", at},
+                                             {P::kFileFolderTwin, "data", "DATA", at},
+                                             {P::kReservedName, "nul.tar.gz", "", at}};
   EXPECT_EQ(findings, expected);
-  EXPECT_EQ(g.nameFindings, stopping);
+  EXPECT_EQ(g.nameFindings, expected);
   EXPECT_EQ(Names(g), (std::vector<std::string>{"a\\b.txt", "a.txt", "a.txt.", "bad\xFE.bin", "bad\xFF.bin",
                                                 "CON.txt", "con1.txt", "DATA\\x.txt", "nul.tar.gz"}));
   EXPECT_NE(g.Find("bad\xFE.bin"), g.Find("bad\xFF.bin"));
@@ -397,7 +396,7 @@ TEST(NameScan, RescanKeepsTheProjectsSpellingOfATwin) {
   const CFileGroup after = RescanGroup(dir.str(), false, before, &added, &removed, nullptr, nullptr, &findings);
   ASSERT_EQ(Names(after), std::vector<std::string>{"readme.txt"});
   EXPECT_EQ(after.items[0].shortcutName, "Readme");
-  EXPECT_EQ(findings, (std::vector<NameFinding>{{NameProblem::kCaseTwin, "README.TXT", "readme.txt"}}));
+  EXPECT_EQ(findings, (std::vector<NameFinding>{{NameProblem::kCaseTwin, "README.TXT", "readme.txt", dir.str()}}));
   EXPECT_TRUE(after.nameFindings.empty());
   EXPECT_TRUE(added.empty());
   EXPECT_TRUE(removed.empty());

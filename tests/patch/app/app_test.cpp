@@ -21,6 +21,7 @@
 #include "patch/app/mainframe.h"
 #include "patch/app/sheet.h"
 #include "patch/app/view.h"
+#include "patch/engine/patchbuilder.h"
 #include "platform/launcher.h"
 #include "platform/ui/unattended.h"
 #include "platform/ui/docview.h"
@@ -217,6 +218,26 @@ TEST_F(FennickAppTest, BatchBuildWritesAPatchTheReaderApplies) {
   }
 }
 
+// An error that is not one of the program's own, in a run without a window: "内部错误。" ends the
+// rows on standard output and is said on standard error, where the other failures are.
+TEST_F(FennickAppTest, BatchInternalErrorIsSaidOnStandardError) {
+  test::MakeVersions(root);
+  test::SaveSettings(test::MakeSettings(root, root + "out.exe"), root + "s.fns");
+  CFennickApp app(&profile.Get());
+  ASSERT_TRUE(app.InitInstance({"/B", root + "s.fns"}));
+  ASSERT_TRUE(app.BatchBuildPending());
+  ScopedAfterChecksumHook hook([](const std::string&) { throw std::bad_alloc(); });
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(app.RunCommandLineBuild(), kExitBuildFailed);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("内部错误。"), std::string::npos) << out;
+  EXPECT_NE(err.find("内部错误。"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(root + "out.exe"));
+  app.ExitInstance(0);
+}
+
 // The program itself: 0 with a patch, 1 for a failing build with nothing left, 2 for settings
 // that cannot be opened; it never waits for an answer.
 TEST_F(FennickAppTest, ProgramExitStatusOfBatchRuns) {
@@ -282,9 +303,43 @@ TEST_F(FennickAppTest, ProgramExitStatusOfBatchRuns) {
   EXPECT_EQ(run({"/B", root + "device.fns"}), 1) << kyptest::ReadFile(dir / "err.log");
   EXPECT_FALSE(fs::exists(root + "device.exe"));
   EXPECT_EQ(count(kyptest::ReadFile(dir / "err.log"), "CON.txt"), 1u) << kyptest::ReadFile(dir / "err.log");
-  EXPECT_NE(kyptest::ReadFile(dir / "err.log").find(root + "new/CON.txt：CON、PRN"), std::string::npos)
+  EXPECT_NE(kyptest::ReadFile(dir / "err.log").find(root + "new/ 中：\nCON.txt：CON、PRN"), std::string::npos)
       << kyptest::ReadFile(dir / "err.log");
   fs::remove(root + "new/CON.txt");
+
+  // Names on disk that Windows cannot take, each said on standard error relative to its folder
+  // (said first) and readable: a file beside a folder of its name in another case stops the build
+  // naming both; a name Windows cannot hold that only an old version has is a note and the patch
+  // is written; one that is not UTF-8 either is escaped and stops the build (the patch could not
+  // name it).
+  const struct {
+    std::vector<std::string> files;
+    int status;
+    std::string said;
+  } names[] = {
+      {{"new/data", "new/Data/z.txt"}, 1,
+       root + "new/ 中：\ndata：与 Data 只有大小写不同，Windows 不能在同一个文件夹中同时保存同名的文件和文件夹，"},
+      {{"old1/gone?.txt", "old2/sub/CON"}, 0,
+       root + "old1/ 中：\ngone?.txt：名称只在旧版本中出现，Windows 不能保存这样的名称，目标计算机上不会有这个文件。\n" + root +
+           "old2/ 中：\nsub\\CON：名称只在旧版本中出现"},
+      {{"old2/x\xff\x1b.txt"}, 1, root + "old2/ 中：\nx\\xff\\x1b.txt：名称中有 Windows 不允许的字符"},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.files[0]);
+    // The files come after the settings are saved (these cannot hold a name outside code page
+    // 936); the run compares afresh.
+    fs::remove(root + "names.exe");
+    test::SaveSettings(test::MakeSettings(root, root + "names.exe"), root + "names.fns");
+    for (const std::string& f : n.files) kyptest::WriteFile(root + f, "x");
+    const int status = run({"/B", root + "names.fns"});
+    const std::string err = kyptest::ReadFile(dir / "err.log");
+    EXPECT_EQ(status, n.status) << err;
+    EXPECT_EQ(fs::exists(root + "names.exe"), n.status == 0) << err;
+    EXPECT_EQ(count(err, n.said), 1u) << err;
+    EXPECT_EQ(err.find('\xff'), std::string::npos) << err;
+    for (const std::string& f : n.files) fs::remove(root + f);
+    fs::remove_all(root + "new/Data");
+  }
   test::SaveSettings(test::MakeSettings(root, ""), root + "nooutput.fns");
   EXPECT_EQ(run({"/B", root + "nooutput.fns"}), 1);
   EXPECT_NE(kyptest::ReadFile(dir / "err.log").find("没有输出文件"), std::string::npos)

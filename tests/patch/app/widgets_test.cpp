@@ -723,7 +723,7 @@ TEST_F(FennickWindow, NameFindingsSaidOnceAndTheBuildStops) {
   ASSERT_TRUE(kyptest::ShowActive(app.Frame()));
   QApplication::processEvents();
   auto* page = static_cast<CFilesPage*>(app.View()->Sheet()->Page(IDD_FILES_PAGE));
-  const std::string con = NameFindingLine({NameProblem::kReservedName, root + "new/CON.txt", ""});
+  const std::string con = NameFindingLine({NameProblem::kReservedName, "CON.txt", "", root + "new/"});
   auto said = [&](const std::string& line) {
     int n = 0;
     for (const auto& call : prompts.calls) n += call.kind == "message" && call.text.find(line) != std::string::npos;
@@ -743,14 +743,15 @@ TEST_F(FennickWindow, NameFindingsSaidOnceAndTheBuildStops) {
   const size_t before = prompts.calls.size();
   page->OnFilesCommand(ID_FILES_REFRESH);
   ASSERT_EQ(prompts.calls.size(), before + 1);
-  EXPECT_EQ(prompts.calls.back().text, NameFindingLine({NameProblem::kReservedName, root + "new/aux.c", ""}));
+  EXPECT_EQ(prompts.calls.back().text,
+            root + "new/ 中：\n" + NameFindingLine({NameProblem::kReservedName, "aux.c", "", root + "new/"}));
 
   prompts.paths.push_back(root + "out.exe");
   QTest::keyClick(app.Frame()->windowHandle(), Qt::Key_B, Qt::ControlModifier);
   EXPECT_FALSE(app.View()->Sheet()->BuildPage()->LastBuildSucceeded());
   EXPECT_FALSE(fs::exists(root + "out.exe"));
   ASSERT_FALSE(prompts.calls.empty());
-  EXPECT_EQ(prompts.calls.back().text.rfind(con + "\n", 0), 0u) << prompts.calls.back().text;
+  EXPECT_EQ(prompts.calls.back().text.rfind(root + "new/ 中：\n" + con + "\n", 0), 0u) << prompts.calls.back().text;
   EXPECT_TRUE(prompts.calls.back().flags & mb::ICONERROR);
   app.Doc()->SetModifiedFlag(false);
   app.ExitInstance(0);

@@ -217,10 +217,11 @@ TEST_F(CompareTest, NamesWindowsCannotTakeAreReported) {
     std::string line = found + clash;
     return line.replace(line.find("%s"), 2, earlier);
   };
+  // Each folder once, before its names; a name as a person can find it, relative to its folder.
   EXPECT_EQ(headless.host.messages[0].text,
-            clashLine(dir / "new/app.DLL", dir / "new/App.dll") + "\n" + dir / "new/\xF0\x9F\x98\x80.txt" + notCp936 +
-                "\n" + clashLine(dir / "old1/sub/x.txt", dir / "old1/SUB/x.txt") + "\n" + dir / "old2/\xFF.bin" +
-                notCp936);
+            dir / "new/ 中：\n" + clashLine("app.DLL", "App.dll") + "\n\xF0\x9F\x98\x80.txt" + notCp936 + "\n" +
+                dir / "old1/ 中：\n" + clashLine("sub\\x.txt", "SUB\\x.txt") + "\n" + dir / "old2/ 中：\n" +
+                "\\xff.bin" + notCp936);
   EXPECT_EQ(Entry("app.dll").name, "App.dll");
   EXPECT_TRUE(Entry("sub\\x.txt").removed);
   // A clean tree says nothing.
@@ -248,16 +249,17 @@ TEST_F(CompareTest, NamesWindowsCannotTakeOnDisk) {
   const std::string n = dir / "new/";
   using P = NameProblem;
   // In byte order, as the scan meets them.
-  const std::vector<NameFinding> findings = {{P::kReservedName, n + "CON.txt", ""},
-                                             {P::kCaseTwin, n + "README.TXT", n + "readme.txt"},
-                                             {P::kTrailingDotOrSpace, n + "a.txt.", ""},
-                                             {P::kForbiddenCharacter, n + "a\\b.txt", ""},
-                                             {P::kOutsideCp936, n + "bad\xFE", ""},
-                                             {P::kOutsideCp936, n + "bad\xFF", ""},
-                                             {P::kFileFolderTwin, n + "data", n + "DATA"}};
+  const std::vector<NameFinding> findings = {{P::kReservedName, "CON.txt", "", n},
+                                             {P::kCaseTwin, "README.TXT", "readme.txt", n},
+                                             {P::kTrailingDotOrSpace, "a.txt.", "", n},
+                                             {P::kForbiddenCharacter, "a\\b.txt", "", n},
+                                             {P::kOutsideCp936, "bad\xFE", "", n},
+                                             {P::kOutsideCp936, "bad\xFF", "", n},
+                                             {P::kFileFolderTwin, "data", "DATA", n}};
   EXPECT_EQ(headless.host.messages[0].text, NameFindingsMessage(findings));
   EXPECT_EQ(settings.nameFindings, findings);
-  EXPECT_EQ(FindingsStoppingBuild(settings.nameFindings).size(), 5u);
+  // All but the twin of readme.txt stop a build: a file and a folder of one name included.
+  EXPECT_EQ(FindingsStoppingBuild(settings.nameFindings).size(), 6u);
   EXPECT_EQ(Entry("readme.txt").name, "readme.txt");
   EXPECT_EQ(Entry("readme.txt").GetOption(0), 2);
   EXPECT_EQ(Entry("a\\b.txt").name, "a\\b.txt");
@@ -271,8 +273,35 @@ TEST_F(CompareTest, NamesWindowsCannotTakeOnDisk) {
   kyptest::WriteFile(dir / "new/aux.c", "x");
   ASSERT_TRUE(CompareVersions(settings, dir / "new"));
   ASSERT_EQ(headless.host.messages.size(), 2u);
-  EXPECT_EQ(headless.host.messages[1].text, NameFindingsMessage({{P::kReservedName, n + "aux.c", ""}}));
+  EXPECT_EQ(headless.host.messages[1].text, NameFindingsMessage({{P::kReservedName, "aux.c", "", n}}));
   EXPECT_EQ(settings.nameFindings.size(), findings.size() + 1);
+}
+
+// A name Windows cannot hold that only an old version has cannot be on a Windows machine: a note
+// that stops nothing. One the new version has too stops the build as the new one's does; one code
+// page 936 cannot hold stops it wherever it is (the patch could not name it), whatever else is
+// wrong with it.
+TEST_F(CompareTest, NamesOnlyAnOldVersionHoldsAreNotes) {
+  for (const char* f : {"old1/gone?.txt", "old1/nul.c", "old2/trail./x.txt", "old2/CON.txt", "new/con.TXT",
+                        "old2/\xF0\x9F\x98\x80.txt", "old1/bad\xFF?"})
+    kyptest::WriteFile(dir / f, f);
+  kyptest::HeadlessScope headless;
+  ASSERT_TRUE(CompareVersions(settings, dir / "new"));
+  using P = NameProblem;
+  const std::string n = dir / "new/", o1 = dir / "old1/", o2 = dir / "old2/";
+  const std::vector<NameFinding> findings = {{P::kReservedName, "con.TXT", "", n},
+                                             {P::kForbiddenCharacter, "bad\xFF?", "", o1},
+                                             {P::kForbiddenCharacter, "gone?.txt", "", o1, true},
+                                             {P::kReservedName, "nul.c", "", o1, true},
+                                             {P::kReservedName, "CON.txt", "", o2},
+                                             {P::kTrailingDotOrSpace, "trail.", "", o2, true},
+                                             {P::kOutsideCp936, "\xF0\x9F\x98\x80.txt", "", o2}};
+  EXPECT_EQ(settings.nameFindings, findings);
+  EXPECT_EQ(FindingsStoppingBuild(settings.nameFindings),
+            (std::vector<NameFinding>{findings[0], findings[1], findings[4], findings[6]}));
+  ASSERT_EQ(headless.host.messages.size(), 1u);
+  EXPECT_EQ(headless.host.messages[0].text, NameFindingsMessage(findings));
+  EXPECT_TRUE(Entry("gone?.txt").removed);
 }
 
 // The zone checked on the file of the new version, then of each old version in order: one line

@@ -699,7 +699,8 @@ TEST_F(PatchBuild, LinkedSubfolderAndCaseClashApplyBack) {
   s.oldDirs = {Path("old1")};
   ASSERT_TRUE(CompareVersions(s, Path("new")));
   ASSERT_EQ(host_.messages.size(), 1u);  // the pair named
-  EXPECT_NE(host_.messages[0].text.find(Path("new/read.ME")), std::string::npos) << host_.messages[0].text;
+  EXPECT_NE(host_.messages[0].text.find(Path("new/") + " 中：\nread.ME：与 Read.me "), std::string::npos)
+      << host_.messages[0].text;
   host_.messages.clear();
   Report report;
   CPatchBuilder builder;
