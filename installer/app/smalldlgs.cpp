@@ -105,8 +105,9 @@ int NoteHeight(const QPlainTextEdit* edit, const QString& text) {
     }
     layout.endLayout();
   }
-  return std::min(lines, CFileChangesDlg::kMaxNoteLines) * edit->fontMetrics().lineSpacing() + frame +
-         int(2 * doc->documentMargin()) + 1;
+  // A line to spare: the edit scrolls by whole lines and wants the last one clear of the margin.
+  return (std::min(lines, CFileChangesDlg::kMaxNoteLines) + 1) * edit->fontMetrics().lineSpacing() + frame +
+         int(2 * doc->documentMargin());
 }
 
 }  // namespace
