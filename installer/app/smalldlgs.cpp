@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTreeWidget>
@@ -128,6 +129,9 @@ void CFileChangesDlg::ShowNote() {
     note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     note->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     note->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The dialog opens with the note at its first line: the focus goes to the lists, not here.
+    note->setFocusPolicy(Qt::ClickFocus);
+    note->moveCursor(QTextCursor::Start);
     // A note, not a field to fill: the dialog's own background.
     note->setBackgroundRole(QPalette::Window);
     note->viewport()->setBackgroundRole(QPalette::Window);

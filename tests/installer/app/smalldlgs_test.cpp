@@ -155,6 +155,7 @@ TEST(SmallDialogs, FileChangesShowsNotesWholeAboveTheLists) {
       }
     }
     QScrollBar* bar = note->verticalScrollBar();
+    EXPECT_EQ(bar->value(), 0) << "the note opens at its first line";
     if (c.scrolls) {
       EXPECT_LT(note->height(), (CFileChangesDlg::kMaxNoteLines + 3) * note->fontMetrics().lineSpacing());
       ASSERT_GT(bar->maximum(), 0);
