@@ -156,13 +156,20 @@ void CKSBDoc::RepairFolders(const std::string& /*projectPath*/) {
 }
 
 std::vector<std::string> CKSBDoc::NotReadReport(const std::vector<std::string>& unreadable,
-                                                const std::vector<std::string>& cancelled) {
+                                                const std::vector<std::string>& cancelled,
+                                                const std::vector<std::string>& sourceFolders) {
   std::vector<std::string> lines;
   auto add = [&lines](uint32_t id, const std::string& folder) {
     const std::string line = ReplaceFirstPercentS(ResString(id), folder);
     if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
   };
-  for (const std::string& f : unreadable) add(IDS_FOLDER_NOT_READ, f);
+  // A source folder kept all its files; one below it only its own, the rest was read.
+  const auto isSource = [&sourceFolders](const std::string& folder) {
+    return std::any_of(sourceFolders.begin(), sourceFolders.end(), [&folder](const std::string& source) {
+      return !source.empty() && hostpath::WithSlash(source) == hostpath::WithSlash(folder);
+    });
+  };
+  for (const std::string& f : unreadable) add(isSource(f) ? IDS_FOLDER_NOT_READ : IDS_SUBFOLDER_NOT_READ, f);
   for (const std::string& f : cancelled) add(IDS_RESCAN_CANCELLED, f);
   return lines;
 }
@@ -170,12 +177,14 @@ std::vector<std::string> CKSBDoc::NotReadReport(const std::vector<std::string>& 
 void CKSBDoc::Rescan() {
   std::vector<std::string> added, removed, unreadable, cancelled;
   std::vector<NameFinding> findings;
+  std::vector<std::string> sourceFolders;
   // Nobody reads the added and removed files of an unattended run: they are not collected.
   const bool report = !ui::IsUnattended();
   {
     ui::PacedPumps paced;
     for (auto& version : project.versions) {
       const std::vector<std::string> folders = version.sourceFolders;
+      sourceFolders.insert(sourceFolders.end(), folders.begin(), folders.end());
       const CFileGroupArray groups = version.fileGroups;
       version.RescanFolders(folders, groups, report ? &added : nullptr, report ? &removed : nullptr, &unreadable,
                             &cancelled, &findings);
@@ -184,7 +193,7 @@ void CKSBDoc::Rescan() {
   Host().SetStatusText({});
   // Folders that were not read keep their files: the report says so, or the next build would
   // be the first to notice.
-  const std::vector<std::string> notRead = NotReadReport(unreadable, cancelled);
+  const std::vector<std::string> notRead = NotReadReport(unreadable, cancelled, sourceFolders);
   // So do names that a Windows machine cannot take, before a build stops on them; versions that
   // share a folder find them each, they are said once.
   std::vector<NameFinding> unique;

@@ -50,9 +50,11 @@ class CKSBDoc : public ui::CDocument {
   void OnExportTemplate();
   void OnImportTemplate();
 
-  // The lines the files-changed report shows for folders that were not read (each once).
+  // The lines the files-changed report shows for folders that were not read (each once): a
+  // source folder kept its files whole, one below it only its own.
   static std::vector<std::string> NotReadReport(const std::vector<std::string>& unreadable,
-                                                const std::vector<std::string>& cancelled);
+                                                const std::vector<std::string>& cancelled,
+                                                const std::vector<std::string>& sourceFolders);
 
   // Folder of the project opened last (initial folder of File > Open).
   static std::string& LastProjectFolder();

@@ -1,9 +1,12 @@
 #include "installer/app/smalldlgs.h"
 
 #include <QHeaderView>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTreeWidget>
 
 #include "common/ui/dlglayout.h"
@@ -71,35 +74,71 @@ CFileChangesDlg::CFileChangesDlg(std::vector<std::string> a, std::vector<std::st
 
 void CFileChangesDlg::OnInitDialog() {
   FillList(Controls().ItemAs<QTreeWidget>(IDC_FC_ADDED), ResString(IDS_FILES_ADDED), added);
-  std::vector<std::string> gone = removed;
-  gone.insert(gone.end(), badNames.begin(), badNames.end());
-  FillList(Controls().ItemAs<QTreeWidget>(IDC_FC_REMOVED), ResString(IDS_FILES_REMOVED), gone);
+  FillList(Controls().ItemAs<QTreeWidget>(IDC_FC_REMOVED), ResString(IDS_FILES_REMOVED), removed);
   ShowNote();
 }
 
-std::string CFileChangesDlg::NoteText(const std::vector<std::string>& notRead) {
+std::string CFileChangesDlg::NoteText(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : notRead) text += (text.empty() ? "" : "\n") + line;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
   return text;
 }
 
-void CFileChangesDlg::ShowNote() {
-  auto* note = Controls().ItemAs<QLabel>(IDC_FC_NOTE);
-  if (!note) return;
-  // The note takes the height its lines need, at most kMaxNoteLines lines (the whole text is its
-  // tooltip then); without a note its line goes. The lists and buttons below move with it.
-  int noteHeight = 0;
-  if (!notRead.empty()) {
-    Controls().SetText(IDC_FC_NOTE, NoteText(notRead));
-    const int most = kMaxNoteLines * note->fontMetrics().lineSpacing();
-    noteHeight = std::max(note->height(), note->heightForWidth(note->width()));
-    if (noteHeight > most) {
-      noteHeight = most;
-      note->setToolTip(note->text());
+namespace {
+
+// The height `edit` needs to show `text` whole at its present width, lines wrapped as the edit
+// wraps them (at a '/' or a space where there is one) and room kept for a vertical scroll bar.
+int NoteHeight(const QPlainTextEdit* edit, const QString& text) {
+  const QTextDocument* doc = edit->document();
+  const int frame = 2 * edit->frameWidth();
+  const qreal width = edit->width() - frame - 2 * doc->documentMargin() -
+                      edit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, edit);
+  QTextOption option(doc->defaultTextOption());
+  option.setWrapMode(edit->wordWrapMode());
+  int lines = 0;
+  for (const QString& paragraph : text.split('\n')) {
+    QTextLayout layout(paragraph, edit->font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(std::max<qreal>(width, 1));
+      ++lines;
     }
+    layout.endLayout();
   }
-  const int dy = notRead.empty() ? -(Controls().Item(IDC_FC_ADDED)->y() - note->y()) : noteHeight - note->height();
-  note->setVisible(!notRead.empty());
+  // A line to spare: the edit scrolls by whole lines and wants the last one clear of the margin.
+  return (std::min(lines, CFileChangesDlg::kMaxNoteLines) + 1) * edit->fontMetrics().lineSpacing() + frame +
+         int(2 * doc->documentMargin());
+}
+
+}  // namespace
+
+void CFileChangesDlg::ShowNote() {
+  auto* note = Controls().ItemAs<QPlainTextEdit>(IDC_FC_NOTE);
+  if (!note) return;
+  // The note takes the height its lines need, up to kMaxNoteLines lines, and scrolls past that;
+  // long paths wrap at their '/' (anywhere in a name longer than a line), never clipped. Without
+  // a note its place goes. The lists and buttons below move with it.
+  std::vector<std::string> lines = notRead;
+  lines.insert(lines.end(), badNames.begin(), badNames.end());
+  int noteHeight = 0;
+  if (!lines.empty()) {
+    Controls().SetText(IDC_FC_NOTE, NoteText(lines));
+    note->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    note->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    note->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The dialog opens with the note at its first line: the focus goes to the lists, not here.
+    note->setFocusPolicy(Qt::ClickFocus);
+    note->moveCursor(QTextCursor::Start);
+    // A note, not a field to fill: the dialog's own background.
+    note->setBackgroundRole(QPalette::Window);
+    note->viewport()->setBackgroundRole(QPalette::Window);
+    noteHeight = std::max(note->height(), NoteHeight(note, note->toPlainText()));
+  }
+  const int dy = lines.empty() ? -(Controls().Item(IDC_FC_ADDED)->y() - note->y()) : noteHeight - note->height();
+  note->setVisible(!lines.empty());
   std::vector<ui::LAYOUTITEM> table{{IDC_FC_NOTE, ui::kSizeY},
                                     {IDC_FC_ADDED, ui::kMoveY},
                                     {IDC_FC_REMOVED, ui::kMoveY},

@@ -32,16 +32,17 @@ class CFileChangesDlg : public ui::TemplateDialog {
   CFileChangesDlg(std::vector<std::string> added, std::vector<std::string> removed, QWidget* parent = nullptr);
 
   std::vector<std::string> added, removed;
-  // Folders that were not read, each with its reason: a note above the lists, a line each.
+  // The note above the lists, a line each: folders that were not read, each with its reason,
+  // then names a Windows machine cannot take (NameFindingLine).
   std::vector<std::string> notRead;
-  // Names a Windows machine cannot take (NameFindingLine): listed after the removed files.
   std::vector<std::string> badNames;
 
   void OnInitDialog() override;
 
-  // The note's text: one line for each folder.
-  static std::string NoteText(const std::vector<std::string>& notRead);
-  static constexpr int kMaxNoteLines = 8;
+  // The note's text: one line for each entry.
+  static std::string NoteText(const std::vector<std::string>& lines);
+  // The note grows to this many lines of text; a longer one scrolls.
+  static constexpr int kMaxNoteLines = 12;
 
  private:
   void ShowNote();

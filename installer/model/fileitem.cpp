@@ -333,6 +333,52 @@ class NameList {
   std::vector<std::string>* list_;
   std::unordered_set<std::string> keys_;
 };
+// Whether the folder `folder` (relative, '\\' between levels, ending with one) comes before the
+// file `name` in the order of a scan: level by level, each name without regard to case, then by
+// bytes; a folder's files come where the folder does.
+bool FolderComesBefore(std::string_view folder, std::string_view name) {
+  while (!folder.empty()) {
+    const size_t f = folder.find('\\');
+    const size_t n = name.find('\\');
+    const std::string_view fPart = folder.substr(0, f), nPart = name.substr(0, n);
+    if (n == std::string_view::npos) {
+      // The file stands at this level.
+      const int c = CompareNoCase(fPart, nPart);
+      return c != 0 ? c < 0 : fPart < nPart;
+    }
+    if (fPart != nPart) {
+      const int c = CompareNoCase(fPart, nPart);
+      return c != 0 ? c < 0 : fPart < nPart;
+    }
+    folder.remove_prefix(f + 1);
+    name.remove_prefix(n + 1);
+  }
+  return false;  // the file lies inside the folder
+}
+
+// Puts back into `fresh` (a scan in its order, indexed) the items of `previous` inside the
+// folders the scan could not list (host paths below `root`), each folder's items where the scan
+// would have met that folder, with their settings, and the names a build stops on among them.
+void KeepUnlisted(CFileGroup& fresh, const CFileGroup& previous, const std::string& root,
+                  const std::vector<std::string>& unlisted) {
+  for (const std::string& path : unlisted) {
+    std::string rel = path.size() > root.size() ? path.substr(root.size()) : std::string();
+    std::replace(rel.begin(), rel.end(), '/', '\\');
+    std::vector<CFileItem> kept;
+    for (const CFileItem& item : previous.items)
+      if (StartsWithNoCase(item.name, rel) && !fresh.Find(item.name)) kept.push_back(item);
+    for (const NameFinding& f : previous.nameFindings)
+      if (StartsWithNoCase(f.name, rel) &&
+          std::find(fresh.nameFindings.begin(), fresh.nameFindings.end(), f) == fresh.nameFindings.end())
+        fresh.nameFindings.push_back(f);
+    if (kept.empty()) continue;
+    const auto at = std::find_if(fresh.items.begin(), fresh.items.end(),
+                                 [&rel](const CFileItem& item) { return FolderComesBefore(rel, item.name); });
+    fresh.items.insert(at, std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    fresh.BuildIndex();
+  }
+}
+
 }  // namespace
 
 CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGroup& previous,
@@ -355,17 +401,18 @@ CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGro
     } catch (const CException&) {
       complete = false;  // a failure of the file layer
     }
-    if (!complete || !failed.empty()) {
+    if (!complete) {
       // What could not be read must not cost the settings of the files that are still there.
-      if (stopped && cancelled) {
-        cancelled->push_back(hostpath::WithSlash(folder));
-      } else if (unreadable) {
-        if (failed.empty()) failed.push_back(hostpath::WithSlash(folder));
-        unreadable->insert(unreadable->end(), failed.begin(), failed.end());
-      }
+      if (stopped && cancelled) cancelled->push_back(hostpath::WithSlash(folder));
+      else if (unreadable) unreadable->push_back(hostpath::WithSlash(folder));
       CFileGroup kept = previous;
       kept.BuildIndex();
       return kept;
+    }
+    if (!failed.empty()) {
+      // Only the folders that could not be listed keep what they held; the rest is as read.
+      KeepUnlisted(fresh, previous, hostpath::WithSlash(folder), failed);
+      if (unreadable) unreadable->insert(unreadable->end(), failed.begin(), failed.end());
     }
     if (findings) findings->insert(findings->end(), named.begin(), named.end());
   }

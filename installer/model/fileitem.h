@@ -157,11 +157,12 @@ void SerializeGroups(CArchive& ar, CFileGroupArray& groups);
 
 // Re-reads one source folder: a new group whose items keep the settings of the item of the same
 // name (case-insensitive) in `previous`, under the name found on disk. New names go to `added`,
-// vanished ones to `removed` (each without duplicates, when given). When the folder or one of
-// its subfolders cannot be listed, or the scan is cancelled, the previous group is kept whole
-// and the folder is appended to `unreadable` (a cancelled scan to `cancelled` when that is
-// given). Names of a complete scan that a Windows machine cannot take go to `findings` (see
-// AddFolder). An empty folder name gives an empty group.
+// vanished ones to `removed` (each without duplicates, when given). A folder that cannot be
+// listed (the source folder itself or one below it) keeps the previous items inside it, and is
+// appended to `unreadable`; the rest is taken from the scan. A cancelled scan keeps the previous
+// group whole and appends the folder to `cancelled` when that is given (else to `unreadable`).
+// Names the scan found that a Windows machine cannot take go to `findings` (see AddFolder). An
+// empty folder name gives an empty group.
 CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGroup& previous,
                        std::vector<std::string>* added, std::vector<std::string>* removed,
                        std::vector<std::string>* unreadable, std::vector<std::string>* cancelled = nullptr,

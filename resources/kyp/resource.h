@@ -422,6 +422,7 @@
 #define IDS_USAGE                       9101
 #define IDS_FOLDER_NOT_READ             9102
 #define IDS_RESCAN_CANCELLED            9103
+#define IDS_SUBFOLDER_NOT_READ          9104
 
 // Wizard page designer: page-options dialog, option pages, preview, properties dialog.
 #define IDD_PAGEOPTIONS             153

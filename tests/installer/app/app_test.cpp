@@ -537,33 +537,64 @@ TEST_F(AppTest, CancelledRescanIsReported) {
   EXPECT_EQ(doc.project.versions[0].fileGroups[1].items.size(), 2u);
 }
 
-// Names a Windows machine cannot take are named in the report of the opening, after the removed
-// files and under their folder: a twin put beside a project file (the project's spelling keeps its item, the twin is
-// left out though it comes first), a device name and a name that code page 936 cannot hold.
+// The note of a folder that was not read says what was kept: a source folder kept all its files,
+// a folder below one only its own (the rest was read); each folder once.
+TEST_F(AppTest, NotReadNoteSaysWhatWasKept) {
+  const std::vector<std::string> lines = CKSBDoc::NotReadReport(
+      {"/p/src/", "/p/src/sub/deep/", "/p/src/sub/deep/", "/p/other"}, {"/p/two/"}, {"/p/src/", "", "/p/other/"});
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "/p/src/（无法读取：方案中这个目录的文件保持原样，构建时可能找不到）",
+                       "/p/src/sub/deep/（无法读取：方案中这个目录及其下各目录的文件保持原样，构建时可能找不到；源目录中其余的文件已重新读取）",
+                       "/p/other（无法读取：方案中这个目录的文件保持原样，构建时可能找不到）",
+                       "/p/two/（重新扫描已取消：方案中这个目录的文件保持原样）"}));
+}
+
+// Names a Windows machine cannot take are named in the note of the opening's report, never in
+// the removed files' column: a twin put beside a project file (the project's spelling keeps its
+// item, the twin is left out though it comes first), a file beside a project folder of its name
+// (left out, so not an added file), a device name and a name that code page 936 cannot hold.
 TEST_F(AppTest, OpeningReportsNamesWindowsCannotTake) {
   const std::string path = MakeProject();
+  kyptest::WriteFile(dir / "src/data/x.txt", "x");
+  {
+    CKSBDoc withData;
+    withData.OnNewDocument();
+    withData.project.versions[0].RescanFolders({dir.str() + "src/"}, {});
+    ASSERT_TRUE(withData.OnSaveDocument(path));
+  }
   kyptest::WriteFile(dir / "src/B.DLL", "other");
   kyptest::WriteFile(dir / "src/CON.txt", "c");
+  kyptest::WriteFile(dir / "src/DATA", "d");
   kyptest::WriteFile(dir / "src/ไทย.txt", "t");
-  std::vector<std::string> added, secondList;
+  std::vector<std::string> added, addedRows, removedRows;
+  std::string note;
   answer = [&](QDialog& d) {
     auto& dlg = dynamic_cast<CFileChangesDlg&>(d);
     added = dlg.added;
-    auto* list = dlg.Controls().ItemAs<QTreeWidget>(IDC_FC_REMOVED);
-    for (int i = 0; list && i < list->topLevelItemCount(); ++i) secondList.push_back(list->topLevelItem(i)->text(0).toStdString());
+    const auto rows = [&dlg](int id) {
+      std::vector<std::string> texts;
+      auto* list = dlg.Controls().ItemAs<QTreeWidget>(id);
+      for (int i = 0; list && i < list->topLevelItemCount(); ++i) texts.push_back(list->topLevelItem(i)->text(0).toStdString());
+      return texts;
+    };
+    addedRows = rows(IDC_FC_ADDED);
+    removedRows = rows(IDC_FC_REMOVED);
+    note = dlg.Controls().GetText(IDC_FC_NOTE);
     return int(QDialog::Accepted);
   };
   CKSBDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path));
   EXPECT_EQ(modalSeen, std::vector<std::string>{"kyp::CFileChangesDlg"});
   EXPECT_EQ(added, (std::vector<std::string>{"CON.txt", "ไทย.txt"}));
-  EXPECT_EQ(secondList, (std::vector<std::string>{
-                            dir / "src/ 中：", "B.DLL：与 b.dll 只有大小写不同，Windows 把它们当作同一个文件。",
-                            "CON.txt：CON、PRN、AUX、NUL、COM1 到 COM9、LPT1 到 LPT9 是 Windows 的设备名，带扩展名也不能作为名称，构建时不能保存这个名称。",
-                            "ไทย.txt：名称中有代码页 936 (简体中文) 不能表示的字符，构建时不能保存这个名称。"}));
+  EXPECT_EQ(addedRows, added);
+  EXPECT_TRUE(removedRows.empty());
+  EXPECT_EQ(note, dir / "src/ 中：\n" + "B.DLL：与 b.dll 只有大小写不同，Windows 把它们当作同一个文件。\n"
+                  "CON.txt：CON、PRN、AUX、NUL、COM1 到 COM9、LPT1 到 LPT9 是 Windows 的设备名，带扩展名也不能作为名称，构建时不能保存这个名称。\n"
+                  "DATA：与 data 只有大小写不同，Windows 不能在同一个文件夹中同时保存同名的文件和文件夹。\n"
+                  "ไทย.txt：名称中有代码页 936 (简体中文) 不能表示的字符，构建时不能保存这个名称。");
   std::vector<std::string> names;
   for (const CFileItem& item : doc.project.versions[0].fileGroups[0].items) names.push_back(item.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.dll", "CON.txt", "ไทย.txt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.dll", "CON.txt", "data\\x.txt", "ไทย.txt"}));
 }
 
 // "/B" with the real build: the installer is written where "/O" says, and the independent reader

@@ -517,7 +517,8 @@ TEST_F(ScanTest, CancelledOrUnreadableRescanKeepsTheGroup) {
   EXPECT_EQ(unreadable, std::vector<std::string>{dir.str()});
   EXPECT_TRUE(added.empty() && removed.empty());
 
-  // A subfolder that cannot be listed: the group stays as it was, that subfolder is named.
+  // A subfolder that cannot be listed, nothing else changed: the group is as it was, in its
+  // order, and that subfolder is named.
   unreadable.clear();
   host.onStatus = [&](size_t) { fs::remove_all(dir.path() / "sub"); };
   after = RescanGroup(dir.str(), true, before, &added, &removed, &unreadable);
@@ -534,6 +535,45 @@ TEST_F(ScanTest, CancelledOrUnreadableRescanKeepsTheGroup) {
   EXPECT_TRUE(added.empty() && removed.empty());
 }
 
+// A folder below the source folder that cannot be listed (here it vanishes between the listing
+// of its parent and its own, as a folder without rights to it fails): only the items inside it
+// stay as they were, with their settings and in the scan's place; new and vanished files
+// elsewhere are taken and reported.
+TEST_F(ScanTest, UnlistableSubfolderKeepsOnlyItsOwnItems) {
+  kyptest::WriteFile(dir / "sub/deep/e.txt", "e");
+  kyptest::WriteFile(dir / "sub/deep/more/f.txt", "f");
+  CFileGroup before;
+  before.AddFolder(dir.str(), dir.str(), true);
+  ASSERT_EQ(Names(before), (std::vector<std::string>{"A.dll", "b.txt", "sub\\d.bmp", "sub\\deep\\c.ico",
+                                                     "sub\\deep\\e.txt", "sub\\deep\\more\\f.txt", "z.exe"}));
+  before.Find("sub\\deep\\c.ico")->startMenuName = "Icon";
+  before.Find("b.txt")->startMenuName = "Readme";
+  before.FreeIndex();  // a group as a project file leaves it: the rescan indexes a copy
+
+  kyptest::WriteFile(dir / "new.txt", "n");
+  kyptest::WriteFile(dir / "sub/dz.txt", "n");  // after the unlistable folder in the scan's order
+  kyptest::WriteFile(dir / "sub/deep/g.txt", "never seen");
+  fs::remove(dir / "z.exe");
+  // The fourth file met is sub/d.bmp: sub is listed already, sub/deep not yet.
+  const size_t met = host.statusLog.size();
+  host.onStatus = [&](size_t n) {
+    if (n == met + 4) fs::remove_all(dir.path() / "sub" / "deep");
+  };
+  std::vector<std::string> added, removed, unreadable;
+  const CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &unreadable);
+  EXPECT_EQ(Names(after),
+            (std::vector<std::string>{"A.dll", "b.txt", "new.txt", "sub\\d.bmp", "sub\\deep\\c.ico", "sub\\deep\\e.txt",
+                                      "sub\\deep\\more\\f.txt", "sub\\dz.txt"}));
+  EXPECT_EQ(after.Find("sub\\deep\\c.ico")->startMenuName, "Icon");
+  EXPECT_EQ(after.Find("b.txt")->startMenuName, "Readme");
+  EXPECT_EQ(*after.Find("new.txt"), CFileItem("new.txt"));
+  EXPECT_EQ(added, (std::vector<std::string>{"new.txt", "sub\\dz.txt"}));
+  EXPECT_EQ(removed, std::vector<std::string>{"z.exe"});
+  EXPECT_EQ(unreadable, std::vector<std::string>{dir.str() + "sub/deep/"});
+  EXPECT_TRUE(after.HasIndex());
+  EXPECT_EQ(after.Find("SUB\\DEEP\\E.TXT"), &after.items[5]);
+}
+
 TEST_F(ScanTest, UnreadableFolderWithoutRootRights) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   fs::permissions(dir.path() / "sub" / "deep", fs::perms::none);
@@ -541,5 +581,19 @@ TEST_F(ScanTest, UnreadableFolderWithoutRootRights) {
   std::vector<std::string> unreadable;
   g.AddFolder(dir.str(), dir.str(), true, &unreadable);
   fs::permissions(dir.path() / "sub" / "deep", fs::perms::owner_all);
+  EXPECT_EQ(unreadable, std::vector<std::string>{dir.str() + "sub/deep/"});
+
+  // A rescan without rights to it keeps its items; a new file beside it is taken and reported.
+  CFileGroup before;
+  before.AddFolder(dir.str(), dir.str(), true);
+  kyptest::WriteFile(dir / "sub/new.txt", "n");
+  fs::permissions(dir.path() / "sub" / "deep", fs::perms::none);
+  std::vector<std::string> added, removed;
+  unreadable.clear();
+  const CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &unreadable);
+  fs::permissions(dir.path() / "sub" / "deep", fs::perms::owner_all);
+  EXPECT_EQ(Names(after), (std::vector<std::string>{"A.dll", "b.txt", "sub\\d.bmp", "sub\\deep\\c.ico", "sub\\new.txt", "z.exe"}));
+  EXPECT_EQ(added, std::vector<std::string>{"sub\\new.txt"});
+  EXPECT_TRUE(removed.empty());
   EXPECT_EQ(unreadable, std::vector<std::string>{dir.str() + "sub/deep/"});
 }
