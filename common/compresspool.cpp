@@ -1,8 +1,10 @@
 #include "common/compresspool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
+#include "common/workstep.h"
 #include "platform/exceptions.h"
 
 namespace kyp {
@@ -24,6 +26,10 @@ struct WorkerContext {
 
 // A job the build has passed while it ran: its worker leaves it.
 struct Abandon {};
+
+// The build's thread, waiting for a job that reports nothing for this long, lets the window run
+// (its work-step check) and waits again: it paints and hears Esc however long the job takes.
+constexpr std::chrono::milliseconds kTakerStepPeriod{20};
 
 // Progress positions counted half, after a base.
 struct HalfProgress {
@@ -196,6 +202,8 @@ bool CWorkAhead::RunJob(size_t k, bool batched) {
   std::unique_ptr<Result> result;
   std::exception_ptr error;
   try {
+    // Between its steps the job looks at the stop and at the build's pass, as a report does.
+    const ScopedWorkStepCheck check([&context] { KeepGoing(&context); });
     result = task_(k, &CWorkAhead::OnWorkerProgress, &context);
   } catch (const StopWork&) {
     return false;
@@ -257,8 +265,16 @@ bool CWorkAhead::Take(size_t k, CompressProgress progress, void* user, std::uniq
     if (slot.state == Slot::kDone) break;
     if (stop_) return false;
     waiting_ = k;
-    taking_.wait(lock, [&] { return stop_ || slot.state == Slot::kDone || slot.replayed < slot.positions.size(); });
+    const bool moved = taking_.wait_for(lock, kTakerStepPeriod, [&] {
+      return stop_ || slot.state == Slot::kDone || slot.replayed < slot.positions.size();
+    });
     waiting_ = SIZE_MAX;
+    if (!moved) {
+      // Outside the lock: the check pumps and may raise (a stop asked for).
+      lock.unlock();
+      WorkStep();
+      lock.lock();
+    }
   }
   result = std::move(slot.result);
   error = slot.error;

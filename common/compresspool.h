@@ -33,8 +33,9 @@ class CWorkAhead {
     virtual bool Light() const { return false; }
   };
   // Runs job k on a worker, reporting positions through progress(position, context); what that
-  // call raises must pass through (it ends the job when the build no longer wants it). Anything
-  // else the job raises is kept and handed to the build's thread with the job.
+  // call raises must pass through (it ends the job when the build no longer wants it), and so
+  // must what WorkStep raises on the worker, which looks at the same between the job's steps.
+  // Anything else the job raises is kept and handed to the build's thread with the job.
   using Task = std::function<std::unique_ptr<Result>(size_t k, CompressProgress progress, void* context)>;
 
   // `threads` workers (at least 1; as many as can be started, std::system_error when none can); at
@@ -54,14 +55,16 @@ class CWorkAhead {
 
   // Job k's outcome: waits for it, calling `progress` (when set) on this thread with each
   // position the job reports, in order, as they come. What `progress` raises passes through
-  // (the job stays unfinished for this thread). Then `result`, or in `error` what the job raised.
+  // (the job stays unfinished for this thread). While nothing comes, this thread's work step
+  // (WorkStep) runs every few tens of milliseconds: the build's window paints and hears Esc, and
+  // what the step raises passes through as well. Then `result`, or in `error` what the job raised.
   // False when job k was passed already.
   bool Take(size_t k, CompressProgress progress, void* user, std::unique_ptr<Result>& result,
             std::exception_ptr& error);
   // The build is past jobs 0..k: their results go and the workers move on.
   void Pass(size_t k);
-  // Stops the workers (each at its next reported position) and waits for them; every kept
-  // result goes.
+  // Stops the workers (each at its next reported position or work step) and waits for them;
+  // every kept result goes.
   void Stop();
   // Called by a job with its progress context: raises what ends the job when the build stops or
   // has passed it, as reporting a position does, but reports nothing.

@@ -9,6 +9,7 @@
 
 #include "common/bufferedfile.h"
 #include "common/compress.h"
+#include "common/workstep.h"
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
@@ -25,6 +26,8 @@ constexpr size_t kMinMatchInput = 7;
 constexpr size_t kMaxLiteralRun = 32;
 constexpr size_t kReferenceChunk = 262144;
 constexpr size_t kAnchorLength = 32;
+// The matching looks at its thread's work step once in this many steps (well under a millisecond).
+constexpr uint64_t kStepsPerLook = 1024;
 
 // Length of the common prefix of a and b, at most n.
 size_t CommonLength(const uint8_t* a, const uint8_t* b, size_t n) {
@@ -47,6 +50,7 @@ int64_t Bias2(int64_t v) { return v > 0 ? v - 0x4000 : v + 0x4000; }
 void CopyBytes(CFile& out, CFile& in, uint64_t n) {
   std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(n, kCopyChunk)));
   while (n > 0) {
+    WorkStep();
     const size_t k = static_cast<size_t>(std::min<uint64_t>(n, kCopyChunk));
     in.ReadExact(buf.data(), k);
     out.Write(buf.data(), k);
@@ -130,7 +134,9 @@ size_t CDeltaEncoder::EncodeOffset(int64_t d, uint8_t* out) {
 void CDeltaEncoder::OnReferenceRead(uint8_t*, size_t, uint64_t) {}
 
 int CDeltaEncoder::CompressStream(CFile& out, CFile& in, uint64_t length) {
-  return CompressBest(out, in, static_cast<int64_t>(length), nullptr, nullptr, false);
+  // The compression looks at the work step after every piece it reads.
+  return CompressBest(
+      out, in, static_cast<int64_t>(length), [](uint64_t, void*) { WorkStep(); }, nullptr, false);
 }
 
 void CDeltaEncoder::Encode(CFile& out, const std::string& targetPath, const std::string& referencePath,
@@ -423,6 +429,7 @@ void CDeltaEncoder::EncodeFiles(CFile& out, CFile& target, CFile& reference, int
     window_.assign(static_cast<size_t>(R), 0);
     windowValid_ = 0;
     while (windowValid_ < R) {
+      WorkStep();
       const size_t k = ReadWindow(windowValid_, static_cast<int64_t>(windowValid_),
                                   std::min<size_t>(kReferenceChunk, static_cast<size_t>(R) - windowValid_));
       if (k == 0) break;
@@ -519,6 +526,7 @@ void CDeltaEncoder::EncodeFiles(CFile& out, CFile& target, CFile& reference, int
     }
 
     if (step % 8 == 0 || advance > 1000) ShowProgress(done);
+    if (step % kStepsPerLook == 0) WorkStep();
     ++step;
   }
   if (p > 0) {

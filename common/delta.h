@@ -60,8 +60,9 @@ class CDeltaEncoder {
 
   // Writes the delta of `targetPath` against `referencePath` at the output's position. The window
   // is 16 KB << windowShift. Progress (when `showProgress`) runs from low to high on the host's
-  // progress bar; the host is pumped and Esc asks whether to stop. Throws CFileException when an
-  // input cannot be opened (before anything is written) or on I/O errors, cCustomException(IDS_COMPRESSION_FAILED)
+  // progress bar; the host is pumped and Esc asks whether to stop. Between its steps, whether or
+  // not the progress moves, the encoder calls WorkStep (what that raises passes on). Throws
+  // CFileException when an input cannot be opened (before anything is written) or on I/O errors, cCustomException(IDS_COMPRESSION_FAILED)
   // when compression fails, CUserException on cancel; partial output stays for the caller.
   void Encode(CFile& out, const std::string& targetPath, const std::string& referencePath, int windowShift,
               bool showProgress = false, int progressLow = 0, int progressHigh = 10000);

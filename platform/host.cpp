@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/resources.h"
 #include "platform/text.h"
@@ -36,7 +37,20 @@ int MessageBoxId(uint32_t id, unsigned flags) { return Host().MessageBox(ResStri
 
 std::string FormatProgress(int value) { return Format("%2.2d.%2.2d %%", value / 100, value % 100); }
 
+namespace {
+thread_local bool pumpsBetweenSteps = false;
+}  // namespace
+
+PumpsBetweenSteps::PumpsBetweenSteps() : previous_(std::exchange(pumpsBetweenSteps, true)) {}
+PumpsBetweenSteps::~PumpsBetweenSteps() { pumpsBetweenSteps = previous_; }
+bool PumpsBetweenSteps::Active() { return pumpsBetweenSteps; }
+
 bool HeadlessHost::PumpMessages() {
+  if (PumpsBetweenSteps::Active()) {
+    ++stepPumps;
+    if (onStepPump) onStepPump();
+    return !(quitAtPump >= 0 && pumps >= quitAtPump);
+  }
   ++pumps;
   if (escapeAtPump >= 0 && pumps >= escapeAtPump) {
     escapePending_ = true;

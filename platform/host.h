@@ -92,6 +92,21 @@ class PacedPumps {
   int previous_;
 };
 
+// While it lives, this thread's pumps are made between the steps of long work, as often as time
+// says (a build's thread waiting for a worker, a long delta): a scripted host counts them apart
+// from the pumps at progress changes, whose number does not depend on time.
+class PumpsBetweenSteps {
+ public:
+  PumpsBetweenSteps();
+  ~PumpsBetweenSteps();
+  PumpsBetweenSteps(const PumpsBetweenSteps&) = delete;
+  PumpsBetweenSteps& operator=(const PumpsBetweenSteps&) = delete;
+  static bool Active();
+
+ private:
+  bool previous_;
+};
+
 // While it lives, every message shown through the host names the file it is about: a text that
 // does not mention the file gets its path as the first line. For reading a file whose loaders say
 // what is wrong ("无效的文件或格式不支持。") without knowing which file they read.
@@ -186,6 +201,10 @@ class HeadlessHost : public IHost {
   std::function<int(const std::string&, unsigned)> defaultAnswer;
   // Esc is reported held down from this pump on (counting calls of PumpMessages), once.
   int escapeAtPump = -1;
+  // Called at every pump between steps (PumpsBetweenSteps), which `pumps` does not count.
+  std::function<void()> onStepPump;
+  // Esc pressed now: reported at the next look.
+  void PressEscape() { escapePending_ = true; }
   // The application reports quitting from this pump on.
   int quitAtPump = -1;
   // Write messages to standard error (batch mode).
@@ -199,6 +218,7 @@ class HeadlessHost : public IHost {
   std::vector<int> progressHistory;
   int waitDepth = 0;
   int pumps = 0;
+  int stepPumps = 0;
   bool quitPosted = false;
   int quitCode = 0;
 

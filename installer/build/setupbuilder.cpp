@@ -6,6 +6,7 @@
 
 #include "common/blockwriter.h"
 #include "common/fileutil.h"
+#include "common/workstep.h"
 #include "installer/build/buildstate.h"
 #include "installer/build/filedata.h"
 #include "installer/build/sources.h"
@@ -122,6 +123,11 @@ void CSetupBuilder::Build(CDataArray& project, IBuildReport* report) {
   if (!CheckProject(project, report, spanning)) return;
 
   BeginState(project);
+  // Long steps on this thread, and its waits for the workers, let the window run and ask about Esc.
+  const ScopedWorkStepCheck steps([this] {
+    const PumpsBetweenSteps between;
+    PumpMessages();
+  });
   try {
     RunBuild(download);
   } catch (const CUserException&) {

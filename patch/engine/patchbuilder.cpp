@@ -16,6 +16,7 @@
 #include "common/compresspool.h"
 #include "common/fileutil.h"
 #include "common/fileversion.h"
+#include "common/workstep.h"
 #include "patch/engine/blockwriter.h"
 #include "patch/engine/deflater.h"
 #include "patch/engine/fileoptions.h"
@@ -482,6 +483,11 @@ void CPatchBuilder::Build(CPatchData& settings, IBuildReport* report) {
   IHost& host = Host();
   host.ShowProgress(true);
   host.SetProgress(0, FormatProgress(0));
+  // Long steps on this thread, and its waits for the workers, let the window run and ask about Esc.
+  const ScopedWorkStepCheck steps([this] {
+    const PumpsBetweenSteps between;
+    Pump();
+  });
   work_ = std::make_unique<Work>();
   try {
     Run(settings);

@@ -9,6 +9,7 @@
 #include "common/compress.h"
 #include "common/fileversion.h"
 #include "common/sourceinput.h"
+#include "common/workstep.h"
 #include "patch/engine/deflater.h"
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
@@ -60,6 +61,7 @@ bool SumInput(CSourceInput& in, uint32_t& checksum, const CExcludedZoneArray* zo
   uint32_t s = 0;
   for (uint64_t offset = 0; offset < length;) {
     StopIfTerminationRequested();
+    WorkStep();
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, length - offset));
     if (in.Read(buf.data(), n) != n) return false;
     if (record) record->Add(buf.data(), n);
@@ -169,6 +171,7 @@ bool FilesEqualMasked(const std::string& pathA, const std::string& pathB, const 
     std::vector<uint8_t> ba(kPiece), bb(kPiece);
     for (uint64_t offset = 0; offset < length;) {
       StopIfTerminationRequested();
+      WorkStep();
       const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, length - offset));
       a.ReadExact(ba.data(), n);
       b.ReadExact(bb.data(), n);
@@ -227,6 +230,8 @@ int CDeltaEncoder::CompressStream(CFile& out, CFile& in, uint64_t length) {
   // The stream is compressed from its position to its end, which is `length` bytes here.
   (void)length;
   CDeflater deflater;
+  // The compression looks at the work step after every piece it reads.
+  deflater.SetProgress([](uint64_t) { WorkStep(); });
   deflater.Compress(out, in);
   return 0;
 }

@@ -69,7 +69,8 @@ class CDeltaEncoder : public kyp::CDeltaEncoder {
 
   // With this set, Encode shows no progress of its own and does not pump: the function receives
   // the number of bytes of the new file read so far after each read (it may raise to stop).
-  // It touches nothing else, so the encoder may run on any thread.
+  // It touches nothing else, so the encoder may run on any thread; its work steps (WorkStep)
+  // still run the check of the thread it runs on.
   using ReadProgressFn = std::function<void(uint64_t newBytesRead)>;
   void SetReadProgress(ReadProgressFn fn) { readProgress_ = std::move(fn); }
 

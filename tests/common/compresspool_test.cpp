@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/workstep.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/tempfiles.h"
@@ -522,6 +523,65 @@ TEST_F(CompressPool, AJobOverTheBatchSizeReportsAndStopsWhileItRuns) {
     work.Stop();
     EXPECT_TRUE(watch.seenWhileRunning) << "the build saw the job's progress only after its end";
     EXPECT_TRUE(watch.endedByStop) << "the stop waited for the job's end";
+  }
+}
+
+// A job that reports nothing for a long while (a large delta): the build's thread waiting for it
+// runs its own work step again and again meanwhile (there the window paints and hears Esc). A stop
+// asked there passes out of Take, and the job, looking at its work steps, ends at its next one.
+TEST_F(CompressPool, TheTakerStepsWhileAJobReportsNothing) {
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop);
+    struct Watch {
+      std::mutex mutex;
+      std::condition_variable changed;
+      bool released = false;
+      bool endedByStop = false;
+    } watch;
+    struct Done : CWorkAhead::Result {};
+    CWorkAhead work(
+        1,
+        [&watch, stop](size_t, CompressProgress, void*) -> std::unique_ptr<CWorkAhead::Result> {
+          {
+            std::unique_lock lock(watch.mutex);
+            watch.changed.wait(lock, [&] { return watch.released; });
+          }
+          // Long steps that report nothing; the time is a failure bound only.
+          const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          try {
+            for (int step = 0; stop ? std::chrono::steady_clock::now() < bound : step < 1000; ++step) WorkStep();
+          } catch (...) {
+            std::lock_guard lock(watch.mutex);
+            watch.endedByStop = true;
+            throw;
+          }
+          return std::make_unique<Done>();
+        },
+        1, 1);
+    // The build's thread: its third step releases the job, and with `stop` asks to stop there.
+    int steps = 0;
+    const ScopedWorkStepCheck check([&] {
+      kyptest::Watchdog::Progress();
+      if (++steps != 3) return;
+      {
+        std::lock_guard lock(watch.mutex);
+        watch.released = true;
+      }
+      watch.changed.notify_all();
+      if (stop) throw CUserException();
+    });
+    std::unique_ptr<CWorkAhead::Result> result;
+    std::exception_ptr error;
+    if (stop) {
+      EXPECT_THROW(work.Take(0, nullptr, nullptr, result, error), CUserException);
+      work.Stop();
+      EXPECT_TRUE(watch.endedByStop) << "the stop waited for the job's end";
+    } else {
+      ASSERT_TRUE(work.Take(0, nullptr, nullptr, result, error));
+      EXPECT_TRUE(result);
+      EXPECT_FALSE(error);
+    }
+    EXPECT_GE(steps, 3);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/bufferedfile.h"
+#include "common/workstep.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/tempfiles.h"
@@ -534,6 +535,49 @@ TEST_F(DeltaTest, EscapeAsksAndCancelsWithoutLeavingScratchFiles) {
   EXPECT_EQ(no.messages.size(), 1u);
   EXPECT_EQ(out2.GetLength(), enc.TotalWritten());
   EXPECT_EQ(kyptest::PrivateTempNames(), before);
+}
+
+// Between its steps the encoder looks at its thread's work step, in the matching and while its
+// streams are compressed and copied out, where its progress does not move; what the step raises
+// ends the encoding there and leaves no scratch file.
+TEST_F(DeltaTest, WorkStepsRunThroughTheEncodingAndStopIt) {
+  // Large inputs, so the streams live in scratch files.
+  const Bytes base = Random(3600000, 28, 0x1F);
+  WriteWholeFile(dir_ / "target", Cat({Random(200000, 29), base}));
+  WriteWholeFile(dir_ / "reference", base);
+  const auto before = kyptest::PrivateTempNames();
+  struct Storing : CDeltaEncoder {
+    bool storing = false;
+    int CompressStream(CFile& out, CFile& in, uint64_t length) override {
+      storing = true;
+      return CDeltaEncoder::CompressStream(out, in, length);
+    }
+  };
+  struct Stopped {};
+  int total = 0, beforeStoring = 0;
+  {
+    Storing enc;
+    const ScopedWorkStepCheck count([&] {
+      ++total;
+      if (!enc.storing) beforeStoring = total;
+    });
+    CMemFile out;
+    enc.Encode(out, dir_ / "target", dir_ / "reference", 3);
+  }
+  EXPECT_GT(beforeStoring, 100);          // the matching: 200,000 steps that copy nothing
+  EXPECT_GT(total - beforeStoring, 10);   // the streams' compression and copy
+  for (const int at : {1, beforeStoring / 2, beforeStoring + 1, total}) {
+    SCOPED_TRACE(at);
+    int steps = 0;
+    const ScopedWorkStepCheck stop([&] {
+      if (++steps == at) throw Stopped{};
+    });
+    CDeltaEncoder enc;
+    CMemFile out;
+    EXPECT_THROW(enc.Encode(out, dir_ / "target", dir_ / "reference", 3), Stopped);
+    EXPECT_EQ(steps, at);
+    EXPECT_EQ(kyptest::PrivateTempNames(), before);
+  }
 }
 
 TEST_F(DeltaTest, QuittingApplicationCancels) {

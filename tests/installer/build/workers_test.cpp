@@ -11,6 +11,7 @@
 #include <future>
 
 #include "buildtest.h"
+#include "heldstep.h"
 #include "common/compresspool.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/model/fileitem.h"
@@ -502,6 +503,80 @@ TEST_F(BuildWorkers, NoThreadToSpareBuildsOnItsOwnThread) {
   EXPECT_TRUE(one.installer == several.installer);
   EXPECT_EQ(one.progress, several.progress);
   EXPECT_TRUE(TempFiles().empty());
+}
+
+// Esc while a long delta runs with nothing to report, on a worker (a later version's file, held at
+// a step mid-delta while the build's thread pumps) or on the build's thread (a later version's delta
+// made there, a maximum-compression trial against an earlier file): asked at once. Yes stops the
+// held encoder at its next look and leaves the earlier installer and no temporary file; No lets it
+// go on, and the installer is the one a build without the question makes.
+TEST_F(BuildWorkers, EscDuringALongDeltaIsAskedAtOnce) {
+  // Edited bytes, then bytes the reference does not have: a long run of steps that copy nothing.
+  const std::string base = RandomBytes(600000, 5);
+  std::string edited = base;
+  for (size_t at = 1000; at + 8 < edited.size(); at += 40000) edited.replace(at, 8, "EDITED!!");
+  edited += RandomBytes(150000, 6);
+  struct Case {
+    const char* what;
+    bool trial;  // one version, maximum compression; else two versions
+    unsigned workers;
+    kyptest::HeldStep::Where where;
+    int answer;
+  } cases[] = {
+      {"delta on a worker, Yes", false, 4, kyptest::HeldStep::kWorker, IDYES},
+      {"delta on a worker, No", false, 4, kyptest::HeldStep::kWorker, IDNO},
+      {"delta on the build's thread, Yes", false, 1, kyptest::HeldStep::kBuildThread, IDYES},
+      {"delta on the build's thread, No", false, 1, kyptest::HeldStep::kBuildThread, IDNO},
+      {"trial, Yes", true, 1, kyptest::HeldStep::kBuildThread, IDYES},
+      {"trial, No", true, 1, kyptest::HeldStep::kBuildThread, IDNO},
+  };
+  constexpr int kHeldStep = 10;  // past the reading of the reference, in the matching
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    project = CDataArray();
+    project.outputPath = dir / "out/setup.exe";
+    fs::remove_all(dir / "w0");
+    fs::remove_all(dir / "w1");
+    AddVersion({"w0"});
+    if (c.trial) {
+      project.compression = 1;  // maximum
+      Put("w0", "a.bin", base);
+      Put("w0", "b.bin", edited);
+    } else {
+      AddVersion({"w1"});
+      Put("w0", "f.bin", base);
+      Put("w1", "f.bin", edited);
+    }
+    Scan();
+    const Run plain = BuildWith(c.workers);
+    kyptest::WriteFile(project.outputPath, "earlier installer");
+    const std::set<std::string> temp = kyptest::PrivateTempNames();
+    ScopedBuildWorkers use(c.workers);
+    kyptest::HeldStep held(host, c.where, kHeldStep, c.answer);
+    Build();
+    const kyptest::HeldStep::Seen seen = held.seen();
+    ASSERT_TRUE(seen.held);
+    EXPECT_EQ(seen.questions, 1);
+    EXPECT_TRUE(seen.askedWhileHeld);
+    if (c.where == kyptest::HeldStep::kWorker) {
+      EXPECT_EQ(seen.pumpsWhileHeld, 3);  // the third pump's Esc asked there
+    } else {
+      EXPECT_EQ(seen.stepAtQuestion, kHeldStep);
+    }
+    EXPECT_EQ(kyptest::PrivateTempNames(), temp);
+    if (c.answer == IDYES) {
+      EXPECT_FALSE(succeeded);
+      EXPECT_EQ(kyptest::ReadFile(project.outputPath), "earlier installer");
+      if (c.where == kyptest::HeldStep::kWorker) {
+        EXPECT_TRUE(seen.heldEndedByStop);
+        EXPECT_EQ(seen.stepsAfterHeld, 0);
+      }
+    } else {
+      EXPECT_TRUE(succeeded);
+      EXPECT_GT(seen.stepsAfterHeld, 0);
+      EXPECT_TRUE(ReadWholeFile(project.outputPath) == plain.installer);
+    }
+  }
 }
 
 }  // namespace kyp

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "heldstep.h"
 #include "patchtest.h"
 #include "patch/engine/patchbuilder.h"
 #include "patch/stubs/fennick_stubs.h"
@@ -232,6 +233,73 @@ TEST_F(PatchWorkers, CancelWithWorkersRunningLeavesTheEarlierPatch) {
     EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator()), 1);
     EXPECT_EQ(kyptest::PrivateTempNames(), temp);
     host_.escapeAtPump = -1;
+  }
+}
+
+// Esc while a large file's delta runs with nothing to report: asked at once, whether the delta
+// runs on a worker (held at a step mid-delta, the build's thread pumps meanwhile) or on the build's
+// thread. Yes stops the held encoder at its next look and leaves the earlier patch and no temporary
+// file; No lets it go on, and the patch is the one a build without the question makes.
+TEST_F(PatchWorkers, EscDuringALongDeltaIsAskedAtOnce) {
+  fs::create_directories(Path("out"));
+  fs::remove_all(Path("v"));
+  // Edited bytes, then bytes the old file does not have: a long run of steps that copy nothing.
+  const std::string old = Bytes(1000000, 7);
+  Put("v/old1/large.bin", old);
+  Put("v/new/large.bin", Edited(old, 50000, 3) + Bytes(300000, 8, true));
+  CPatchData s;
+  s.newDir = Path("v/new") + "/";
+  s.oldDirs.push_back(Path("v/old1") + "/");
+  s.outputFile = Path("out/patch.exe");
+  s.files.AddItem(CFileItem("large.bin"), false);
+  const Run plain = BuildWith(1, s);
+  ASSERT_TRUE(plain.succeeded);
+
+  struct Case {
+    unsigned workers;
+    kyptest::HeldStep::Where where;
+    int answer;
+  } cases[] = {
+      {4, kyptest::HeldStep::kWorker, IDYES},
+      {4, kyptest::HeldStep::kWorker, IDNO},
+      {1, kyptest::HeldStep::kBuildThread, IDYES},
+      {1, kyptest::HeldStep::kBuildThread, IDNO},
+  };
+  // Past the checksum reads (a step per 32 KB read: 73) and the reading of the old file into the
+  // encoder (4), in the matching of the 300,000 bytes it cannot copy (a step per 1,024).
+  constexpr int kHeldStep = 150;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.workers) + (c.answer == IDYES ? " Yes" : " No"));
+    kyptest::WriteFile(s.outputFile, "an earlier patch");
+    const std::set<std::string> temp = kyptest::PrivateTempNames();
+    ScopedPatchWorkers use(c.workers);
+    kyptest::HeldStep held(host_, c.where, kHeldStep, c.answer);
+    host_.messages.clear();
+    CPatchBuilder builder;
+    builder.Build(s, nullptr);
+    const kyptest::HeldStep::Seen seen = held.seen();
+    ASSERT_TRUE(seen.held);
+    EXPECT_EQ(seen.questions, 1);
+    EXPECT_TRUE(seen.askedWhileHeld);
+    if (c.where == kyptest::HeldStep::kWorker) {
+      EXPECT_EQ(seen.pumpsWhileHeld, 3);  // the third pump's Esc asked there
+    } else {
+      EXPECT_EQ(seen.stepAtQuestion, kHeldStep);
+    }
+    EXPECT_EQ(kyptest::PrivateTempNames(), temp);
+    if (c.answer == IDYES) {
+      EXPECT_FALSE(builder.Succeeded());
+      EXPECT_EQ(kyptest::ReadFile(s.outputFile), "an earlier patch");
+      if (c.where == kyptest::HeldStep::kWorker) {
+        EXPECT_TRUE(seen.heldEndedByStop);
+        EXPECT_EQ(seen.stepsAfterHeld, 0);
+      }
+    } else {
+      EXPECT_TRUE(builder.Succeeded());
+      EXPECT_GT(seen.stepsAfterHeld, 0);
+      EXPECT_TRUE(kyptest::ReadFile(s.outputFile) == plain.patch);
+    }
+    kyptest::Watchdog::Progress();
   }
 }
 
