@@ -121,11 +121,9 @@ int HeadlessHost::MessageBox(const std::string& text, unsigned flags) {
   return answer;
 }
 
-MessagesAboutFile::MessagesAboutFile(std::string path) : previous_(&Host()), path_(std::move(path)) {
-  SetHost(this);
-}
+ForwardingHost::ForwardingHost() : previous_(&Host()) { SetHost(this); }
 
-MessagesAboutFile::~MessagesAboutFile() {
+ForwardingHost::~ForwardingHost() {
   if (&Host() == this) SetHost(previous_ == this ? nullptr : previous_);
 }
 
@@ -135,7 +133,7 @@ std::string MessagesAboutFile::Naming(const std::string& path, const std::string
 }
 
 int MessagesAboutFile::MessageBox(const std::string& text, unsigned flags) {
-  return previous_->MessageBox(Naming(path_, text), flags);
+  return Previous().MessageBox(Naming(path_, text), flags);
 }
 
 }  // namespace kyp

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/scoped.h"
@@ -107,25 +108,21 @@ class PumpsBetweenSteps {
   bool previous_;
 };
 
-// While it lives, every message shown through the host names the file it is about: a text that
-// does not mention the file gets its path as the first line. For reading a file whose loaders say
-// what is wrong ("无效的文件或格式不支持。") without knowing which file they read.
-class MessagesAboutFile : public IHost {
+// While it lives, the host it was made over answers for it, but for what a subclass overrides:
+// it is installed on construction and the previous host put back on destruction.
+class ForwardingHost : public IHost {
  public:
-  explicit MessagesAboutFile(std::string path);
-  ~MessagesAboutFile() override;
-  MessagesAboutFile(const MessagesAboutFile&) = delete;
-  MessagesAboutFile& operator=(const MessagesAboutFile&) = delete;
-
-  // The text as shown: `path` + a line break + `text`, or `text` when it names the file already.
-  static std::string Naming(const std::string& path, const std::string& text);
+  ForwardingHost();
+  ~ForwardingHost() override;
+  ForwardingHost(const ForwardingHost&) = delete;
+  ForwardingHost& operator=(const ForwardingHost&) = delete;
 
   bool PumpMessages() override { return previous_->PumpMessages(); }
   bool IsEscapeDown() override { return previous_->IsEscapeDown(); }
   void AwaitEscapeRelease() override { previous_->AwaitEscapeRelease(); }
   int SetPumpInterval(int ms) override { return previous_->SetPumpInterval(ms); }
   int PumpInterval() const override { return previous_->PumpInterval(); }
-  int MessageBox(const std::string& text, unsigned flags) override;
+  int MessageBox(const std::string& text, unsigned flags) override { return previous_->MessageBox(text, flags); }
   void SetStatusText(const std::string& text) override { previous_->SetStatusText(text); }
   void ShowProgress(bool visible) override { previous_->ShowProgress(visible); }
   void SetProgress(int position, const std::string& text) override { previous_->SetProgress(position, text); }
@@ -133,8 +130,26 @@ class MessagesAboutFile : public IHost {
   void EndWaitCursor() override { previous_->EndWaitCursor(); }
   void PostQuit(int code) override { previous_->PostQuit(code); }
 
+ protected:
+  IHost& Previous() const { return *previous_; }
+
  private:
   IHost* previous_;
+};
+
+// While it lives, every message shown through the host names the file it is about: a text that
+// does not mention the file gets its path as the first line. For reading a file whose loaders say
+// what is wrong ("无效的文件或格式不支持。") without knowing which file they read.
+class MessagesAboutFile : public ForwardingHost {
+ public:
+  explicit MessagesAboutFile(std::string path) : path_(std::move(path)) {}
+
+  // The text as shown: `path` + a line break + `text`, or `text` when it names the file already.
+  static std::string Naming(const std::string& path, const std::string& text);
+
+  int MessageBox(const std::string& text, unsigned flags) override;
+
+ private:
   std::string path_;
 };
 

@@ -82,6 +82,10 @@ void CKSBDoc::ApplyWizard(const CDataArray& wizardProject) {
   project = wizardProject;
   const std::vector<CUnappliedAnswer> unapplied = ApplyWizardAnswers(project);
   if (!unapplied.empty()) {
+    // The Esc that stopped a scan may still be held: its repeat would close the message.
+    if (std::any_of(unapplied.begin(), unapplied.end(),
+                    [](const CUnappliedAnswer& u) { return u.kind == CUnappliedAnswer::kScanCancelled; }))
+      Host().AwaitEscapeRelease();
     std::string text = ResString(IDS_WIZ_UNAPPLIED);
     for (const std::string& line : UnappliedAnswersReport(project, unapplied)) text += "\n" + line;
     Host().MessageBox(text, mb::OK | mb::ICONWARNING);
@@ -191,6 +195,8 @@ void CKSBDoc::Rescan() {
     }
   }
   Host().SetStatusText({});
+  // The Esc that stopped a scan may still be held: its repeat would close the report.
+  if (!cancelled.empty()) Host().AwaitEscapeRelease();
   // Folders that were not read keep their files: the report says so, or the next build would
   // be the first to notice.
   const std::vector<std::string> notRead = NotReadReport(unreadable, cancelled, sourceFolders);

@@ -254,7 +254,7 @@ void CFilesPage::Rescan(const std::vector<std::string>& folders, const CFileGrou
   if (!d) return;
   ui::EditList* list = Folders();
   if (list) list->Fill({});
-  std::vector<std::string> added, removed;
+  std::vector<std::string> added, removed, cancelled;
   std::vector<NameFinding> findings;
   try {
     if (scan) {
@@ -262,12 +262,14 @@ void CFilesPage::Rescan(const std::vector<std::string>& folders, const CFileGrou
       const std::vector<std::string> scanned = folders;
       const CFileGroupArray before = previous;
       ui::PacedPumps paced;
-      d->RescanFolders(scanned, before, report ? &added : nullptr, report ? &removed : nullptr, nullptr, nullptr,
+      d->RescanFolders(scanned, before, report ? &added : nullptr, report ? &removed : nullptr, nullptr, &cancelled,
                        report ? &findings : nullptr);
     }
   } catch (const CUserException&) {
     // A cancelled scan keeps what the version had.
   }
+  // The Esc that stopped a scan may still be held: its repeat would close what is said next.
+  if (!cancelled.empty()) Host().AwaitEscapeRelease();
   for (const std::string& folder : d->sourceFolders) {
     if (!folder.empty() && !FolderExists(folder)) {
       const std::string text = ReplaceFirstPercentS(ResString(IDS_FILES_FOLDER_MISSING), folder);

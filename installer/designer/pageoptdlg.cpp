@@ -278,6 +278,15 @@ void CPageOptDlg::hideEvent(QHideEvent* e) {
   TemplateDialog::hideEvent(e);
 }
 
+void CPageOptDlg::changeEvent(QEvent* e) {
+  // The window manager raises a modal dialog above every other window of its owner's whenever it
+  // activates it, the preview included, and may do so after the preview came up (the platform's
+  // request to activate the dialog can reach it late): the preview, which belongs to this dialog,
+  // is raised again each time the dialog becomes active.
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && preview_ && preview_->isVisible()) preview_->raise();
+  TemplateDialog::changeEvent(e);
+}
+
 const QFont& CPageOptDlg::GetFontHandle() {
   if (!font_) font_ = std::make_unique<QFont>(FontFromLogFont(session_.Template().font));
   return *font_;

@@ -107,6 +107,7 @@ class CPageOptDlg : public ui::TemplateDialog {
   uint32_t HelpContext() const override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void UpdateActivePage();

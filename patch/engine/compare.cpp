@@ -75,7 +75,9 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir, bool build
     MarkOldVersionOnly(notes.findings, oldFindings);
   } catch (const CUserException&) {
     // Stopped with Esc: said, so that a list left as it was is not taken for the folders' state.
+    // A key still held would close the message with its repeat: it is said once the key is let go.
     Host().SetStatusText({});
+    Host().AwaitEscapeRelease();
     MessageBoxId(IDS_COMPARE_CANCELLED, mb::OK | mb::ICONINFORMATION);
     return false;
   } catch (const CException& e) {

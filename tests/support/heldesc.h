@@ -3,7 +3,7 @@
 // its steps, so nothing depends on the machine's speed), the key goes down once it runs and up
 // once the program has seen the X server repeat it for about 1.5 s, and the stop question is the
 // program's real message box, answered Yes with Enter through the X server once it has the
-// keyboard.
+// keyboard. A scan or a comparison is held the same way by PumpsHeldUntilEsc.
 #pragma once
 
 #include <QApplication>
@@ -12,42 +12,89 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/buildengine.h"
 #include "platform/exceptions.h"
+#include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/stop.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/qthost.h"
 #include "resources/shared_ids.h"
 #include "qtestapp.h"
+#include "realinput.h"
 #include "xkeys.h"
 
 namespace kyptest {
 
-// Every prompt scripted but the stop question, which the program shows; records, at each time it
-// is asked, whether the program had seen the key let go.
+// Every prompt scripted but one message, the stop question unless told, which the program shows
+// and Enter through the X server answers once the box has the keyboard; records, at each time it
+// is asked, whether the program had seen the key let go, and whether the box was still open for
+// the Enter (a repeat of the key closes it first).
 struct RealStopQuestion : kyp::ui::ScriptedPrompts {
+  explicit RealStopQuestion(std::string shown = kyp::ResString(IDS_ASK_STOP)) : realText(std::move(shown)) {}
+  std::string realText;
   XHeldKey* key = nullptr;
   std::vector<bool> letGoAtQuestion;
+  std::vector<bool> answeredWithEnter;
   int MessageBox(QWidget* parent, const std::string& text, unsigned flags) override {
-    if (text != kyp::ResString(IDS_ASK_STOP)) return ScriptedPrompts::MessageBox(parent, text, flags);
+    if (text != realText) return ScriptedPrompts::MessageBox(parent, text, flags);
     letGoAtQuestion.push_back(key && key->ReleaseSeenAfterUp());
     auto* context = new QObject(qApp);
+    bool entered = false;
     WhenReady(
         context,
         [] {
           auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
           return box && box->windowHandle() && QGuiApplication::focusWindow() == box->windowHandle();
         },
-        [context] {
+        [context, &entered] {
+          entered = true;
           XKeyTap("Return");
           context->deleteLater();
         });
-    return real.MessageBox(parent, text, flags);
+    const int answer = real.MessageBox(parent, text, flags);
+    if (!entered) delete context;
+    answeredWithEnter.push_back(entered);
+    return answer;
   }
   kyp::ui::QtPrompts real;
+};
+
+// While it lives, a long operation in the window (a scan, a comparison) is held at its pumps until
+// Esc goes down, however few files it reads: each such pump waits for events and dispatches them
+// as the operation's own pumps do, so the press is a request to stop. Holds once; `pumps` counts
+// the operation's pumps, `pumpsAfterPress` those that began once the key was down.
+class PumpsHeldUntilEsc : public kyp::ForwardingHost {
+ public:
+  explicit PumpsHeldUntilEsc(kyp::ui::QtHost& host) : host_(host) {}
+  bool PumpMessages() override {
+    ++pumps;
+    if (pressed_) ++pumpsAfterPress;
+    if (!Previous().PumpMessages()) return false;
+    kyp::ui::EscapeKey& esc = host_.Escape();
+    while (!pressed_ && !host_.QuitRequested()) {
+      if (esc.IsHeld()) {
+        pressed_ = true;
+        break;
+      }
+      holding = true;
+      esc.BeginDispatch();
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      esc.EndDispatch();
+    }
+    return !host_.QuitRequested();
+  }
+  bool holding = false;  // an operation reached its pumps and waits for the key
+  int pumps = 0;
+  int pumpsAfterPress = 0;
+
+ private:
+  kyp::ui::QtHost& host_;
+  bool pressed_ = false;
 };
 
 // The prompts asked, for a failure's message.
@@ -56,6 +103,55 @@ inline std::string PromptsSeen(const kyp::ui::ScriptedPrompts& prompts) {
   for (const auto& c : prompts.calls) seen += " [" + c.kind + " " + c.text + "]";
   return seen;
 }
+
+// Esc held through a scan or a comparison that PumpsHeldUntilEsc holds, with key events through
+// the platform: down once the operation waits at a pump; once the program waits for the key, a
+// repeat as the platform often passes it on (a release and a press, neither marked), one marked
+// as a repeat, and the release, each in a pass of its own, the release counting as the key let go
+// when the repeat wait ends. Only the test lets the key go while it lives: no silence limit, a
+// repeat wait that only the test ends, a clock that never finds that wait late.
+class HeldEscThroughAScan {
+ public:
+  explicit HeldEscThroughAScan(kyp::ui::QtHost& host)
+      : esc_(host.Escape()),
+        held_(host),
+        silence_(esc_.SetSilenceLimit(600000)),
+        repeatWait_(esc_.SetRepeatWait(600000)),
+        clock_(esc_.SetClock([] { return qint64(0); })) {
+    WhenReady(&context_, [this] { return held_.holding; },
+              [] { EXPECT_TRUE(KeyEventToFocusWindow(Qt::Key_Escape, true)); });
+    QObject::connect(
+        &esc_, &kyp::ui::EscapeKey::releaseAwaited, &context_,
+        [this] {
+          steps_.emplace(std::vector<std::function<void()>>{
+              [] { EXPECT_TRUE(KeyEventToFocusWindow(Qt::Key_Escape, false)); },
+              [] { EXPECT_TRUE(KeyEventToFocusWindow(Qt::Key_Escape, true)); },
+              [] { EXPECT_TRUE(KeyRepeatToFocusWindow(Qt::Key_Escape)); },
+              [] { EXPECT_TRUE(KeyEventToFocusWindow(Qt::Key_Escape, false)); }, [this] { esc_.EndRepeatWait(); }});
+        },
+        Qt::SingleShotConnection);
+  }
+  ~HeldEscThroughAScan() {
+    esc_.SetSilenceLimit(silence_);
+    esc_.SetRepeatWait(repeatWait_);
+    esc_.SetClock(std::move(clock_));
+  }
+  HeldEscThroughAScan(const HeldEscThroughAScan&) = delete;
+  HeldEscThroughAScan& operator=(const HeldEscThroughAScan&) = delete;
+
+  // The key went down, and every event of the hold up to its end was sent.
+  bool LetGo() const { return steps_ && steps_->finished() && !esc_.IsHeld(); }
+  // Pumps of the operation that began once the key was down (none when it stopped at once).
+  int PumpsAfterPress() const { return held_.pumpsAfterPress; }
+
+ private:
+  kyp::ui::EscapeKey& esc_;
+  PumpsHeldUntilEsc held_;
+  int silence_, repeatWait_;
+  kyp::ui::EscapeKey::Clock clock_;
+  std::optional<Steps> steps_;
+  QObject context_;
+};
 
 struct HeldEscRun {
   bool started = false;   // the build ran

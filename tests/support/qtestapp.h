@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QTimer>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace kyptest {
 
@@ -28,5 +30,24 @@ inline void WhenReady(QObject* context, std::function<bool()> ready, std::functi
   });
   timer->start();
 }
+
+// Runs each step in its own pass of the event loop (of whoever dispatches events then), in order.
+class Steps : public QObject {
+ public:
+  explicit Steps(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) { Next(); }
+  size_t done() const { return done_; }
+  bool finished() const { return done_ == steps_.size(); }
+
+ private:
+  void Next() {
+    if (finished()) return;
+    QTimer::singleShot(0, this, [this] {
+      steps_[done_++]();
+      Next();
+    });
+  }
+  std::vector<std::function<void()>> steps_;
+  size_t done_ = 0;
+};
 
 }  // namespace kyptest

@@ -75,15 +75,40 @@ inline bool Viewable(QWidget* w) {
 // Waits, handling events, until `condition` holds: the window manager works on its own clock.
 inline bool WaitForWm(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
 
-// What the window manager shows now, for a failure message: the window under the pointer, the
-// stacking order and each managed window's state.
+// What the window manager shows now, for a failure message: the pointer and the window under it,
+// the active window, and each managed window from the bottom of the stacking order to its top
+// with its title, ICCCM state, place and size as the X server has them.
 inline std::string XState() {
-  return ("under the pointer: " + XTool("xdotool", {"getmouselocation", "--shell"}).simplified() +
-          "; stacking: " + XTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}).simplified() + "; states: " +
-          XTool("sh", {"-c", "for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//; s/,//g'); do echo $w "
-                             "$(xprop -id $w WM_STATE | grep state); done"})
-              .simplified())
+  static const char* kScript =
+      "echo \"pointer: $(xdotool getmouselocation --shell | tr '\\n' ' ')\"; "
+      "echo \"active: $(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //')\"; "
+      "echo 'stacking, bottom first:'; "
+      "for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//; s/,//g'); do "
+      "  i=$(xwininfo -id $w); "
+      "  echo \"  $w '$(xprop -id $w _NET_WM_NAME WM_NAME | sed -n 's/.* = //p' | head -n 1)'"
+      " $(xprop -id $w WM_STATE | sed -n 's/.*window state: //p')"
+      " at $(echo \"$i\" | sed -n 's/.*Absolute upper-left X: *//p'),$(echo \"$i\" | sed -n 's/.*Absolute upper-left Y: *//p')"
+      " $(echo \"$i\" | sed -n 's/.*Width: *//p')x$(echo \"$i\" | sed -n 's/.*Height: *//p')"
+      " $(echo \"$i\" | sed -n 's/.*Map State: *//p')\"; "
+      "done";
+  return XTool("sh", {"-c", kScript}).trimmed().replace('\n', "; ").toStdString();
+}
+
+// The window as the program knows it, for a failure message: its X id, title and where Qt has it.
+inline std::string Described(QWidget* w) {
+  const QRect g = w->frameGeometry();
+  return (XId(w) + " '" + w->windowTitle() + "' (" + w->metaObject()->className() + ") program's place " +
+          QString::number(g.x()) + "," + QString::number(g.y()) + " " + QString::number(g.width()) + "x" +
+          QString::number(g.height()) + (w->isVisible() ? "" : ", hidden"))
       .toStdString();
+}
+
+// Waits, handling events, until the window is exposed, as QTest does, but for as long as the
+// window manager may take on a loaded machine; a failure says what the window manager showed.
+inline ::testing::AssertionResult WaitForExposed(QWidget* w) {
+  if (WaitForWm([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << Described(w) << " was never exposed; " << XState();
 }
 
 // Where the X server has the window's top-left corner now (xwininfo), not where the program last
@@ -138,7 +163,9 @@ inline bool XClick(QWidget* w, QPoint pos) {
     return (under == window->winId() || under == FrameOf(window)) && XPlace(window) == before;
   });
   if (!ready) {
-    ADD_FAILURE() << "the window was not ready for a click at " << g.x() << "," << g.y() << "; " << XState();
+    ADD_FAILURE() << "the window " << Described(window) << " was not ready for a click at " << g.x() << "," << g.y()
+                  << "; under the pointer " << WindowUnderPointer() << ", its frame " << FrameOf(window) << "; "
+                  << XState();
     return false;
   }
   // The press reaches a window of the program: the top-level one or a control's native window.
@@ -153,7 +180,9 @@ inline bool XClick(QWidget* w, QPoint pos) {
   XTool("xdotool", {"click", "1"});
   const bool seen = WaitForWm([&] { return watch.pressed; });
   qApp->removeEventFilter(&watch);
-  if (!seen) ADD_FAILURE() << "the press at " << g.x() << "," << g.y() << " did not arrive; " << XState();
+  if (!seen)
+    ADD_FAILURE() << "the press at " << g.x() << "," << g.y() << " in " << Described(window) << " did not arrive; "
+                  << XState();
   return seen;
 }
 

@@ -50,6 +50,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
 #include "dialogs_testutil.h"
+#include "heldesc.h"
 #include "qtestapp.h"
 #include "realinput.h"
 #include "testutil.h"
@@ -547,6 +548,40 @@ TEST_F(AppTest, NotReadNoteSaysWhatWasKept) {
                        "/p/src/sub/deep/（无法读取：方案中这个目录及其下各目录的文件保持原样，构建时可能找不到；源目录中其余的文件已重新读取）",
                        "/p/other（无法读取：方案中这个目录的文件保持原样，构建时可能找不到）",
                        "/p/two/（重新扫描已取消：方案中这个目录的文件保持原样）"}));
+}
+
+// Esc held during the opening's re-scan (held at its pumps until the key goes down): the scan of
+// the folder stops at once and keeps its files, and the note that says so waits until the key is
+// let go (its repeat would close it).
+TEST_F(AppTest, HeldEscStopsARescanAndItsNoteWaitsUntilTheKeyIsLetGo) {
+  kyptest::Watchdog watchdog(std::chrono::seconds(120));
+  const std::string path = MakeProject();
+  kyptest::WriteFile(dir / "src/new.txt", "new");
+  QWidget w;
+  ASSERT_TRUE(kyptest::ShowActive(&w));
+  struct AtMessage : ui::ScriptedPrompts {
+    std::function<void()> hook;
+    int MessageBox(QWidget* parent, const std::string& text, unsigned flags) override {
+      if (hook) hook();
+      return ScriptedPrompts::MessageBox(parent, text, flags);
+    }
+  } said;
+  ui::ScopedPrompts useSaid{&said};
+  kyptest::HeldEscThroughAScan held(*host);
+  std::vector<bool> letGo;
+  std::vector<int> pumpsAfterPress;
+  said.hook = [&] {
+    letGo.push_back(held.LetGo());
+    pumpsAfterPress.push_back(held.PumpsAfterPress());
+  };
+  CKSBDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path));
+  EXPECT_TRUE(modalSeen.empty());
+  ASSERT_EQ(said.calls.size(), 1u);
+  EXPECT_EQ(said.calls[0].text.rfind(dir.str() + "src/（重新扫描已取消", 0), 0u) << said.calls[0].text;
+  EXPECT_EQ(letGo, std::vector<bool>{true}) << "said while the key was held";
+  EXPECT_EQ(pumpsAfterPress, std::vector<int>{0}) << "the scan went on after the press";
+  EXPECT_EQ(doc.project.versions[0].fileGroups[0].items.size(), 2u);
 }
 
 // Names a Windows machine cannot take are named in the note of the opening's report, never in

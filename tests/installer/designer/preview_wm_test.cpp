@@ -25,26 +25,46 @@ using PreviewTest = DesignerTest;
   const int m = StackIndex(order, main), d = StackIndex(order, dlg), p = StackIndex(order, preview);
   if (m >= 0 && d > m && p > m && (!aboveDialog || p > d)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "stacking positions: main " << m << ", dialog " << d << ", preview " << p
-                                       << " of " << order.size();
+                                       << " of " << order.size() << "; main " << kyptest::Described(main)
+                                       << "; dialog " << kyptest::Described(dlg) << "; preview "
+                                       << kyptest::Described(preview) << "; " << kyptest::XState();
 }
+
+// Each change of the window that has the keyboard, with the stacking order the window manager had
+// then, for a failure's message.
+class FocusTrail {
+ public:
+  FocusTrail() {
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, &context_, [this](QWindow* w) {
+      trail_ += "\n  focus " + (w ? w->title().toStdString() : std::string("(none)")) + "; stacking ";
+      for (WId id : StackingOrder()) trail_ += "0x" + QString::number(id, 16).toStdString() + " ";
+    });
+  }
+  const std::string& str() const { return trail_; }
+
+ private:
+  QObject context_;
+  std::string trail_ = "focus changes:";
+};
 
 TEST_F(PreviewTest, StaysAboveTheDialogAndAMaximisedMainWindowUnderWindowManager) {
   KYP_REQUIRE_WINDOW_MANAGER();
+  FocusTrail focus;
   QWidget mainWindow;
   mainWindow.setWindowTitle("main");
   ui::SetMainWindow(&mainWindow);
   mainWindow.showMaximized();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+  ASSERT_TRUE(kyptest::WaitForExposed(&mainWindow));
 
   // Opened as the Tools menu opens it: modal over the main window.
   CPageOptDlg dlg(&project, &project.versions[0], 0, &mainWindow);
   dlg.setWindowModality(Qt::ApplicationModal);
   dlg.show();
   CWizPreviewDlg* preview = dlg.Preview();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+  ASSERT_TRUE(kyptest::WaitForExposed(&dlg));
+  ASSERT_TRUE(kyptest::WaitForExposed(preview));
   EXPECT_TRUE(WaitForWm([&] { return bool(PreviewOnTop(&mainWindow, &dlg, preview, true)); }))
-      << PreviewOnTop(&mainWindow, &dlg, preview, true).message();
+      << PreviewOnTop(&mainWindow, &dlg, preview, true).message() << "\n" << focus.str();
 
   // Clicks in the dialog (the page list, the option sheet) raise the main window with the
   // dialog, and the preview with them. (The window manager keeps a modal dialog above the other
@@ -52,7 +72,7 @@ TEST_F(PreviewTest, StaysAboveTheDialogAndAMaximisedMainWindowUnderWindowManager
   QListWidget* list = dlg.PageList();
   for (QWidget* target : {static_cast<QWidget*>(list->viewport()), static_cast<QWidget*>(dlg.Sheet())}) {
     ASSERT_TRUE(kyptest::XClick(target, QPoint(target->width() / 2, target->height() - 4)));
-    EXPECT_TRUE(PreviewOnTop(&mainWindow, &dlg, preview, false));
+    EXPECT_TRUE(PreviewOnTop(&mainWindow, &dlg, preview, false)) << focus.str();
   }
 
   // Minimised, the dialog takes the preview with it; restored, it brings the preview back.
@@ -64,9 +84,9 @@ TEST_F(PreviewTest, StaysAboveTheDialogAndAMaximisedMainWindowUnderWindowManager
   EXPECT_TRUE(WaitForWm([&] { return WmState(preview) == "Normal" && kyptest::Viewable(preview); }))
       << "preview state '" << WmState(preview).toStdString() << "'";
   EXPECT_TRUE(WaitForWm([&] { return bool(PreviewOnTop(&mainWindow, &dlg, preview, false)); }))
-      << PreviewOnTop(&mainWindow, &dlg, preview, false).message();
+      << PreviewOnTop(&mainWindow, &dlg, preview, false).message() << "\n" << focus.str();
   ASSERT_TRUE(kyptest::XClick(list->viewport(), QPoint(list->viewport()->width() / 2, list->viewport()->height() - 4)));
-  EXPECT_TRUE(PreviewOnTop(&mainWindow, &dlg, preview, false));
+  EXPECT_TRUE(PreviewOnTop(&mainWindow, &dlg, preview, false)) << focus.str();
 
   dlg.reject();
   EXPECT_FALSE(preview->isVisible());

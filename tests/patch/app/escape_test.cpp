@@ -1,6 +1,6 @@
 // Esc in Fennick's window, with real key events: the press that closes a picker stops nothing
 // after it, a release that never comes leaves nothing down, and a comparison shows its progress
-// and stops on Esc with the earlier list kept.
+// and stops on Esc with the earlier list kept, saying so once a held key is let go.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,10 +9,12 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fennick_testutil.h"
+#include "heldesc.h"
 #include "patch/app/app.h"
 #include "patch/app/buildpage.h"
 #include "patch/app/document.h"
@@ -21,6 +23,7 @@
 #include "patch/app/sheet.h"
 #include "patch/app/view.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/qthost.h"
 #include "qtestapp.h"
 #include "realinput.h"
 #include "resources/fennick/resource.h"
@@ -157,6 +160,51 @@ TEST_F(FennickEscape, EscStopsAComparisonAndKeepsTheList) {
     const std::string& first = shown.front();
     ASSERT_EQ(first.rfind(pressEsc, 0), 0u) << first;
     EXPECT_TRUE(app.Doc()->Data()->files.FindByName(first.substr(pressEsc.size()))) << first;
+    EXPECT_FALSE(app.Doc()->IsModified());
+  }
+}
+
+// Esc held during a comparison (held at its pumps until the key goes down): the press stops it at
+// once and the list stays, but the message that says so waits until the key is let go, through
+// the key's repeats as the platform passes them on (marked or not), and comes once.
+TEST_F(FennickEscape, HeldEscStopsAComparisonAndSaysSoOnceTheKeyIsLetGo) {
+  auto* host = dynamic_cast<ui::QtHost*>(&Host());
+  ASSERT_NE(host, nullptr);
+  struct AtMessage : ui::ScriptedPrompts {
+    std::function<void()> hook;
+    int MessageBox(QWidget* parent, const std::string& text, unsigned flags) override {
+      if (hook) hook();
+      return ScriptedPrompts::MessageBox(parent, text, flags);
+    }
+  } said;
+  ui::ScopedPrompts useSaid{&said};
+
+  const std::vector<std::string> before = Rows();
+  kyptest::WriteFile(root + "new/later.txt", "found by a comparison\r\n");
+  struct {
+    const char* name;
+    std::function<void()> compare;
+  } ways[] = {
+      {"refresh", [&] { page->OnFilesCommand(ID_FILES_REFRESH); }},
+      {"open", [&] { ASSERT_TRUE(app.OpenDocumentFile(root + "esc.fns")); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    said.calls.clear();
+    kyptest::HeldEscThroughAScan held(*host);
+    std::vector<bool> letGo;
+    std::vector<int> pumpsAfterPress;
+    said.hook = [&] {
+      letGo.push_back(held.LetGo());
+      pumpsAfterPress.push_back(held.PumpsAfterPress());
+    };
+    way.compare();
+    ASSERT_EQ(said.calls.size(), 1u);
+    EXPECT_EQ(said.calls[0].text, ResString(IDS_COMPARE_CANCELLED));
+    EXPECT_EQ(letGo, std::vector<bool>{true}) << "said while the key was held";
+    EXPECT_EQ(pumpsAfterPress, std::vector<int>{0}) << "the comparison went on after the press";
+    EXPECT_EQ(Rows(), before);
+    EXPECT_FALSE(Listed("later.txt"));
     EXPECT_FALSE(app.Doc()->IsModified());
   }
 }

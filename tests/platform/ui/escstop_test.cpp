@@ -17,6 +17,7 @@
 #include "platform/stop.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
+#include "qtestapp.h"
 #include "realinput.h"
 #include "resources/shared_ids.h"
 #include "uiapp.h"
@@ -28,24 +29,7 @@ namespace {
 
 using uitest::App;
 
-// Runs each step in its own pass of the event loop (of whoever dispatches events then), in order.
-class Steps : public QObject {
- public:
-  explicit Steps(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) { Next(); }
-  size_t done() const { return done_; }
-  bool finished() const { return done_ == steps_.size(); }
-
- private:
-  void Next() {
-    if (finished()) return;
-    QTimer::singleShot(0, this, [this] {
-      steps_[done_++]();
-      Next();
-    });
-  }
-  std::vector<std::function<void()>> steps_;
-  size_t done_ = 0;
-};
+using kyptest::Steps;
 
 std::function<void()> EscPress() {
   return [] { EXPECT_TRUE(kyptest::KeyEventToFocusWindow(Qt::Key_Escape, true)); };
