@@ -3,6 +3,7 @@
 // once it ends, however it ended.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QToolBar>
 
 #include "dialogs_testutil.h"
@@ -12,6 +13,7 @@
 #include "installer/app/sheet.h"
 #include "installer/app/view.h"
 #include "platform/ui/inputhold.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/qthost.h"
 #include "resources/kyp/resource.h"
 
@@ -39,6 +41,12 @@ TEST(KypBusy, EveryReReadHoldsTheWindowUntilItEnds) {
     doc.project.versions[0].RescanFolders({box.dir.str() + "src/"}, {});
     ASSERT_TRUE(doc.OnSaveDocument(path));
   }
+  // A dialog a held command would open is recorded and closed at once, so the test never waits on it.
+  std::vector<std::string> modals;
+  ScopedModalRunner modal{[&](QDialog& d) {
+    modals.push_back(d.metaObject()->className());
+    return int(QDialog::Rejected);
+  }};
   CKSBApp app;
   ASSERT_TRUE(app.InitInstance({path}));
   CMainFrame* frame = app.Frame();
@@ -77,6 +85,7 @@ TEST(KypBusy, EveryReReadHoldsTheWindowUntilItEnds) {
     EXPECT_EQ(pumps, 1) << op.name << ": the close did not stop the re-read";
     EXPECT_TRUE(live.empty()) << op.name << ": " << live.front();
     EXPECT_TRUE(frame->isVisible()) << op.name;
+    EXPECT_TRUE(modals.empty()) << op.name << ": " << modals.front();
     EXPECT_FALSE(ui::InputHold::Instance().Active()) << op.name;
     EXPECT_FALSE(frame->Commands().IsLocked()) << op.name;
     EXPECT_TRUE(frame->ToolBar()->isEnabled()) << op.name;

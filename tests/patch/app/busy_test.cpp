@@ -3,6 +3,7 @@
 // comparison to stop, and all is live again once it ends.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QMenuBar>
 
 #include "fennick_testutil.h"
@@ -14,6 +15,7 @@
 #include "patch/app/view.h"
 #include "platform/resources.h"
 #include "platform/ui/inputhold.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/qthost.h"
 #include "scopedenv.h"
 
@@ -42,6 +44,12 @@ TEST(FennickBusy, EveryComparisonHoldsTheWindowUntilItEnds) {
   test::SaveSettings(test::MakeSettings(root, root + "p.exe"), path);
   ui::ScriptedPrompts prompts;
   ui::ScopedPrompts usePrompts(&prompts);
+  // A dialog a held command would open is recorded and closed at once, so the test never waits on it.
+  std::vector<std::string> modals;
+  ScopedModalRunner modal{[&](QDialog& d) {
+    modals.push_back(d.metaObject()->className());
+    return int(QDialog::Rejected);
+  }};
   CFennickApp app(&profile.Get());
   ASSERT_TRUE(app.InitInstance({path}));
   CMainFrame* frame = app.Frame();
@@ -86,6 +94,7 @@ TEST(FennickBusy, EveryComparisonHoldsTheWindowUntilItEnds) {
     EXPECT_EQ(pumps, 1) << op.name << ": the close did not stop the comparison";
     EXPECT_TRUE(live.empty()) << op.name << ": " << live.front();
     EXPECT_TRUE(frame->isVisible()) << op.name;
+    EXPECT_TRUE(modals.empty()) << op.name << ": " << modals.front();
     int notes = 0;
     for (const auto& c : prompts.calls) notes += c.kind == "message" && c.text == cancelled;
     EXPECT_EQ(notes, 1) << op.name;
