@@ -87,10 +87,11 @@ void InputHold::End() {
   if (held_.empty()) return;
   // What the window system has by now was given while the operation ran: it is taken while still
   // held, so none of it runs against what the operation leaves behind.
-  if (dropWaiting_ && qApp) QGuiApplication::sync();
+  if (dropWaiting_ && dispatched_ && qApp) QGuiApplication::sync();
   held_.pop_back();
   if (held_.empty()) {
     stopRequested_ = false;
+    dispatched_ = false;
     emit busyChanged(false);
   }
 }

@@ -41,6 +41,9 @@ class InputHold : public QObject {
   // Whether the input waiting at the end is taken from the window system first and dropped (off
   // for a run nobody watches: nothing waits, and its pumps must not dispatch before the loop).
   void SetDropWaitingAtEnd(bool on) { dropWaiting_ = on; }
+  // The operation dispatched events while held: only then is waiting input taken at the end (an
+  // operation that never pumped leaves the event loop's events to the event loop).
+  void NoteDispatch() { dispatched_ = dispatched_ || Active(); }
 
  signals:
   // The outermost hold begins (true) or has ended (false): the window locks its commands.
@@ -57,6 +60,7 @@ class InputHold : public QObject {
   std::vector<QPointer<QWidget>> through_;
   bool dropWaiting_ = true;
   bool stopRequested_ = false;
+  bool dispatched_ = false;
 };
 
 }  // namespace kyp::ui

@@ -48,6 +48,7 @@ void QtHost::SetIdleText(const std::string& text) {
 bool QtHost::PumpMessages() {
   if (!pacer_.Due()) return !quitRequested_;
   escape_.BeginDispatch();
+  hold_.NoteDispatch();
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   escape_.EndDispatch();
   return !quitRequested_;

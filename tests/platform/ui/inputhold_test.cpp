@@ -119,7 +119,7 @@ TEST_F(InputHoldTest, HeldWindowTakesNoInputWhileEscPaintAndResizeGoThrough) {
       {"wheel", [&] { Wheel(w.combo, -120); }, [&] { return w.combo->currentIndex() == 1; }},
       {"context menu",
        [&] {
-         QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(5, 5));
+         QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(5, 5), w.recorder->mapToGlobal(QPoint(5, 5)));
          QApplication::sendEvent(w.recorder, &e);
        },
        [&] { return w.recorder->Count(QEvent::ContextMenu) == 1; }},
@@ -203,6 +203,7 @@ TEST_F(InputHoldTest, InputWaitingWhenTheHoldEndsNeverRunsAfterIt) {
   };
   {
     BusyScope busy;
+    host.PumpMessages();
     // Typed during the operation's last stretch, with no pump after it.
     post(QEvent::KeyPress);
     post(QEvent::KeyRelease);
