@@ -33,6 +33,10 @@ PacedPumps::~PacedPumps() {
   if (&Host() == &host_) host_.SetPumpInterval(previous_);
 }
 
+BusyScope::~BusyScope() {
+  if (&Host() == &host_) host_.EndBusy();
+}
+
 int MessageBoxId(uint32_t id, unsigned flags) { return Host().MessageBox(ResString(id), flags); }
 
 std::string FormatProgress(int value) { return Format("%2.2d.%2.2d %%", value / 100, value % 100); }

@@ -44,6 +44,10 @@ class IHost {
     return 0;
   }
   virtual int PumpInterval() const { return 0; }
+  // A long operation that pumps events begins and ends (nested ones count too): the window holds
+  // its commands and its input meanwhile. Taken through BusyScope.
+  virtual void BeginBusy() {}
+  virtual void EndBusy() {}
   // Shows a message box and returns the answer.
   virtual int MessageBox(const std::string& text, unsigned flags) = 0;
   // Status-bar pane 0 text.
@@ -70,6 +74,21 @@ class WaitCursor {
   ~WaitCursor() { host_.EndWaitCursor(); }
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  IHost& host_;
+};
+
+// While it lives, the window holds every command and all input to the windows open when it
+// began (keys, clicks, drops, closing): only Esc, painting and resizing go through, and closing
+// asks the operation to stop as Esc does. Input given meanwhile is dropped, never run after the
+// end. Every operation that pumps events while it works takes one; scopes nest.
+class BusyScope {
+ public:
+  BusyScope() : host_(Host()) { host_.BeginBusy(); }
+  ~BusyScope();
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
 
  private:
   IHost& host_;
@@ -122,6 +141,8 @@ class ForwardingHost : public IHost {
   void AwaitEscapeRelease() override { previous_->AwaitEscapeRelease(); }
   int SetPumpInterval(int ms) override { return previous_->SetPumpInterval(ms); }
   int PumpInterval() const override { return previous_->PumpInterval(); }
+  void BeginBusy() override { previous_->BeginBusy(); }
+  void EndBusy() override { previous_->EndBusy(); }
   int MessageBox(const std::string& text, unsigned flags) override { return previous_->MessageBox(text, flags); }
   void SetStatusText(const std::string& text) override { previous_->SetStatusText(text); }
   void ShowProgress(bool visible) override { previous_->ShowProgress(visible); }
@@ -205,6 +226,8 @@ class HeadlessHost : public IHost {
   }
   void BeginWaitCursor() override { ++waitDepth; }
   void EndWaitCursor() override { --waitDepth; }
+  void BeginBusy() override { ++busyDepth; }
+  void EndBusy() override { --busyDepth; }
   void PostQuit(int code) override {
     quitPosted = true;
     quitCode = code;
@@ -232,6 +255,7 @@ class HeadlessHost : public IHost {
   std::string progressText;
   std::vector<int> progressHistory;
   int waitDepth = 0;
+  int busyDepth = 0;
   int pumps = 0;
   int stepPumps = 0;
   bool quitPosted = false;

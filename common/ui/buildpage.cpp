@@ -14,6 +14,7 @@
 #include "platform/hostpath.h"
 #include "platform/resources.h"
 #include "platform/ui/docview.h"
+#include "platform/ui/inputhold.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/unattended.h"
@@ -107,6 +108,8 @@ void CBuildPageBase::OnBuild() {
   }
   if (output->empty() || !CanBuild()) return;
 
+  // The window holds its commands and input until the build has ended, however it ends.
+  BusyScope busy;
   BuildJob job = NewBuild();
   running_ = job.engine.get();
   lastSucceeded_ = false;
@@ -123,6 +126,9 @@ void CBuildPageBase::OnBuild() {
 
 void CBuildPageBase::Lock(bool locked) {
   LockControls(locked);
+  // A Build button that stops the build takes clicks while the window holds its input.
+  QWidget* button = Controls().Item(resources_.buildButton);
+  InputHold::Instance().LetThrough(button, locked && button && button->isEnabled());
   if (onLockChanged) onLockChanged(locked);
   if (locked) KeepKeyboard();
 }

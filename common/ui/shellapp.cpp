@@ -15,6 +15,7 @@
 #include "platform/signals.h"
 #include "platform/tempfiles.h"
 #include "platform/text.h"
+#include "platform/ui/inputhold.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/qthost.h"
@@ -87,6 +88,8 @@ bool CShellApp::CreateShellWindow(WindowParts parts) {
   if (parts.maxRecent != CSingleDocManager::kMaxRecent) docManager_->SetMaxRecent(parts.maxRecent);
   docManager_->SetFileTypes(std::move(parts.fileTypes));
   BindCommands();
+  // Every long operation (an opening, a re-read, a comparison, a build) holds the commands.
+  QObject::connect(&InputHold::Instance(), &InputHold::busyChanged, frame_.get(), [this](bool busy) { LockWindow(busy); });
   if (!doc_->OnNewDocument()) return false;
   doc_->onTitleChanged();
   return true;
@@ -126,6 +129,8 @@ void CShellApp::BindShellCommands(int preferencesCommand, std::function<void()> 
 }
 
 bool CShellApp::OpenDocumentFile(const std::string& path) { return docManager_->OpenDocumentFile(path); }
+
+void CShellApp::LockWindow(bool locked) { frame_->SetLocked(locked); }
 
 void CShellApp::OnFileOpen() {
   std::string path;

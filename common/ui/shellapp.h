@@ -92,6 +92,9 @@ class CShellApp {
   // A build runs; closing then asks it to stop and leaves the window open.
   virtual bool BuildRunning() const = 0;
   virtual void RequestBuildStop() = 0;
+  // While a long operation runs the window's commands are held (the frame's lock); a program adds
+  // what else its window holds.
+  virtual void LockWindow(bool locked);
 
   CDocument* ShellDoc() const { return doc_.get(); }
 

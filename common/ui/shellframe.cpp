@@ -10,6 +10,7 @@
 #include "platform/menutemplate.h"
 #include "platform/profile.h"
 #include "platform/text.h"
+#include "platform/ui/inputhold.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/qthost.h"
 #include "resources/shared_ids.h"
@@ -122,6 +123,12 @@ void CShellFrame::SavePlacement() {
 }
 
 void CShellFrame::closeEvent(QCloseEvent* e) {
+  // A long operation runs: it is asked to stop, as Esc asks it; the window stays.
+  if (InputHold::Instance().Active()) {
+    InputHold::Instance().RequestStop();
+    e->ignore();
+    return;
+  }
   // What is being typed belongs to the document the close asks about.
   EndFocusedEdit();
   if (canClose && !canClose()) {

@@ -40,7 +40,8 @@ class CShellFrame : public QMainWindow {
   void SetRecentFiles(const std::vector<std::string>& files);
   std::function<void(const std::string&)> onOpenRecent;
 
-  // While a build runs: every command is disabled, and the toolbar with them.
+  // While a long operation runs (the host is busy): every command is disabled, and the toolbar
+  // with them.
   virtual void SetLocked(bool locked);
 
   // Places the window as stored under "Settings"/"Window", before the first show.

@@ -141,11 +141,12 @@ void CKSBApp::BindCommands() {
         if (RunPreferences(Frame())) view_->OnPrefsChanged();
       },
       [this] { RunAboutBox(Frame()); });
-  view_->Sheet()->BuildPage()->onLockChanged = [this](bool locked) {
-    Frame()->SetLocked(locked);
-    view_->VersionBar().setEnabled(!locked);
-    view_->commandsEnabled = !locked;
-  };
+}
+
+void CKSBApp::LockWindow(bool locked) {
+  CShellApp::LockWindow(locked);
+  view_->VersionBar().setEnabled(!locked);
+  view_->commandsEnabled = !locked;
 }
 
 bool CKSBApp::BuildRunning() const { return view_->Sheet()->BuildPage()->IsBuilding(); }

@@ -57,6 +57,7 @@ class CKSBApp : public ui::CShellApp {
   ui::FileDialogOptions OpenOptions() const override;
   bool BuildRunning() const override;
   void RequestBuildStop() override;
+  void LockWindow(bool locked) override;
 
   CKSBCommandLineInfo cmd_;
   CKSBView* view_ = nullptr;

@@ -59,7 +59,7 @@ class CKSBView : public QWidget {
 
   // Binds the view's commands (Tools > Test wizard, Tools > Build, F1) into the frame's table.
   void BindCommands(ui::CommandTable& commands);
-  // FALSE while a build runs: every command reports disabled.
+  // FALSE while a long operation runs: every command reports disabled.
   bool commandsEnabled = true;
   // The help context of F1: the active page's, 0 when no page is active.
   uint32_t HelpContext() const;

@@ -64,6 +64,8 @@ void CData::RescanFolders(const std::vector<std::string>& folders, const CFileGr
   if (g_noRescan) return;
   // The arguments may be this version's own members: work on copies until the end.
   const std::vector<std::string> list = folders;
+  // The scans pump events: the window holds its commands and input until they end.
+  BusyScope busy;
   CFileGroupArray groups;
   groups.reserve(list.size());
   static const CFileGroup kNoGroup;

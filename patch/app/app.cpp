@@ -106,7 +106,6 @@ void CFennickApp::BindCommands() {
         if (RunPreferences(Frame())) view_->OnPrefsChanged();
       },
       [this] { RunAboutBox(Frame()); });
-  view_->Sheet()->BuildPage()->onLockChanged = [this](bool locked) { Frame()->SetLocked(locked); };
 }
 
 bool CFennickApp::BuildRunning() const { return view_->Sheet()->BuildPage()->IsBuilding(); }

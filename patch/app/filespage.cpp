@@ -242,6 +242,8 @@ void CFilesPage::OnBuildTimer() {
 bool CFilesPage::ScanVersions(const std::string& newDir) {
   CPatchData* data = owner_->GetData();
   if (!data) return false;
+  // The comparison pumps events: the window holds its commands and input until it ends.
+  BusyScope busy;
   ui::PacedPumps paced;
   const bool compared = CompareVersions(*data, newDir, ui::IsUnattended());
   Controls().SetText(IDC_FILES_NEW_DIR, data->newDir);

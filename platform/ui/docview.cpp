@@ -143,6 +143,8 @@ bool CSingleDocManager::FileNew() {
 
 bool CSingleDocManager::OpenDocumentFile(const std::string& path) {
   if (!SaveModified()) return false;
+  // Opening reads and re-reads the document's folders: nothing else runs until it is open.
+  BusyScope busy;
   const std::string full = hostpath::Absolute(path);
   if (!doc_->OnOpenDocument(full)) {
     RemoveFromRecentFiles(full);

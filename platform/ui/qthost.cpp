@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "platform/ui/prompts.h"
+#include "platform/ui/unattended.h"
 
 namespace kyp::ui {
 
@@ -47,12 +48,24 @@ void QtHost::SetIdleText(const std::string& text) {
 bool QtHost::PumpMessages() {
   if (!pacer_.Due()) return !quitRequested_;
   escape_.BeginDispatch();
+  hold_.NoteDispatch();
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   escape_.EndDispatch();
   return !quitRequested_;
 }
 
-bool QtHost::IsEscapeDown() { return escape_.TakeRequest(); }
+bool QtHost::IsEscapeDown() {
+  const bool escape = escape_.TakeRequest();
+  return hold_.TakeStopRequest() || escape;
+}
+
+void QtHost::BeginBusy() {
+  // Nobody gives a run without a person input, and its pumps may wait for the event loop.
+  if (!hold_.Active()) hold_.SetDropWaitingAtEnd(!IsUnattended());
+  hold_.Begin();
+}
+
+void QtHost::EndBusy() { hold_.End(); }
 
 void QtHost::AwaitEscapeRelease() {
   escape_.AwaitRelease([this] { return quitRequested_; });

@@ -1,6 +1,7 @@
 // The host seam on Qt: event pumping (paced by a PumpPacer), Esc as a request to stop (an
 // EscapeKey), message boxes through the prompts service, the status text and the progress bar
-// with its percentage text in status-bar pane 0, the wait cursor, and explicit quit requests.
+// with its percentage text in status-bar pane 0, the wait cursor, explicit quit requests, and
+// the hold of the window's commands and input while a long operation runs (an InputHold).
 #pragma once
 
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include "platform/host.h"
 #include "platform/ui/escapekey.h"
+#include "platform/ui/inputhold.h"
 #include "platform/ui/pumppacer.h"
 
 class QLabel;
@@ -45,6 +47,11 @@ class QtHost : public QObject, public IHost {
   // dispatched (the latest of each).
   int SetPumpInterval(int ms) override { return pacer_.SetInterval(ms); }
   int PumpInterval() const override { return pacer_.Interval(); }
+  // A scope holds the input of the windows open then; the first tells the window to lock its
+  // commands (InputHold::busyChanged). A request to stop made meanwhile (closing the window) is
+  // reported by IsEscapeDown, once, as an Esc press is.
+  void BeginBusy() override;
+  void EndBusy() override;
 
   // The window or the session asked the program to quit while a long operation runs.
   void RequestQuit() { quitRequested_ = true; }
@@ -61,6 +68,8 @@ class QtHost : public QObject, public IHost {
   void ShowStatusText(const QString& text);
   void ShowProgressValue(int position, const QString& text);
 
+  // Made before the Esc filter: its event filter runs after that one's.
+  InputHold& hold_ = InputHold::Instance();
   EscapeKey escape_;
   PumpPacer pacer_;
   QPointer<QStatusBar> statusBar_;
