@@ -625,7 +625,7 @@ TEST_F(AppTest, OpeningReportsNamesWindowsCannotTake) {
   EXPECT_TRUE(removedRows.empty());
   EXPECT_EQ(note, dir / "src/ 中：\n" + "B.DLL：与 b.dll 只有大小写不同，Windows 把它们当作同一个文件。\n"
                   "CON.txt：CON、PRN、AUX、NUL、COM1 到 COM9、LPT1 到 LPT9 是 Windows 的设备名，带扩展名也不能作为名称，构建时不能保存这个名称。\n"
-                  "DATA：与 data 只有大小写不同，Windows 不能在同一个文件夹中同时保存同名的文件和文件夹。\n"
+                  "DATA：与 data 只有大小写不同，Windows 不能在同一个文件夹中同时保存同名的文件和文件夹，构建时不能保存这两个名称。\n"
                   "ไทย.txt：名称中有代码页 936 (简体中文) 不能表示的字符，构建时不能保存这个名称。");
   std::vector<std::string> names;
   for (const CFileItem& item : doc.project.versions[0].fileGroups[0].items) names.push_back(item.name);
