@@ -16,6 +16,7 @@
 #include "common/delta.h"
 #include "common/fileutil.h"
 #include "common/selfreg.h"
+#include "common/workstep.h"
 #include "installer/build/buildstate.h"
 #include "installer/build/jobplan.h"
 #include "installer/build/sources.h"
@@ -106,6 +107,7 @@ int FilesDiffer(const std::string& a, const std::string& b, const std::function<
     std::vector<uint8_t> ba(32768), bb(32768);
     for (unsigned piece = 1;; ++piece) {
       StopIfTerminationRequested();
+      WorkStep();
       const size_t na = fa.Read(ba.data(), ba.size());
       const size_t nb = fb.Read(bb.data(), bb.size());
       if (na != nb || std::memcmp(ba.data(), bb.data(), na) != 0) return 1;
@@ -347,7 +349,10 @@ bool CSetupBuilder::FileStore::ReadForSharing() {
   try {
     OpenSource();
     std::vector<uint8_t> buffer(32768);
-    while (src_.Read(buffer.data(), buffer.size()) != 0) StopIfTerminationRequested();
+    while (src_.Read(buffer.data(), buffer.size()) != 0) {
+      StopIfTerminationRequested();
+      WorkStep();
+    }
     UseRead(src_.Finish());
     return true;
   } catch (const CFileException&) {

@@ -16,6 +16,7 @@
 #include "platform/host.h"
 #include "platform/hostpath.h"
 #include "platform/text.h"
+#include "platform/ui/inputhold.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
@@ -234,7 +235,8 @@ void CFilesPage::UpdateFromData() {
 }
 
 void CFilesPage::OnBuildTimer() {
-  if (!isVisible()) return;
+  // While another operation holds the window (its pumps run this timer), the build waits for it.
+  if (!isVisible() || ui::InputHold::Instance().Active()) return;
   buildTimer_.stop();
   owner_->StartBuild();
 }

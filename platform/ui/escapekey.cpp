@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/ui/inputhold.h"
+
 namespace kyp::ui {
 
 EscapeKey::EscapeKey(QObject* parent) : QObject(parent) {
@@ -112,9 +114,12 @@ bool EscapeKey::eventFilter(QObject* watched, QEvent* event) {
       held_ = true;
       if (silence_.isActive()) silence_.start();
       // Only a new press that a long operation's pump dispatched asks it to stop, however short;
-      // one in a dialog or a menu is theirs.
-      if (!repeat && dispatchDepth_ > 0 && !QApplication::activeModalWidget() && !QApplication::activePopupWidget())
-        requested_ = true;
+      // one in a dialog or a menu is theirs, but for a dialog the operation holds (a wizard whose
+      // Finish runs it).
+      if (!repeat && dispatchDepth_ > 0 && !QApplication::activePopupWidget()) {
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || InputHold::Instance().Holds(modal)) requested_ = true;
+      }
       break;
     }
     case QEvent::KeyRelease: {

@@ -3,6 +3,7 @@
 // wait's timer is ended by the test (EndRepeatWait) on a clock of its own, and nothing here runs
 // the event loop, so no timer ends it unasked.
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/ui/escapekey.h"
+#include "platform/ui/inputhold.h"
 #include "realinput.h"
 #include "uiapp.h"
 
@@ -148,4 +150,40 @@ TEST_F(EscapeKeyTest, ALateTimerWaitsOnceMoreFromItsEnd) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !esc.IsHeld(); }, 10000));
   EXPECT_GE(looks, 4);  // the release, the late end (twice), the end after it
   esc.SetClock([this] { return now; });
+}
+
+// A dialog open when a long operation began (a wizard whose Finish runs it) is held with the
+// window: Esc pressed there asks the operation to stop. In a dialog the operation opened, Esc is
+// the dialog's own.
+TEST(EscapeKeyInDialogs, AHeldDialogsEscStopsTheOperation) {
+  kyp::uitest::App();
+  InputHold& hold = InputHold::Instance();  // before the Esc filter, as a host makes them
+  EscapeKey esc;
+  const auto pressIn = [&esc](QWidget& target) {
+    esc.BeginDispatch();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&target, &release);
+    esc.EndDispatch();
+    esc.EndRepeatWait();
+    return esc.TakeRequest();
+  };
+  QDialog wizard;
+  wizard.setModal(true);
+  ASSERT_TRUE(kyptest::ShowActive(&wizard));
+  ASSERT_EQ(QApplication::activeModalWidget(), &wizard);
+  EXPECT_FALSE(pressIn(wizard)) << "no operation holds the dialog: its Esc is its own";
+  EXPECT_FALSE(wizard.isVisible());
+  ASSERT_TRUE(kyptest::ShowActive(&wizard));
+  hold.Begin();
+  EXPECT_TRUE(pressIn(wizard)) << "the held dialog's Esc did not stop the operation";
+  EXPECT_TRUE(wizard.isVisible()) << "the held dialog was closed under the operation";
+  {
+    QDialog question(&wizard);
+    question.setModal(true);
+    ASSERT_TRUE(kyptest::ShowActive(&question));
+    EXPECT_FALSE(pressIn(question)) << "a dialog the operation opened lost its Esc";
+  }
+  hold.End();
 }
