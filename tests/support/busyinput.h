@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <set>
@@ -151,6 +153,22 @@ inline void GiveInputWhileHeld(HeldPumpHost& host, QWidget* frame, QMenuBar* men
   if (!kyp::ui::InputHold::Instance().Active()) r.busyThroughout = false;
   qApp->removeEventFilter(&watch);
   XKeyTap("Escape");
+}
+
+// Whatever input still waits after the operation is handled now (none of it may run against the
+// document opened), then what the hold saw: the operation was held from its first pump until the
+// Esc, the window manager's close asked it to stop, and no menu opened.
+inline void ExpectInputHeldThroughout(const HeldInput& r) {
+  QCoreApplication::processEvents();
+  QGuiApplication::sync();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(r.reached);
+  EXPECT_FALSE(r.gaveUp);
+  EXPECT_TRUE(r.escSeen);
+  EXPECT_TRUE(r.busyThroughout);
+  EXPECT_TRUE(r.closeSeen);
+  EXPECT_TRUE(r.closeAskedStop);
+  EXPECT_FALSE(r.menuShown);
 }
 
 }  // namespace kyptest

@@ -58,19 +58,7 @@ TEST(KypBusyWindow, UnderWindowManagerInputDuringTheOpeningsRereadDoesNothing) {
   kyptest::XKeyTap("ctrl+o");
   ASSERT_TRUE(kyptest::WaitForWm([&] { return app.Doc()->GetPathName() == big || host.result.gaveUp; }))
       << kyptest::PromptsSeen(box.prompts);
-  // Whatever input still waits is handled now: none of it may run against the opened project.
-  QCoreApplication::processEvents();
-  QGuiApplication::sync();
-  QCoreApplication::processEvents();
-
-  const kyptest::HeldInput& r = host.result;
-  EXPECT_TRUE(r.reached);
-  EXPECT_FALSE(r.gaveUp);
-  EXPECT_TRUE(r.escSeen);
-  EXPECT_TRUE(r.busyThroughout);
-  EXPECT_TRUE(r.closeSeen);
-  EXPECT_TRUE(r.closeAskedStop);
-  EXPECT_FALSE(r.menuShown);
+  kyptest::ExpectInputHeldThroughout(host.result);
   EXPECT_EQ(kyptest::ReadFile(small), smallBytes);
   EXPECT_EQ(kyptest::ReadFile(big), bigBytes);
   EXPECT_EQ(app.Doc()->GetPathName(), big);

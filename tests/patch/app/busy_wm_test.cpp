@@ -52,19 +52,7 @@ TEST(FennickBusyWindow, UnderWindowManagerInputDuringTheOpeningsComparisonDoesNo
   };
   ASSERT_TRUE(kyptest::WaitForWm([&] { return stoppedNotes() > 0 || host.result.gaveUp; }))
       << kyptest::PromptsSeen(prompts);
-  // Whatever input still waits is handled now: none of it may run against the opened settings.
-  QCoreApplication::processEvents();
-  QGuiApplication::sync();
-  QCoreApplication::processEvents();
-
-  const kyptest::HeldInput& r = host.result;
-  EXPECT_TRUE(r.reached);
-  EXPECT_FALSE(r.gaveUp);
-  EXPECT_TRUE(r.escSeen);
-  EXPECT_TRUE(r.busyThroughout);
-  EXPECT_TRUE(r.closeSeen);
-  EXPECT_TRUE(r.closeAskedStop);
-  EXPECT_FALSE(r.menuShown);
+  kyptest::ExpectInputHeldThroughout(host.result);
   EXPECT_EQ(kyptest::ReadFile(small), smallBytes);
   EXPECT_EQ(kyptest::ReadFile(big), bigBytes);
   EXPECT_EQ(app.Doc()->GetPathName(), big);
