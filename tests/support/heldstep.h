@@ -111,4 +111,17 @@ class HeldStep {
   kyp::ScopedWorkStepHook hook_;
 };
 
+// The stop question was asked once, while the step was held: on a worker at the third pump
+// between steps, on the build's thread at the held step itself.
+inline void ExpectAskedWhileHeld(const HeldStep::Seen& seen, HeldStep::Where where, int heldStep) {
+  ASSERT_TRUE(seen.held);
+  EXPECT_EQ(seen.questions, 1);
+  EXPECT_TRUE(seen.askedWhileHeld);
+  if (where == HeldStep::kWorker) {
+    EXPECT_EQ(seen.pumpsWhileHeld, 3);  // the third pump's Esc asked there
+  } else {
+    EXPECT_EQ(seen.stepAtQuestion, heldStep);
+  }
+}
+
 }  // namespace kyptest

@@ -555,14 +555,8 @@ TEST_F(BuildWorkers, EscDuringALongDeltaIsAskedAtOnce) {
     kyptest::HeldStep held(host, c.where, kHeldStep, c.answer);
     Build();
     const kyptest::HeldStep::Seen seen = held.seen();
-    ASSERT_TRUE(seen.held);
-    EXPECT_EQ(seen.questions, 1);
-    EXPECT_TRUE(seen.askedWhileHeld);
-    if (c.where == kyptest::HeldStep::kWorker) {
-      EXPECT_EQ(seen.pumpsWhileHeld, 3);  // the third pump's Esc asked there
-    } else {
-      EXPECT_EQ(seen.stepAtQuestion, kHeldStep);
-    }
+    kyptest::ExpectAskedWhileHeld(seen, c.where, kHeldStep);
+    if (::testing::Test::HasFatalFailure()) return;
     EXPECT_EQ(kyptest::PrivateTempNames(), temp);
     if (c.answer == IDYES) {
       EXPECT_FALSE(succeeded);
