@@ -4,19 +4,18 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/fileutil.h"
+#include "common/threads.h"
 #include "platform/exceptions.h"
 #include "platform/tempfiles.h"
 #include "resources/shared_ids.h"
@@ -564,23 +563,6 @@ int WriteSmallerTagged(CFile& output, int zr, const CMemFile& zlib, int br, cons
     WriteOutput(&output, &tag, 1);
     WriteOutput(&output, bytes.data(), bytes.size());
   });
-}
-
-
-namespace {
-std::atomic<bool> threadStartsRefused{false};
-}  // namespace
-
-bool SetThreadStartsRefused(bool refused) { return threadStartsRefused.exchange(refused); }
-
-bool StartThread(std::thread& thread, std::function<void()> work) {
-  if (threadStartsRefused.load()) return false;
-  try {
-    thread = std::thread(std::move(work));
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
 }
 
 int CompressBestFromMemory(CFile& output, const void* data, size_t length) {

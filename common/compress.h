@@ -12,14 +12,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/file.h"
-#include "platform/scoped.h"
 
 namespace kyp {
 
@@ -131,15 +128,6 @@ class CSpillFile : public CFile {
   std::string scratchPath_;
   uint64_t length_ = 0;
 };
-
-// Starts `work` on a new thread in `thread`; false when no thread can be started (the caller then
-// does the work itself or goes without). Every thread the compression and the builds start comes
-// through here.
-bool StartThread(std::thread& thread, std::function<void()> work);
-// Tests: while set, no thread can be started. Returns the previous setting.
-bool SetThreadStartsRefused(bool refused);
-using ScopedThreadStartsRefused = ScopedSeam<&SetThreadStartsRefused>;
-
 
 // Writes a tagged stream of `length` bytes of the input (kWholeInput: the input's total
 // length). Fast: zlib only, in one pass. Otherwise the input is compressed once with each

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/compress.h"
+#include "common/threads.h"
 
 namespace kyp {
 

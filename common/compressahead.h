@@ -28,7 +28,8 @@ class CCompressAhead {
   // Ends the input and writes the tagged stream; only once.
   int Finish(CFile& output);
 
-  struct Shared;  // what the threads share (compress.cpp)
+  // What the two threads share; defined in compressahead.cpp, public for the pass they run there.
+  struct Shared;
 
  private:
   void Publish();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "common/threads.h"
 #include "common/workstep.h"
 #include "platform/exceptions.h"
 
@@ -44,17 +45,16 @@ void ReportHalf(uint64_t position, void* half) {
 
 }  // namespace
 
-CWorkAhead::CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window, std::vector<uint64_t> weights,
-                       uint64_t budget, std::vector<uint64_t> sizes)
+CWorkAhead::CWorkAhead(size_t jobs, Task task, unsigned threads, Limits limits)
     : task_(std::move(task)),
-      window_(std::max<size_t>(window, 1)),
+      window_(std::max<size_t>(limits.window, 1)),
       slots_(jobs),
-      weights_(std::move(weights)),
-      sizes_(std::move(sizes)),
-      budget_(budget) {
-  weights_.resize(weights_.empty() ? 0 : jobs);
-  sizes_.resize(sizes_.empty() ? 0 : jobs);
-  if (!sizes_.empty()) {
+      weights_(std::move(limits.weights)),
+      sizes_(std::move(limits.sizes)),
+      budget_(limits.budget) {
+  weights_.resize(Weighed() ? jobs : 0);
+  sizes_.resize(Sized() ? jobs : 0);
+  if (Sized()) {
     bySize_.resize(jobs);
     for (size_t k = 0; k < jobs; ++k) bySize_[k] = k;
     std::stable_sort(bySize_.begin(), bySize_.end(), [this](size_t a, size_t b) { return sizes_[a] > sizes_[b]; });
@@ -126,17 +126,16 @@ void CWorkAhead::KeepGoing(void* context) {
 
 bool CWorkAhead::RoomFor(size_t k) const {
   if (k >= slots_.size()) return false;
-  if (k < passed_ + window_ + light_) return true;
-  return !weights_.empty() && held_ + weights_[k] <= budget_;
+  return k < WindowEnd() || FitsBudget(k);
 }
 
 size_t CWorkAhead::EarlyPick() {
-  if (weights_.empty() || sizes_.empty() || early_ + 1 >= threads_) return SIZE_MAX;
+  if (!Weighed() || !Sized() || early_ + 1 >= threads_) return SIZE_MAX;
   while (largest_ < bySize_.size() && slots_[bySize_[largest_]].state != Slot::kWaiting) ++largest_;
   if (largest_ == bySize_.size()) return SIZE_MAX;
   const size_t k = bySize_[largest_];
   // Inside the window the largest starts first anyway; beyond it only what the budget holds.
-  if (k < passed_ + window_ + light_ || held_ + weights_[k] > budget_) return SIZE_MAX;
+  if (k < WindowEnd() || !FitsBudget(k)) return SIZE_MAX;
   // A job of size s started while the work not started yet is W runs about as long as the other
   // workers take for the rest, (W - s) / (threads - 1), when W is about s x threads; from then on it
   // would finish last. It starts while W is up to twice that: sizes count bytes, not time, and
@@ -148,6 +147,7 @@ size_t CWorkAhead::EarlyPick() {
 
 size_t CWorkAhead::Pick(bool* early) {
   while (next_ < slots_.size() && slots_[next_].state != Slot::kWaiting) ++next_;
+  // The rules in order (see Limits): early start, window or budget, largest first.
   if (const size_t k = EarlyPick(); k != SIZE_MAX) {
     if (early) *early = true;
     return k;
@@ -156,8 +156,8 @@ size_t CWorkAhead::Pick(bool* early) {
   if (!RoomFor(next_)) return SIZE_MAX;
   size_t best = next_;
   // Every job inside the count window may start; beyond it only the first, by its weight.
-  const size_t end = std::min(slots_.size(), passed_ + window_ + light_);
-  if (!sizes_.empty())
+  const size_t end = std::min(slots_.size(), WindowEnd());
+  if (Sized())
     for (size_t k = next_ + 1; k < end; ++k)
       if (slots_[k].state == Slot::kWaiting && sizes_[k] > sizes_[best]) best = k;
   return best;
@@ -177,14 +177,15 @@ void CWorkAhead::Work() {
       if (stop_) return;
       slots_[k].early = early;
       early_ += early;
-      // Tiny jobs are handed over in batches: one pick for many that cost less than the pick.
+      // Tiny jobs are handed over in batches (the last rule): one pick for many that cost less than
+      // the pick.
       for (;;) {
         slots_[k].state = Slot::kRunning;
-        if (!sizes_.empty()) unstarted_ -= sizes_[k];
-        if (!weights_.empty()) held_ += weights_[k];
+        if (Sized()) unstarted_ -= sizes_[k];
+        if (Weighed()) held_ += weights_[k];
         batch.push_back(k);
         const size_t j = k + 1;
-        if (sizes_.empty() || sizes_[k] > kBatchJobBytes || batch.size() == kBatchJobs || j >= slots_.size() ||
+        if (!Sized() || sizes_[k] > kBatchJobBytes || batch.size() == kBatchJobs || j >= slots_.size() ||
             slots_[j].state != Slot::kWaiting || sizes_[j] > kBatchJobBytes || !RoomFor(j))
           break;
         k = j;
@@ -223,7 +224,7 @@ bool CWorkAhead::RunJob(size_t k, bool batched) {
       slot.light = !error && result && result->Light();
       light_ += slot.light;
       roomMade = slot.light && idle_ > 0;
-      if (slot.light && !weights_.empty()) held_ -= weights_[k];
+      if (slot.light && Weighed()) held_ -= weights_[k];
       slot.result = std::move(result);
       slot.error = error;
       if (batched) slot.positions = std::move(kept);
@@ -280,7 +281,7 @@ bool CWorkAhead::Take(size_t k, CompressProgress progress, void* user, std::uniq
   error = slot.error;
   slot.error = nullptr;
   slot.state = Slot::kPassed;
-  if (!weights_.empty() && !slot.light) held_ -= weights_[k];
+  if (Weighed() && !slot.light) held_ -= weights_[k];
   return true;
 }
 
@@ -293,7 +294,7 @@ void CWorkAhead::Pass(size_t k) {
     for (size_t j = passed_; j < end; ++j) {
       Slot& slot = slots_[j];
       // Taken jobs and light results gave their weight back already; jobs not started never took it.
-      if (!weights_.empty() && !slot.light && (slot.state == Slot::kRunning || slot.state == Slot::kDone))
+      if (Weighed() && !slot.light && (slot.state == Slot::kRunning || slot.state == Slot::kDone))
         held_ -= weights_[j];
       light_ -= slot.light;
       slot.light = false;
@@ -301,7 +302,7 @@ void CWorkAhead::Pass(size_t k) {
       dropped.push_back(std::move(slot.result));
       slot.error = nullptr;
       slot.positions = {};
-      if (slot.state == Slot::kWaiting && !sizes_.empty()) unstarted_ -= sizes_[j];
+      if (slot.state == Slot::kWaiting && Sized()) unstarted_ -= sizes_[j];
       slot.state = slot.state == Slot::kRunning ? Slot::kRunning : Slot::kPassed;
     }
     const size_t moved = end > passed_ ? end - passed_ : 0;
@@ -311,8 +312,8 @@ void CWorkAhead::Pass(size_t k) {
     // large job may start ahead of its turn.
     if (moved > 0 && idle_ > 0) {
       while (next_ < slots_.size() && slots_[next_].state != Slot::kWaiting) ++next_;
-      const bool near = next_ < passed_ + window_ + light_;
-      const bool batchFits = next_ < slots_.size() && !weights_.empty() &&
+      const bool near = next_ < WindowEnd();
+      const bool batchFits = next_ < slots_.size() && Weighed() &&
                              held_ + kBatchJobs * weights_[next_] <= budget_;
       if (near || batchFits || EarlyPick() != SIZE_MAX) wake = std::min(idle_, moved);
     }
@@ -329,7 +330,11 @@ CCompressPool::CCompressPool(std::vector<Job> jobs, unsigned threads, size_t win
       parts_(Parts(jobs_, splitFrom)),
       work_(
           parts_.size(), [this](size_t part, CompressProgress progress, void* context) { return Run(part, progress, context); },
-          threads, window, Weights(), static_cast<uint64_t>(window) * memoryBound, Sizes()) {
+          threads,
+          {.window = window,
+           .weights = Weights(),
+           .budget = static_cast<uint64_t>(window) * memoryBound,
+           .sizes = Sizes()}) {
   first_.reserve(jobs_.size() + 1);
   for (size_t part = 0; part < parts_.size(); ++part)
     if (part == 0 || parts_[part].job != parts_[part - 1].job) first_.push_back(part);

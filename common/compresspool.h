@@ -38,15 +38,32 @@ class CWorkAhead {
   // Anything else the job raises is kept and handed to the build's thread with the job.
   using Task = std::function<std::unique_ptr<Result>(size_t k, CompressProgress progress, void* context)>;
 
-  // `threads` workers (at least 1; as many as can be started, std::system_error when none can); at
-  // most `window` jobs run or are kept at once (light results not counted). With weights (one per job), more may run or be kept while their weights add up
-  // to at most `budget`: many small jobs can then be ahead where a few large ones would be.
-  // With sizes (one per job), a worker starts the largest job waiting inside the window first, so
-  // that a large job does not finish last; with weights too, a job large against the work not
-  // started yet (see EarlyPick) starts ahead of its turn, beyond the window, while its weight fits
-  // in the budget and a worker is left for the jobs in turn.
-  CWorkAhead(size_t jobs, Task task, unsigned threads, size_t window, std::vector<uint64_t> weights = {},
-             uint64_t budget = 0, std::vector<uint64_t> sizes = {});
+  // What may run or be kept at once, and in which order jobs start. A free worker applies, in this
+  // order of precedence:
+  //  1. Early start (with weights and sizes): the largest job waiting, when it lies beyond the
+  //     window, starts ahead of its turn if it is no tiny job and large against the work not
+  //     started yet (it would otherwise finish last: see EarlyPick), its weight fits in the budget
+  //     and a worker is left for the jobs in turn.
+  //  2. Window: the first job not started may start while it is one of the `window` jobs from the
+  //     one the build is at (each light result kept lets one more in).
+  //  3. Budget (with weights): beyond the window, it may start while the weights of the jobs that
+  //     run or keep a result, its own added, are at most `budget`: many small jobs can then be
+  //     ahead where a few large ones would be.
+  //  4. Largest first (with sizes): when the first job not started may start, the largest job
+  //     waiting inside the window starts instead (the first of equal ones), so that a large job
+  //     does not finish last.
+  //  5. Batches (with sizes): a job of at most kBatchJobBytes takes along the tiny jobs that
+  //     follow it (up to kBatchJobs at a time) while each has room by rule 2 or 3.
+  // When none of rules 1 to 3 lets a job start, the worker waits.
+  struct Limits {
+    size_t window = 1;                   // jobs run or kept at once; at least 1
+    std::vector<uint64_t> weights = {};  // one per job, or none: no budget
+    uint64_t budget = 0;
+    std::vector<uint64_t> sizes = {};  // one per job, or none: jobs start in turn, each on its own
+  };
+
+  // `threads` workers (at least 1; as many as can be started, std::system_error when none can).
+  CWorkAhead(size_t jobs, Task task, unsigned threads, Limits limits);
   ~CWorkAhead();
   CWorkAhead(const CWorkAhead&) = delete;
   CWorkAhead& operator=(const CWorkAhead&) = delete;
@@ -94,11 +111,16 @@ class CWorkAhead {
   // Runs job k and keeps its result (a job of a batch with its positions); false when the pool stops.
   bool RunJob(size_t k, bool batched);
   static void OnWorkerProgress(uint64_t position, void* slot);
+  bool Weighed() const { return !weights_.empty(); }
+  bool Sized() const { return !sizes_.empty(); }
+  // Jobs before this one are inside the window.
+  size_t WindowEnd() const { return passed_ + window_ + light_; }
+  bool FitsBudget(size_t k) const { return Weighed() && held_ + weights_[k] <= budget_; }
+  // Room for job k by the window or the budget.
   bool RoomFor(size_t k) const;
   // The job a free worker starts next (SIZE_MAX: none now); `early` says it starts ahead of its turn.
   size_t Pick(bool* early = nullptr);
-  // The largest job waiting, when it should start ahead of its turn (else SIZE_MAX): it is beyond
-  // the window and runs about as long as the work not started yet keeps the other workers busy.
+  // The largest job waiting, when it should start ahead of its turn (else SIZE_MAX).
   size_t EarlyPick();
 
   Task task_;

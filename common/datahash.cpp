@@ -30,6 +30,8 @@ inline uint64_t Merge(uint64_t h, uint64_t acc) { return (h ^ Round(0, acc)) * k
 
 }  // namespace
 
+CDataHash::CDataHash() : acc_{kP1 + kP2, kP2, 0, 0 - kP1} {}
+
 void CDataHash::Stripe(uint64_t acc[4], const uint8_t* p) {
   for (int k = 0; k < 4; ++k) acc[k] = Round(acc[k], Load64(p + 8 * k));
 }

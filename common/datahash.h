@@ -10,18 +10,17 @@ namespace kyp {
 
 class CDataHash {
  public:
+  CDataHash();
   void Update(const void* data, size_t length);
   // The hash of everything given so far (more may follow).
   uint64_t Digest() const;
 
  private:
-  uint64_t acc_[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+  uint64_t acc_[4];
   uint8_t stripe_[32] = {};
   size_t held_ = 0;  // bytes in stripe_
   uint64_t total_ = 0;
 
-  static constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
-  static constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
   static void Stripe(uint64_t acc[4], const uint8_t* p);
 };
 

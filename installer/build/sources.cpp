@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "common/compress.h"
+#include "common/threads.h"
 #include "installer/model/fileitem.h"
 #include "installer/model/project.h"
 #include "platform/pe_exefile.h"

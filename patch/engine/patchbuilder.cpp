@@ -624,7 +624,7 @@ void CPatchBuilder::StartWorkers() {
         if (jobs[k].skip) return nullptr;
         return PlanFile(jobs[k], progress, context, budget);
       },
-      threads, 4 * static_cast<size_t>(threads));
+      threads, CWorkAhead::Limits{.window = 4 * static_cast<size_t>(threads)});
 }
 
 void CPatchBuilder::ProcessFile(size_t index) {

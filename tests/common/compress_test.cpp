@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/compressahead.h"
-#include "common/datahash.h"
-#include "common/fileutil.h"
-#include "common/sourceinput.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
@@ -18,14 +14,17 @@
 #include "resources/registration.h"
 #include "resources/shared_ids.h"
 #include "headlessscope.h"
+#include "testbytes.h"
 #include "testutil.h"
-#include "watchdog.h"
 
 using namespace kyp;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using kyptest::Bytes;
+using kyptest::Mixed;
+using kyptest::Text;
+using kyptest::WriteBytes;
 
 Bytes RandomBytes(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -34,56 +33,9 @@ Bytes RandomBytes(size_t n, uint32_t seed) {
   return b;
 }
 
-Bytes Text(size_t n, uint32_t seed = 7) {
-  static const char* words[] = {"setup ", "install ", "folder ", "version ", "the ", "file ",
-                                "data ", "block ", "registry ", "\r\n", "程序 ", "安装 "};
-  std::mt19937 rng(seed);
-  Bytes b;
-  while (b.size() < n) {
-    const char* w = words[rng() % std::size(words)];
-    b.insert(b.end(), w, w + std::char_traits<char>::length(w));
-  }
-  b.resize(n);
-  return b;
-}
-
-// Segments of text, noise, runs and structured records, like a folder of program files.
-Bytes Mixed(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b;
-  b.reserve(n);
-  while (b.size() < n) {
-    const size_t len = 1000 + rng() % 60000;
-    switch (rng() % 4) {
-      case 0: {
-        const Bytes text = Text(len, rng());
-        b.insert(b.end(), text.begin(), text.end());
-        break;
-      }
-      case 1:
-        for (size_t i = 0; i < len; ++i) b.push_back(static_cast<uint8_t>(rng()));
-        break;
-      case 2:
-        b.insert(b.end(), len, static_cast<uint8_t>(rng()));
-        break;
-      default:
-        for (uint32_t i = 0, base = rng(); i < len / 4; ++i) {
-          const uint32_t v = base + i * 16;
-          for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
-        }
-    }
-  }
-  b.resize(n);
-  return b;
-}
-
 Bytes FileBytes(const std::string& path) {
   const std::string s = kyptest::ReadFile(path);
   return Bytes(s.begin(), s.end());
-}
-
-void WriteBytes(const std::string& path, const Bytes& b) {
-  kyptest::WriteFile(path, std::string(b.begin(), b.end()));
 }
 
 // A memory file whose reads or writes fail with a file exception after a budget of bytes.
@@ -185,49 +137,6 @@ void CheckRoundTrip(const kyptest::ScratchDir& dir, const std::string& name, con
 }
 
 }  // namespace
-
-// A source read once: the checksum and length are those of the bytes compressed, small files read
-// whole at their opening and large ones pass by pass; a large file rewritten at the same size
-// between two passes is not steady (the passes read other bytes), a small one keeps the bytes it
-// read.
-TEST(Compress, ASourceIsSummedAsItIsCompressed) {
-  kyptest::ScratchDir dir;
-  for (const size_t size : {size_t{0}, size_t{300}, size_t{CSourceInput::kWholeBound + 70000}}) {
-    SCOPED_TRACE(size);
-    const std::string path = dir / ("s" + std::to_string(size));
-    const Bytes data = Mixed(size, 3);
-    WriteBytes(path, data);
-    CSourceInput in;
-    ASSERT_TRUE(in.OpenSource(path));
-    CMemFile out;
-    uint64_t read = 0;
-    ASSERT_EQ(CompressBest(out, in, kWholeInput, nullptr, nullptr, false, &read), kCompressOk);
-    SourceRead r = in.Finish();
-    EXPECT_TRUE(r.steady && r.summed);
-    EXPECT_EQ(r.length, size);
-    EXPECT_EQ(read, size);
-    EXPECT_EQ(r.checksum, ChecksumBytes(data.data(), data.size()));
-    EXPECT_EQ(r.hash, DataHash(data.data(), data.size()));
-    EXPECT_TRUE(r.hasTimes);
-
-    // Rewritten at the same size, then compressed again from the same opening.
-    Bytes other = data;
-    for (auto& b : other) b = static_cast<uint8_t>(b ^ 0x5A);
-    WriteBytes(path, other);
-    in.Seek(0, CFile::begin);
-    CMemFile again;
-    ASSERT_EQ(CompressBest(again, in, kWholeInput, nullptr, nullptr, false), kCompressOk);
-    r = in.Finish();
-    if (size > CSourceInput::kWholeBound) {
-      EXPECT_FALSE(r.steady);
-    } else {
-      EXPECT_TRUE(r.steady);
-      EXPECT_EQ(r.checksum, ChecksumBytes(data.data(), data.size()));
-      EXPECT_EQ(r.hash, DataHash(data.data(), data.size()));
-      EXPECT_TRUE(again.data() == out.data());
-    }
-  }
-}
 
 TEST(Compress, TaggedRoundTripTable) {
   kyptest::ScratchDir dir;
@@ -619,68 +528,4 @@ TEST(Compress, OneCompressionPerMethodKeptInMemoryOrScratchFile) {
     EXPECT_THROW(CompressBestKept(kept, third, kWholeInput, stopLate, &calls, false, 1000), Stop);
     EXPECT_EQ(TempFileCount(), before);
   }
-}
-
-// Records like a file table's: short, alike, growing names.
-Bytes Records(size_t count) {
-  Bytes b;
-  for (size_t i = 0; i < count; ++i) {
-    const std::string name = "share\\doc\\package-" + std::to_string(i / 37) + "\\file" + std::to_string(i) + ".txt";
-    b.push_back(static_cast<uint8_t>(name.size()));
-    for (int k = 0; k < 28; ++k) b.push_back(static_cast<uint8_t>(k == 5 ? i : (k == 9 ? i >> 8 : 0)));
-    b.insert(b.end(), name.begin(), name.end());
-    b.push_back(0);
-  }
-  return b;
-}
-
-// The compression ahead runs threads of its own: a test that deadlocks on them fails when it stops
-// making progress (each step reports some), not at the suite's time-out.
-class CompressAhead : public ::testing::Test {
- protected:
-  kyptest::Watchdog watchdog_{std::chrono::seconds(60)};
-};
-
-// The block compressed while it grows is the block compressed whole, however it is cut.
-TEST_F(CompressAhead, SameBytesAsTheWholeBlock) {
-  const struct {
-    const char* name;
-    Bytes data;
-  } rows[] = {
-      {"empty", {}},
-      {"one", {0x42}},
-      {"records", Records(30000)},
-      {"text", Text(300000)},
-      {"mixed", Mixed(3 << 20, 21)},
-  };
-  std::mt19937 rng(5);
-  for (const auto& row : rows) {
-    CMemFile whole;
-    ASSERT_EQ(CompressBestFromMemory(whole, row.data.data(), row.data.size()), kCompressOk);
-    for (size_t maxCut : {size_t{1}, size_t{300}, size_t{100000}, size_t{8u << 20}}) {
-      if (maxCut == 1 && row.data.size() > 400000) continue;
-      SCOPED_TRACE(std::string(row.name) + " cut up to " + std::to_string(maxCut));
-      CCompressAhead ahead;
-      for (size_t at = 0; at < row.data.size();) {
-        const size_t n = std::min(row.data.size() - at, 1 + rng() % maxCut);
-        ahead.Append(row.data.data() + at, n);
-        at += n;
-        kyptest::Watchdog::Progress();
-      }
-      EXPECT_EQ(ahead.Length(), row.data.size());
-      CMemFile out;
-      ASSERT_EQ(ahead.Finish(out), kCompressOk);
-      EXPECT_TRUE(out.data() == whole.data());
-    }
-  }
-}
-
-TEST_F(CompressAhead, DroppedUnfinishedStopsItsThreads) {
-  for (size_t size : {size_t{0}, size_t{5000}, size_t{2u << 20}}) {
-    CCompressAhead ahead;
-    const Bytes data = Mixed(size, 9);
-    ahead.Append(data.data(), data.size());
-    kyptest::Watchdog::Progress();
-  }  // the destructor returns: both threads have ended
-  SUCCEED();
 }

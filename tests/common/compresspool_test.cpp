@@ -383,7 +383,11 @@ TEST_F(CompressPool, LargeJobsStartAheadOfTheirTurn) {
           --running;
           return std::make_unique<Done>();
         },
-        threads, 1, c.weights.empty() ? std::vector<uint64_t>(sizes.size(), 1) : c.weights, c.budget, sizes);
+        threads,
+        {.window = 1,
+         .weights = c.weights.empty() ? std::vector<uint64_t>(sizes.size(), 1) : c.weights,
+         .budget = c.budget,
+         .sizes = sizes});
     while (running.load() + work.IdleWorkers() != threads) std::this_thread::yield();
     {
       std::lock_guard lock(mutex);
@@ -424,7 +428,7 @@ TEST_F(CompressPool, TheWindowHoldsExactlyItsJobs) {
           --running;
           return std::make_unique<Done>();
         },
-        threads, window);
+        threads, {.window = window});
     auto settle = [&] {
       while (running.load() + work.IdleWorkers() != threads) std::this_thread::yield();
     };
@@ -498,7 +502,7 @@ TEST_F(CompressPool, AJobOverTheBatchSizeReportsAndStopsWhileItRuns) {
           }
           return std::make_unique<Done>();
         },
-        1, 1, std::vector<uint64_t>(sizes.size(), 1), 100, sizes);
+        1, {.window = 1, .weights = std::vector<uint64_t>(sizes.size(), 1), .budget = 100, .sizes = sizes});
     // The build takes the large job; at its first position the user stops the build.
     auto stopAtFirst = [](uint64_t position, void* w) {
       auto& watch = *static_cast<Watch*>(w);
@@ -557,7 +561,7 @@ TEST_F(CompressPool, TheTakerStepsWhileAJobReportsNothing) {
           }
           return std::make_unique<Done>();
         },
-        1, 1);
+        1, {.window = 1});
     // The build's thread: its third step releases the job, and with `stop` asks to stop there.
     int steps = 0;
     const ScopedWorkStepCheck check([&] {

@@ -13,6 +13,7 @@
 #include "buildtest.h"
 #include "heldstep.h"
 #include "common/compresspool.h"
+#include "common/threads.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/model/fileitem.h"
 #include "platform/file.h"
