@@ -54,7 +54,8 @@ class CWorkAhead {
   //     does not finish last.
   //  5. Batches (with sizes): a job of at most kBatchJobBytes takes along the tiny jobs that
   //     follow it (up to kBatchJobs at a time) while each has room by rule 2 or 3.
-  // When none of rules 1 to 3 lets a job start, the worker waits.
+  // When none of rules 1 to 3 lets a job start, the worker waits. (The vectors' `= {}` lets a
+  // designated initializer leave them out without a warning.)
   struct Limits {
     size_t window = 1;                   // jobs run or kept at once; at least 1
     std::vector<uint64_t> weights = {};  // one per job, or none: no budget
