@@ -11,6 +11,7 @@
 
 #include "common/compresspool.h"
 #include "installer/build/deltatrials.h"
+#include "installer/build/filetable.h"
 #include "installer/build/jobplan.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/build/sources.h"

@@ -156,35 +156,54 @@ class CSetupBuilder::FileStore {
   // 2-4. The cell's item, source and what the version does with the file; false when the version
   // gets no entry.
   bool Begin();
-  // 5-10. The data of an entry that has data: shared, stored whole or as a delta.
+  // 5-10. The data of an entry that has data: shared, stored whole or as a delta, or none (the file
+  // kept beside the installer).
   void StoreData();
   // 11. The entry.
   void WriteEntry();
   uint32_t VersionOfDataStored(std::array<uint8_t, 20>& out);
 
  private:
+  // What an entry with data gets: the data of an earlier entry, data of its own (the file
+  // compressed whole, or a delta against data stored for another entry), or none (the installer
+  // expects the file beside itself).
+  enum class Gets { kShared, kWhole, kDelta, kBeside };
+  struct Data {
+    Gets gets = Gets::kWhole;
+    // A delta's reference: the cell whose stored data the delta is made against.
+    const FileCell* reference = nullptr;
+  };
+
   // 5. Identical data stored earlier in this version.
   bool ShareInVersion();
   // 6. The same name in an earlier version: identical data shared, different data a delta.
-  void ShareAcrossVersions();
-  // 8. The data file or a new download package.
-  void ChooseTarget();
-  // 9. Nothing shared: the file stored whole, or kept for a delta trial.
-  void StoreWhole();
+  Data ShareAcrossVersions();
+  // 7-8. The data file or a new download package; a file that would be stored whole gets no data
+  // when it stays beside the installer.
+  Gets ChooseTarget(Gets gets);
+  // 9. Nothing shared: the file compressed whole, into `whole` when delta trials follow or a worker
+  // made it (else straight to the target); a delta trial may put a delta in its place.
+  Data CompressNew(std::unique_ptr<CSpillFile>& whole);
   // 9.3. Delta trials against the files stored before it (one version, maximum compression).
-  void TryDeltas();
+  Data TryDeltas(CSpillFile& whole);
   // 10. Sizes of stored data.
   void CountStored(uint64_t stored);
-  // 10. A delta: made ahead or here, stored unless the file compressed whole is smaller.
-  void StoreDelta();
+  // 10. The file compressed whole (kept in `whole`, or already in the target).
+  void StoreWhole(std::unique_ptr<CSpillFile> whole);
+  // 10. No data: the file beside the installer.
+  void KeepBeside();
+  // 10. A delta: made ahead or here, stored unless the file compressed whole (`whole`, made here
+  // when the delta is made ahead) is smaller.
+  void StoreDelta(const FileCell& reference, std::unique_ptr<CSpillFile> whole);
   // The delta made ahead against this reference (or here with the whole compression beside it);
-  // the whole compression, when made, goes to whole_.
-  std::unique_ptr<CSpillFile> DeltaAhead();
+  // the whole compression, when made, goes to `whole`.
+  std::unique_ptr<CSpillFile> DeltaAhead(const FileCell& reference, std::unique_ptr<CSpillFile>& whole);
   // The delta encoded into the target on this thread; cut off again when it is not of the entry's
-  // bytes or its reference changed.
-  void EncodeDeltaHere();
+  // bytes or its reference changed. Other bytes than the entry's stop the build unless the file
+  // compressed whole is kept to take the delta's place.
+  void EncodeDeltaHere(const FileCell& reference, bool wholeKept);
   // The file compressed whole, stored as its own entry's data in place of the delta.
-  void StoreWholeInstead();
+  void StoreWholeInstead(CSpillFile& whole);
   // The cell's data as later files find it for sharing.
   void RememberData();
 
@@ -229,25 +248,18 @@ class CSetupBuilder::FileStore {
   CFileItem* item_ = nullptr;
   const SourceStat* looked_ = nullptr;
   uint32_t itemFlags_ = 0;
-  bool keepExternal_ = false;
   // Storage this entry would get: a download package, beside the installer, or the data.
   bool wantPackage_ = false;
   bool wantExternal_ = false;
   // The worker's job for this cell, when it compressed this very file.
-  size_t job_ = SIZE_MAX;
-  bool jobFits_ = false;
+  std::optional<size_t> job_;
   // What the job gave, taken once; positions kept until the build knows it stores the file.
   std::optional<CCompressPool::Outcome> taken_;
   Recorded recorded_;
   CSourceInput src_;
   bool srcOpen_ = false;
-  // The cell whose stored data a delta is made against.
-  const FileCell* refCell_ = nullptr;
   CFile* target_ = nullptr;
   CStagedFile* package_ = nullptr;
-  // A delta is stored only when it is not larger than this (the same file compressed whole).
-  std::unique_ptr<CSpillFile> whole_;
-  bool justStored_ = false;
 };
 
 void CSetupBuilder::FileStore::ShowProgress(int low, int high) {
@@ -284,8 +296,6 @@ bool CSetupBuilder::FileStore::Begin() {
     c_.state = FileCell::kNoData;
   } else if (itemFlags_ & fileflag::kFolderOnly) {
     c_.state = FileCell::kNoData;
-  } else {
-    keepExternal_ = (itemFlags_ & fileflag::kKeepExternal) != 0;
   }
   if (!row_.added) {
     if (b_.report_) b_.report_->AddLine(name_);
@@ -333,9 +343,9 @@ void CSetupBuilder::FileStore::OpenSource() {
 }
 
 bool CSetupBuilder::FileStore::TakeJob(CompressProgress progress, void* user) {
-  if (!jobFits_ || taken_) return taken_.has_value();
+  if (!job_ || taken_) return taken_.has_value();
   CCompressPool::Outcome o;
-  if (!st_.pool->Take(job_, progress, user, o)) return false;
+  if (!st_.pool->Take(*job_, progress, user, o)) return false;
   taken_ = std::move(o);
   return true;
 }
@@ -379,7 +389,7 @@ void CSetupBuilder::FileStore::CompressHere(std::unique_ptr<CSpillFile>* kept) {
 
 void CSetupBuilder::FileStore::CompressWhole(std::unique_ptr<CSpillFile>& kept) {
   // A job with a rival may have stopped at the rival's size: only a delta takes it.
-  if (!(jobFits_ && !st_.pool->job(job_).rival) || !TakeJob(&CSetupBuilder::ProgressCallback, &b_) ||
+  if (!(job_ && !st_.pool->job(*job_).rival) || !TakeJob(&CSetupBuilder::ProgressCallback, &b_) ||
       !WorkerReadHolds(taken_->read) ||
       (c_.hasChecksum && !(c_.checksum == taken_->read.checksum && c_.hash == taken_->read.hash &&
                            c_.checksumLength == taken_->read.length))) {
@@ -396,20 +406,29 @@ void CSetupBuilder::FileStore::StoreData() {
   if (c_.state == FileCell::kNoData) return;
   if (c_.sourceSize > 0xFFFFFFFEu) RefuseTooLarge(c_.source);
   wantPackage_ = st_.downloadMode && (itemFlags_ & fileflag::kDownload);
-  wantExternal_ = keepExternal_ && !wantPackage_;
-  job_ = st_.pool ? st_.cellJob[i_ * st_.nVersions + v_] : SIZE_MAX;
-  jobFits_ = job_ != SIZE_MAX && st_.pool->job(job_).path == c_.source;
+  wantExternal_ = (itemFlags_ & fileflag::kKeepExternal) && !wantPackage_;
+  if (st_.pool) {
+    const size_t job = st_.cellJob[i_ * st_.nVersions + v_];
+    if (job != SIZE_MAX && st_.pool->job(job).path == c_.source) job_ = job;
+  }
 
-  if (!ShareInVersion()) ShareAcrossVersions();
-  // 7.
-  if (c_.state == FileCell::kDelta) keepExternal_ = false;
-  ChooseTarget();
-  if (c_.state == FileCell::kNoEntry) StoreWhole();
-  if (justStored_) {
-    if (!keepExternal_ && trials_) st_.deltaTrials.AddStored(i_, name_, c_.source, c_.sourceSize);
-    CountStored(keepExternal_ ? 0 : target_->GetPosition() - c_.offset);
-  } else if (c_.state == FileCell::kDelta && c_.offset == FileCell::kNone) {
-    StoreDelta();
+  Data data = ShareInVersion() ? Data{Gets::kShared} : ShareAcrossVersions();
+  data.gets = ChooseTarget(data.gets);
+  // The file compressed whole, kept while a delta may take its place.
+  std::unique_ptr<CSpillFile> whole;
+  if (data.gets == Gets::kWhole) data = CompressNew(whole);
+  switch (data.gets) {
+    case Gets::kShared:
+      break;
+    case Gets::kWhole:
+      StoreWhole(std::move(whole));
+      break;
+    case Gets::kDelta:
+      StoreDelta(*data.reference, std::move(whole));
+      break;
+    case Gets::kBeside:
+      KeepBeside();
+      break;
   }
   if (target_ == &st_.data && target_->GetPosition() >= kNoDataOffset) RefuseTooLarge(st_.outputPath);
   if (c_.stored > 0xFFFFFFFFu) RefuseTooLarge(c_.source);
@@ -435,7 +454,8 @@ bool CSetupBuilder::FileStore::ShareInVersion() {
   return false;
 }
 
-void CSetupBuilder::FileStore::ShareAcrossVersions() {
+CSetupBuilder::FileStore::Data CSetupBuilder::FileStore::ShareAcrossVersions() {
+  Data data;
   for (size_t u = 0; u < v_; ++u) {
     CFileItem* other = project_.versions[u].FindItem(name_);
     if (!other || (other->flags & (fileflag::kDoNotInstall | fileflag::kFolderOnly))) continue;
@@ -446,65 +466,59 @@ void CSetupBuilder::FileStore::ShareAcrossVersions() {
     if (same) {
       if ((o.state == FileCell::kStored || o.state == FileCell::kDelta) && SameStorage(o)) {
         CopyFrom(o);
-        return;
+        return {Gets::kShared};
       }
     } else if (o.state == FileCell::kStored && !o.keepExternal) {
-      // A delta against the cell whose stored data it is made from.
+      // A delta against the cell whose stored data it is made from; a later version's takes its
+      // place.
       c_.state = FileCell::kDelta;
       c_.offset = FileCell::kNone;
       c_.package = 0;
       c_.reference = o.source;
       c_.refVersion = o.refVersion;
       c_.refEntry = o.refEntry;
-      refCell_ = &o;
+      data = {Gets::kDelta, &o};
     }
   }
+  return data;
 }
 
-void CSetupBuilder::FileStore::ChooseTarget() {
+CSetupBuilder::FileStore::Gets CSetupBuilder::FileStore::ChooseTarget(Gets gets) {
   target_ = &st_.data;
-  if (st_.downloadMode && (itemFlags_ & fileflag::kDownload) &&
-      (c_.state == FileCell::kNoEntry || (c_.state == FileCell::kDelta && c_.offset == FileCell::kNone))) {
+  // A delta, its own or the one it shares, is not kept beside the installer; nor is new data that
+  // goes to a download package.
+  bool beside = (itemFlags_ & fileflag::kKeepExternal) && c_.state != FileCell::kDelta;
+  if (gets != Gets::kShared && wantPackage_) {
     c_.package = static_cast<uint32_t>(st_.nextPackage);
     st_.packages.push_back(std::make_unique<CStagedFile>());
     package_ = st_.packages.back().get();
     package_->Create(NextDownloadPackageName(project_, st_.nextPackage));
     target_ = &package_->file();
-    keepExternal_ = false;
+    beside = false;
   }
-  c_.keepExternal = keepExternal_;
+  c_.keepExternal = beside;
+  return gets == Gets::kWhole && beside ? Gets::kBeside : gets;
 }
 
-void CSetupBuilder::FileStore::StoreWhole() {
+CSetupBuilder::FileStore::Data CSetupBuilder::FileStore::CompressNew(std::unique_ptr<CSpillFile>& whole) {
   c_.state = FileCell::kStored;
-  justStored_ = true;
-  if (keepExternal_) {
-    c_.stored = 0;
-    b_.progress_.currentFileSize = 0;
-    if (!c_.hasChecksum && !ReadForSharing()) c_.checksum = 0, c_.checksumLength = 0;
-    return;
-  }
   c_.offset = target_->GetPosition();
   b_.progress_.currentFileSize = c_.sourceSize;
   // With delta trials the compressed form is kept until they are done; otherwise it goes straight
   // to the target unless a worker already made it.
-  if (trials_ || jobFits_) CompressWhole(whole_);
+  if (trials_ || job_) CompressWhole(whole);
   else CompressHere(nullptr);
   if (c_.checksumLength > 0xFFFFFFFEu) RefuseTooLarge(c_.source);
   b_.progress_.currentFileSize = c_.checksumLength;
   b_.results_.totalUncompressed += c_.checksumLength;
   row_.uncompressed += c_.checksumLength;
-  if (trials_) TryDeltas();
-  if (justStored_ && whole_) {
-    CopyWhole(*whole_, *target_);
-    whole_.reset();
-  }
+  return trials_ ? TryDeltas(*whole) : Data{Gets::kWhole};
 }
 
-void CSetupBuilder::FileStore::TryDeltas() {
-  const uint64_t stored = whole_->GetLength();
+CSetupBuilder::FileStore::Data CSetupBuilder::FileStore::TryDeltas(CSpillFile& whole) {
+  const uint64_t stored = whole.GetLength();
   const std::string ext = winpath::Extension(name_);
-  if (stored < 1000 || EqualsNoCase(ext, ".jpg")) return;
+  if (stored < 1000 || EqualsNoCase(ext, ".jpg")) return {Gets::kWhole};
   uint64_t best = stored;
   size_t candidate = SIZE_MAX;
   for (const size_t j : st_.deltaTrials.Pick(i_, name_, c_.source, c_.sourceSize)) {
@@ -524,10 +538,9 @@ void CSetupBuilder::FileStore::TryDeltas() {
       candidate = j;
     }
   }
-  if (candidate == SIZE_MAX) return;
+  if (candidate == SIZE_MAX) return {Gets::kWhole};
   // The delta takes the place of the compressed copy (kept in case it comes out larger).
   const FileCell& o = st_.Cell(candidate, v_);
-  refCell_ = &o;
   b_.results_.totalUncompressed -= b_.progress_.currentFileSize;
   row_.uncompressed -= b_.progress_.currentFileSize;
   c_.reference = o.source;
@@ -535,7 +548,7 @@ void CSetupBuilder::FileStore::TryDeltas() {
   c_.refEntry = o.refEntry;
   c_.state = FileCell::kDelta;
   c_.offset = FileCell::kNone;
-  justStored_ = false;
+  return {Gets::kDelta, &o};
 }
 
 void CSetupBuilder::FileStore::CountStored(uint64_t stored) {
@@ -545,36 +558,50 @@ void CSetupBuilder::FileStore::CountStored(uint64_t stored) {
   ++b_.results_.storedCount;
 }
 
-void CSetupBuilder::FileStore::StoreDelta() {
+void CSetupBuilder::FileStore::StoreWhole(std::unique_ptr<CSpillFile> whole) {
+  if (whole) CopyWhole(*whole, *target_);
+  if (trials_) st_.deltaTrials.AddStored(i_, name_, c_.source, c_.sourceSize);
+  CountStored(target_->GetPosition() - c_.offset);
+}
+
+void CSetupBuilder::FileStore::KeepBeside() {
+  c_.state = FileCell::kStored;
+  b_.progress_.currentFileSize = 0;
+  if (!c_.hasChecksum && !ReadForSharing()) c_.checksum = 0, c_.checksumLength = 0;
+  CountStored(0);
+}
+
+void CSetupBuilder::FileStore::StoreDelta(const FileCell& reference, std::unique_ptr<CSpillFile> whole) {
   c_.offset = target_->GetPosition();
   // The delta, then the file compressed whole until that reaches the delta's size (stopped: the
   // delta is stored); on a worker ahead of the build when it guessed this reference.
   std::unique_ptr<CSpillFile> delta;
-  if (!whole_) delta = DeltaAhead();
+  if (!whole) delta = DeltaAhead(reference, whole);
   b_.progress_.currentFileSize = c_.checksumLength;
   b_.results_.totalUncompressed += c_.checksumLength;
   row_.uncompressed += c_.checksumLength;
   if (delta) {
     CopyWhole(*delta, *target_);
     delta.reset();
-  } else if (refCell_) {
+  } else {
     // The delta of a trial, or one that could not be made ahead.
-    EncodeDeltaHere();
+    EncodeDeltaHere(reference, whole != nullptr);
   }
   const uint64_t stored = target_->GetPosition() - c_.offset;
   c_.stored = stored;
   // The delta is larger than the file compressed whole (or was not kept): the file is stored
   // whole, as its own entry's data.
-  if (whole_ && (stored == 0 || stored > whole_->GetLength())) StoreWholeInstead();
-  whole_.reset();
+  if (whole && (stored == 0 || stored > whole->GetLength())) StoreWholeInstead(*whole);
+  whole.reset();
   CountStored(c_.stored);
 }
 
-std::unique_ptr<CSpillFile> CSetupBuilder::FileStore::DeltaAhead() {
+std::unique_ptr<CSpillFile> CSetupBuilder::FileStore::DeltaAhead(const FileCell& reference,
+                                                                 std::unique_ptr<CSpillFile>& whole) {
   b_.progress_.currentFileSize = c_.sourceSize;
   CCompressPool::Outcome o;
   bool have = false;
-  if (jobFits_ && st_.plan.jobs[job_].reference == c_.reference && TakeJob(&CSetupBuilder::ProgressCallback, &b_)) {
+  if (job_ && st_.plan.jobs[*job_].reference == c_.reference && TakeJob(&CSetupBuilder::ProgressCallback, &b_)) {
     Replay();
     o = std::move(*taken_);
     taken_.reset();
@@ -588,7 +615,7 @@ std::unique_ptr<CSpillFile> CSetupBuilder::FileStore::DeltaAhead() {
   if (o.rc != kCompressStopped) {
     ThrowIfFailed(o.rc, c_.source, *target_);
     if (!o.read.steady) RefuseChangedSource(c_.source);
-    whole_ = std::move(o.stream);
+    whole = std::move(o.stream);
   }
   std::unique_ptr<CSpillFile> delta = std::move(o.rival.stream);
   const SourceRead& deltaRead = o.rival.source;
@@ -596,17 +623,17 @@ std::unique_ptr<CSpillFile> CSetupBuilder::FileStore::DeltaAhead() {
   // The delta holds when it read the bytes the whole compression read, and its reference is the
   // data stored for the reference entry.
   const bool deltaHolds = delta && deltaRead.summed &&
-                          (!whole_ || (deltaRead.checksum == o.read.checksum && deltaRead.hash == o.read.hash &&
-                                        deltaRead.length == o.read.length)) &&
-                          refCell_ && ReferenceHolds(o.rival.reference, *refCell_);
+                          (!whole || (deltaRead.checksum == o.read.checksum && deltaRead.hash == o.read.hash &&
+                                      deltaRead.length == o.read.length)) &&
+                          ReferenceHolds(o.rival.reference, reference);
   if (!deltaHolds) delta.reset();
-  if (whole_) UseRead(o.read);
+  if (whole) UseRead(o.read);
   else if (delta) UseRead(deltaRead);
-  else CompressHere(&whole_);  // neither can be stored: the file compressed whole here
+  else CompressHere(&whole);  // neither can be stored: the file compressed whole here
   return delta;
 }
 
-void CSetupBuilder::FileStore::EncodeDeltaHere() {
+void CSetupBuilder::FileStore::EncodeDeltaHere(const FileCell& reference, bool wholeKept) {
   CBuildDeltaEncoder encoder(b_);
   encoder.SetScratchPaths(st_.deltaPaths[0], st_.deltaPaths[1], st_.deltaPaths[2]);
   SourceRead sourceRead, referenceRead;
@@ -614,15 +641,15 @@ void CSetupBuilder::FileStore::EncodeDeltaHere() {
                      referenceRead);
   const bool sameSource = sourceRead.summed && sourceRead.checksum == c_.checksum && sourceRead.hash == c_.hash &&
                           sourceRead.length == c_.checksumLength;
-  if (!sourceRead.steady || (!sameSource && !whole_)) RefuseChangedSource(c_.source);
+  if (!sourceRead.steady || (!sameSource && !wholeKept)) RefuseChangedSource(c_.source);
   // A delta of other bytes than the entry's, or against a reference that changed since it was
   // stored, is not kept: the file is stored whole.
-  if (!sameSource || !ReferenceHolds(referenceRead, *refCell_)) ResetTarget();
+  if (!sameSource || !ReferenceHolds(referenceRead, reference)) ResetTarget();
 }
 
-void CSetupBuilder::FileStore::StoreWholeInstead() {
+void CSetupBuilder::FileStore::StoreWholeInstead(CSpillFile& whole) {
   ResetTarget();
-  CopyWhole(*whole_, *target_);
+  CopyWhole(whole, *target_);
   c_.stored = target_->GetPosition() - c_.offset;
   c_.state = FileCell::kStored;
   c_.reference.clear();
@@ -691,7 +718,7 @@ void CSetupBuilder::FileStore::WriteEntry() {
       struct stat sb;
       readOnly = ::stat(c_.source.c_str(), &sb) == 0 && !(sb.st_mode & S_IWUSR);
     }
-    flags = keepExternal_ ? (flags | fileflag::kKeepExternal) : (flags & ~fileflag::kKeepExternal);
+    flags = c_.keepExternal ? (flags | fileflag::kKeepExternal) : (flags & ~fileflag::kKeepExternal);
     if (flags & fileflag::kSkipIfNewer) flags = (flags & ~entryflag::kVersionMask) | VersionOfDataStored(e.versionData);
     const bool hidden = hostpath::FileName(c_.source).rfind('.', 0) == 0;
     flags2 = hidden ? (flags2 | entryflag::kHidden2) : (flags2 & ~entryflag::kHidden2);

@@ -1,3 +1,5 @@
+#include "installer/build/filetable.h"
+
 #include <system_error>
 
 #include "common/blockwriter.h"

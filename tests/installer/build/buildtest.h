@@ -138,6 +138,12 @@ class BuildTest : public ::testing::Test {
     std::filesystem::create_directories(dir / "out");
   }
 
+  // An empty project for the next case of a table, with these folders of the scratch folder gone.
+  void StartOver(const std::vector<std::string>& folders = {"v1", "v2", "web"}) {
+    project = kyp::CDataArray();
+    project.outputPath = dir / "out/setup.exe";
+    for (const auto& f : folders) std::filesystem::remove_all(dir / f);
+  }
   // A version with one source folder per name (folders under the scratch folder).
   kyp::CData& AddVersion(const std::vector<std::string>& folders) {
     kyp::CData v;

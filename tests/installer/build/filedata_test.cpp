@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "buildtest.h"
+#include "installer/build/filetable.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/build/spanning.h"
 #include "platform/exceptions.h"

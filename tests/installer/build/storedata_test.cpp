@@ -78,13 +78,9 @@ TEST_F(StoreData, SharedDataOfADownloadPackageNamesItsPackage) {
   } cases[] = {{"in one version", false}, {"across versions", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    project = CDataArray();
-    project.outputPath = dir / "out/setup.exe";
+    StartOver();
     project.downloadUrl = "http://example.com/";
     project.downloadFolder = dir / "web";
-    fs::remove_all(dir / "v1");
-    fs::remove_all(dir / "v2");
-    fs::remove_all(dir / "web");
     AddVersion({"v1"});
     Put("v1", "a.dat", TextBytes(30000, "package "));
     Put("v1", "b.dat", TextBytes(30000, "package "));
@@ -136,6 +132,43 @@ TEST_F(StoreData, TimesAreStoredInTheirPlaces) {
       ASSERT_NE(comma, std::string::npos) << stored;
       EXPECT_EQ(stored.substr(comma + 1), std::to_string(FileTime(sb.st_atim)) + "," + std::to_string(FileTime(times[1])));
     }
+  }
+}
+
+// A file kept beside the installer gets data of its own when that data is a delta against an
+// earlier version's or goes to a download package; its entry then does not say it is kept beside.
+TEST_F(StoreData, DataOfADeltaOrADownloadPackageIsNotKeptBeside) {
+  const struct {
+    const char* what;
+    bool download;
+    const char* kind;
+  } cases[] = {{"a delta against version 1", false, "1"}, {"a download package", true, "0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartOver();
+    std::vector<std::string> readerArgs;
+    if (c.download) {
+      project.downloadUrl = "http://example.com/";
+      project.downloadFolder = dir / "web";
+      readerArgs = {"--packages", dir / "web"};
+    }
+    AddVersion({"v1"});
+    Put("v1", "x.bin", RandomBytes(50000, 3));
+    if (!c.download) {
+      AddVersion({"v2"});
+      Put("v2", "x.bin", RandomBytes(50000, 3) + "more");
+    }
+    Scan();
+    const size_t last = project.versions.size() - 1;
+    Item(last, "x.bin").flags |= fileflag::kKeepExternal | (c.download ? fileflag::kDownload : 0);
+    Build();
+    ASSERT_TRUE(succeeded);
+    const auto r = ReadOk(readerArgs);
+    auto e = r.Find(static_cast<int>(last), "x.bin");
+    EXPECT_EQ(e["kind"], c.kind);
+    EXPECT_EQ(std::stoul(e["flags"], nullptr, 16) & fileflag::kKeepExternal, 0u);
+    EXPECT_NE(e["stored"], "0");
+    EXPECT_EQ(e["data"], "ok");
   }
 }
 

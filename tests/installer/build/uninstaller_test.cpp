@@ -5,6 +5,7 @@
 
 #include "common/fileutil.h"
 #include "common/buildreport.h"
+#include "installer/build/filetable.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/model/project.h"
 #include "platform/exceptions.h"
