@@ -21,6 +21,7 @@
 #include "patch/engine/deflater.h"
 #include "patch/engine/fileoptions.h"
 #include "patch/engine/patchdelta.h"
+#include "patch/engine/validation.h"
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
@@ -562,6 +563,7 @@ void CPatchBuilder::Build(CPatchData& settings, IBuildReport* report) {
   succeeded_ = false;
   cancelRequest_ = false;
   IHost& host = Host();
+  if (!CheckSettings(settings)) return;
   host.ShowProgress(true);
   host.SetProgress(0, FormatProgress(0));
   // Long steps on this thread, and its waits for the workers, let the window run and ask about Esc.
