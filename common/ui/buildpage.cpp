@@ -106,7 +106,7 @@ void CBuildPageBase::OnBuild() {
       MarkModified();
     }
   }
-  if (output->empty() || !CanBuild()) return;
+  if (output->empty()) return;
 
   // The window holds its commands and input until the build has ended, however it ends.
   BusyScope busy;

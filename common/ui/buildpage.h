@@ -1,7 +1,7 @@
 // The Build page of both programs: the Build button, the log of the build (the rows the engine
 // reports through IBuildReport), the lock of the window while the engine runs on this thread,
-// and the engine's cancel. A program's page adds its settings controls, its log's extra column,
-// what it checks before a build and the engine it runs.
+// and the engine's cancel. A program's page adds its settings controls, its log's extra column
+// and the engine it runs, whose build refuses what it cannot build.
 #pragma once
 
 #include <QStringList>
@@ -89,8 +89,6 @@ class CBuildPageBase : public CSheetPage, public IBuildReport {
   virtual std::string* OutputPath() = 0;
   // A named output is built without the file dialog.
   virtual bool BuildsWithoutAsking() const = 0;
-  // Checks made once the output is known; false refuses the build (the page has said why).
-  virtual bool CanBuild() { return true; }
   // The engine of this build over the program's data.
   virtual BuildJob NewBuild() = 0;
   // Disables (or enables again) what the build must not change: the sheet's tabs or the whole

@@ -1,14 +1,9 @@
 #include "patch/app/buildpage.h"
 
-#include <filesystem>
-
 #include "patch/app/document.h"
 #include "patch/app/prefsdlg.h"
-#include "platform/file.h"
-#include "platform/host.h"
 #include "platform/hostpath.h"
 #include "platform/resources.h"
-#include "platform/text.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/unattended.h"
 #include "resources/fennick/resource.h"
@@ -17,20 +12,6 @@ namespace kyp::fennick {
 
 namespace {
 constexpr size_t kOutputMenu = 3;  // popup "输出" of menu 140
-
-// Whether `folder` (with its subfolders when `recursive`) holds a regular file.
-bool FolderHasFiles(const std::string& folder, bool recursive) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (recursive) {
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->is_regular_file(ec)) return true;
-  } else {
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->is_regular_file(ec)) return true;
-  }
-  return false;
-}
 }  // namespace
 
 CBuildPage::CBuildPage(CPatchSheet* sheet)
@@ -90,29 +71,6 @@ std::string* CBuildPage::OutputPath() {
 }
 
 bool CBuildPage::BuildsWithoutAsking() const { return ui::IsUnattended(); }
-
-bool CBuildPage::CanBuild() {
-  const CPatchData& data = *owner_->GetData();
-  if (data.oldDirs.empty()) {
-    MessageBoxId(IDS_NO_OLD_VERSIONS, mb::OK | mb::ICONINFORMATION);
-    return false;
-  }
-  // Without the new version every file would read as removed: no patch that deletes them all.
-  if (!FolderExists(data.newDir)) {
-    Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_NO_FOLDER), data.newDir), mb::OK | mb::ICONINFORMATION);
-    return false;
-  }
-  if (!FolderHasFiles(data.newDir, data.includeSubdirs != 0)) {
-    Host().MessageBox(ReplaceFirstPercentS(ResString(IDS_NEW_DIR_EMPTY), data.newDir), mb::OK | mb::ICONINFORMATION);
-    return false;
-  }
-  // Names a Windows machine cannot take, as the last comparison found them: named, and no patch.
-  if (const std::vector<NameFinding> names = FindingsStoppingBuild(data.nameFindings); !names.empty()) {
-    Host().MessageBox(NameFindingsMessage(names), mb::OK | mb::ICONERROR);
-    return false;
-  }
-  return true;
-}
 
 ui::BuildJob CBuildPage::NewBuild() { return ui::MakeBuildJob(CreatePatchEngine(), *owner_->GetData()); }
 

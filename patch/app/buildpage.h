@@ -26,7 +26,6 @@ class CBuildPage : public ui::CBuildPageBase {
  protected:
   std::string* OutputPath() override;
   bool BuildsWithoutAsking() const override;
-  bool CanBuild() override;
   ui::BuildJob NewBuild() override;
   void LockControls(bool locked) override;
   ShownColumns Shown() const override;

@@ -21,6 +21,7 @@
 #include "patch/engine/deflater.h"
 #include "patch/engine/fileoptions.h"
 #include "patch/engine/patchdelta.h"
+#include "patch/engine/validation.h"
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
@@ -79,9 +80,9 @@ struct FileJob {
 
 // One old version of a file (or the new file's own record when every version is up to date).
 struct PlanSlot {
-  VersionRecord r;  // checksum without the key
-  bool present = false;
-  size_t dir = 0;
+  VersionRecord record;  // checksum without the key
+  bool present = false;  // read, and no copy of an earlier version or of the new file
+  size_t folder = 0;     // the index of its old-version folder
 };
 
 struct FilePlan : CWorkAhead::Result {
@@ -152,6 +153,7 @@ void RefuseIfChanged(const SourceRead& read, const SourceRead& summed, const std
   if (!read.steady || !holds) throw SourceChanged{path};
 }
 
+// The file compressed whole into memory or a scratch file, over the progress range [low, high).
 std::unique_ptr<CSpillFile> CompressWhole(const FileJob& job, const SourceRead& summed, PlanProgress& progress,
                                           int low, int high) {
   CSourceInput in;
@@ -166,170 +168,250 @@ std::unique_ptr<CSpillFile> CompressWhole(const FileJob& job, const SourceRead& 
   return out;
 }
 
+// What the reads of a file's old versions found.
+struct OldVersions {
+  std::vector<PlanSlot> slots;    // one per old-version folder, at least one
+  std::vector<SourceRead> reads;  // the bytes each checksum was taken of: its delta is made from them
+  size_t differing = 0;           // versions left that differ from the new file
+  bool someMissing = false;       // the file is installed where it is missing
+  bool checksumClash = false;     // equal sizes and checksums over different bytes: only the whole file serves
+};
+
+// The new file's checksum, size, version and times, from one read. That read is returned: every
+// later read of the file (its compression, its deltas) must see its bytes.
+SourceRead ReadNewFile(const FileJob& job, FilePlan& plan) {
+  SourceRead summed;
+  uint64_t length = 0;
+  uint32_t version = 0;
+  std::array<uint8_t, 20> versionData{};
+  if (!ComputeChecksumAndFacts(job.newPath, plan.newSum, length, job.zones, summed, &version,
+                               job.wantVersion ? &versionData : nullptr, [&job] {
+                                 if (afterContentReadHook) afterContentReadHook(job.newPath);
+                               })) {
+    // The new version's file cannot be read: the patch cannot carry it.
+    const int err = errno;
+    throw MissingInput{job.newPath, err ? err : ENOENT};
+  }
+  if (version & kVersionHasFixed) {
+    const uint8_t* v = versionData.data();
+    plan.version = FileVersionInfo{GetU32(v), GetU32(v + 4), GetU32(v + 8), GetU32(v + 12)};
+  }
+  if (summed.hasTimes) {
+    const uint8_t* t = summed.times.data();
+    plan.times = FileTimes{GetU64(t), GetU64(t + 8), GetU64(t + 16)};
+  }
+  if (length != job.size) throw SourceChanged{job.newPath};
+  plan.newSize = Checked32(length, job.newPath);
+  return summed;
+}
+
+OldVersions EmptySlots(const FileJob& job) {
+  OldVersions olds;
+  olds.slots.resize(std::max<size_t>(job.oldPaths.size(), 1));
+  for (size_t i = 0; i < olds.slots.size(); ++i) olds.slots[i].folder = i;
+  olds.reads.resize(olds.slots.size());
+  return olds;
+}
+
+// An added file has no old version: one slot, differing, for the record of where it is missing.
+OldVersions AddedFileVersions(const FileJob& job) {
+  OldVersions olds = EmptySlots(job);
+  olds.slots[0].present = true;
+  olds.differing = 1;
+  olds.someMissing = true;
+  return olds;
+}
+
+// Each old version's checksum and size. A version that is not there is noted; one that is there
+// but cannot be read stops the build, as an unreadable new file does.
+void SumOldVersions(const FileJob& job, OldVersions& olds) {
+  for (size_t i = 0; i < job.oldPaths.size(); ++i) {
+    const std::string& path = job.oldPaths[i];
+    uint32_t checksum;
+    uint64_t length;
+    const bool summed = job.zones.empty()
+                            ? ComputePatchFileChecksum(path, checksum, length, &olds.reads[i])
+                            : ComputeFileChecksumMasked(path, checksum, length, job.zones, &olds.reads[i]);
+    if (summed) {
+      olds.slots[i].present = true;
+      olds.slots[i].record.checksum = checksum;
+      olds.slots[i].record.size = Checked32(length, path);
+    } else if (const int err = errno; ExistsAsFile(path)) {
+      throw MissingInput{path, err && err != ENOENT ? err : EIO};
+    } else {
+      olds.someMissing = true;
+    }
+  }
+}
+
+bool SameSum(const VersionRecord& a, const VersionRecord& b) { return a.size == b.size && a.checksum == b.checksum; }
+
+// A version with the bytes of an earlier one needs no record of its own.
+void DropRepeatedVersions(const FileJob& job, OldVersions& olds) {
+  std::vector<PlanSlot>& slots = olds.slots;
+  const size_t count = job.oldPaths.size();
+  for (size_t i = 0; i + 1 < count; ++i) {
+    if (!slots[i].present) continue;
+    for (size_t j = i + 1; j < count; ++j) {
+      if (!slots[j].present || !SameSum(slots[j].record, slots[i].record)) continue;
+      if (FilesEqualMasked(job.oldPaths[i], job.oldPaths[j], job.zones))
+        slots[j].present = false;
+      else
+        olds.checksumClash = true;
+    }
+  }
+}
+
+// A version with the new file's bytes is up to date and needs no data; the others differ.
+void DropUpToDateVersions(const FileJob& job, const FilePlan& plan, OldVersions& olds) {
+  const VersionRecord newRecord{plan.newSum, plan.newSize};
+  for (size_t j = 0; j < job.oldPaths.size(); ++j) {
+    PlanSlot& slot = olds.slots[j];
+    if (!slot.present) continue;
+    if (!SameSum(slot.record, newRecord)) {
+      ++olds.differing;
+    } else if (FilesEqualMasked(job.oldPaths[j], job.newPath, job.zones)) {
+      slot.present = false;
+    } else {
+      olds.checksumClash = true;
+      ++olds.differing;
+    }
+  }
+}
+
+// The old versions summed, and those the patch needs no record of dropped.
+OldVersions ReadOldVersions(const FileJob& job, const FilePlan& plan) {
+  OldVersions olds = EmptySlots(job);
+  SumOldVersions(job, olds);
+  DropRepeatedVersions(job, olds);
+  DropUpToDateVersions(job, plan, olds);
+  return olds;
+}
+
+// The versions the entry records: those left, or the new file's own record when none differs
+// (the file then goes whole, where it is missing or asked for whole).
+std::vector<PlanSlot> RecordedVersions(OldVersions& olds, const FilePlan& plan) {
+  if (olds.differing == 0) {
+    olds.slots[0].present = true;
+    olds.slots[0].record.checksum = plan.newSum;
+    olds.slots[0].record.size = plan.newSize;
+  }
+  std::vector<PlanSlot> recorded;
+  for (const PlanSlot& slot : olds.slots)
+    if (slot.present) recorded.push_back(slot);
+  return recorded;
+}
+
+// The progress range of version k's delta, of `count`, within the file's [low, high); a tenth
+// of it is kept back at its end for compressing the whole file after the delta.
+struct DeltaShare {
+  int low = 0, high = 0;
+  int keptBack = 0;
+};
+
+DeltaShare ShareOfVersion(int low, int high, size_t k, size_t count) {
+  const int64_t range = high - low;
+  DeltaShare share;
+  share.low = low + static_cast<int>(range * static_cast<int64_t>(k) / static_cast<int64_t>(count));
+  const int end = low + static_cast<int>(range * static_cast<int64_t>(k + 1) / static_cast<int64_t>(count));
+  share.keptBack = end != share.low ? (end - share.low) / 10 : 0;
+  share.high = end - share.keptBack;
+  return share;
+}
+
+struct Delta {
+  std::unique_ptr<CSpillFile> data;
+  uint64_t length = 0;
+};
+
+// The delta of the new file against one old version: a quick pass, then (unless the fastest
+// build is asked for) a wider one, kept when smaller, when the quick one is over a tenth of the
+// file. Each pass must have read the bytes the checksums were taken of.
+Delta EncodeDelta(const FileJob& job, const std::string& oldPath, const SourceRead& newSummed,
+                  const SourceRead& oldSummed, PlanProgress& progress, const DeltaShare& share) {
+  CDeltaEncoder encoder;
+  encoder.SetReadProgress([&progress](uint64_t done) { progress.Done(done); });
+  progress.SetRange(share.low, share.high);
+  Delta delta{std::make_unique<CSpillFile>(kPlanMemoryBound)};
+  encoder.Encode(*delta.data, job.newPath, oldPath, job.zones, 1, true, share.low, share.high);
+  if (encoder.Status() != CDeltaEncoder::kDone)
+    throw MissingInput{encoder.Status() == CDeltaEncoder::kNewMissing ? job.newPath : oldPath, ENOENT};
+  auto refuseIfChanged = [&] {
+    RefuseIfChanged(encoder.NewFileRead(), newSummed, job.newPath);
+    RefuseIfChanged(encoder.OldFileRead(), oldSummed, oldPath);
+  };
+  refuseIfChanged();
+  delta.length = encoder.TotalWritten();
+  if (job.fastest || delta.length <= job.size / 10) return delta;
+
+  progress.SetRange(share.low, share.high);
+  auto wider = std::make_unique<CSpillFile>(kPlanMemoryBound);
+  encoder.Encode(*wider, job.newPath, oldPath, job.zones, 4, true, share.low, share.high);
+  const uint64_t widerLength = encoder.TotalWritten();
+  if (encoder.Status() != CDeltaEncoder::kDone) return delta;
+  refuseIfChanged();
+  if (widerLength > 0 && widerLength < delta.length) delta = {std::move(wider), widerLength};
+  return delta;
+}
+
+// Whether the file compressed whole is smaller than the deltas so far. It is compressed, in the
+// share kept back, once the deltas pass a tenth of the file.
+bool WholeIsSmaller(const FileJob& job, const SourceRead& newSummed, PlanProgress& progress,
+                    const DeltaShare& share, FilePlan& plan) {
+  uint64_t wholeLength = plan.wholeData ? plan.wholeData->GetLength() : 0;
+  if (wholeLength == 0) {
+    if (plan.packed <= job.size / 10) return false;
+    plan.wholeData = CompressWhole(job, newSummed, progress, share.high, share.high + share.keptBack);
+    wholeLength = plan.wholeData->GetLength();
+  }
+  return wholeLength != 0 && wholeLength < plan.packed;
+}
+
+enum class Carried { kDeltas, kWhole };
+
+// Each recorded version's delta in turn, into plan.deltas with their lengths summed in
+// plan.packed, until the file compressed whole is smaller than the deltas so far.
+Carried MakeDeltas(const FileJob& job, const SourceRead& newSummed, const std::vector<SourceRead>& oldReads,
+                   PlanProgress& progress, CReferenceBudget* budget, FilePlan& plan) {
+  const size_t count = plan.kept.size();
+  for (size_t k = 0; k < count; ++k) {
+    const size_t folder = plan.kept[k].folder;
+    const std::string& oldPath = job.oldPaths[folder];
+    const DeltaShare share = ShareOfVersion(job.low, job.high, k, count);
+    const CReferenceBudget::Hold held(budget, std::min(GetFileLength(oldPath), CDeltaEncoder::kWholeReferenceLimit));
+    Delta delta = EncodeDelta(job, oldPath, newSummed, oldReads[folder], progress, share);
+    plan.deltas.push_back(std::move(delta.data));
+    plan.packed += delta.length;
+    if (WholeIsSmaller(job, newSummed, progress, share, plan)) return Carried::kWhole;
+  }
+  return Carried::kDeltas;
+}
+
+// The new file and its old versions read; unless every version is up to date, the file's data:
+// compressed whole, or a delta against each version unless the whole file is smaller.
 // `budget` (workers only) bounds the references held at once.
 std::unique_ptr<FilePlan> PlanFile(const FileJob& job, CompressProgress report, void* context,
                                    CReferenceBudget* budget) {
   auto plan = std::make_unique<FilePlan>();
-  PlanProgress progress(report, context, job.size);
-  const std::string& newPath = job.newPath;
-  const size_t nOld = job.oldPaths.size();
-  std::vector<PlanSlot> slots(std::max<size_t>(nOld, 1));
-  for (size_t i = 0; i < slots.size(); ++i) slots[i].dir = i;
-  const bool hasZones = !job.zones.empty();
-  auto sum = [&](const std::string& path, uint32_t& c, uint64_t& l, SourceRead* read) {
-    return hasZones ? ComputeFileChecksumMasked(path, c, l, job.zones, read)
-                    : ComputePatchFileChecksum(path, c, l, read);
-  };
-
-  size_t distinct = 0;
-  bool whole = false;
-  uint64_t newLen = 0;
-  // Every later read of the new file (its compression, its deltas) must see these bytes; its times
-  // and version are taken with them.
-  SourceRead summed;
-  uint32_t version = 0;
-  std::array<uint8_t, 20> versionData{};
-  if (!ComputeChecksumAndFacts(newPath, plan->newSum, newLen, job.zones, summed, &version,
-                               job.wantVersion ? &versionData : nullptr, [&newPath] {
-                                 if (afterContentReadHook) afterContentReadHook(newPath);
-                               })) {
-    // The new version's file cannot be read: the patch cannot carry it.
-    const int err = errno;
-    throw MissingInput{newPath, err ? err : ENOENT};
-  }
-  if (version & kVersionHasFixed) {
-    const uint8_t* v = versionData.data();
-    plan->version = FileVersionInfo{GetU32(v), GetU32(v + 4), GetU32(v + 8), GetU32(v + 12)};
-  }
-  if (summed.hasTimes) {
-    const uint8_t* t = summed.times.data();
-    plan->times = FileTimes{GetU64(t), GetU64(t + 8), GetU64(t + 16)};
-  }
-  if (newLen != job.size) throw SourceChanged{newPath};
-  plan->newSize = Checked32(newLen, newPath);
-  // The deltas must be made from the old bytes these checksums were taken of.
-  std::vector<SourceRead> oldReads(slots.size());
-  if (job.added) {
-    plan->someOldMissing = true;
-    slots[0].present = true;
-    distinct = 1;
-  } else {
-    for (size_t i = 0; i < nOld; ++i) {
-      uint32_t c;
-      uint64_t l;
-      if (sum(job.oldPaths[i], c, l, &oldReads[i])) {
-        slots[i].present = true;
-        slots[i].r.checksum = c;
-        slots[i].r.size = Checked32(l, job.oldPaths[i]);
-      } else if (const int err = errno; ExistsAsFile(job.oldPaths[i])) {
-        // A version the patch could not recognise: the build stops as for an unreadable new file.
-        throw MissingInput{job.oldPaths[i], err && err != ENOENT ? err : EIO};
-      } else {
-        plan->someOldMissing = true;
-      }
-    }
-    for (size_t i = 0; i + 1 < nOld; ++i) {
-      if (!slots[i].present) continue;
-      for (size_t j = i + 1; j < nOld; ++j) {
-        if (!slots[j].present || slots[j].r.size != slots[i].r.size || slots[j].r.checksum != slots[i].r.checksum)
-          continue;
-        if (FilesEqualMasked(job.oldPaths[i], job.oldPaths[j], job.zones))
-          slots[j].present = false;
-        else
-          whole = true;
-      }
-    }
-    for (size_t j = 0; j < nOld; ++j) {
-      if (!slots[j].present) continue;
-      if (slots[j].r.size != plan->newSize || slots[j].r.checksum != plan->newSum) {
-        ++distinct;
-      } else if (FilesEqualMasked(job.oldPaths[j], newPath, job.zones)) {
-        slots[j].present = false;
-      } else {
-        whole = true;
-        ++distinct;
-      }
-    }
-  }
-  if (afterChecksumHook) afterChecksumHook(newPath);
-  if (job.wholeAsked || plan->someOldMissing) whole = true;
-  if (distinct == 0 && !whole) return plan;
+  const SourceRead newSummed = ReadNewFile(job, *plan);
+  OldVersions olds = job.added ? AddedFileVersions(job) : ReadOldVersions(job, *plan);
+  plan->someOldMissing = olds.someMissing;
+  if (afterChecksumHook) afterChecksumHook(job.newPath);
+  plan->whole = olds.checksumClash || job.wholeAsked || olds.someMissing;
+  if (olds.differing == 0 && !plan->whole) return plan;
   plan->carry = true;
 
-  const uint64_t size = job.size;
-  const int low = job.low, high = job.high;
-  if (whole) plan->wholeData = CompressWhole(job, summed, progress, low, high);
-  uint64_t W = plan->wholeData ? plan->wholeData->GetLength() : 0;
-
-  if (distinct == 0) {
-    slots[0].present = true;
-    slots[0].r.checksum = plan->newSum;
-    slots[0].r.size = plan->newSize;
+  PlanProgress progress(report, context, job.size);
+  if (plan->whole) plan->wholeData = CompressWhole(job, newSummed, progress, job.low, job.high);
+  plan->kept = RecordedVersions(olds, *plan);
+  if (!plan->whole) plan->whole = MakeDeltas(job, newSummed, olds.reads, progress, budget, *plan) == Carried::kWhole;
+  if (plan->whole) {
+    // One copy of the whole file serves every version.
+    plan->deltas.clear();
+    plan->packed = plan->wholeData->GetLength();
+  } else {
+    plan->wholeData.reset();
   }
-  for (const auto& slot : slots)
-    if (slot.present) plan->kept.push_back(slot);
-  const size_t d = plan->kept.size();
-
-  // Each old version's delta in turn; the whole file when it is smaller than the deltas so far.
-  uint64_t packed = 0;
-  for (size_t k = 0; k < d; ++k) {
-    if (whole) {
-      plan->deltas.clear();
-      packed = W;
-      break;
-    }
-    const int lowK = low + static_cast<int>(static_cast<int64_t>(high - low) * static_cast<int64_t>(k) /
-                                            static_cast<int64_t>(d));
-    int highK = low + static_cast<int>(static_cast<int64_t>(high - low) * static_cast<int64_t>(k + 1) /
-                                       static_cast<int64_t>(d));
-    const int keptBack = highK != lowK ? (highK - lowK) / 10 : 0;
-    highK -= keptBack;
-    const std::string& oldPath = job.oldPaths[plan->kept[k].dir];
-    const CReferenceBudget::Hold held(budget, std::min(GetFileLength(oldPath), CDeltaEncoder::kWholeReferenceLimit));
-    CDeltaEncoder encoder;
-    encoder.SetReadProgress([&progress](uint64_t done) { progress.Done(done); });
-    progress.SetRange(lowK, highK);
-    auto delta = std::make_unique<CSpillFile>(kPlanMemoryBound);
-    encoder.Encode(*delta, newPath, oldPath, job.zones, 1, true, lowK, highK);
-    if (encoder.Status() != CDeltaEncoder::kDone)
-      throw MissingInput{encoder.Status() == CDeltaEncoder::kNewMissing ? newPath : oldPath, ENOENT};
-    const SourceRead& oldSummed = oldReads[plan->kept[k].dir];
-    auto refuseIfOldChanged = [&] { RefuseIfChanged(encoder.OldFileRead(), oldSummed, oldPath); };
-    RefuseIfChanged(encoder.NewFileRead(), summed, newPath);
-    refuseIfOldChanged();
-    uint64_t length = encoder.TotalWritten();
-    if (!job.fastest && length > size / 10) {
-      progress.SetRange(lowK, highK);
-      auto second = std::make_unique<CSpillFile>(kPlanMemoryBound);
-      encoder.Encode(*second, newPath, oldPath, job.zones, 4, true, lowK, highK);
-      const uint64_t l2 = encoder.TotalWritten();
-      if (encoder.Status() == CDeltaEncoder::kDone) {
-        RefuseIfChanged(encoder.NewFileRead(), summed, newPath);
-        refuseIfOldChanged();
-      }
-      if (encoder.Status() == CDeltaEncoder::kDone && l2 > 0 && l2 < length) {
-        delta = std::move(second);
-        length = l2;
-      }
-    }
-    plan->deltas.push_back(std::move(delta));
-    packed += length;
-    bool toWhole = false;
-    if (W != 0 && W < packed) {
-      toWhole = true;
-    } else if (W == 0 && packed > size / 10) {
-      plan->wholeData = CompressWhole(job, summed, progress, highK, highK + keptBack);
-      W = plan->wholeData->GetLength();
-      toWhole = W != 0 && W < packed;
-    }
-    if (toWhole) {
-      whole = true;
-      k = static_cast<size_t>(-1);  // restart with the first slot
-    }
-  }
-  plan->whole = whole;
-  if (!whole) plan->wholeData.reset();
-  plan->packed = packed;
   return plan;
 }
 
@@ -481,6 +563,7 @@ void CPatchBuilder::Build(CPatchData& settings, IBuildReport* report) {
   succeeded_ = false;
   cancelRequest_ = false;
   IHost& host = Host();
+  if (!CheckSettings(settings)) return;
   host.ShowProgress(true);
   host.SetProgress(0, FormatProgress(0));
   // Long steps on this thread, and its waits for the workers, let the window run and ask about Esc.
@@ -686,8 +769,8 @@ void CPatchBuilder::ProcessFile(size_t index) {
   CFile& data = *w.data;
   std::vector<VersionRecord> records;
   for (auto& slot : plan->kept) {
-    slot.r.checksum ^= key_;
-    records.push_back(slot.r);
+    slot.record.checksum ^= key_;
+    records.push_back(slot.record);
   }
   uint16_t flags = 0;
   if (plan->whole) {

@@ -98,7 +98,8 @@ class CPatchBuilder {
   CPatchBuilder(const CPatchBuilder&) = delete;
   CPatchBuilder& operator=(const CPatchBuilder&) = delete;
 
-  // Builds settings.outputFile. Every outcome is reported to the user (messages, report rows).
+  // Builds settings.outputFile, unless CheckSettings refuses the settings first. Every outcome is
+  // reported to the user (messages, report rows).
   void Build(CPatchData& settings, IBuildReport* report);
   // Asks the running build to stop: at its next pump the user is asked, as for Esc.
   void RequestCancel() { cancelRequest_ = true; }

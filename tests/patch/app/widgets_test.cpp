@@ -416,6 +416,8 @@ TEST_F(FennickWindow, BuildPageRowsColumnsAndQuestions) {
   ASSERT_GE(prompts.calls.size(), calls + 2);
   EXPECT_EQ(prompts.calls.back().kind, "message");
   EXPECT_NE(prompts.calls.back().text.find("旧版本"), std::string::npos);
+  EXPECT_EQ(prompts.calls.back().flags & mb::ICON_MASK, mb::ICONINFORMATION);
+  EXPECT_FALSE(page->LastBuildSucceeded());
   EXPECT_FALSE(fs::exists(root + "other.exe"));
 
   // With the batch flag and an output named, no file dialog is shown.

@@ -386,7 +386,7 @@ TEST_F(PatchBuild, TwoOldVersionsWithZonesDeletionsAndCaseFoldedNamesApplyBack) 
 TEST_F(PatchBuild, PatchWithOnlyDeletionsIsKept) {
   Put("old1/a.txt", "a");
   Put("old2/b.txt", "b");
-  fs::create_directories(Path("new"));
+  for (const char* dir : {"old1", "old2", "new"}) Put(std::string(dir) + "/same.txt", "same");
   const std::string out = Path("only_deletes.exe");
   CPatchData s = Settings(out);
   for (const char* n : {"a.txt", "b.txt"}) {
@@ -394,6 +394,7 @@ TEST_F(PatchBuild, PatchWithOnlyDeletionsIsKept) {
     item.removed = 1;
     s.files.AddItem(item, false);
   }
+  s.files.AddItem(CFileItem("same.txt"), false);
   CPatchBuilder builder;
   builder.Build(s, nullptr);
   EXPECT_TRUE(host_.messages.empty());
@@ -410,7 +411,7 @@ TEST_F(PatchBuild, PatchWithOnlyDeletionsIsKept) {
 TEST_F(PatchBuild, UnreadableNewFileStopsTheBuildAndDeletesTheOutput) {
   Put("old1/a.txt", "old");
   Put("old2/a.txt", "old");
-  fs::create_directories(Path("new"));
+  Put("new/other.txt", "other");
   const std::string out = Path("broken.exe");
   CPatchData s = Settings(out);
   s.files.AddItem(CFileItem("a.txt"), false);  // missing from the new folder
