@@ -485,9 +485,9 @@ CSetupBuilder::FileStore::Data CSetupBuilder::FileStore::ShareAcrossVersions() {
 
 CSetupBuilder::FileStore::Gets CSetupBuilder::FileStore::ChooseTarget(Gets gets) {
   target_ = &st_.data;
-  // A delta, its own or the one it shares, is not kept beside the installer; nor is new data that
-  // goes to a download package.
-  bool beside = (itemFlags_ & fileflag::kKeepExternal) && c_.state != FileCell::kDelta;
+  // A delta, its own or the one it shares, is not kept beside the installer; nor is data in a
+  // download package, new or shared.
+  bool beside = wantExternal_ && c_.state != FileCell::kDelta;
   if (gets != Gets::kShared && wantPackage_) {
     c_.package = static_cast<uint32_t>(st_.nextPackage);
     st_.packages.push_back(std::make_unique<CStagedFile>());

@@ -136,13 +136,17 @@ TEST_F(StoreData, TimesAreStoredInTheirPlaces) {
 }
 
 // A file kept beside the installer gets data of its own when that data is a delta against an
-// earlier version's or goes to a download package; its entry then does not say it is kept beside.
+// earlier version's or goes to a download package, or shares an earlier file's package; its entry
+// then does not say it is kept beside.
 TEST_F(StoreData, DataOfADeltaOrADownloadPackageIsNotKeptBeside) {
   const struct {
     const char* what;
     bool download;
     const char* kind;
-  } cases[] = {{"a delta against version 1", false, "1"}, {"a download package", true, "0"}};
+    const char* name;  // the entry looked at
+  } cases[] = {{"a delta against version 1", false, "1", "x.bin"},
+               {"a download package", true, "0", "x.bin"},
+               {"a copy sharing an earlier file's package", true, "0", "y.bin"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     StartOver();
@@ -154,17 +158,19 @@ TEST_F(StoreData, DataOfADeltaOrADownloadPackageIsNotKeptBeside) {
     }
     AddVersion({"v1"});
     Put("v1", "x.bin", RandomBytes(50000, 3));
+    if (std::string(c.name) == "y.bin") Put("v1", "y.bin", RandomBytes(50000, 3));
     if (!c.download) {
       AddVersion({"v2"});
       Put("v2", "x.bin", RandomBytes(50000, 3) + "more");
     }
     Scan();
     const size_t last = project.versions.size() - 1;
-    Item(last, "x.bin").flags |= fileflag::kKeepExternal | (c.download ? fileflag::kDownload : 0);
+    Item(last, c.name).flags |= fileflag::kKeepExternal | (c.download ? fileflag::kDownload : 0);
+    if (std::string(c.name) == "y.bin") Item(last, "x.bin").flags |= fileflag::kDownload;
     Build();
     ASSERT_TRUE(succeeded);
     const auto r = ReadOk(readerArgs);
-    auto e = r.Find(static_cast<int>(last), "x.bin");
+    auto e = r.Find(static_cast<int>(last), c.name);
     EXPECT_EQ(e["kind"], c.kind);
     EXPECT_EQ(std::stoul(e["flags"], nullptr, 16) & fileflag::kKeepExternal, 0u);
     EXPECT_NE(e["stored"], "0");
