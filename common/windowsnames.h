@@ -62,7 +62,7 @@ std::vector<std::string> NameFindingLines(const std::vector<NameFinding>& findin
 std::string NameFindingsMessage(const std::vector<NameFinding>& findings);
 // The findings a build stops on.
 std::vector<NameFinding> FindingsStoppingBuild(const std::vector<NameFinding>& findings);
-// Whether `findings` hold `finding`; appends it unless they do, and says whether it did.
+// Whether `findings` hold `finding`. AddFinding appends it unless they do, and says whether it did.
 bool HoldsFinding(const std::vector<NameFinding>& findings, const NameFinding& finding);
 bool AddFinding(std::vector<NameFinding>& findings, const NameFinding& finding);
 
