@@ -24,12 +24,6 @@ bool IsDeviceName(std::string_view entry) {
          upper[3] <= '9';
 }
 
-std::string WithSlashes(std::string_view name) {
-  std::string s(name);
-  std::replace(s.begin(), s.end(), '\\', '/');
-  return s;
-}
-
 }  // namespace
 
 std::optional<NameProblem> EntryNameProblem(std::string_view entry) {
@@ -104,15 +98,40 @@ std::vector<NameFinding> FindingsStoppingBuild(const std::vector<NameFinding>& f
   return stopping;
 }
 
+bool HoldsFinding(const std::vector<NameFinding>& findings, const NameFinding& finding) {
+  return std::find(findings.begin(), findings.end(), finding) != findings.end();
+}
+
+bool AddFinding(std::vector<NameFinding>& findings, const NameFinding& finding) {
+  if (HoldsFinding(findings, finding)) return false;
+  findings.push_back(finding);
+  return true;
+}
+
+std::string ScanPathOf(std::string_view entryName) {
+  std::string path(entryName);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+std::string EntryNameOf(std::string scanPath) {
+  std::replace(scanPath.begin(), scanPath.end(), '/', '\\');
+  return scanPath;
+}
+
+void ScanNotes::Add(const std::vector<NameFinding>& found) {
+  for (const NameFinding& f : found) AddFinding(findings, f);
+}
+
 void WindowsNameCheck::Take(const std::string& path, bool met) {
   for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
     taken_.try_emplace(ToLowerText(std::string_view(path).substr(0, slash)), Entry{path.substr(0, slash), true, true});
   taken_.try_emplace(ToLowerText(path), Entry{path, false, met});
 }
 
-void WindowsNameCheck::Keep(std::string_view name) { Take(WithSlashes(name), true); }
+void WindowsNameCheck::Keep(std::string_view path) { Take(std::string(path), true); }
 
-void WindowsNameCheck::Prefer(std::string_view name) { preferred_.push_back(WithSlashes(name)); }
+void WindowsNameCheck::Prefer(std::string_view path) { preferred_.emplace_back(path); }
 
 std::vector<bool> WindowsNameCheck::Check(const std::vector<std::string>& paths) {
   // The project's spellings that this scan finds hold their names before the scan's order counts.
@@ -135,7 +154,7 @@ std::vector<bool> WindowsNameCheck::Check(const std::vector<std::string>& paths)
       if (const std::optional<NameProblem> problem = EntryNameProblem(entry)) {
         // "a\b.txt" on disk would be taken for folder "a" and file "b.txt".
         if (entry.find('\\') != std::string_view::npos) take = false;
-        if (last || named_.insert(prefix).second) findings.push_back({*problem, prefix, {}});
+        if (last || named_.insert(prefix).second) findings.push_back({*problem, prefix, {}, folder_});
       }
       if (take) {
         const auto [at, fresh] = taken_.try_emplace(ToLowerText(prefix), Entry{prefix, !last, true});
@@ -145,10 +164,10 @@ std::vector<bool> WindowsNameCheck::Check(const std::vector<std::string>& paths)
             // A file and a folder of one name: the one found later cannot be made.
             take = false;
             if (last || folderTwins.insert(prefix).second)
-              findings.push_back({NameProblem::kFileFolderTwin, prefix, e.name});
+              findings.push_back({NameProblem::kFileFolderTwin, prefix, e.name, folder_});
           } else if (last && e.name != prefix) {
             take = false;
-            findings.push_back({NameProblem::kCaseTwin, prefix, e.name});
+            findings.push_back({NameProblem::kCaseTwin, prefix, e.name, folder_});
           } else if (last) {
             take = !e.met;  // a file listed already is not taken twice
             e.met = true;

@@ -62,17 +62,38 @@ std::vector<std::string> NameFindingLines(const std::vector<NameFinding>& findin
 std::string NameFindingsMessage(const std::vector<NameFinding>& findings);
 // The findings a build stops on.
 std::vector<NameFinding> FindingsStoppingBuild(const std::vector<NameFinding>& findings);
+// Whether `findings` hold `finding`. AddFinding appends it unless they do, and says whether it did.
+bool HoldsFinding(const std::vector<NameFinding>& findings, const NameFinding& finding);
+bool AddFinding(std::vector<NameFinding>& findings, const NameFinding& finding);
 
-// Checks the files of one scan. Names given to Keep or Prefer use '\' between folder levels, the
-// paths of Check '/' (a name on disk may hold a '\').
+// A list entry's name ('\' between folder levels, as both programs' lists hold names) as a path
+// relative to a scan's root ('/', as the scan and WindowsNameCheck take it), and back. A name the
+// check takes holds no '\' of an entry's own, so the two convert without loss.
+std::string ScanPathOf(std::string_view entryName);
+std::string EntryNameOf(std::string scanPath);
+
+// What the scans of one or more folders note: the names a Windows machine cannot take, each
+// finding once in the order found, and the folders that could not be listed.
+struct ScanNotes {
+  // Appends the findings not held yet.
+  void Add(const std::vector<NameFinding>& found);
+
+  std::vector<NameFinding> findings;
+  std::vector<std::string> unreadable;  // host paths ending with '/'
+};
+
+// Checks the files of one scan. Names and paths are relative to the scan's root with '/' between
+// folder levels (a name on disk may hold a '\'); the findings name `folder`, the root.
 class WindowsNameCheck {
  public:
+  explicit WindowsNameCheck(std::string folder = {}) : folder_(std::move(folder)) {}
+
   // A file the list holds already: a file found that differs from it only in case is left out,
   // the same name is left out without a finding.
-  void Keep(std::string_view name);
+  void Keep(std::string_view path);
   // A file of the project's own spelling: when the scan finds it, the names that differ from it
   // only in case are left out, wherever they come in the scan's order.
-  void Prefer(std::string_view name);
+  void Prefer(std::string_view path);
   // Checks the files a scan found, paths relative to its root in the scan's order; whether each
   // is taken. A name that differs only in case from a file or folder taken before it is left out,
   // so is one with '\' in an entry (it would read as another file); the other problems leave the
@@ -90,6 +111,7 @@ class WindowsNameCheck {
   // Takes the folders of `path` (with '/') and the file itself, unless taken already.
   void Take(const std::string& path, bool met);
 
+  std::string folder_;
   std::unordered_map<std::string, Entry> taken_;   // folded path -> entry
   std::vector<std::string> preferred_;             // paths with '/'
   std::unordered_set<std::string> named_;          // folders whose problems were found

@@ -78,11 +78,12 @@ size_t LoadAndRescan(const std::string& path, kyp::CDataArray& project) {
   kyp::CArchive ar(&file, kyp::CArchive::load);
   project.Reset();
   project.Serialize(ar);
-  std::vector<std::string> added, removed, unreadable, cancelled;
+  std::vector<std::string> added, removed, cancelled;
+  kyp::ScanNotes notes;
   for (auto& version : project.versions) {
     const std::vector<std::string> folders = version.sourceFolders;
     const kyp::CFileGroupArray groups = version.fileGroups;
-    version.RescanFolders(folders, groups, &added, &removed, &unreadable, &cancelled);
+    version.RescanFolders(folders, groups, &added, &removed, &notes, &cancelled);
   }
   return added.size();
 }

@@ -179,8 +179,9 @@ std::vector<std::string> CKSBDoc::NotReadReport(const std::vector<std::string>& 
 }
 
 void CKSBDoc::Rescan() {
-  std::vector<std::string> added, removed, unreadable, cancelled;
-  std::vector<NameFinding> findings;
+  std::vector<std::string> added, removed, cancelled;
+  // Versions that share a folder find its names each: the notes hold each once.
+  ScanNotes notes;
   std::vector<std::string> sourceFolders;
   // Nobody reads the added and removed files of an unattended run: they are not collected.
   const bool report = !ui::IsUnattended();
@@ -190,8 +191,8 @@ void CKSBDoc::Rescan() {
       const std::vector<std::string> folders = version.sourceFolders;
       sourceFolders.insert(sourceFolders.end(), folders.begin(), folders.end());
       const CFileGroupArray groups = version.fileGroups;
-      version.RescanFolders(folders, groups, report ? &added : nullptr, report ? &removed : nullptr, &unreadable,
-                            &cancelled, &findings);
+      version.RescanFolders(folders, groups, report ? &added : nullptr, report ? &removed : nullptr, &notes,
+                            &cancelled);
     }
   }
   Host().SetStatusText({});
@@ -199,18 +200,13 @@ void CKSBDoc::Rescan() {
   if (!cancelled.empty()) Host().AwaitEscapeRelease();
   // Folders that were not read keep their files: the report says so, or the next build would
   // be the first to notice.
-  const std::vector<std::string> notRead = NotReadReport(unreadable, cancelled, sourceFolders);
-  // So do names that a Windows machine cannot take, before a build stops on them; versions that
-  // share a folder find them each, they are said once.
-  std::vector<NameFinding> unique;
-  for (const NameFinding& f : findings)
-    if (std::find(unique.begin(), unique.end(), f) == unique.end()) unique.push_back(f);
-  findings = std::move(unique);
-  const std::vector<std::string> badNames = NameFindingLines(findings);
+  const std::vector<std::string> notRead = NotReadReport(notes.unreadable, cancelled, sourceFolders);
+  // So do names that a Windows machine cannot take, before a build stops on them.
+  const std::vector<std::string> badNames = NameFindingLines(notes.findings);
   if (ui::IsUnattended()) {
     // The build that follows names those it stops on; the scan says the rest, once.
     std::vector<NameFinding> leftOut;
-    for (const NameFinding& f : findings)
+    for (const NameFinding& f : notes.findings)
       if (!f.StopsBuild()) leftOut.push_back(f);
     for (const auto& lines : {notRead, NameFindingLines(leftOut)})
       for (const std::string& line : lines) Host().MessageBox(line, mb::OK | mb::ICONWARNING);

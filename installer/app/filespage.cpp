@@ -255,15 +255,15 @@ void CFilesPage::Rescan(const std::vector<std::string>& folders, const CFileGrou
   ui::EditList* list = Folders();
   if (list) list->Fill({});
   std::vector<std::string> added, removed, cancelled;
-  std::vector<NameFinding> findings;
+  ScanNotes notes;
   try {
     if (scan) {
       // The scan pumps events, and a refresh among them may rescan the version: it reads copies.
       const std::vector<std::string> scanned = folders;
       const CFileGroupArray before = previous;
       ui::PacedPumps paced;
-      d->RescanFolders(scanned, before, report ? &added : nullptr, report ? &removed : nullptr, nullptr, &cancelled,
-                       report ? &findings : nullptr);
+      d->RescanFolders(scanned, before, report ? &added : nullptr, report ? &removed : nullptr,
+                       report ? &notes : nullptr, &cancelled);
     }
   } catch (const CUserException&) {
     // A cancelled scan keeps what the version had.
@@ -285,9 +285,9 @@ void CFilesPage::Rescan(const std::vector<std::string>& folders, const CFileGrou
     if (list) list->AddItem(folder);
   }
   Host().SetStatusText({});
-  if (report && !ui::IsUnattended() && (!added.empty() || !removed.empty() || !findings.empty())) {
+  if (report && !ui::IsUnattended() && (!added.empty() || !removed.empty() || !notes.findings.empty())) {
     CFileChangesDlg dlg(added, removed, window());
-    dlg.badNames = NameFindingLines(findings);
+    dlg.badNames = NameFindingLines(notes.findings);
     RunModal(dlg);
     if (!added.empty() || !removed.empty()) MarkModified();
   }

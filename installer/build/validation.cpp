@@ -58,13 +58,11 @@ bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool
 
   // Names that a Windows machine cannot take, as the last scan found them: named, and no build.
   // Versions often share their folders: each name is said once.
-  std::vector<NameFinding> badNames;
+  ScanNotes badNames;
   for (const CData& version : project.versions)
-    for (const CFileGroup& g : version.fileGroups)
-      for (const NameFinding& f : g.nameFindings)
-        if (std::find(badNames.begin(), badNames.end(), f) == badNames.end()) badNames.push_back(f);
-  if (!badNames.empty()) {
-    Host().MessageBox(NameFindingsMessage(badNames), mb::OK | mb::ICONERROR);
+    for (const CFileGroup& g : version.fileGroups) badNames.Add(g.nameFindings);
+  if (!badNames.findings.empty()) {
+    Host().MessageBox(NameFindingsMessage(badNames.findings), mb::OK | mb::ICONERROR);
     return false;
   }
 

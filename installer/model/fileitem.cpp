@@ -239,42 +239,37 @@ bool ListFolder(const std::string& folder, std::vector<DirEntry>& out) {
 
 }  // namespace
 
-void CFileGroup::AddFolder(const std::string& root, const std::string& folder, bool recursive,
-                           std::vector<std::string>* unreadable, std::vector<NameFinding>* findings,
+void CFileGroup::AddFolder(const std::string& root, const std::string& folder, bool recursive, ScanNotes* notes,
                            const CFileGroup* spelling) {
   if (!hasIndex_) BuildIndex();
   CFolderTrail trail;
   // The names first, then the items in one allocation: an item is large to move.
   std::vector<std::string> names;
-  AddFolderImpl(hostpath::WithSlash(root), hostpath::WithSlash(folder), recursive, unreadable, trail, names);
-  WindowsNameCheck check;
-  for (const CFileItem& item : items) check.Keep(item.name);
+  const std::string top = hostpath::WithSlash(root);
+  AddFolderImpl(top, hostpath::WithSlash(folder), recursive, notes, trail, names);
+  WindowsNameCheck check(top);
+  for (const CFileItem& item : items) check.Keep(ScanPathOf(item.name));
   if (spelling)
-    for (const CFileItem& item : spelling->items) check.Prefer(item.name);
+    for (const CFileItem& item : spelling->items) check.Prefer(ScanPathOf(item.name));
   const std::vector<bool> taken = check.Check(names);
   items.reserve(items.size() + names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     if (!taken[i]) continue;
-    std::string rel = std::move(names[i]);
-    std::replace(rel.begin(), rel.end(), '/', '\\');
+    std::string rel = EntryNameOf(std::move(names[i]));
     if (index_.try_emplace(Key(rel), items.size()).second) items.emplace_back(std::move(rel));
   }
-  for (NameFinding& f : check.findings) {
-    f.folder = hostpath::WithSlash(root);
-    if (f.StopsBuild() && std::find(nameFindings.begin(), nameFindings.end(), f) == nameFindings.end())
-      nameFindings.push_back(f);
-    if (findings) findings->push_back(std::move(f));
-  }
+  for (const NameFinding& f : check.findings)
+    if (f.StopsBuild()) AddFinding(nameFindings, f);
+  if (notes) notes->Add(check.findings);
 }
 
-void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folder, bool recursive,
-                               std::vector<std::string>* unreadable, CFolderTrail& trail,
-                               std::vector<std::string>& names) {
+void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folder, bool recursive, ScanNotes* notes,
+                               CFolderTrail& trail, std::vector<std::string>& names) {
   if (!trail.Enter(folder)) return;
 
   std::vector<DirEntry> entries;
   if (!ListFolder(folder, entries)) {
-    if (unreadable) unreadable->push_back(folder);
+    if (notes) notes->unreadable.push_back(folder);
     trail.Leave();
     return;
   }
@@ -283,7 +278,7 @@ void CFileGroup::AddFolderImpl(const std::string& root, const std::string& folde
   for (const auto& e : entries) {
     const std::string full = folder + e.name;
     if (e.isDir) {
-      if (recursive) AddFolderImpl(root, full + "/", recursive, unreadable, trail, names);
+      if (recursive) AddFolderImpl(root, full + "/", recursive, notes, trail, names);
       continue;
     }
     names.push_back(full.substr(std::min(root.size(), full.size())));
@@ -362,15 +357,14 @@ bool FolderComesBefore(std::string_view folder, std::string_view name) {
 void KeepUnlisted(CFileGroup& fresh, const CFileGroup& previous, const std::string& root,
                   const std::vector<std::string>& unlisted) {
   for (const std::string& path : unlisted) {
-    std::string rel = path.size() > root.size() ? path.substr(root.size()) : std::string();
-    std::replace(rel.begin(), rel.end(), '/', '\\');
+    const std::string inside = path.size() > root.size() ? path.substr(root.size()) : std::string();
+    const std::string rel = EntryNameOf(inside);
     std::vector<CFileItem> kept;
     for (const CFileItem& item : previous.items)
       if (StartsWithNoCase(item.name, rel) && !fresh.Find(item.name)) kept.push_back(item);
+    // The folder's own name among them: its items are kept under it.
     for (const NameFinding& f : previous.nameFindings)
-      if (StartsWithNoCase(f.name, rel) &&
-          std::find(fresh.nameFindings.begin(), fresh.nameFindings.end(), f) == fresh.nameFindings.end())
-        fresh.nameFindings.push_back(f);
+      if (StartsWithNoCase(f.name + '/', inside)) AddFinding(fresh.nameFindings, f);
     if (kept.empty()) continue;
     const auto at = std::find_if(fresh.items.begin(), fresh.items.end(),
                                  [&rel](const CFileItem& item) { return FolderComesBefore(rel, item.name); });
@@ -382,19 +376,18 @@ void KeepUnlisted(CFileGroup& fresh, const CFileGroup& previous, const std::stri
 }  // namespace
 
 CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGroup& previous,
-                       std::vector<std::string>* added, std::vector<std::string>* removed,
-                       std::vector<std::string>* unreadable, std::vector<std::string>* cancelled,
-                       std::vector<NameFinding>* findings) {
+                       std::vector<std::string>* added, std::vector<std::string>* removed, ScanNotes* notes,
+                       std::vector<std::string>* cancelled) {
   CFileGroup fresh;
   // The folder usually holds about what it held: one allocation instead of growing.
   fresh.Reserve(previous.items.size());
   if (!folder.empty()) {
-    std::vector<std::string> failed;
-    std::vector<NameFinding> named;
+    // Said only when the scan ends.
+    ScanNotes scanned;
     bool complete = true;
     bool stopped = false;
     try {
-      fresh.AddFolder(folder, folder, recursive, &failed, findings ? &named : nullptr, &previous);
+      fresh.AddFolder(folder, folder, recursive, &scanned, &previous);
     } catch (const CUserException&) {
       complete = false;
       stopped = true;
@@ -404,17 +397,18 @@ CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGro
     if (!complete) {
       // What could not be read must not cost the settings of the files that are still there.
       if (stopped && cancelled) cancelled->push_back(hostpath::WithSlash(folder));
-      else if (unreadable) unreadable->push_back(hostpath::WithSlash(folder));
+      else if (notes) notes->unreadable.push_back(hostpath::WithSlash(folder));
       CFileGroup kept = previous;
       kept.BuildIndex();
       return kept;
     }
+    const std::vector<std::string>& failed = scanned.unreadable;
     if (!failed.empty()) {
       // Only the folders that could not be listed keep what they held; the rest is as read.
       KeepUnlisted(fresh, previous, hostpath::WithSlash(folder), failed);
-      if (unreadable) unreadable->insert(unreadable->end(), failed.begin(), failed.end());
+      if (notes) notes->unreadable.insert(notes->unreadable.end(), failed.begin(), failed.end());
     }
-    if (findings) findings->insert(findings->end(), named.begin(), named.end());
+    if (notes) notes->Add(scanned.findings);
   }
   if (!fresh.HasIndex()) fresh.BuildIndex();
 

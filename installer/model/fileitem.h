@@ -122,14 +122,13 @@ class CFileGroup {
   const CFileItem* Find(const std::string& name) const;
 
   // Scans `folder` (inside `root`; host paths) in sorted order and appends an item for every
-  // file whose relative name is new. Folders that cannot be listed add nothing and are appended
-  // to `unreadable` when given. Names met that a Windows machine cannot take (WindowsNameCheck)
-  // go to `findings` when given, those a build stops on to nameFindings as well: a name that
-  // differs only in case from an item's, or from a file or folder found before it, gets no item
-  // of its own, except that a file spelled as an item of `spelling` (the group a rescan replaces)
-  // is the one that keeps its name. Esc empties the group and raises CUserException.
-  void AddFolder(const std::string& root, const std::string& folder, bool recursive,
-                 std::vector<std::string>* unreadable = nullptr, std::vector<NameFinding>* findings = nullptr,
+  // file whose relative name is new. Folders that cannot be listed add nothing and go to the
+  // `notes`, when given, as unreadable. Names met that a Windows machine cannot take
+  // (WindowsNameCheck) go to the `notes`, those a build stops on to nameFindings as well: a name
+  // that differs only in case from an item's, or from a file or folder found before it, gets no
+  // item of its own, except that a file spelled as an item of `spelling` (the group a rescan
+  // replaces) is the one that keeps its name. Esc empties the group and raises CUserException.
+  void AddFolder(const std::string& root, const std::string& folder, bool recursive, ScanNotes* notes = nullptr,
                  const CFileGroup* spelling = nullptr);
 
   // Count, then each item's record; reading builds the index afterwards.
@@ -144,8 +143,8 @@ class CFileGroup {
 
  private:
   static std::string Key(const std::string& name);
-  void AddFolderImpl(const std::string& root, const std::string& folder, bool recursive,
-                     std::vector<std::string>* unreadable, CFolderTrail& trail, std::vector<std::string>& names);
+  void AddFolderImpl(const std::string& root, const std::string& folder, bool recursive, ScanNotes* notes,
+                     CFolderTrail& trail, std::vector<std::string>& names);
 
   std::unordered_map<std::string, size_t> index_;
   bool hasIndex_ = false;
@@ -158,14 +157,13 @@ void SerializeGroups(CArchive& ar, CFileGroupArray& groups);
 // Re-reads one source folder: a new group whose items keep the settings of the item of the same
 // name (case-insensitive) in `previous`, under the name found on disk. New names go to `added`,
 // vanished ones to `removed` (each without duplicates, when given). A folder that cannot be
-// listed (the source folder itself or one below it) keeps the previous items inside it, and is
-// appended to `unreadable`; the rest is taken from the scan. A cancelled scan keeps the previous
-// group whole and appends the folder to `cancelled` when that is given (else to `unreadable`).
-// Names the scan found that a Windows machine cannot take go to `findings` (see AddFolder). An
-// empty folder name gives an empty group.
+// listed (the source folder itself or one below it) keeps the previous items inside it, and goes
+// to the `notes` as unreadable; the rest is taken from the scan. A cancelled scan keeps the
+// previous group whole and appends the folder to `cancelled` when that is given (else to the
+// unreadable ones). Names the scan found that a Windows machine cannot take go to the `notes`
+// (see AddFolder). An empty folder name gives an empty group.
 CFileGroup RescanGroup(const std::string& folder, bool recursive, const CFileGroup& previous,
-                       std::vector<std::string>* added, std::vector<std::string>* removed,
-                       std::vector<std::string>* unreadable, std::vector<std::string>* cancelled = nullptr,
-                       std::vector<NameFinding>* findings = nullptr);
+                       std::vector<std::string>* added, std::vector<std::string>* removed, ScanNotes* notes,
+                       std::vector<std::string>* cancelled = nullptr);
 
 }  // namespace kyp

@@ -59,8 +59,7 @@ CFileItem* CData::FindItem(const std::string& relativeName, int* folderIndex) {
 
 void CData::RescanFolders(const std::vector<std::string>& folders, const CFileGroupArray& previous,
                           std::vector<std::string>* added, std::vector<std::string>* removed,
-                          std::vector<std::string>* unreadable, std::vector<std::string>* cancelled,
-                          std::vector<NameFinding>* findings) {
+                          ScanNotes* notes, std::vector<std::string>* cancelled) {
   if (g_noRescan) return;
   // The arguments may be this version's own members: work on copies until the end.
   const std::vector<std::string> list = folders;
@@ -72,7 +71,7 @@ void CData::RescanFolders(const std::vector<std::string>& folders, const CFileGr
   for (size_t i = 0; i < list.size(); ++i) {
     WaitCursor wait;
     groups.push_back(RescanGroup(list[i], includeSubfolders != 0, i < previous.size() ? previous[i] : kNoGroup,
-                                 added, removed, unreadable, cancelled, findings));
+                                 added, removed, notes, cancelled));
   }
   sourceFolders = list;
   fileGroups = std::move(groups);

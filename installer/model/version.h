@@ -74,13 +74,12 @@ class CData {
   // Re-reads the folders from disk into new groups that keep the per-file settings of
   // `previous`; then the folders and groups become the version's. Names of new and vanished
   // files go to `added` and `removed`; folders that could not be read (the group then stays as
-  // it was) go to `unreadable`, those whose scan was cancelled to `cancelled` (when given, else
-  // to `unreadable`), names a Windows machine cannot take to `findings` (RescanGroup). Nothing
+  // it was) and names a Windows machine cannot take go to the `notes` (RescanGroup), folders
+  // whose scan was cancelled to `cancelled` (when given, else to the unreadable ones). Nothing
   // happens under SetNoRescan(true).
   void RescanFolders(const std::vector<std::string>& folders, const CFileGroupArray& previous,
                      std::vector<std::string>* added = nullptr, std::vector<std::string>* removed = nullptr,
-                     std::vector<std::string>* unreadable = nullptr, std::vector<std::string>* cancelled = nullptr,
-                     std::vector<NameFinding>* findings = nullptr);
+                     ScanNotes* notes = nullptr, std::vector<std::string>* cancelled = nullptr);
 
   // The page kinds this version shows, then 0xFF.
   void GetPageSequence(const CDataArray& project, std::vector<uint8_t>& out) const;

@@ -76,9 +76,10 @@ std::vector<CUnappliedAnswer> ApplyWizardAnswers(CDataArray& project) {
       unapplied.push_back({v, kind, path});
     };
 
-    std::vector<std::string> unreadable, cancelled;
-    version.RescanFolders(version.sourceFolders, version.fileGroups, nullptr, nullptr, &unreadable, &cancelled);
-    for (const std::string& f : unreadable) report(CUnappliedAnswer::kFolderNotRead, f);
+    ScanNotes notes;
+    std::vector<std::string> cancelled;
+    version.RescanFolders(version.sourceFolders, version.fileGroups, nullptr, nullptr, &notes, &cancelled);
+    for (const std::string& f : notes.unreadable) report(CUnappliedAnswer::kFolderNotRead, f);
     for (const std::string& f : cancelled) report(CUnappliedAnswer::kScanCancelled, f);
 
     const size_t folders = std::min(version.sourceFolders.size(), version.fileGroups.size());

@@ -47,9 +47,9 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir, bool build
   // A new side cut short would read every file as removed, and a patch from that list deletes
   // the product: the comparison is given up and the earlier list kept.
   CFileItemArray newList, oldList;
-  CFileItemArray::ScanNotes notes;
+  ScanNotes notes;
   // Of names that differ only in case, the one spelled as the settings' entry keeps its name.
-  notes.spellings = {&settings.files, &settings.hiddenFiles};
+  const std::vector<const CFileItemArray*> spellings = {&settings.files, &settings.hiddenFiles};
   // Each missing folder is said. A new side that is not there (a mistyped folder, a share not
   // mounted) is refused like one that cannot be read, with the list's options and zones kept.
   auto missing = [](const std::string& folder) {
@@ -63,14 +63,14 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir, bool build
   try {
     if (!newDir.empty()) {
       const std::string root = hostpath::WithSlash(newDir);
-      newList.ScanDirectory(root, root, recursive, &notes);
+      newList.ScanDirectory(root, root, recursive, &notes, spellings);
     }
     const size_t oldFindings = notes.findings.size();
     // A folder that cannot be read would turn its files into added or removed entries: the
     // comparison is given up as well, with the reason.
     for (const std::string& dir : settings.oldDirs) {
       const std::string root = hostpath::WithSlash(dir);
-      oldList.ScanDirectory(root, root, recursive, &notes);
+      oldList.ScanDirectory(root, root, recursive, &notes, spellings);
     }
     MarkOldVersionOnly(notes.findings, oldFindings);
   } catch (const CUserException&) {
@@ -132,8 +132,7 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir, bool build
   // Said once: a comparison again names only what the one before did not.
   std::vector<NameFinding> fresh;
   for (const NameFinding& f : notes.findings)
-    if (std::find(settings.nameFindings.begin(), settings.nameFindings.end(), f) == settings.nameFindings.end() &&
-        !(buildSaysStops && f.StopsBuild()))
+    if (!HoldsFinding(settings.nameFindings, f) && !(buildSaysStops && f.StopsBuild()))
       fresh.push_back(f);
   settings.nameFindings = std::move(notes.findings);
   ReportNames(fresh);

@@ -350,27 +350,20 @@ void CFileItemArray::Assign(std::vector<CFileItem> items) {
 }
 
 void CFileItemArray::ScanDirectory(const std::string& root, const std::string& directory, bool recursive,
-                                   ScanNotes* notes) {
+                                   ScanNotes* notes, const std::vector<const CFileItemArray*>& spellings) {
   CFolderTrail trail;
   std::vector<std::string> paths;
   ScanContext scan{root, recursive, trail, paths};
   ScanFolder(directory, scan);
-  WindowsNameCheck check;
-  if (notes)
-    for (const CFileItemArray* list : notes->spellings)
-      for (const CFileItem& item : *list) check.Prefer(item.name);
+  WindowsNameCheck check(root);
+  for (const CFileItemArray* list : spellings)
+    for (const CFileItem& item : *list) check.Prefer(ScanPathOf(item.name));
   const std::vector<bool> taken = check.Check(paths);
   for (size_t i = 0; i < paths.size(); ++i) {
-    if (!taken[i]) continue;
     // A name an earlier root gave the list already stays as it is.
-    std::replace(paths[i].begin(), paths[i].end(), '/', '\\');
-    AddItem(CFileItem(std::move(paths[i])), false);
+    if (taken[i]) AddItem(CFileItem(EntryNameOf(std::move(paths[i]))), false);
   }
-  if (!notes) return;
-  for (NameFinding& f : check.findings) {
-    f.folder = root;
-    notes->findings.push_back(std::move(f));
-  }
+  if (notes) notes->Add(check.findings);
 }
 
 void CFileItemArray::ScanFolder(const std::string& directory, ScanContext& scan) {
@@ -400,9 +393,7 @@ void CFileItemArray::ScanFolder(const std::string& directory, ScanContext& scan)
       if (scan.recursive) ScanFolder(path + "/", scan);
     } else if (S_ISREG(st.st_mode)) {
       std::string relative = path.substr(std::min(scan.root.size(), path.size()));
-      std::string shown = relative;
-      std::replace(shown.begin(), shown.end(), '/', '\\');
-      Progress(shown);
+      Progress(EntryNameOf(relative));
       scan.paths.push_back(std::move(relative));
     }
   }

@@ -153,21 +153,16 @@ class CFileItemArray {
   void Copy(const CFileItemArray& other);
   // Empties this array and takes the items, a later one of a name already taken left out.
   void Assign(std::vector<CFileItem> items);
-  // Names a Windows target cannot take as they are, found by a scan (relative to the root they
-  // name; see WindowsNameCheck): of one root, a name that differs only in case from a file or folder found
-  // before it in name order is left out, unless it is spelled as an entry of `spellings` (the
-  // settings' lists), which then keeps its name; the other findings are listed and a build stops
-  // on them.
-  struct ScanNotes {
-    std::vector<NameFinding> findings;
-    std::vector<const CFileItemArray*> spellings;
-  };
   // Adds every file below `directory` (a host folder ending with '/', inside `root`) by its
   // name relative to `root`, with '\' between folder levels, unless the list holds the name
   // already. Listings are sorted by name; subfolders are entered when `recursive`, linked ones
-  // too, none twice on one path down.
+  // too, none twice on one path down. Names a Windows target cannot take as they are go to the
+  // `notes` when given (see WindowsNameCheck): of one root, a name that differs only in case from
+  // a file or folder found before it in name order is left out, unless it is spelled as an entry
+  // of `spellings` (the settings' lists), which then keeps its name; the other findings are
+  // listed and a build stops on them.
   void ScanDirectory(const std::string& root, const std::string& directory, bool recursive,
-                     ScanNotes* notes = nullptr);
+                     ScanNotes* notes = nullptr, const std::vector<const CFileItemArray*>& spellings = {});
 
   void Serialize(CArchive& ar);
 

@@ -82,7 +82,7 @@ TEST(WindowsNames, ScanOfFiles) {
 // spelling keeps its name wherever the scan meets it, and only when the scan meets it.
 TEST(WindowsNames, KeptAndPreferredSpellings) {
   WindowsNameCheck kept;
-  kept.Keep("Sub\\A.txt");
+  kept.Keep("Sub/A.txt");
   EXPECT_EQ(kept.Check({"Sub/A.txt", "sub/a.TXT", "SUB", "b.txt"}), (std::vector<bool>{0, 0, 0, 1}));
   EXPECT_EQ(kept.findings, (std::vector<NameFinding>{{kCase, "sub/a.TXT", "Sub/A.txt"}, {kFileFolder, "SUB", "Sub"}}));
 
@@ -136,6 +136,20 @@ TEST(WindowsNames, WhatStopsABuild) {
   }
   EXPECT_EQ(FindingsStoppingBuild({cases[0].finding, cases[1].finding, cases[6].finding}),
             std::vector<NameFinding>{cases[1].finding});
+}
+
+// Scans of several roots, one of them twice: each finding once, in the order found, naming its root.
+TEST(WindowsNames, ScanNotesHoldEachFindingOnce) {
+  ScanNotes notes;
+  for (const char* root : {"/a/", "/b/", "/a/"}) {
+    WindowsNameCheck check(root);
+    check.Check({"CON.txt", "README", "readme"});
+    notes.Add(check.findings);
+  }
+  EXPECT_EQ(notes.findings, (std::vector<NameFinding>{{kDevice, "CON.txt", "", "/a/"},
+                                                      {kCase, "readme", "README", "/a/"},
+                                                      {kDevice, "CON.txt", "", "/b/"},
+                                                      {kCase, "readme", "README", "/b/"}}));
 }
 
 // Findings as a person can find them, on a terminal or in a window: relative to their folder,

@@ -293,9 +293,9 @@ class ScanTest : public testing::Test {
 
 TEST_F(ScanTest, ScansSortedAndNestedWithBackslashNames) {
   CFileGroup g;
-  std::vector<std::string> unreadable;
-  g.AddFolder(dir.str(), dir.str(), true, &unreadable);
-  EXPECT_TRUE(unreadable.empty());
+  ScanNotes notes;
+  g.AddFolder(dir.str(), dir.str(), true, &notes);
+  EXPECT_TRUE(notes.unreadable.empty());
   EXPECT_EQ(Names(g), (std::vector<std::string>{"A.dll", "b.txt", "sub\\d.bmp", "sub\\deep\\c.ico", "z.exe"}));
   EXPECT_EQ(g.items[0].flags, 0xCFE400u);  // made by the name constructor
   ASSERT_EQ(host.statusLog.size(), 5u);
@@ -331,25 +331,25 @@ TEST_F(ScanTest, NamesWindowsCannotTakeAreFound) {
                                             {NameProblem::kCaseTwin, "sub/d.bmp", "SUB/D.BMP", dir.str()},
                                             {NameProblem::kOutsideCp936, "ไทย.txt", "", dir.str()}};
   CFileGroup g;
-  std::vector<NameFinding> findings;
-  g.AddFolder(dir.str(), dir.str(), true, nullptr, &findings);
-  EXPECT_EQ(findings, expected);
+  ScanNotes notes;
+  g.AddFolder(dir.str(), dir.str(), true, &notes);
+  EXPECT_EQ(notes.findings, expected);
   EXPECT_EQ(Names(g), (std::vector<std::string>{"A.dll", "B.TXT", "SUB\\D.BMP", "sub\\deep\\c.ico", "z.exe",
                                                 "ไทย.txt", "说明.txt"}));
-  findings.clear();
-  g.AddFolder(dir.str(), dir.str(), true, nullptr, &findings);
-  EXPECT_EQ(findings, expected);
+  notes.findings.clear();
+  g.AddFolder(dir.str(), dir.str(), true, &notes);
+  EXPECT_EQ(notes.findings, expected);
   EXPECT_EQ(g.items.size(), 7u);
   // The group holds what a build stops on, once.
   EXPECT_EQ(g.nameFindings, std::vector<NameFinding>{expected[2]});
 
-  findings.clear();
-  CFileGroup fresh = RescanGroup(dir.str(), true, CFileGroup(), nullptr, nullptr, nullptr, nullptr, &findings);
-  EXPECT_EQ(findings, expected);
-  findings.clear();
+  notes.findings.clear();
+  CFileGroup fresh = RescanGroup(dir.str(), true, CFileGroup(), nullptr, nullptr, &notes);
+  EXPECT_EQ(notes.findings, expected);
+  notes.findings.clear();
   host.escapeAtPump = host.pumps + 2;
-  RescanGroup(dir.str(), true, fresh, nullptr, nullptr, nullptr, nullptr, &findings);
-  EXPECT_TRUE(findings.empty());
+  RescanGroup(dir.str(), true, fresh, nullptr, nullptr, &notes);
+  EXPECT_TRUE(notes.findings.empty());
 }
 
 // Names on disk that Windows cannot take: each is found, relative to the folder; a name with '\\'
@@ -363,8 +363,8 @@ TEST(NameScan, NamesWindowsCannotTakeOnDisk) {
                            "bad\xFF.bin", "bad\xFE.bin", "con1.txt"})
     kyptest::WriteFile(dir / name, name);
   CFileGroup g;
-  std::vector<NameFinding> findings;
-  g.AddFolder(dir.str(), dir.str(), true, nullptr, &findings);
+  ScanNotes notes;
+  g.AddFolder(dir.str(), dir.str(), true, &notes);
   using P = NameProblem;
   const std::string at = dir.str();
   const std::vector<NameFinding> expected = {{P::kTrailingDotOrSpace, "a.txt.", "", at},
@@ -374,7 +374,7 @@ TEST(NameScan, NamesWindowsCannotTakeOnDisk) {
                                              {P::kReservedName, "CON.txt", "", at},
                                              {P::kFileFolderTwin, "data", "DATA", at},
                                              {P::kReservedName, "nul.tar.gz", "", at}};
-  EXPECT_EQ(findings, expected);
+  EXPECT_EQ(notes.findings, expected);
   EXPECT_EQ(g.nameFindings, expected);
   EXPECT_EQ(Names(g), (std::vector<std::string>{"a\\b.txt", "a.txt", "a.txt.", "bad\xFE.bin", "bad\xFF.bin",
                                                 "CON.txt", "con1.txt", "DATA\\x.txt", "nul.tar.gz"}));
@@ -392,11 +392,11 @@ TEST(NameScan, RescanKeepsTheProjectsSpellingOfATwin) {
   before.items[0].shortcutName = "Readme";
   kyptest::WriteFile(dir / "README.TXT", "theirs");
   std::vector<std::string> added, removed;
-  std::vector<NameFinding> findings;
-  const CFileGroup after = RescanGroup(dir.str(), false, before, &added, &removed, nullptr, nullptr, &findings);
+  ScanNotes notes;
+  const CFileGroup after = RescanGroup(dir.str(), false, before, &added, &removed, &notes);
   ASSERT_EQ(Names(after), std::vector<std::string>{"readme.txt"});
   EXPECT_EQ(after.items[0].shortcutName, "Readme");
-  EXPECT_EQ(findings, (std::vector<NameFinding>{{NameProblem::kCaseTwin, "README.TXT", "readme.txt", dir.str()}}));
+  EXPECT_EQ(notes.findings, (std::vector<NameFinding>{{NameProblem::kCaseTwin, "README.TXT", "readme.txt", dir.str()}}));
   EXPECT_TRUE(after.nameFindings.empty());
   EXPECT_TRUE(added.empty());
   EXPECT_TRUE(removed.empty());
@@ -432,10 +432,10 @@ TEST_F(ScanTest, SpecialFilesAreLeftOut) {
   std::strcpy(address.sun_path, socketPath.c_str());
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   CFileGroup g;
-  std::vector<std::string> unreadable;
-  g.AddFolder(dir.str(), dir.str(), true, &unreadable);
+  ScanNotes notes;
+  g.AddFolder(dir.str(), dir.str(), true, &notes);
   ::close(sock);
-  EXPECT_TRUE(unreadable.empty());
+  EXPECT_TRUE(notes.unreadable.empty());
   EXPECT_EQ(Names(g), (std::vector<std::string>{"A.dll", "b.txt", "sub\\d.bmp", "sub\\deep\\c.ico",
                                                 "sub\\linkdir\\c.ico", "sub\\linked.txt", "z.exe"}));
 }
@@ -452,19 +452,19 @@ TEST_F(ScanTest, EscEmptiesTheGroupAndRaisesUserException) {
 
 TEST_F(ScanTest, UnlistableFoldersAddNothingAndAreReported) {
   CFileGroup g;
-  std::vector<std::string> unreadable;
-  g.AddFolder(dir.str() + "missing/", dir.str() + "missing/", true, &unreadable);
+  ScanNotes notes;
+  g.AddFolder(dir.str() + "missing/", dir.str() + "missing/", true, &notes);
   EXPECT_TRUE(g.items.empty());
-  EXPECT_EQ(unreadable, std::vector<std::string>{dir.str() + "missing/"});
+  EXPECT_EQ(notes.unreadable, std::vector<std::string>{dir.str() + "missing/"});
 
   // A subfolder that vanishes between the listing of its parent and its own listing.
-  unreadable.clear();
+  notes.unreadable.clear();
   host.onStatus = [&](size_t n) {
     if (n == 1) fs::remove_all(dir.path() / "sub");
   };
-  g.AddFolder(dir.str(), dir.str(), true, &unreadable);
+  g.AddFolder(dir.str(), dir.str(), true, &notes);
   EXPECT_EQ(Names(g), (std::vector<std::string>{"A.dll", "b.txt", "z.exe"}));
-  EXPECT_EQ(unreadable, std::vector<std::string>{dir.str() + "sub/"});
+  EXPECT_EQ(notes.unreadable, std::vector<std::string>{dir.str() + "sub/"});
 }
 
 TEST_F(ScanTest, RescanKeepsSettingsAndListsChanges) {
@@ -476,14 +476,15 @@ TEST_F(ScanTest, RescanKeepsSettingsAndListsChanges) {
 
   fs::remove(dir.path() / "b.txt");
   kyptest::WriteFile(dir / "sub/new.txt", "n");
-  std::vector<std::string> added{"SUB\\NEW.TXT"}, removed, unreadable;
-  CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &unreadable);
+  std::vector<std::string> added{"SUB\\NEW.TXT"}, removed;
+  ScanNotes notes;
+  CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &notes);
   EXPECT_EQ(Names(after), (std::vector<std::string>{"A.dll", "sub\\d.bmp", "sub\\deep\\c.ico", "sub\\new.txt", "z.exe"}));
   EXPECT_EQ(after.items[4].flags, fileflag::kDefault | fileflag::kDownload);
   EXPECT_EQ(after.items[3], CFileItem("sub\\new.txt"));  // default options
   EXPECT_EQ(added, std::vector<std::string>{"SUB\\NEW.TXT"});  // not listed twice
   EXPECT_EQ(removed, std::vector<std::string>{"b.txt"});
-  EXPECT_TRUE(unreadable.empty());
+  EXPECT_TRUE(notes.unreadable.empty());
   EXPECT_TRUE(after.HasIndex());
 
   // An empty folder name gives an empty group.
@@ -510,28 +511,29 @@ TEST_F(ScanTest, CancelledOrUnreadableRescanKeepsTheGroup) {
   before.items[0].startMenuName = "Lib";
 
   host.escapeAtPump = host.pumps + 2;
-  std::vector<std::string> added, removed, unreadable;
-  CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &unreadable);
+  std::vector<std::string> added, removed;
+  ScanNotes notes;
+  CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &notes);
   EXPECT_EQ(after, before);
   EXPECT_TRUE(after.HasIndex());
-  EXPECT_EQ(unreadable, std::vector<std::string>{dir.str()});
+  EXPECT_EQ(notes.unreadable, std::vector<std::string>{dir.str()});
   EXPECT_TRUE(added.empty() && removed.empty());
 
   // A subfolder that cannot be listed, nothing else changed: the group is as it was, in its
   // order, and that subfolder is named.
-  unreadable.clear();
+  notes.unreadable.clear();
   host.onStatus = [&](size_t) { fs::remove_all(dir.path() / "sub"); };
-  after = RescanGroup(dir.str(), true, before, &added, &removed, &unreadable);
+  after = RescanGroup(dir.str(), true, before, &added, &removed, &notes);
   EXPECT_EQ(after, before);
-  EXPECT_EQ(unreadable, std::vector<std::string>{dir.str() + "sub/"});
+  EXPECT_EQ(notes.unreadable, std::vector<std::string>{dir.str() + "sub/"});
   host.onStatus = nullptr;
 
   // A folder that is gone.
-  unreadable.clear();
+  notes.unreadable.clear();
   const std::string gone = dir.str() + "gone/";
-  after = RescanGroup(gone, true, before, &added, &removed, &unreadable);
+  after = RescanGroup(gone, true, before, &added, &removed, &notes);
   EXPECT_EQ(after, before);
-  EXPECT_EQ(unreadable, std::vector<std::string>{gone});
+  EXPECT_EQ(notes.unreadable, std::vector<std::string>{gone});
   EXPECT_TRUE(added.empty() && removed.empty());
 }
 
@@ -559,8 +561,9 @@ TEST_F(ScanTest, UnlistableSubfolderKeepsOnlyItsOwnItems) {
   host.onStatus = [&](size_t n) {
     if (n == met + 4) fs::remove_all(dir.path() / "sub" / "deep");
   };
-  std::vector<std::string> added, removed, unreadable;
-  const CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &unreadable);
+  std::vector<std::string> added, removed;
+  ScanNotes notes;
+  const CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &notes);
   EXPECT_EQ(Names(after),
             (std::vector<std::string>{"A.dll", "b.txt", "new.txt", "sub\\d.bmp", "sub\\deep\\c.ico", "sub\\deep\\e.txt",
                                       "sub\\deep\\more\\f.txt", "sub\\dz.txt"}));
@@ -569,19 +572,47 @@ TEST_F(ScanTest, UnlistableSubfolderKeepsOnlyItsOwnItems) {
   EXPECT_EQ(*after.Find("new.txt"), CFileItem("new.txt"));
   EXPECT_EQ(added, (std::vector<std::string>{"new.txt", "sub\\dz.txt"}));
   EXPECT_EQ(removed, std::vector<std::string>{"z.exe"});
-  EXPECT_EQ(unreadable, std::vector<std::string>{dir.str() + "sub/deep/"});
+  EXPECT_EQ(notes.unreadable, std::vector<std::string>{dir.str() + "sub/deep/"});
   EXPECT_TRUE(after.HasIndex());
   EXPECT_EQ(after.Find("SUB\\DEEP\\E.TXT"), &after.items[5]);
+}
+
+// A folder the rescan cannot list keeps its items, and with them the names a build stops on: the
+// folder's own and those inside it. One fixed on disk elsewhere is gone.
+TEST_F(ScanTest, UnlistableSubfolderKeepsItsNamesABuildStopsOn) {
+  kyptest::WriteFile(dir / "sub/lpt1/CON.txt", "c");
+  kyptest::WriteFile(dir / "sub/lpt1/x.txt", "x");
+  kyptest::WriteFile(dir / "AUX.txt", "a");
+  CFileGroup before;
+  before.AddFolder(dir.str(), dir.str(), true);
+  using P = NameProblem;
+  const std::vector<NameFinding> kept = {{P::kReservedName, "sub/lpt1", "", dir.str()},
+                                         {P::kReservedName, "sub/lpt1/CON.txt", "", dir.str()}};
+  ASSERT_EQ(before.nameFindings.size(), 3u);
+  ASSERT_EQ(std::vector<NameFinding>(before.nameFindings.begin() + 1, before.nameFindings.end()), kept);
+
+  fs::remove(dir / "AUX.txt");
+  // The third file met is sub/d.bmp: sub is listed already, sub/lpt1 not yet.
+  const size_t met = host.statusLog.size();
+  host.onStatus = [&](size_t n) {
+    if (n == met + 3) fs::remove_all(dir.path() / "sub" / "lpt1");
+  };
+  std::vector<std::string> added, removed;
+  ScanNotes notes;
+  const CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &notes);
+  ASSERT_EQ(notes.unreadable, std::vector<std::string>{dir.str() + "sub/lpt1/"});
+  EXPECT_NE(after.Find("sub\\lpt1\\CON.txt"), nullptr);
+  EXPECT_EQ(after.nameFindings, kept);
 }
 
 TEST_F(ScanTest, UnreadableFolderWithoutRootRights) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   fs::permissions(dir.path() / "sub" / "deep", fs::perms::none);
   CFileGroup g;
-  std::vector<std::string> unreadable;
-  g.AddFolder(dir.str(), dir.str(), true, &unreadable);
+  ScanNotes notes;
+  g.AddFolder(dir.str(), dir.str(), true, &notes);
   fs::permissions(dir.path() / "sub" / "deep", fs::perms::owner_all);
-  EXPECT_EQ(unreadable, std::vector<std::string>{dir.str() + "sub/deep/"});
+  EXPECT_EQ(notes.unreadable, std::vector<std::string>{dir.str() + "sub/deep/"});
 
   // A rescan without rights to it keeps its items; a new file beside it is taken and reported.
   CFileGroup before;
@@ -589,11 +620,11 @@ TEST_F(ScanTest, UnreadableFolderWithoutRootRights) {
   kyptest::WriteFile(dir / "sub/new.txt", "n");
   fs::permissions(dir.path() / "sub" / "deep", fs::perms::none);
   std::vector<std::string> added, removed;
-  unreadable.clear();
-  const CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &unreadable);
+  notes.unreadable.clear();
+  const CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &notes);
   fs::permissions(dir.path() / "sub" / "deep", fs::perms::owner_all);
   EXPECT_EQ(Names(after), (std::vector<std::string>{"A.dll", "b.txt", "sub\\d.bmp", "sub\\deep\\c.ico", "sub\\new.txt", "z.exe"}));
   EXPECT_EQ(added, std::vector<std::string>{"sub\\new.txt"});
   EXPECT_TRUE(removed.empty());
-  EXPECT_EQ(unreadable, std::vector<std::string>{dir.str() + "sub/deep/"});
+  EXPECT_EQ(notes.unreadable, std::vector<std::string>{dir.str() + "sub/deep/"});
 }

@@ -297,15 +297,16 @@ TEST_F(VersionTest, RescanFolders) {
 
   fs::remove(a + "gone.txt");
   WriteFile(a + "new.txt", "n");
-  std::vector<std::string> added, removed, unreadable;
+  std::vector<std::string> added, removed;
+  ScanNotes notes;
   // The version's own groups as the previous ones.
-  v.RescanFolders(v.sourceFolders, v.fileGroups, &added, &removed, &unreadable);
+  v.RescanFolders(v.sourceFolders, v.fileGroups, &added, &removed, &notes);
   EXPECT_EQ(Names(v.fileGroups[0]), (std::vector<std::string>{"keep.txt", "new.txt", "sub\\deep.txt"}));
   EXPECT_EQ(v.fileGroups[0].items[0].destKind, 1);
   EXPECT_EQ(v.fileGroups[1].items[0].shortcutName, "X");
   EXPECT_EQ(added, std::vector<std::string>{"new.txt"});
   EXPECT_EQ(removed, std::vector<std::string>{"gone.txt"});
-  EXPECT_TRUE(unreadable.empty());
+  EXPECT_TRUE(notes.unreadable.empty());
 
   // Without subfolders.
   v.includeSubfolders = 0;
@@ -321,10 +322,10 @@ TEST_F(VersionTest, RescanFolders) {
   WriteFile(c + "c.txt", "c");
   added.clear();
   removed.clear();
-  v.RescanFolders({a, b, "", c}, v.fileGroups, &added, &removed, &unreadable);
+  v.RescanFolders({a, b, "", c}, v.fileGroups, &added, &removed, &notes);
   ASSERT_EQ(v.fileGroups.size(), 4u);
   EXPECT_EQ(v.fileGroups[1], before);
-  EXPECT_EQ(unreadable, std::vector<std::string>{b});
+  EXPECT_EQ(notes.unreadable, std::vector<std::string>{b});
   EXPECT_TRUE(v.fileGroups[2].items.empty());
   EXPECT_EQ(Names(v.fileGroups[3]), std::vector<std::string>{"c.txt"});
   EXPECT_EQ(added, (std::vector<std::string>{"sub\\deep.txt", "c.txt"}));
