@@ -125,7 +125,7 @@ uint64_t FixedPart(const std::string& output) {
   settings.installDir = "C:\\Program Files\\Bench";
   CFileItem item("x");
   item.added = 1;
-  settings.files.AddItem(item, false);
+  settings.files.AddItem(item);
   CPatchBuilder builder;
   builder.Build(settings, nullptr);
   const uint64_t size = fs::exists(settings.outputFile) ? fs::file_size(settings.outputFile) : 0;
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     if (!settings.files.FindByName(item.name)) {
       CFileItem gone(item.name);
       gone.removed = 1;
-      settings.files.AddItem(gone, false);
+      settings.files.AddItem(gone);
       ++removed;
     }
   const double scanSeconds = scan.Wall();

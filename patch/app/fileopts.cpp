@@ -36,10 +36,16 @@ void SetBox(ui::ControlMap& c, int id, int state) {
   }
 }
 
-// Whether every selected file asks for the folder of the unpatched files (the media subfolder).
-bool AsksForOriginals(const CFilesPage::SelectionOptions& s) {
-  return s.applicable[fileopt::kIfUnknown] && s.values[fileopt::kIfUnknown] == fileopt::kUnknownAskOriginals;
-}
+// The lists of the general page, in the order a change passes them on: the list, its option and
+// the text of its first value, one item for each value the editors offer.
+struct OptionList {
+  int id;
+  fileopt::Option option;
+  uint32_t firstText;
+};
+constexpr OptionList kLists[] = {{IDC_PFILE_INSTALLED, fileopt::Option::kIfRemoved, IDS_PFILE_INSTALLED_FIRST},
+                                 {IDC_PFILE_MISSING, fileopt::Option::kIfMissing, IDS_PFILE_MISSING_FIRST},
+                                 {IDC_PFILE_UNKNOWN, fileopt::Option::kIfUnknown, IDS_PFILE_UNKNOWN_FIRST}};
 }  // namespace
 
 // ---- Sheet ------------------------------------------------------------------------------------
@@ -68,7 +74,7 @@ CFilesPage::SelectionOptions COptSheet::GetOptions() const {
   return files_ ? files_->GetSelectionOptions() : CFilesPage::SelectionOptions{};
 }
 
-void COptSheet::SetOption(int option, int value, const char* subdirectory) {
+void COptSheet::SetOption(fileopt::Option option, int32_t value, const char* subdirectory) {
   if (files_) files_->SetSelectionOption(option, value, subdirectory);
 }
 
@@ -85,29 +91,24 @@ void COptSheet::RefreshAdvanced() {
 
 CFileOptUsual::CFileOptUsual(COptSheet* sheet)
     : ui::TemplatePage(Program::Fennick, IDD_PFILE_USUAL, sheet), sheet_(sheet), files_(sheet->GetFilesPage()) {
-  const std::pair<int, std::pair<uint32_t, int>> lists[] = {{IDC_PFILE_MISSING, {IDS_PFILE_MISSING_FIRST, 3}},
-                                                            {IDC_PFILE_UNKNOWN, {IDS_PFILE_UNKNOWN_FIRST, 4}},
-                                                            {IDC_PFILE_INSTALLED, {IDS_PFILE_INSTALLED_FIRST, 2}}};
-  for (const auto& [id, items] : lists)
-    if (auto* combo = Controls().ItemAs<QComboBox>(id))
-      for (int i = 0; i < items.second; ++i) combo->addItem(ui::Q(ResString(items.first + static_cast<uint32_t>(i))));
+  for (const OptionList& l : kLists)
+    if (auto* combo = Controls().ItemAs<QComboBox>(l.id))
+      for (int32_t i = 0; i < fileopt::FactsOf(l.option).offered; ++i)
+        combo->addItem(ui::Q(ResString(l.firstText + static_cast<uint32_t>(i))));
 }
 
 void CFileOptUsual::UpdateControls() {
   const CFilesPage::SelectionOptions s = sheet_->GetOptions();
   ui::ControlMap& c = Controls();
   guard_ = true;
-  const std::pair<int, int> lists[] = {{IDC_PFILE_INSTALLED, fileopt::kIfRemoved},
-                                       {IDC_PFILE_MISSING, fileopt::kIfMissing},
-                                       {IDC_PFILE_UNKNOWN, fileopt::kIfUnknown}};
-  for (const auto& [id, option] : lists) {
-    if (auto* combo = c.ItemAs<QComboBox>(id)) {
-      const int value = s.values[static_cast<size_t>(option)];
+  for (const OptionList& l : kLists) {
+    if (auto* combo = c.ItemAs<QComboBox>(l.id)) {
+      const int32_t value = s.values[l.option];
       combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : -1);
-      combo->setEnabled(s.applicable[static_cast<size_t>(option)]);
+      combo->setEnabled(s.Applies(l.option));
     }
   }
-  c.Enable(IDC_PFILE_SUBDIR, AsksForOriginals(s));
+  c.Enable(IDC_PFILE_SUBDIR, s.AsksForOriginals());
   c.SetText(IDC_PFILE_SUBDIR, s.subdirectory);
   guard_ = false;
 }
@@ -130,17 +131,15 @@ void CFileOptUsual::OnCommand(int id, ui::Notify code) {
 void CFileOptUsual::OnListChanged() {
   ui::ControlMap& c = Controls();
   // A list that does not apply to the selection (disabled) passes nothing.
-  sheet_->SetOption(fileopt::kIfRemoved, Selection(c, IDC_PFILE_INSTALLED));
-  sheet_->SetOption(fileopt::kIfMissing, Selection(c, IDC_PFILE_MISSING));
-  sheet_->SetOption(fileopt::kIfUnknown, Selection(c, IDC_PFILE_UNKNOWN));
-  c.Enable(IDC_PFILE_SUBDIR, Selection(c, IDC_PFILE_UNKNOWN) == fileopt::kUnknownAskOriginals);
+  for (const OptionList& l : kLists) sheet_->SetOption(l.option, Selection(c, l.id));
+  c.Enable(IDC_PFILE_SUBDIR, Selection(c, IDC_PFILE_UNKNOWN) == fileopt::Raw(fileopt::IfUnknown::kAskOriginals));
 }
 
 void CFileOptUsual::OnSubdirChanged() {
   const CFilesPage::SelectionOptions s = sheet_->GetOptions();
   const std::string text = Controls().GetText(IDC_PFILE_SUBDIR);
-  if (text != s.subdirectory && AsksForOriginals(s))
-    sheet_->SetOption(fileopt::kIfUnknown, fileopt::kUnknownAskOriginals, text.c_str());
+  if (text != s.subdirectory && s.AsksForOriginals())
+    sheet_->SetOption(fileopt::IfUnknown::kAskOriginals, text.c_str());
 }
 
 // ---- Advanced page ----------------------------------------------------------------------------
@@ -166,7 +165,7 @@ QTreeWidget* CFileOptAdv::ZoneList() const {
 void CFileOptAdv::UpdateControls() {
   const CFilesPage::SelectionOptions s = sheet_->GetOptions();
   ui::ControlMap& c = Controls();
-  if (!s.applicable[fileopt::kLookIn]) {
+  if (!s.Applies(fileopt::Option::kLookIn)) {
     for (int id : {IDC_PFILE_IN_WINDOWS, IDC_PFILE_IN_SYSTEM}) {
       c.Enable(id, false);
       SetBox(c, id, 0);
@@ -174,24 +173,18 @@ void CFileOptAdv::UpdateControls() {
   } else {
     c.Enable(IDC_PFILE_IN_WINDOWS, true);
     c.Enable(IDC_PFILE_IN_SYSTEM, true);
-    const int lookIn = s.values[fileopt::kLookIn];
-    switch (lookIn) {
-      case -1:
-        SetBox(c, IDC_PFILE_IN_WINDOWS, 2);
-        SetBox(c, IDC_PFILE_IN_SYSTEM, 2);
-        break;
-      case fileopt::kInstallDir:
-      case fileopt::kWindowsDir:
-      case fileopt::kSystemDir:
-        SetBox(c, IDC_PFILE_IN_WINDOWS, lookIn == fileopt::kWindowsDir ? 1 : 0);
-        SetBox(c, IDC_PFILE_IN_SYSTEM, lookIn == fileopt::kSystemDir ? 1 : 0);
-        break;
-      default:
-        break;
+    using fileopt::LookIn;
+    const LookIn lookIn = s.values.Get<LookIn>();
+    if (s.values[fileopt::Option::kLookIn] == -1) {
+      SetBox(c, IDC_PFILE_IN_WINDOWS, 2);
+      SetBox(c, IDC_PFILE_IN_SYSTEM, 2);
+    } else if (lookIn == LookIn::kInstallDir || lookIn == LookIn::kWindowsDir || lookIn == LookIn::kSystemDir) {
+      SetBox(c, IDC_PFILE_IN_WINDOWS, lookIn == LookIn::kWindowsDir ? 1 : 0);
+      SetBox(c, IDC_PFILE_IN_SYSTEM, lookIn == LookIn::kSystemDir ? 1 : 0);
     }
   }
-  c.Enable(IDC_PFILE_ZONES, s.applicable[fileopt::kIfUnknown]);
-  UpdateButtons(!s.applicable[fileopt::kIfUnknown]);
+  c.Enable(IDC_PFILE_ZONES, s.Applies(fileopt::Option::kIfUnknown));
+  UpdateButtons(!s.Applies(fileopt::Option::kIfUnknown));
   FillZoneList();
 }
 
@@ -250,19 +243,20 @@ void CFileOptAdv::OnCommand(int id, ui::Notify code) {
 void CFileOptAdv::OnLookInClicked(int id) {
   ui::ControlMap& c = Controls();
   const int other = id == IDC_PFILE_IN_WINDOWS ? IDC_PFILE_IN_SYSTEM : IDC_PFILE_IN_WINDOWS;
-  const int mine = id == IDC_PFILE_IN_WINDOWS ? fileopt::kWindowsDir : fileopt::kSystemDir;
-  const int theirs = mine == fileopt::kWindowsDir ? fileopt::kSystemDir : fileopt::kWindowsDir;
+  using fileopt::LookIn;
+  const LookIn mine = id == IDC_PFILE_IN_WINDOWS ? LookIn::kWindowsDir : LookIn::kSystemDir;
+  const LookIn theirs = mine == LookIn::kWindowsDir ? LookIn::kSystemDir : LookIn::kWindowsDir;
   // A click out of the indeterminate state checks the box, as a two-state box would.
   const bool checked = c.GetCheck(id) != 0;
   SetBox(c, id, checked ? 1 : 0);
-  int value;
+  LookIn value;
   if (checked) {
     value = mine;
     SetBox(c, other, 0);
   } else {
-    value = c.GetCheck(other) == 1 ? theirs : fileopt::kInstallDir;
+    value = c.GetCheck(other) == 1 ? theirs : LookIn::kInstallDir;
   }
-  sheet_->SetOption(fileopt::kLookIn, value);
+  sheet_->SetOption(value);
 }
 
 CFileItem* CFileOptAdv::FirstSelectedEntry() const {

@@ -34,7 +34,11 @@ class COptSheet : public QTabWidget {
   CPatchData* GetData() const;
   CFilesPage::SelectionOptions GetOptions() const;
   // Sets one option on every selected file (-1 changes nothing).
-  void SetOption(int option, int value, const char* subdirectory = nullptr);
+  void SetOption(fileopt::Option option, int32_t value, const char* subdirectory = nullptr);
+  template <fileopt::Value V>
+  void SetOption(V value, const char* subdirectory = nullptr) {
+    SetOption(fileopt::Traits<V>::kOption, fileopt::Raw(value), subdirectory);
+  }
   // Refills the active page from the selection.
   void UpdateActivePage();
   // Refills the zone list when the advanced page is showing.

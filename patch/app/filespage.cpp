@@ -45,13 +45,17 @@ void ColourRow(QTreeWidgetItem* item, const CPatchData& data) {
   for (int c = 0; c < 2; ++c) item->setForeground(c, colour);
 }
 
-// The option groups of the context menu: first command and number of values.
+// The option groups of the context menu: the option and the command of its first value, one
+// command for each value the editors offer.
 struct OptionGroup {
-  int option, first, count;
+  fileopt::Option option;
+  int first;
+
+  bool Holds(int command) const { return command >= first && command < first + fileopt::FactsOf(option).offered; }
 };
-constexpr OptionGroup kGroups[] = {{fileopt::kLookIn, ID_FILES_DIR_NORMAL, 3},
-                                   {fileopt::kIfMissing, ID_FILES_MISSING_IGNORE, 3},
-                                   {fileopt::kIfUnknown, ID_FILES_UNKNOWN_FATAL, 4}};
+constexpr OptionGroup kGroups[] = {{fileopt::Option::kLookIn, ID_FILES_DIR_NORMAL},
+                                   {fileopt::Option::kIfMissing, ID_FILES_MISSING_IGNORE},
+                                   {fileopt::Option::kIfUnknown, ID_FILES_UNKNOWN_FATAL}};
 
 // The rows of the file list: the row filled with the highlight or the window colour, the name
 // after a blank in the first column (ending with an ellipsis when it does not fit), the option
@@ -311,42 +315,44 @@ CFilesPage::SelectionOptions CFilesPage::GetSelectionOptions() const {
   bool first = true;
   for (int index : entries) {
     const CFileItem& f = data->files[static_cast<size_t>(index)];
-    int v[fileopt::kCount];
-    for (int o = 0; o < fileopt::kCount; ++o) v[o] = f.GetOption(o);
-    if (f.added) v[fileopt::kIfMissing] = fileopt::kMissingInstall;
-    if (!f.removed) v[fileopt::kIfRemoved] = fileopt::kRemovedKeep;
+    fileopt::Values v = f.options;
+    if (f.added) v.Set(fileopt::IfMissing::kInstall);
+    if (!f.removed) v.Set(fileopt::IfRemoved::kKeep);
     if (first) {
-      for (int o = 0; o < fileopt::kCount; ++o) {
-        s.values[o] = v[o];
-        s.applicable[o] = true;
-      }
+      s.values = v;
+      s.applicable.fill(true);
       s.subdirectory = f.mediaSubdir;
       first = false;
     } else {
-      for (int o = 0; o < fileopt::kCount; ++o)
+      for (const fileopt::Option o : fileopt::kOptions)
         if (s.values[o] != -1 && s.values[o] != v[o]) s.values[o] = -1;
       if (!EqualsNoCase(s.subdirectory, f.mediaSubdir)) s.subdirectory.clear();
     }
-    using namespace fileopt;
+    using fileopt::Option;
+    auto notApplicable = [&s](Option o) { s.applicable[fileopt::Index(o)] = false; };
     if (f.added) {
-      s.applicable[kIfMissing] = s.applicable[kIfUnknown] = s.applicable[kIfRemoved] = false;
-      s.values[kIfUnknown] = -1;
+      notApplicable(Option::kIfMissing);
+      notApplicable(Option::kIfUnknown);
+      notApplicable(Option::kIfRemoved);
+      s.values[Option::kIfUnknown] = -1;
     } else if (f.removed) {
-      s.applicable[kIfMissing] = s.applicable[kIfUnknown] = false;
-      s.values[kIfMissing] = s.values[kIfUnknown] = -1;
+      notApplicable(Option::kIfMissing);
+      notApplicable(Option::kIfUnknown);
+      s.values[Option::kIfMissing] = s.values[Option::kIfUnknown] = -1;
     } else {
-      s.applicable[kIfRemoved] = false;
+      notApplicable(Option::kIfRemoved);
     }
   }
-  if (!(s.applicable[fileopt::kIfUnknown] && s.values[fileopt::kIfUnknown] == fileopt::kUnknownAskOriginals))
-    s.subdirectory.clear();
+  if (!s.AsksForOriginals()) s.subdirectory.clear();
   return s;
 }
 
-void CFilesPage::SetSelectionOption(int option, int value, const char* subdirectory) {
+void CFilesPage::SetSelectionOption(fileopt::Option option, int32_t value, const char* subdirectory) {
   CPatchData* data = owner_->GetData();
   if (value == -1 || !data) return;
   QTreeWidget* list = FileList();
+  const bool asksForOriginals =
+      option == fileopt::Option::kIfUnknown && value == fileopt::Raw(fileopt::IfUnknown::kAskOriginals);
   bool changed = false;
   for (int r = 0; list && r < list->topLevelItemCount(); ++r) {
     QTreeWidgetItem* item = list->topLevelItem(r);
@@ -355,8 +361,7 @@ void CFilesPage::SetSelectionOption(int option, int value, const char* subdirect
     CFileItem& f = data->files[static_cast<size_t>(index)];
     const CFileItem before = f;
     f.SetOption(option, value);
-    if (subdirectory && option == fileopt::kIfUnknown && value == fileopt::kUnknownAskOriginals)
-      f.mediaSubdir = subdirectory;
+    if (subdirectory && asksForOriginals) f.mediaSubdir = subdirectory;
     changed = changed || !(f == before);
     item->setText(1, ui::Q(f.GetOptionCode()));
   }
@@ -377,13 +382,13 @@ void CFilesPage::ShowFilesMenu(const QPoint& globalPos) {
     const SelectionOptions s = GetSelectionOptions();
     ForEachItem(items, [&](ui::PopupItem& item) {
       for (const OptionGroup& g : kGroups) {
-        if (item.command < g.first || item.command >= g.first + g.count) continue;
+        if (!g.Holds(item.command)) continue;
         item.checked = s.values[g.option] == item.command - g.first;
-        item.enabled = s.applicable[g.option];
+        item.enabled = s.Applies(g.option);
       }
       if (item.command == ID_FILES_DELETE_INSTALLED) {
-        item.checked = s.values[fileopt::kIfRemoved] == fileopt::kRemovedDelete;
-        item.enabled = s.applicable[fileopt::kIfRemoved];
+        item.checked = s.AllHave(fileopt::IfRemoved::kDelete);
+        item.enabled = s.Applies(fileopt::Option::kIfRemoved);
       }
     });
   }
@@ -403,7 +408,7 @@ void CFilesPage::OnFilesCommand(int id) {
   if (!owner_->GetData()) return;
   QTreeWidget* list = FileList();
   for (const OptionGroup& g : kGroups) {
-    if (id >= g.first && id < g.first + g.count) {
+    if (g.Holds(id)) {
       SetSelectionOption(g.option, id - g.first, nullptr);
       if (optSheet_) optSheet_->UpdateActivePage();
       return;
@@ -417,11 +422,8 @@ void CFilesPage::OnFilesCommand(int id) {
       if (list) list->clearSelection();
       break;
     case ID_FILES_DELETE_INSTALLED:
-      SetSelectionOption(fileopt::kIfRemoved,
-                         GetSelectionOptions().values[fileopt::kIfRemoved] == fileopt::kRemovedDelete
-                             ? fileopt::kRemovedKeep
-                             : fileopt::kRemovedDelete,
-                         nullptr);
+      SetSelectionOption(GetSelectionOptions().AllHave(fileopt::IfRemoved::kDelete) ? fileopt::IfRemoved::kKeep
+                                                                                     : fileopt::IfRemoved::kDelete);
       if (optSheet_) optSheet_->UpdateActivePage();
       break;
     case ID_FILES_REFRESH:

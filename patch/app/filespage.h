@@ -44,14 +44,29 @@ class CFilesPage : public CPlainPatchPage {
   // The common value of each option over the selected files (-1 where they differ or it does not
   // apply), whether each option applies to all of them, and their common media subfolder.
   struct SelectionOptions {
-    std::array<int, fileopt::kCount> values{-1, -1, -1, -1};
-    std::array<bool, fileopt::kCount> applicable{false, false, false, false};
+    fileopt::Values values = fileopt::Values::Filled(-1);
+    std::array<bool, fileopt::kCount> applicable{};
     std::string subdirectory;
+
+    bool Applies(fileopt::Option option) const { return applicable[fileopt::Index(option)]; }
+    // Whether every selected file has this value.
+    template <fileopt::Value V>
+    bool AllHave(V value) const {
+      return values.Get<V>() == value;
+    }
+    // Whether every selected file asks for the folder of the unpatched files.
+    bool AsksForOriginals() const {
+      return Applies(fileopt::Option::kIfUnknown) && AllHave(fileopt::IfUnknown::kAskOriginals);
+    }
   };
   SelectionOptions GetSelectionOptions() const;
-  // Sets one option on every selected file; `subdirectory` (when not null) goes with asking for
-  // the unpatched files.
-  void SetSelectionOption(int option, int value, const char* subdirectory);
+  // Sets one option on every selected file (-1 changes nothing); `subdirectory` (when not null)
+  // goes with asking for the unpatched files.
+  void SetSelectionOption(fileopt::Option option, int32_t value, const char* subdirectory);
+  template <fileopt::Value V>
+  void SetSelectionOption(V value, const char* subdirectory = nullptr) {
+    SetSelectionOption(fileopt::Traits<V>::kOption, fileopt::Raw(value), subdirectory);
+  }
 
   // The commands of the files list's context menu (select, options, refresh) and of the
   // old-version folders (add, edit, remove).

@@ -246,19 +246,11 @@ size_t CExcludedZoneArray::AppendRecords(ByteWriter& out) const {
 
 // ---------------------------------------------------------------------------------------------
 
-int CFileItem::GetOption(int index) const { return index >= 0 && index < 4 ? options[index] : 0; }
-
-void CFileItem::SetOption(int index, int value) {
-  if (index >= 0 && index < 4) options[index] = value;
-}
-
 std::string CFileItem::GetOptionCode() const {
-  static const char kLetters[] = "nWSF iNE  eIa  Kr   ";
   std::string code;
-  for (int i = 0; i < 4; ++i) {
-    const int v = options[i];
-    if (i == 3 && !removed) code += '.';
-    else code += (v >= 0 && v < 5) ? kLetters[i * 5 + v] : ' ';
+  for (const fileopt::Option o : fileopt::kOptions) {
+    if (o == fileopt::Option::kIfRemoved && !removed) code += '.';
+    else code += fileopt::Letter(o, options[o]);
   }
   code += zones.empty() ? '.' : 'z';
   return code;
@@ -270,7 +262,7 @@ void CFileItem::Serialize(CArchive& ar) {
   ar.Serialize(removed);
   uint32_t schema = kSchema;
   ar.Serialize(schema);
-  for (auto& option : options) ar.Serialize(option);
+  for (int32_t& option : options.at) ar.Serialize(option);
   ar.Serialize(mediaSubdir, IDS_FIELD_MEDIA_SUBDIR);
   SerializeArray(ar, static_cast<std::vector<CExcludedZone>&>(zones));
 }
@@ -281,11 +273,6 @@ void CFileItemArray::clear() {
   items_.clear();
   index_.clear();
   indexValid_ = true;
-}
-
-void CFileItemArray::RemoveAt(size_t index) {
-  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
-  indexValid_ = false;
 }
 
 void CFileItemArray::BuildIndex() const {
@@ -313,29 +300,11 @@ void CFileItemArray::Progress(const std::string& name) {
   }
 }
 
-int CFileItemArray::AddItem(const CFileItem& item, bool withProgress) {
-  if (withProgress) Progress(item.name);
+int CFileItemArray::AddItem(const CFileItem& item) {
   if (FindByName(item.name)) return -1;
   items_.push_back(item);
   index_.emplace(ToLowerText(item.name), items_.size() - 1);
   return static_cast<int>(items_.size() - 1);
-}
-
-CFileItem& CFileItemArray::InsertItem(size_t index, const CFileItem& item, bool withProgress) {
-  if (withProgress) Progress(item.name);
-  if (CFileItem* existing = FindByName(item.name)) {
-    indexValid_ = false;
-    return *existing;
-  }
-  if (index > items_.size()) items_.resize(index);
-  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), item);
-  indexValid_ = false;
-  return items_[index];
-}
-
-void CFileItemArray::Copy(const CFileItemArray& other) {
-  if (&other == this) return;
-  Assign(other.items_);
 }
 
 void CFileItemArray::Assign(std::vector<CFileItem> items) {
@@ -361,7 +330,7 @@ void CFileItemArray::ScanDirectory(const std::string& root, const std::string& d
   const std::vector<bool> taken = check.Check(paths);
   for (size_t i = 0; i < paths.size(); ++i) {
     // A name an earlier root gave the list already stays as it is.
-    if (taken[i]) AddItem(CFileItem(EntryNameOf(std::move(paths[i]))), false);
+    if (taken[i]) AddItem(CFileItem(EntryNameOf(std::move(paths[i]))));
   }
   if (notes) notes->Add(check.findings);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/windowsnames.h"
+#include "patch/engine/fileoptions.h"
 
 #include "platform/archive.h"
 #include "platform/bytes.h"
@@ -105,15 +106,23 @@ class CFileItem {
   std::string name;         // relative to the version folder, Windows separators
   uint32_t added = 0;       // only in the new version
   uint32_t removed = 0;     // only in old versions
-  int32_t options[4] = {0, 0, 0, 1};
-  std::string mediaSubdir;  // with option 2 = 2: where the unpatched file lies
+  fileopt::Values options = fileopt::Defaults();
+  std::string mediaSubdir;  // when asking for the originals: where the unpatched file lies
   CExcludedZoneArray zones;
 
   const std::string& GetName() const { return name; }
-  // 0 for an index outside 0..3.
-  int GetOption(int index) const;
-  void SetOption(int index, int value);
-  // Five letters: options 0 to 3 (option 3 only for removed files, else "."), then "z" when the
+  // An option's number as stored.
+  int32_t GetOption(fileopt::Option option) const { return options[option]; }
+  void SetOption(fileopt::Option option, int32_t value) { options[option] = value; }
+  template <fileopt::Value V>
+  V GetOption() const {
+    return options.Get<V>();
+  }
+  template <fileopt::Value V>
+  void SetOption(V value) {
+    options.Set(value);
+  }
+  // Five letters: one per option (the last only for removed files, else "."), then "z" when the
   // file has zones, else ".".
   std::string GetOptionCode() const;
   void CopyFrom(const CFileItem& other) { *this = other; }
@@ -137,20 +146,12 @@ class CFileItemArray {
   bool operator==(const CFileItemArray& o) const { return items_ == o.items_; }
 
   void clear();
-  void RemoveAt(size_t index);
 
   // The first item whose name equals `name` ignoring case, or null.
   const CFileItem* FindByName(std::string_view name) const;
   CFileItem* FindByName(std::string_view name);
-  // Appends a copy unless the name exists (then returns -1); returns the new index. With
-  // progress: shows the name in the status bar first, and when Esc is down empties the array
-  // and raises CUserException.
-  int AddItem(const CFileItem& item, bool withProgress);
-  // Inserts a copy at `index` (growing the array with default items when beyond its end)
-  // unless the name exists; returns the existing or the new item. Progress as AddItem.
-  CFileItem& InsertItem(size_t index, const CFileItem& item, bool withProgress);
-  // Empties this array and adds a copy of each of the other's items.
-  void Copy(const CFileItemArray& other);
+  // Appends a copy unless the name exists (then returns -1); returns the new index.
+  int AddItem(const CFileItem& item);
   // Empties this array and takes the items, a later one of a name already taken left out.
   void Assign(std::vector<CFileItem> items);
   // Adds every file below `directory` (a host folder ending with '/', inside `root`) by its
@@ -167,6 +168,7 @@ class CFileItemArray {
   void Serialize(CArchive& ar);
 
  private:
+  // Shows the name in the status bar; when Esc is down, empties the array and raises CUserException.
   void Progress(const std::string& name);
   void BuildIndex() const;
   struct ScanContext {

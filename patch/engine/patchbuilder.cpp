@@ -650,13 +650,13 @@ void CPatchBuilder::Run(CPatchData& settings) {
     for (const auto& dir : settings.oldDirs) job.oldPaths.push_back(resolver.Resolve(dir, item.name));
     job.zones = item.zones;
     job.added = item.added;
-    job.wholeAsked = item.GetOption(fileopt::kIfMissing) == fileopt::kMissingInstall ||
-                     item.GetOption(fileopt::kIfUnknown) == fileopt::kUnknownInstall;
+    job.wholeAsked = item.GetOption<fileopt::IfMissing>() == fileopt::IfMissing::kInstall ||
+                     item.GetOption<fileopt::IfUnknown>() == fileopt::IfUnknown::kInstall;
     // The applier compares the installed file's version with this one when it asks for the folder
     // of the unpatched files of a Windows or system file.
-    const int lookIn = item.GetOption(fileopt::kLookIn);
-    job.wantVersion = item.GetOption(fileopt::kIfUnknown) == fileopt::kUnknownAskOriginals &&
-                      (lookIn == fileopt::kWindowsDir || lookIn == fileopt::kSystemDir);
+    const fileopt::LookIn lookIn = item.GetOption<fileopt::LookIn>();
+    job.wantVersion = item.GetOption<fileopt::IfUnknown>() == fileopt::IfUnknown::kAskOriginals &&
+                      (lookIn == fileopt::LookIn::kWindowsDir || lookIn == fileopt::LookIn::kSystemDir);
     job.fastest = (settings.flags & CPatchData::kFlagFastest) != 0;
   }
 
@@ -727,8 +727,8 @@ void CPatchBuilder::ProcessFile(size_t index) {
   };
 
   if (item.removed) {
-    if (item.GetOption(fileopt::kIfRemoved) == fileopt::kRemovedDelete) {
-      item.SetOption(fileopt::kIfUnknown, fileopt::kUnknownIgnore);
+    if (item.GetOption<fileopt::IfRemoved>() == fileopt::IfRemoved::kDelete) {
+      item.SetOption(fileopt::IfUnknown::kIgnore);
       WriteFileEntry(w.table, item, 0, 0, 0, {}, nullptr, nullptr);
       ++entries_;
       row(IDS_ACTION_DELETE, 0, 0);
@@ -737,8 +737,8 @@ void CPatchBuilder::ProcessFile(size_t index) {
     }
     return;
   }
-  if (item.GetOption(fileopt::kIfRemoved) == fileopt::kRemovedDelete)
-    item.SetOption(fileopt::kIfRemoved, fileopt::kRemovedKeep);
+  if (item.GetOption<fileopt::IfRemoved>() == fileopt::IfRemoved::kDelete)
+    item.SetOption(fileopt::IfRemoved::kKeep);
   Checked32(size, newPath);  // refused before anything is read
 
   // The file's work: a worker's when it did it ahead, else done here; the same either way.
@@ -759,7 +759,7 @@ void CPatchBuilder::ProcessFile(size_t index) {
   } catch (const SourceChanged& changed) {
     throw cCustomException(ReplaceFirstPercentS(ResString(IDS_SOURCE_CHANGED), changed.path));
   }
-  if (plan->someOldMissing) item.SetOption(fileopt::kIfMissing, fileopt::kMissingInstall);
+  if (plan->someOldMissing) item.SetOption(fileopt::IfMissing::kInstall);
   if (!plan->carry) {
     row(IDS_ACTION_NONE, 0, 0);
     return;
@@ -804,7 +804,7 @@ void CPatchBuilder::ProcessFile(size_t index) {
 void CPatchBuilder::WriteFileEntry(ByteWriter& table, const CFileItem& item, uint32_t newChecksum,
                                    uint32_t newSize, uint16_t flags, const std::vector<VersionRecord>& versions,
                                    const FileVersionInfo* versionInfo, const FileTimes* times) {
-  const bool deleting = item.removed && item.GetOption(fileopt::kIfRemoved) == fileopt::kRemovedDelete;
+  const bool deleting = item.removed && item.GetOption<fileopt::IfRemoved>() == fileopt::IfRemoved::kDelete;
   ByteWriter zones;
   const size_t zoneCount = deleting ? 0 : item.zones.AppendRecords(zones);
   if (versionInfo) flags |= kEntryVersionInfo;
@@ -814,7 +814,7 @@ void CPatchBuilder::WriteFileEntry(ByteWriter& table, const CFileItem& item, uin
   const size_t v = deleting ? 0 : versions.size();
   ByteWriter e;
   e.WriteU32(0);  // the entry's size, filled in at the end
-  for (int i = 0; i < fileopt::kCount; ++i) e.WriteU8(static_cast<uint8_t>(item.GetOption(i)));
+  for (const fileopt::Option o : fileopt::kOptions) e.WriteU8(static_cast<uint8_t>(item.GetOption(o)));
   e.WriteU16(flags);
   e.WriteU32(newSize);
   e.WriteU32(newChecksum);

@@ -166,7 +166,7 @@ TEST_F(FennickAppTest, SettingsWhoseNewFolderIsMissingKeepTheirList) {
   CExcludedZone serial;
   serial.startText = "0x10";
   serial.sizeText = "8";
-  s.files.FindByName("a.txt")->SetOption(2, 3);
+  s.files.FindByName("a.txt")->SetOption(fileopt::IfUnknown::kInstall);
   s.files.FindByName("a.txt")->zones.push_back(serial);
   s.newDir = root + "share/new/";  // nothing of that name beside the settings file either
   fs::create_directories(root + "elsewhere");

@@ -166,8 +166,8 @@ TEST_F(FileOptions, GeneralPageFollowsTheSelection) {
   Select({"a.txt", "same.txt"});
   combo(IDC_PFILE_UNKNOWN)->setCurrentIndex(2);
   emit combo(IDC_PFILE_UNKNOWN)->activated(2);
-  EXPECT_EQ(Entry("a.txt").GetOption(2), 2);
-  EXPECT_EQ(Entry("same.txt").GetOption(2), 2);
+  EXPECT_EQ(Entry("a.txt").GetOption<fileopt::IfUnknown>(), fileopt::IfUnknown::kAskOriginals);
+  EXPECT_EQ(Entry("same.txt").GetOption<fileopt::IfUnknown>(), fileopt::IfUnknown::kAskOriginals);
   EXPECT_EQ(Row("a.txt")->text(1).toStdString(), Entry("a.txt").GetOptionCode());
   EXPECT_TRUE(c.Item(IDC_PFILE_SUBDIR)->isEnabled());
   EXPECT_TRUE(app->Doc()->IsModified());
@@ -187,9 +187,9 @@ TEST_F(FileOptions, GeneralPageFollowsTheSelection) {
   Select({"b.txt"});
   combo(IDC_PFILE_INSTALLED)->setCurrentIndex(0);
   emit combo(IDC_PFILE_INSTALLED)->activated(0);
-  EXPECT_EQ(Entry("b.txt").GetOption(3), 0);
-  EXPECT_EQ(Entry("b.txt").GetOption(1), 0);
-  EXPECT_EQ(Entry("b.txt").GetOption(2), 0);
+  EXPECT_EQ(Entry("b.txt").GetOption<fileopt::IfRemoved>(), fileopt::IfRemoved::kKeep);
+  EXPECT_EQ(Entry("b.txt").GetOption<fileopt::IfMissing>(), fileopt::IfMissing::kIgnore);
+  EXPECT_EQ(Entry("b.txt").GetOption<fileopt::IfUnknown>(), fileopt::IfUnknown::kFatal);
   EXPECT_TRUE(app->Doc()->IsModified());
 
   // The context menu's choice shows on the page at once.
@@ -222,7 +222,7 @@ TEST_F(FileOptions, AdvancedPageLookInBoxesAndZones) {
   EXPECT_EQ(c.GetCheck(IDC_PFILE_IN_WINDOWS), 0);
 
   // Files that look in different places: both boxes undecided; one click sets all of them.
-  Entry("same.txt").SetOption(0, 2);
+  Entry("same.txt").SetOption(fileopt::LookIn::kSystemDir);
   Select({"a.txt", "same.txt"});
   EXPECT_TRUE(zones->isEnabled());
   EXPECT_EQ(zones->topLevelItemCount(), 0);
@@ -233,17 +233,17 @@ TEST_F(FileOptions, AdvancedPageLookInBoxesAndZones) {
   adv->Click(IDC_PFILE_IN_WINDOWS);
   EXPECT_EQ(c.GetCheck(IDC_PFILE_IN_WINDOWS), 1);
   EXPECT_EQ(c.GetCheck(IDC_PFILE_IN_SYSTEM), 0);
-  EXPECT_EQ(Entry("a.txt").GetOption(0), 1);
-  EXPECT_EQ(Entry("same.txt").GetOption(0), 1);
+  EXPECT_EQ(Entry("a.txt").GetOption<fileopt::LookIn>(), fileopt::LookIn::kWindowsDir);
+  EXPECT_EQ(Entry("same.txt").GetOption<fileopt::LookIn>(), fileopt::LookIn::kWindowsDir);
   adv->Click(IDC_PFILE_IN_SYSTEM);  // System instead of Windows
   EXPECT_EQ(c.GetCheck(IDC_PFILE_IN_WINDOWS), 0);
-  EXPECT_EQ(Entry("a.txt").GetOption(0), 2);
+  EXPECT_EQ(Entry("a.txt").GetOption<fileopt::LookIn>(), fileopt::LookIn::kSystemDir);
   adv->Click(IDC_PFILE_IN_SYSTEM);  // neither: the install folder
-  EXPECT_EQ(Entry("same.txt").GetOption(0), 0);
+  EXPECT_EQ(Entry("same.txt").GetOption<fileopt::LookIn>(), fileopt::LookIn::kInstallDir);
   adv->Click(IDC_PFILE_IN_WINDOWS);
   adv->Click(IDC_PFILE_IN_WINDOWS);  // a two-state box again
   EXPECT_EQ(c.GetCheck(IDC_PFILE_IN_WINDOWS), 0);
-  EXPECT_EQ(Entry("a.txt").GetOption(0), 0);
+  EXPECT_EQ(Entry("a.txt").GetOption<fileopt::LookIn>(), fileopt::LookIn::kInstallDir);
 
   // Add goes to the first selected file only; the option letters show the zone.
   std::vector<ZoneAnswer> answers = {{0, "0x10", "8"}, {1, "'line 1'", "6"}, {0, "100", "4", false}};
@@ -326,7 +326,7 @@ TEST_F(FileOptions, AdvancedPageLookInBoxesAndZones) {
   // Zones and options stay through a re-scan.
   page->OnFilesCommand(ID_FILES_REFRESH);
   EXPECT_EQ(Entry("a.txt").zones.size(), 1u);
-  EXPECT_EQ(Entry("same.txt").GetOption(0), 0);
+  EXPECT_EQ(Entry("same.txt").GetOption<fileopt::LookIn>(), fileopt::LookIn::kInstallDir);
   EXPECT_EQ(Row("a.txt")->text(1).toStdString(), Entry("a.txt").GetOptionCode());
 }
 

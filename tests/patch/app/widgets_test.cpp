@@ -630,22 +630,22 @@ TEST_F(FennickWindow, FilesPageOptionsRescansAndFolders) {
   for (const Case& c : cases) {
     select(c.rows);
     const CFilesPage::SelectionOptions s = page->GetSelectionOptions();
-    EXPECT_EQ(s.values, c.values) << c.rows.size();
+    EXPECT_EQ(s.values.at, c.values) << c.rows.size();
     EXPECT_EQ(s.applicable, c.applicable) << c.rows.size();
   }
 
   // The context menu sets an option on the selection and marks the document modified.
   select({"a.txt", "same.txt"});
   menuCommand(ID_FILES_UNKNOWN_INSTALL);
-  EXPECT_EQ(data->files.FindByName("a.txt")->GetOption(2), 3);
-  EXPECT_EQ(data->files.FindByName("same.txt")->GetOption(2), 3);
+  EXPECT_EQ(data->files.FindByName("a.txt")->GetOption<fileopt::IfUnknown>(), fileopt::IfUnknown::kInstall);
+  EXPECT_EQ(data->files.FindByName("same.txt")->GetOption<fileopt::IfUnknown>(), fileopt::IfUnknown::kInstall);
   EXPECT_EQ(row("a.txt")->text(1).toStdString(), data->files.FindByName("a.txt")->GetOptionCode());
   EXPECT_TRUE(app.Doc()->IsModified());
   app.Doc()->SetModifiedFlag(false);
   // Deleting when installed is offered for removed files and toggles.
   select({"b.txt"});
   menuCommand(ID_FILES_DELETE_INSTALLED);
-  EXPECT_EQ(data->files.FindByName("b.txt")->GetOption(3), 0);
+  EXPECT_EQ(data->files.FindByName("b.txt")->GetOption<fileopt::IfRemoved>(), fileopt::IfRemoved::kKeep);
   menuCommand(ID_FILES_SELECT_ALL);
   EXPECT_EQ(list->selectedItems().size(), list->topLevelItemCount());
   app.Doc()->SetModifiedFlag(false);
@@ -653,8 +653,8 @@ TEST_F(FennickWindow, FilesPageOptionsRescansAndFolders) {
   // A re-scan keeps the options and marks the document modified.
   menuCommand(ID_FILES_REFRESH);
   EXPECT_TRUE(app.Doc()->IsModified());
-  EXPECT_EQ(data->files.FindByName("a.txt")->GetOption(2), 3);
-  EXPECT_EQ(data->files.FindByName("b.txt")->GetOption(3), 0);
+  EXPECT_EQ(data->files.FindByName("a.txt")->GetOption<fileopt::IfUnknown>(), fileopt::IfUnknown::kInstall);
+  EXPECT_EQ(data->files.FindByName("b.txt")->GetOption<fileopt::IfRemoved>(), fileopt::IfRemoved::kKeep);
   app.Doc()->SetModifiedFlag(false);
 
   // Esc during the scan: the list stays as it was, nothing is marked modified.

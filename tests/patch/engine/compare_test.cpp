@@ -38,19 +38,19 @@ TEST_F(CompareTest, EntriesKeepTheirSideAndOptions) {
   serial.startText = "0x10";
   serial.sizeText = "8";
   CFileItem keep("keep.dll");
-  keep.SetOption(0, 2);
+  keep.SetOption(fileopt::LookIn::kSystemDir);
   keep.zones.push_back(serial);
-  settings.files.AddItem(keep, false);
+  settings.files.AddItem(keep);
   CFileItem back("sub\\back.txt");
   back.removed = 1;
-  back.SetOption(2, 3);
+  back.SetOption(fileopt::IfUnknown::kInstall);
   back.zones.push_back(serial);
   back.zones.back().startKind = CExcludedZone::kPattern;
   back.zones.back().startText = "'SN'";
-  settings.files.AddItem(back, false);
+  settings.files.AddItem(back);
   CFileItem x("sub\\x.txt");
-  x.SetOption(1, 2);
-  settings.files.AddItem(x, false);
+  x.SetOption(fileopt::IfMissing::kFatal);
+  settings.files.AddItem(x);
 
   CompareVersions(settings, dir / "new");
   EXPECT_EQ(settings.newDir, dir / "new");
@@ -60,19 +60,19 @@ TEST_F(CompareTest, EntriesKeepTheirSideAndOptions) {
   EXPECT_EQ(settings.files[0].name, "gone2.txt");
   // A common file whose name differs in case is one entry, spelled as the earlier list had it.
   EXPECT_EQ(Entry("keep.dll").name, "keep.dll");
-  EXPECT_EQ(Entry("keep.dll").GetOption(0), 2);
+  EXPECT_EQ(Entry("keep.dll").GetOption<fileopt::LookIn>(), fileopt::LookIn::kSystemDir);
   ASSERT_EQ(Entry("keep.dll").zones.size(), 1u);
   EXPECT_EQ(Entry("keep.dll").zones[0].startText, "0x10");
   EXPECT_FALSE(Entry("keep.dll").added || Entry("keep.dll").removed);
   // A removed file that came back keeps its options and is common again.
-  EXPECT_EQ(Entry("sub\\back.txt").GetOption(2), 3);
+  EXPECT_EQ(Entry("sub\\back.txt").GetOption<fileopt::IfUnknown>(), fileopt::IfUnknown::kInstall);
   ASSERT_EQ(Entry("sub\\back.txt").zones.size(), 1u);
   EXPECT_EQ(Entry("sub\\back.txt").zones[0].startKind, uint32_t{CExcludedZone::kPattern});
   EXPECT_FALSE(Entry("sub\\back.txt").removed);
   EXPECT_TRUE(Entry("added.txt").added);
   // A file that left the new version starts again with default options as a removed entry.
   EXPECT_TRUE(Entry("sub\\x.txt").removed);
-  EXPECT_EQ(Entry("sub\\x.txt").GetOption(1), 0);
+  EXPECT_EQ(Entry("sub\\x.txt").GetOption<fileopt::IfMissing>(), fileopt::IfMissing::kIgnore);
 
   // Comparing again on the same disk keeps every entry as it is, zones included.
   const CFileItemArray once = settings.files;
@@ -91,7 +91,7 @@ TEST_F(CompareTest, EmptyOrMissingSides) {
   CExcludedZone serial;
   serial.startText = "0x10";
   serial.sizeText = "8";
-  settings.files.FindByName("keep.dll")->SetOption(0, 2);
+  settings.files.FindByName("keep.dll")->SetOption(fileopt::LookIn::kSystemDir);
   settings.files.FindByName("keep.dll")->zones.push_back(serial);
   const CFileItemArray before = settings.files;
 
@@ -127,7 +127,7 @@ TEST_F(CompareTest, EmptyOrMissingSides) {
 
 TEST_F(CompareTest, CancelledOrFailedScanKeepsTheList) {
   ASSERT_TRUE(CompareVersions(settings, dir / "new"));
-  settings.files[0].SetOption(3, 0);
+  settings.files[0].SetOption(fileopt::IfRemoved::kKeep);
   const CFileItemArray before = settings.files;
   const std::string newDir = settings.newDir;
   // Esc on either side: nothing of the earlier list changes, the folder stays.
@@ -174,9 +174,9 @@ TEST_F(CompareTest, SubfoldersLeftOutAndTakenInAgainKeepTheirOptions) {
   CExcludedZone serial;
   serial.startText = "0x10";
   serial.sizeText = "8";
-  settings.files.FindByName("sub\\back.txt")->SetOption(2, 3);
+  settings.files.FindByName("sub\\back.txt")->SetOption(fileopt::IfUnknown::kInstall);
   settings.files.FindByName("sub\\back.txt")->zones.push_back(serial);
-  settings.files.FindByName("sub\\x.txt")->SetOption(3, 0);  // removed, kept if installed
+  settings.files.FindByName("sub\\x.txt")->SetOption(fileopt::IfRemoved::kKeep);  // removed, kept if installed
   const CFileItemArray before = settings.files;
   settings.includeSubdirs = 0;
   ASSERT_TRUE(CompareVersions(settings, dir / "new"));
@@ -238,8 +238,8 @@ TEST_F(CompareTest, NamesWindowsCannotTakeAreReported) {
 // out; names that are not UTF-8 are outside code page 936, not twins.
 TEST_F(CompareTest, NamesWindowsCannotTakeOnDisk) {
   CFileItem readme("readme.txt");
-  readme.SetOption(0, 2);
-  settings.files.AddItem(readme, false);
+  readme.SetOption(fileopt::LookIn::kSystemDir);
+  settings.files.AddItem(readme);
   for (const char* f : {"new/readme.txt", "new/README.TXT", "new/a/b.txt", "new/a\\b.txt", "new/CON.txt",
                         "new/a.txt.", "new/DATA/x.txt", "new/data", "new/bad\xFE", "new/bad\xFF"})
     kyptest::WriteFile(dir / f, f);
@@ -261,7 +261,7 @@ TEST_F(CompareTest, NamesWindowsCannotTakeOnDisk) {
   // All but the twin of readme.txt stop a build: a file and a folder of one name included.
   EXPECT_EQ(FindingsStoppingBuild(settings.nameFindings).size(), 6u);
   EXPECT_EQ(Entry("readme.txt").name, "readme.txt");
-  EXPECT_EQ(Entry("readme.txt").GetOption(0), 2);
+  EXPECT_EQ(Entry("readme.txt").GetOption<fileopt::LookIn>(), fileopt::LookIn::kSystemDir);
   EXPECT_EQ(Entry("a\\b.txt").name, "a\\b.txt");
   EXPECT_EQ(Entry("DATA\\x.txt").name, "DATA\\x.txt");
   EXPECT_EQ(settings.files.FindByName("data"), nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <concepts>
 #include <filesystem>
 #include <random>
 
@@ -200,58 +201,118 @@ TEST_F(FileItems, ZoneRecordsLeaveOutPatternsWithoutBytes) {
   EXPECT_EQ(out.Bytes(), want);
 }
 
+// A value goes only with its own option: by its type, or as a number after the option.
+template <class... Args>
+concept CanSetOption = requires(CFileItem item, Args... args) { item.SetOption(args...); };
+static_assert(CanSetOption<fileopt::IfUnknown> && CanSetOption<fileopt::Option, int32_t>);
+static_assert(!CanSetOption<fileopt::IfUnknown, fileopt::Option> && !CanSetOption<fileopt::Option, fileopt::IfUnknown>);
+static_assert(!CanSetOption<int, int> && !CanSetOption<int32_t>);
+static_assert(!std::equality_comparable_with<fileopt::LookIn, fileopt::IfUnknown>);
+
 TEST_F(FileItems, OptionCodes) {
   CFileItem common("a.dll");
   EXPECT_EQ(common.GetOptionCode(), "nie..");
   CFileItem removed("b.dll");
   removed.removed = 1;
-  removed.SetOption(3, 1);
+  removed.SetOption(fileopt::IfRemoved::kDelete);
   EXPECT_EQ(removed.GetOptionCode(), "nier.");
+  CFileItem gone("e");  // a new file deletes what is installed once it is gone
+  gone.removed = 1;
+  EXPECT_EQ(gone.GetOptionCode(), "nier.");
   CFileItem withZone("c.exe");
-  withZone.SetOption(0, 1);
-  withZone.SetOption(1, 1);
-  withZone.SetOption(2, 0);
+  withZone.SetOption(fileopt::LookIn::kWindowsDir);
+  withZone.SetOption(fileopt::IfMissing::kInstall);
+  withZone.SetOption(fileopt::IfUnknown::kFatal);
   withZone.zones.push_back(Zone(0, "1", "1"));
   EXPECT_EQ(withZone.GetOptionCode(), "WNe.z");
   CFileItem last("d");
-  last.SetOption(0, 3);
-  last.SetOption(2, 3);
-  last.SetOption(4, 2);  // ignored
-  EXPECT_EQ(last.GetOption(4), 0);
-  EXPECT_EQ(last.GetOption(-1), 0);
+  last.SetOption(fileopt::LookIn::kOtherDir);
+  last.SetOption(fileopt::IfUnknown::kInstall);
   EXPECT_EQ(last.GetOptionCode(), "Fi ..");
+}
+
+// Every value of every option, and numbers no option names, in records written by hand: each
+// shows its letter, reads as its named value, and is written back as it was.
+TEST_F(FileItems, OptionValuesAreKeptAsStored) {
+  struct Case {
+    uint32_t removed;
+    int32_t options[4];
+    const char* code;
+  };
+  const Case cases[] = {
+      {1, {0, 0, 0, 0}, "nieK."},
+      {1, {1, 1, 1, 1}, "WNIr."},
+      {1, {2, 2, 2, 2}, "SEa ."},
+      {1, {3, 3, 3, -1}, "F   ."},
+      {0, {4, -1, 7, 0x7FFFFFFF}, "   .."},
+  };
+  std::string record;  // count; per file name, added, removed, schema, options, subdirectory, zone count
+  auto u32 = [&record](uint32_t v) {
+    for (int i = 0; i < 4; ++i) record.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  record += {static_cast<char>(std::size(cases)), 0};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    record += {1, static_cast<char>('a' + i)};
+    u32(0);
+    u32(cases[i].removed);
+    u32(0x7001);
+    for (int32_t v : cases[i].options) u32(static_cast<uint32_t>(v));
+    record += {0, 0, 0};
+  }
+  CMemFile file(record.data(), record.size());
+  CFileItemArray items;
+  {
+    CArchive ar(&file, CArchive::load);
+    items.Serialize(ar);
+  }
+  ASSERT_EQ(items.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(items[i].GetOptionCode(), cases[i].code) << i;
+
+  using namespace fileopt;
+  const CFileItem &a = items[0], &b = items[1], &c = items[2], &d = items[3];
+  EXPECT_TRUE(a.GetOption<LookIn>() == LookIn::kInstallDir && b.GetOption<LookIn>() == LookIn::kWindowsDir &&
+              c.GetOption<LookIn>() == LookIn::kSystemDir && d.GetOption<LookIn>() == LookIn::kOtherDir);
+  EXPECT_TRUE(a.GetOption<IfMissing>() == IfMissing::kIgnore && b.GetOption<IfMissing>() == IfMissing::kInstall &&
+              c.GetOption<IfMissing>() == IfMissing::kFatal);
+  EXPECT_TRUE(a.GetOption<IfUnknown>() == IfUnknown::kFatal && b.GetOption<IfUnknown>() == IfUnknown::kIgnore &&
+              c.GetOption<IfUnknown>() == IfUnknown::kAskOriginals && d.GetOption<IfUnknown>() == IfUnknown::kInstall);
+  EXPECT_TRUE(a.GetOption<IfRemoved>() == IfRemoved::kKeep && b.GetOption<IfRemoved>() == IfRemoved::kDelete);
+
+  CMemFile out;
+  {
+    CArchive ar(&out, CArchive::store);
+    items.Serialize(ar);
+  }
+  EXPECT_EQ(std::string(out.data().begin(), out.data().end()), record);
 }
 
 TEST_F(FileItems, NamesAreUniqueWithoutRegardToCase) {
   CFileItemArray items;
-  EXPECT_EQ(items.AddItem(CFileItem("Sub\\Setup.EXE"), false), 0);
-  EXPECT_EQ(items.AddItem(CFileItem("readme.txt"), false), 1);
-  EXPECT_EQ(items.AddItem(CFileItem("sub\\setup.exe"), false), -1);
-  EXPECT_EQ(items.AddItem(CFileItem("ÄNDERUNG.TXT"), false), 2);
-  EXPECT_EQ(items.AddItem(CFileItem("änderung.txt"), false), -1);
+  EXPECT_EQ(items.AddItem(CFileItem("Sub\\Setup.EXE")), 0);
+  EXPECT_EQ(items.AddItem(CFileItem("readme.txt")), 1);
+  EXPECT_EQ(items.AddItem(CFileItem("sub\\setup.exe")), -1);
+  EXPECT_EQ(items.AddItem(CFileItem("ÄNDERUNG.TXT")), 2);
+  EXPECT_EQ(items.AddItem(CFileItem("änderung.txt")), -1);
   ASSERT_EQ(items.size(), 3u);
   ASSERT_NE(items.FindByName("SUB\\SETUP.exe"), nullptr);
   EXPECT_EQ(items.FindByName("SUB\\SETUP.exe")->name, "Sub\\Setup.EXE");
   EXPECT_EQ(items.FindByName("setup.exe"), nullptr);
 
+  // A compared list keeps the first entry of a name, as it comes.
   CFileItem changed("README.TXT");
   changed.added = 1;
-  CFileItem& existing = items.InsertItem(0, changed, false);
-  EXPECT_EQ(existing.name, "readme.txt");
-  EXPECT_EQ(existing.added, 0u);
-  CFileItem& inserted = items.InsertItem(0, CFileItem("new.dll"), false);
-  EXPECT_EQ(&inserted, &items[0]);
-  EXPECT_EQ(items[1].name, "Sub\\Setup.EXE");
-  EXPECT_NE(items.FindByName("NEW.DLL"), nullptr);
-  items[0].name = "renamed.dll";  // edits through the array keep lookups right
-  EXPECT_EQ(items.FindByName("new.dll"), nullptr);
-  EXPECT_EQ(items.FindByName("RENAMED.dll"), &items[0]);
-
-  CFileItemArray copy;
-  copy.AddItem(CFileItem("old"), false);
-  copy.Copy(items);
-  EXPECT_EQ(copy, items);
-  EXPECT_EQ(copy.FindByName("old"), nullptr);
+  CFileItemArray compared;
+  compared.AddItem(CFileItem("old"));
+  compared.Assign({CFileItem("new.dll"), items[0], items[1], changed, items[2]});
+  ASSERT_EQ(compared.size(), 4u);
+  EXPECT_EQ(compared[1].name, "Sub\\Setup.EXE");
+  EXPECT_EQ(compared.FindByName("README.TXT")->name, "readme.txt");
+  EXPECT_EQ(compared.FindByName("README.TXT")->added, 0u);
+  EXPECT_EQ(compared.FindByName("old"), nullptr);
+  EXPECT_NE(compared.FindByName("NEW.DLL"), nullptr);
+  compared[0].name = "renamed.dll";  // edits through the array keep lookups right
+  EXPECT_EQ(compared.FindByName("new.dll"), nullptr);
+  EXPECT_EQ(compared.FindByName("RENAMED.dll"), &compared[0]);
 }
 
 TEST_F(FileItems, ScanDirectoryListsFilesByRelativeName) {
@@ -302,7 +363,7 @@ TEST_F(FileItems, EscapeDuringAScanEmptiesTheListAndCancels) {
   kyptest::ScratchDir dir;
   for (int i = 0; i < 5; ++i) kyptest::WriteFile(dir / ("f" + std::to_string(i)), "x");
   CFileItemArray items;
-  items.AddItem(CFileItem("earlier"), false);
+  items.AddItem(CFileItem("earlier"));
   EXPECT_THROW(items.ScanDirectory(dir.str(), dir.str(), true), CUserException);
   EXPECT_TRUE(items.empty());
   EXPECT_EQ(host.status, "请按 ESC 取消 : f2");
@@ -312,16 +373,16 @@ TEST_F(FileItems, ItemRecordsRoundTrip) {
   CFileItemArray items;
   CFileItem a("子目录\\程序.exe");
   a.added = 1;
-  a.options[0] = 2;
-  a.options[2] = 2;
+  a.SetOption(fileopt::LookIn::kSystemDir);
+  a.SetOption(fileopt::IfUnknown::kAskOriginals);
   a.mediaSubdir = "disk1";
   a.zones.push_back(Zone(1, "0x41,'序列号'", "0x20"));
   a.zones.push_back(Zone(0, "100", "4"));
   a.zones[1].copyFromInstalled = 0;
-  items.AddItem(a, false);
+  items.AddItem(a);
   CFileItem b("gone.txt");
   b.removed = 1;
-  items.AddItem(b, false);
+  items.AddItem(b);
 
   CMemFile file;
   {
@@ -343,7 +404,7 @@ TEST_F(FileItems, ItemRecordsRoundTrip) {
 
   file.SeekToBegin();
   CFileItemArray back;
-  back.AddItem(CFileItem("replaced"), false);
+  back.AddItem(CFileItem("replaced"));
   CArchive ar(&file, CArchive::load);
   back.Serialize(ar);
   EXPECT_EQ(back, items);

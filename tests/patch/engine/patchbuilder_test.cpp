@@ -334,19 +334,19 @@ TEST_F(PatchBuild, TwoOldVersionsWithZonesDeletionsAndCaseFoldedNamesApplyBack) 
   const std::string out = Path("out/patch.exe");
   fs::create_directories(Path("out"));
   CPatchData s = Settings(out);
-  for (const char* n : {"app.bin", "conf.dat", "sub\\lib.dll", "same.txt"}) s.files.AddItem(CFileItem(n), false);
+  for (const char* n : {"app.bin", "conf.dat", "sub\\lib.dll", "same.txt"}) s.files.AddItem(CFileItem(n));
   CFileItem added("added.txt");
   added.added = 1;
-  s.files.AddItem(added, false);
+  s.files.AddItem(added);
   CFileItem gone("gone.txt");
   gone.removed = 1;
-  s.files.AddItem(gone, false);
+  s.files.AddItem(gone);
   CFileItem sys("sys.dll"), own("own.dll");
-  sys.SetOption(0, 2);  // system directory
-  sys.SetOption(2, 2);  // ask for the originals
-  own.SetOption(2, 2);  // the same, in the install directory
-  s.files.AddItem(sys, false);
-  s.files.AddItem(own, false);
+  sys.SetOption(fileopt::LookIn::kSystemDir);  // system directory
+  sys.SetOption(fileopt::IfUnknown::kAskOriginals);  // ask for the originals
+  own.SetOption(fileopt::IfUnknown::kAskOriginals);  // the same, in the install directory
+  s.files.AddItem(sys);
+  s.files.AddItem(own);
   CFileItem& conf = *s.files.FindByName("conf.dat");
   conf.zones.resize(1);
   conf.zones[0].startKind = CExcludedZone::kPattern;
@@ -392,9 +392,9 @@ TEST_F(PatchBuild, PatchWithOnlyDeletionsIsKept) {
   for (const char* n : {"a.txt", "b.txt"}) {
     CFileItem item(n);
     item.removed = 1;
-    s.files.AddItem(item, false);
+    s.files.AddItem(item);
   }
-  s.files.AddItem(CFileItem("same.txt"), false);
+  s.files.AddItem(CFileItem("same.txt"));
   CPatchBuilder builder;
   builder.Build(s, nullptr);
   EXPECT_TRUE(host_.messages.empty());
@@ -414,7 +414,7 @@ TEST_F(PatchBuild, UnreadableNewFileStopsTheBuildAndDeletesTheOutput) {
   Put("new/other.txt", "other");
   const std::string out = Path("broken.exe");
   CPatchData s = Settings(out);
-  s.files.AddItem(CFileItem("a.txt"), false);  // missing from the new folder
+  s.files.AddItem(CFileItem("a.txt"));  // missing from the new folder
   Report report;
   CPatchBuilder builder;
   builder.Build(s, &report);
@@ -434,7 +434,7 @@ TEST_F(PatchBuild, RowOfAFileThatCannotBeReadSaysSo) {
     fs::permissions(Path(locked), fs::perms::none);
     CPatchData s = Settings(Path("out/p.exe"));
     fs::create_directories(Path("out"));
-    s.files.AddItem(CFileItem("a.txt"), false);
+    s.files.AddItem(CFileItem("a.txt"));
     Report report;
     CPatchBuilder builder;
     const std::string temp = TempFolder();
@@ -491,10 +491,10 @@ TEST_F(PatchBuild, FileRewrittenAfterItsChecksumStopsTheBuild) {
       s.oldDirs = {Path("old1")};
       CFileItem f("f.bin");
       f.added = c.added ? 1 : 0;
-      s.files.AddItem(f, false);
+      s.files.AddItem(f);
       CFileItem other("other.txt");
       other.added = 1;
-      s.files.AddItem(other, false);
+      s.files.AddItem(other);
       const std::string path = Path("new") + "/f.bin";
       bool done = false;
       ScopedAfterChecksumHook hook([&](const std::string& p) {
@@ -565,9 +565,9 @@ TEST_F(PatchBuild, TimesAndVersionAreThoseOfTheBytesStored) {
       CPatchData s = Settings(Path("out/p.exe"));
       s.oldDirs = {Path("old1")};
       CFileItem sys("sys.dll");
-      sys.SetOption(fileopt::kLookIn, fileopt::kSystemDir);
-      sys.SetOption(fileopt::kIfUnknown, fileopt::kUnknownAskOriginals);  // its version is recorded
-      s.files.AddItem(sys, false);
+      sys.SetOption(fileopt::LookIn::kSystemDir);
+      sys.SetOption(fileopt::IfUnknown::kAskOriginals);  // its version is recorded
+      s.files.AddItem(sys);
       int changes = 0;
       ScopedAfterContentReadHook hook([&](const std::string& p) {
         if (p == path && changes++ == 0) c.change(path, read);
@@ -605,7 +605,7 @@ TEST_F(PatchBuild, ErrorNotOfTheProgramsOwnSaysInternalError) {
     SCOPED_TRACE(workers);
     CPatchData s = Settings(Path("p.exe"));
     s.oldDirs = {Path("old1")};
-    s.files.AddItem(CFileItem("a.txt"), false);
+    s.files.AddItem(CFileItem("a.txt"));
     ScopedAfterChecksumHook hook([](const std::string&) { throw std::bad_alloc(); });
     ScopedPatchWorkers threads(workers);
     Report report;
@@ -635,10 +635,10 @@ TEST_F(PatchBuild, StoppedBuildSaysSoInItsLog) {
   fs::create_directories(Path("out"));
   CPatchData s = Settings(Path("out/p.exe"));
   s.oldDirs = {Path("old1")};
-  s.files.AddItem(CFileItem("a.txt"), false);
+  s.files.AddItem(CFileItem("a.txt"));
   CFileItem b("b.txt");
   b.added = 1;
-  s.files.AddItem(b, false);
+  s.files.AddItem(b);
   host_.escapeAtPump = host_.pumps + 2;
   host_.answers = {IDYES};
   Report report;
@@ -669,8 +669,8 @@ TEST_F(PatchBuild, ProgressNeverGoesBack) {
     SCOPED_TRACE(workers);
     CPatchData s = Settings(Path("out/p.exe"));
     s.oldDirs = {Path("old1")};
-    s.files.AddItem(CFileItem("a.bin"), false);
-    s.files.AddItem(CFileItem("b.txt"), false);
+    s.files.AddItem(CFileItem("a.bin"));
+    s.files.AddItem(CFileItem("b.txt"));
     ScopedPatchWorkers threads(workers);
     host_.progressHistory.clear();
     CPatchBuilder builder;
@@ -762,10 +762,10 @@ TEST_F(PatchBuild, EarlierPatchSurvivesABuildThatDoesNotComplete) {
     SCOPED_TRACE(c.what);
     Put("new/b.txt", "new b");
     CPatchData s = Settings(out);
-    s.files.AddItem(CFileItem("a.txt"), false);
+    s.files.AddItem(CFileItem("a.txt"));
     CFileItem added("b.txt");
     added.added = 1;
-    s.files.AddItem(added, false);
+    s.files.AddItem(added);
     c.arrange(s);
     host_.messages.clear();
     CPatchBuilder builder;
@@ -816,7 +816,7 @@ TEST_F(PatchBuild, DataAreaSpansVolumesOnASmallRemovableDisk) {
   for (const char* n : {"one.bin", "two.bin"}) {
     CFileItem item(n);
     item.added = 1;
-    s.files.AddItem(item, false);
+    s.files.AddItem(item);
   }
   CPatchBuilder builder;
   builder.Build(s, nullptr);
@@ -891,7 +891,7 @@ TEST_F(PatchBuild, IconReplacesTheAppliersIconGroup) {
   const std::string out = Path("icon.exe");
   CPatchData s = Settings(out);
   s.oldDirs = {Path("old1")};
-  s.files.AddItem(CFileItem("a.txt"), false);
+  s.files.AddItem(CFileItem("a.txt"));
   s.icon = Path("good.ico");
   CPatchBuilder builder;
   builder.Build(s, nullptr);
@@ -937,7 +937,7 @@ TEST_F(PatchBuild, TemporaryNameFailureIsReportedAndLeavesTheOldOutput) {
   const std::string out = Path("previous.exe");
   Put("previous.exe", "an earlier patch");
   CPatchData s = Settings(out);
-  s.files.AddItem(CFileItem("a.txt"), false);
+  s.files.AddItem(CFileItem("a.txt"));
   // The private temporary folder replaced by a file: no name can be made in it.
   std::string folder = TempFolder();
   folder.pop_back();
@@ -970,7 +970,7 @@ TEST_F(PatchBuild, OutputFailuresNameThePatchOrItsMissingFolder) {
     host_.messages.clear();
     CPatchData s = Settings(c.output);
     s.oldDirs = {Path("old1")};
-    s.files.AddItem(CFileItem("a.txt"), false);
+    s.files.AddItem(CFileItem("a.txt"));
     {
       std::optional<kyptest::ScopedFileSizeLimit> limit;
       if (c.sizeLimit) limit.emplace(c.sizeLimit);
@@ -990,7 +990,7 @@ TEST_F(PatchBuild, FileOverFourGigabytesIsRefusedBeforeItIsRead) {
   fs::resize_file(Path("new/huge.bin"), (uint64_t{1} << 32) + 1);  // sparse
   const std::string out = Path("huge.exe");
   CPatchData s = Settings(out);
-  s.files.AddItem(CFileItem("huge.bin"), false);
+  s.files.AddItem(CFileItem("huge.bin"));
   CPatchBuilder builder;
   builder.Build(s, nullptr);
   ASSERT_EQ(host_.messages.size(), 1u);
@@ -1007,8 +1007,8 @@ TEST_F(PatchBuild, AnUnknownVersionIsReplacedWholeWhenItsOptionSaysSo) {
   CPatchData s = Settings(Path("p.exe"));
   s.oldDirs = {Path("old1")};
   CFileItem a("a.txt");
-  a.SetOption(fileopt::kIfUnknown, fileopt::kUnknownInstall);
-  s.files.AddItem(a, false);
+  a.SetOption(fileopt::IfUnknown::kInstall);
+  s.files.AddItem(a);
   CPatchBuilder builder;
   builder.Build(s, nullptr);
   ASSERT_TRUE(host_.messages.empty()) << host_.messages[0].text;

@@ -212,7 +212,7 @@ TEST_F(Settings, ReadingGates) {
     bad.schema = schema;
     CPatchData before;
     before.newDir = "/keep/";
-    before.files.AddItem(CFileItem("keep.txt"), false);
+    before.files.AddItem(CFileItem("keep.txt"));
     const std::string saved = Save(before);
     host_.messages.clear();
     EXPECT_THROW(Load(before, SettingsFile(bad)), CUserException);
@@ -253,7 +253,7 @@ TEST_F(Settings, StoredTextsMergeIntoTheDefaults) {
 TEST_F(Settings, LoadingReplacesListsAndTruncationFailsCleanly) {
   const std::string bytes = SettingsFile({});
   CPatchData d;
-  d.files.AddItem(CFileItem("stale.txt"), false);
+  d.files.AddItem(CFileItem("stale.txt"));
   d.oldDirs = {"/stale/"};
   Load(d, bytes);
   EXPECT_EQ(d.files.size(), 2u);

@@ -124,17 +124,17 @@ class PatchWorkers : public fennicktest::PatchTest {
     Put("v/new/empty.txt", "");
 
     for (const char* n : {"big.bin", "lib.dll", "random.bin", "same.txt", "conf.ini", "partial.dat", "twins.dat"})
-      s.files.AddItem(CFileItem(n), false);
-    for (int k = 0; k < 12; ++k) s.files.AddItem(CFileItem("small\\s" + std::to_string(k) + ".txt"), false);
+      s.files.AddItem(CFileItem(n));
+    for (int k = 0; k < 12; ++k) s.files.AddItem(CFileItem("small\\s" + std::to_string(k) + ".txt"));
     for (const char* n : {"added.bin", "empty.txt"}) {
       CFileItem added(n);
       added.added = 1;
-      s.files.AddItem(added, false);
+      s.files.AddItem(added);
     }
     CFileItem gone("gone.txt");
     gone.removed = 1;
-    gone.SetOption(3, 1);
-    s.files.AddItem(gone, false);
+    gone.SetOption(fileopt::IfRemoved::kDelete);
+    s.files.AddItem(gone);
     CFileItem& conf = *s.files.FindByName("conf.ini");
     conf.zones.resize(1);
     conf.zones[0].startKind = CExcludedZone::kPattern;
@@ -166,8 +166,8 @@ TEST_F(PatchWorkers, PatchesAreTheSameWithOneOrSeveralWorkers) {
       {"whole files asked for",
        2,
        [](CPatchData& s) {
-         s.files.FindByName("lib.dll")->SetOption(2, 3);
-         s.files.FindByName("big.bin")->SetOption(1, 1);
+         s.files.FindByName("lib.dll")->SetOption(fileopt::IfUnknown::kInstall);
+         s.files.FindByName("big.bin")->SetOption(fileopt::IfMissing::kInstall);
        },
        false},
       {"a new file gone",
@@ -251,7 +251,7 @@ TEST_F(PatchWorkers, EscDuringALongDeltaIsAskedAtOnce) {
   s.newDir = Path("v/new") + "/";
   s.oldDirs.push_back(Path("v/old1") + "/");
   s.outputFile = Path("out/patch.exe");
-  s.files.AddItem(CFileItem("large.bin"), false);
+  s.files.AddItem(CFileItem("large.bin"));
   const Run plain = BuildWith(1, s);
   ASSERT_TRUE(plain.succeeded);
 

@@ -67,7 +67,7 @@ TEST_F(PatchRefusal, EachRefusalSaysWhyAndWritesNothing) {
     s.outputFile = out;
     CFileItem added("sub\\a.txt");
     added.added = 1;
-    s.files.AddItem(added, false);
+    s.files.AddItem(added);
     Rows rows;
     CPatchBuilder builder;
     builder.Build(s, &rows);
