@@ -85,11 +85,6 @@ void Profile::Load() {
   }
 }
 
-void Profile::Reload() {
-  loaded_ = false;
-  Load();
-}
-
 void Profile::Save() {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);

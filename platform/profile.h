@@ -31,9 +31,6 @@ class Profile {
   void DeleteSection(const std::string& section);
   std::vector<std::string> Keys(const std::string& section);
 
-  // Re-reads the file (another program may have written it).
-  void Reload();
-
  private:
   struct Section {
     std::string name;

@@ -38,11 +38,6 @@ std::vector<uint8_t> BitmapFileFromResource(const std::vector<uint8_t>& res) {
   return out.Take();
 }
 
-std::vector<uint8_t> LoadBitmapFile(Program program, uint32_t id) {
-  const auto* bytes = ResourceRegistry::Instance().Find(program, rt::Bitmap, id);
-  return bytes ? BitmapFileFromResource(*bytes) : std::vector<uint8_t>{};
-}
-
 std::vector<uint8_t> IconFileFromGroup(Program program, const std::vector<uint8_t>& group) {
   ResBytesReader r(group.data(), group.size(), "icon group");
   const uint16_t reserved = r.ReadU16();

@@ -12,8 +12,6 @@ namespace kyp {
 // A bitmap resource (BITMAPINFOHEADER, colour table, bits) as a .bmp file: the 14-byte file
 // header is put in front. Raises cCustomException on a damaged header.
 std::vector<uint8_t> BitmapFileFromResource(const std::vector<uint8_t>& resource);
-// The .bmp file of a program's bitmap resource; empty when it is not registered.
-std::vector<uint8_t> LoadBitmapFile(Program program, uint32_t id);
 
 // An icon group (GRPICONDIR) and its images (RT_ICON by id) as a .ico file. Raises
 // cCustomException on a damaged group or a missing image.

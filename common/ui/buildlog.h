@@ -41,7 +41,6 @@ class CBuildLog : public QObject {
   void Begin(bool batch);
   // The build has ended: waiting rows go into the list, or the last one to standard output.
   void End();
-  bool Running() const { return running_; }
 
   // Appends a row with this text in column 0. False when there is no list (outside batch).
   bool AddRow(const QString& text);

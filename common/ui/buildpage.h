@@ -73,8 +73,6 @@ class CBuildPageBase : public CSheetPage, public IBuildReport {
   // Whether the last build kept its output.
   bool LastBuildSucceeded() const { return lastSucceeded_; }
   QTreeWidget* Log() const;
-  // Index of the log row added last, -1 none.
-  int CurrentRow() const { return rows_.LastRow(); }
 
   // Called when a build starts (true) and ends (false): the frame locks its commands.
   std::function<void(bool)> onLockChanged;

@@ -42,7 +42,6 @@ class CCreditsCtrl : public QWidget {
   // 0 main titles, 1 group titles, 2 section titles, 3 normal text (pixels, at least 1).
   void SetFontSizes(int index, int height);
   void SetTransparent(bool transparent) { transparent_ = transparent; }
-  void SetShadow(bool shadow) { shadow_ = shadow; }
   // Where the lines are drawn (client coordinates); empty: a centred column as wide as the
   // widest line seen so far.
   void SetTextArea(const QRect& area) { textArea_ = area; }
@@ -63,7 +62,6 @@ class CCreditsCtrl : public QWidget {
   const std::vector<std::string>& Lines() const { return lines_; }
   const std::string& CurrentLine() const { return current_; }
   int LineHeight() const { return lineHeight_; }
-  int RowsDrawn() const { return rowsDrawn_; }
   bool FirstPass() const { return firstPass_; }
   int ColumnWidth() const { return columnWidth_; }
   int Interval() const { return speeds_[speed_]; }

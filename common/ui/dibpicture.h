@@ -79,7 +79,6 @@ class CDibPicture {
 
   const LogPalette* Palette() const { return palette_.get(); }
   uint32_t BitmapId() const { return bitmapId_; }
-  int ControlId() const { return controlId_; }
   const std::string& Error() const { return error_; }
   // The control's rectangle in the parent, or an empty one when not attached.
   QRect ControlRect() const;

@@ -34,7 +34,6 @@ class CSheet : public QTabWidget {
   explicit CSheet(QWidget* parent = nullptr);
   ~CSheet() override;
 
-  bool IsInitialised() const { return initialised_; }
   CDocument* Document() const { return doc_; }
   void AttachDocument(CDocument* doc) { doc_ = doc; }
   const std::vector<CSheetPage*>& Pages() const { return pages_; }

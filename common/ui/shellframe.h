@@ -58,7 +58,6 @@ class CShellFrame : public QMainWindow {
  protected:
   // The toolbar the View menu shows and hides and the lock disables; set by the program.
   void SetMainToolBar(QToolBar* bar) { mainToolBar_ = bar; }
-  QToolBar* MainToolBar() const { return mainToolBar_; }
   // The stored placement text ("" when none); the program parses it in its own form.
   std::string StoredPlacement() const;
   // The placement text of the window's normal rectangle; "" writes nothing.

@@ -19,7 +19,6 @@ class CChildSheet : public QTabWidget {
  public:
   explicit CChildSheet(CBasePage* owner);
 
-  CKSBSheet* GetMainSheet() const { return main_; }
   CDataArray* GetDataArray() const;
   // The project sheet's current version, null when there is none.
   CData* GetCurrentData() const;

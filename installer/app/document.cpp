@@ -244,10 +244,6 @@ bool CKSBDoc::OnSaveDocument(const std::string& path) {
   return ui::CDocument::OnSaveDocument(path);
 }
 
-void CKSBDoc::UpdateVersionBar() {
-  if (view_) view_->VersionBar().FillVersions(nullptr);
-}
-
 QWidget* CKSBDoc::DialogOwner() const { return ui::DialogParent(view_ ? view_->window() : nullptr); }
 
 void CKSBDoc::OnExportTexts() {

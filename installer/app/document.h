@@ -42,7 +42,6 @@ class CKSBDoc : public ui::CDocument {
   // clears the other's pointer to it.
   void SetView(CKSBView* view) { view_ = view; }
   CKSBView* FirstView() const { return view_; }
-  void UpdateVersionBar();
 
   // File-menu commands (32795, 32796, 32830, 32831).
   void OnExportTexts();

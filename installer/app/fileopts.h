@@ -35,7 +35,6 @@ class COptSheet : public QTabWidget {
   COptPage* ActivePage() const;
   // Refills the active page from the selection.
   void UpdateActivePage();
-  bool IsInitialised() const { return initialised_; }
   // The help context of F1: the active page's.
   uint32_t HelpContext() const;
 

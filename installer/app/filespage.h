@@ -89,7 +89,6 @@ class CFilesPage : public CBasePage {
 
   QTreeWidget* FileList() const;
   ui::EditList* Folders() const;
-  ui::EditListBox* FolderBox() const { return folderBox_; }
   COptSheet* OptionSheet() const { return optSheet_; }
 
   // Source-folder list hooks (user actions).

@@ -1,6 +1,5 @@
 #include "installer/app/sheet.h"
 
-#include <QListWidget>
 #include <algorithm>
 
 #include "installer/app/buildpage.h"
@@ -62,11 +61,6 @@ CData* CKSBSheet::GetCurrentData() const {
 }
 
 CBuildPage* CKSBSheet::BuildPage() const { return static_cast<CBuildPage*>(BuildPageBase()); }
-
-void RemoveAllItems(QListWidget* list) {
-  if (!list) return;
-  for (int i = list->count() - 1; i >= 0; --i) delete list->takeItem(i);
-}
 
 namespace {
 ui::PopupItem ToPopupItem(const MenuItem& m, const std::vector<int>& grayed) {

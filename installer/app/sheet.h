@@ -10,8 +10,6 @@
 #include "resources/kyp/resource.h"
 #include "platform/ui/prompts.h"
 
-class QListWidget;
-
 namespace kyp {
 
 class CKSBDoc;
@@ -50,9 +48,6 @@ class CKSBSheet : public ui::CSheetOf<CKSBDoc> {
  private:
   CFilesPage* filesPage_ = nullptr;
 };
-
-// Empties an edit list (a list widget) from the last item to the first.
-void RemoveAllItems(QListWidget* list);
 
 // The items of popup `index` of the pages' context menu, with the commands in `grayed` greyed.
 std::vector<ui::PopupItem> PagePopup(int index, const std::vector<int>& grayed = {});

@@ -32,10 +32,8 @@ class CDlgObjEditor : public QWidget {
   QWidget* Window(int index) const;
   QWidget* WindowById(int id) const;
   int IndexOfId(int id) const;
-  bool HasWindows() const { return !windows_.empty(); }
 
   void SetEditorFont(const QFont& f);
-  const QFont& EditorFont() const { return font_; }
 
   // Places every object's window at its rectangle and repaints the frames.
   void SyncWindows();
@@ -54,7 +52,6 @@ class CDlgObjEditor : public QWidget {
   virtual void NotifyActivated() {}
   virtual void EnableEditing(bool on) { locked_ = !on; }
   bool IsLocked() const { return locked_; }
-  bool IsDragging() const { return moving_ || resizing_ || banding_; }
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;

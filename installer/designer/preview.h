@@ -37,8 +37,6 @@ class CWizPreviewPane : public CDlgObjEditor {
   void SetEditBkColor(uint32_t c);
   void SetTextColor(uint32_t c);
   uint32_t BkColorRef() const { return bk_; }
-  uint32_t TextColorRef() const { return text_; }
-  uint32_t EditColorRef() const { return edit_; }
   void SetPaneFont(const QFont& f);
   // An empty path drops the bitmap; a missing or damaged file leaves none (Error() says why when
   // the file was there but damaged).
@@ -49,8 +47,6 @@ class CWizPreviewPane : public CDlgObjEditor {
 
   void RecordClientSize();
   void ForgetClientSize() { sizeKnown_ = false; }
-  bool SizeKnown() const { return sizeKnown_; }
-  QSize ReferenceSize() const { return ref_; }
 
   QColor GetBkColor() const override;
   QColor GetTextColor() const override;
@@ -96,7 +92,6 @@ class CWizMainPane : public CWizPreviewPane {
  public:
   explicit CWizMainPane(CWizPreviewDlg* preview) : CWizPreviewPane(PaneKind::Main, preview) {}
   void LoadTemplate(const CCtrlDescArray& list) override;
-  Band DragBand() const { return band_; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;

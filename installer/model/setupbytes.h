@@ -24,8 +24,6 @@ class SetupBytes : public ByteWriter {
   uint32_t BeginBlock(uint16_t id);
   void EndBlock();
 
-  void WriteTo(CFile& out) const { out.Write(Bytes().data(), Size()); }
-
  private:
   size_t blockStart_ = 0;
 };

@@ -72,18 +72,6 @@ constexpr size_t kMaxLine = 32766;
 
 }  // namespace
 
-void CopyStringArray(std::vector<std::string>& dst, const std::vector<std::string>& src) {
-  if (&dst == &src) return;
-  dst.clear();
-  dst.insert(dst.end(), src.begin(), src.end());
-}
-
-void CWizTextArray::CopyStringArrays(const CWizTextArray& other) {
-  if (this == &other) return;
-  resize(other.size());
-  for (size_t g = 0; g < other.size(); ++g) CopyStringArray((*this)[g], other[g]);
-}
-
 void CWizTextArray::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     ar.WriteCount(static_cast<uint32_t>(size()));

@@ -28,8 +28,6 @@ class CWizTextArray : public std::vector<std::vector<std::string>> {
   // 13 empty groups.
   CWizTextArray() : std::vector<std::vector<std::string>>(kWizTextGroups) {}
 
-  // Whole copy: the source's group count, each group emptied and refilled.
-  void CopyStringArrays(const CWizTextArray& other);
   // Count of groups, then each group as a string array.
   void Serialize(CArchive& ar);
 
@@ -48,8 +46,6 @@ class CWizTextArray : public std::vector<std::vector<std::string>> {
   void CopyStoredTexts(const std::vector<std::vector<std::string>>& stored, bool oldGroups,
                        bool oldEntries, bool oldMessages);
 };
-
-void CopyStringArray(std::vector<std::string>& dst, const std::vector<std::string>& src);
 
 // String ids of the default texts and descriptions of a group (empty lists for 11, 12 and
 // groups that do not exist).

@@ -29,7 +29,6 @@ class CFileInfo {
   int32_t extra = 512;       // carried into the setup data
   uint32_t flags = 0;
 
-  const std::string& GetOffset() const { return positionText; }
   void Serialize(CArchive& ar);
   bool operator==(const CFileInfo&) const = default;
 };

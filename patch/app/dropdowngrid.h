@@ -31,8 +31,6 @@ class CDropDownGrid : public QWidget {
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
   int CellSize() const { return cellSize_; }
-  int UserData() const { return userData_; }
-  bool IsPressed() const { return pressed_; }
 
   // Draws cell `index` into the rectangle; nothing by default.
   std::function<void(QPainter&, const QRect&, int index)> drawCell;
@@ -82,7 +80,6 @@ class CDropDownGridWindow : public QWidget {
   // The cell under a point of the grid's client area (the remembered cell outside it).
   int CellAt(const QPoint& p) const;
   QRect CellRect(int index) const;
-  int CurrentCell() const { return current_; }
   QSize ClientSize() const;
   // Closes the grid from outside.
   void Close();
@@ -120,7 +117,6 @@ class CColorDropDownGrid {
   void SetColor(uint32_t colorref);
   // The selected entry's colour; 0 when nothing valid is selected.
   uint32_t GetColor() const;
-  CDropDownGrid* Grid() const { return grid_; }
 
  private:
   QPointer<CDropDownGrid> grid_;

@@ -29,7 +29,6 @@ class COptSheet : public QTabWidget {
 
   // Creates the general and the advanced page, in that order, over the Files page.
   void AddPages(CFilesPage* files);
-  bool IsInitialised() const { return initialised_; }
   CFilesPage* GetFilesPage() const { return files_; }
   CPatchData* GetData() const;
   CFilesPage::SelectionOptions GetOptions() const;

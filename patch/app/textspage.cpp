@@ -82,11 +82,6 @@ void CWizardPagesPage::FillTextList() {
   ui::FillTextRows(list, size_t(group) < data->texts.size() ? data->texts[size_t(group)] : kNone, Placeholder());
 }
 
-void CWizardPagesPage::SelectGroup(int group) {
-  if (auto* combo = Controls().ItemAs<QComboBox>(IDC_TEXTS_GROUP)) combo->setCurrentIndex(group);
-  OnCommand(IDC_TEXTS_GROUP, ui::Notify::SelChange);
-}
-
 void CWizardPagesPage::OnCommand(int id, ui::Notify code) {
   CPatchData* data = owner_->GetData();
   QTreeWidget* list = TextList();

@@ -51,8 +51,6 @@ class CWizardPagesPage : public CPatchPage {
   QTreeWidget* TextList();
   // The selected group (combo 1009), 0 when nothing is selected.
   int Group();
-  // Selects a group as the user would.
-  void SelectGroup(int group);
   // Edits the first selected line: in place, or in the dialog for the information text.
   void EditSelected();
   // The line in place, or a dialog text in the text editor.

@@ -34,8 +34,6 @@ class COutBuffer {
   void Flush();
   // Flushes and frees the buffer.
   void Close();
-  // Bytes handed to Write since Open.
-  uint64_t Total() const { return total_; }
 
   // Test seam: the next `count` calls of Open fail as if memory ran out.
   static void FailNextOpens(int count);

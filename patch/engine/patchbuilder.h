@@ -128,7 +128,6 @@ class CPatchBuilder {
   uint32_t EntriesWritten() const { return entries_; }
   uint64_t PatchSize() const { return patchSize_; }
   int ExtraVolumes() const { return volumes_; }
-  uint32_t IntegrityKey() const { return key_; }
 
  private:
   struct Work;

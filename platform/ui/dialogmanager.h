@@ -49,7 +49,6 @@ class ControlMap {
   int GetCheck(int id) const;
   void Enable(int id, bool enabled);
   void Show(int id, bool visible);
-  const std::map<int, QWidget*>& All() const { return controls_; }
   // Stops focus notifications (called while the owner is being destroyed).
   void DetachWatchers();
 

@@ -95,9 +95,8 @@ class CSingleDocManager {
   // changed on disk since it was read or written asks first (No saves nothing).
   bool DoSave(const std::string& path, bool replace = true);
 
-  // The recent files, most recent first (at most MaxRecent(); kMaxRecent unless set).
+  // The recent files, most recent first (at most kMaxRecent unless set otherwise).
   static constexpr int kMaxRecent = 5;
-  int MaxRecent() const { return maxRecent_; }
   // Keeps at most `count` files (the list is read again with that many entries).
   void SetMaxRecent(int count);
   const std::vector<std::string>& RecentFiles() const { return recent_; }

@@ -111,7 +111,6 @@ class EditList : public QObject {
   void CommitEditor(const std::string& text);
   void CancelEditor();
   bool IsEditing() const { return editRow_ >= 0; }
-  InPlaceEditDelegate* Delegate() const { return delegate_; }
   // The open in-place editor, null when none is open.
   QLineEdit* Editor() const;
   // Runs the browse hook for the open editor (its button); a chosen text is committed.

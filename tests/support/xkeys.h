@@ -37,7 +37,6 @@ class XHeldKey : public QObject {
   // Runs once the key-up is sent (on the event loop, after the event that completed the count).
   std::function<void()> afterUp;
 
-  bool UpSent() const { return upSent_; }
   // The program has had the release that followed the key-up.
   bool ReleaseSeenAfterUp() const { return releaseAfterUp_; }
   int Presses() const { return presses_; }
