@@ -131,9 +131,7 @@ class CSetupBuilder {
   void WriteUninstaller();
 
   // --- Results of the last Build, as the summary showed them ----------------------------------
-  uint64_t totalUncompressed() const { return results_.totalUncompressed; }
   uint64_t totalStored() const { return results_.totalStored; }
-  uint32_t storedCount() const { return results_.storedCount; }
   uint64_t installerSize() const { return results_.installerSize; }
   int partCount() const { return results_.partCount; }
   // True when the last Build completed and kept its output.

@@ -166,7 +166,6 @@ void COutBuffer::FailNextOpens(int count) { g_failOpens = count; }
 bool COutBuffer::Open(CFile* out) {
   out_ = out;
   used_ = 0;
-  total_ = 0;
   if (g_failOpens > 0) {
     --g_failOpens;
     return false;
@@ -192,7 +191,6 @@ void COutBuffer::Flush() {
   if (used_ == 0) return;
   const size_t n = used_;
   used_ = 0;
-  total_ += n;
   out_->Write(buf_.get(), n);
 }
 

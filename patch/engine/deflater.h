@@ -42,7 +42,6 @@ class COutBuffer {
   CFile* out_ = nullptr;
   std::unique_ptr<uint8_t[]> buf_;
   size_t used_ = 0;
-  uint64_t total_ = 0;
 };
 
 class CDeflater {

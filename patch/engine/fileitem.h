@@ -110,7 +110,6 @@ class CFileItem {
   std::string mediaSubdir;  // when asking for the originals: where the unpatched file lies
   CExcludedZoneArray zones;
 
-  const std::string& GetName() const { return name; }
   // An option's number as stored.
   int32_t GetOption(fileopt::Option option) const { return options[option]; }
   void SetOption(fileopt::Option option, int32_t value) { options[option] = value; }
