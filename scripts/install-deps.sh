@@ -10,6 +10,7 @@ pkgs=(
   python3 python3-pefile icoutils
   fonts-wqy-microhei xvfb xauth qt6-translations-l10n
   openbox x11-utils xdotool
+  clang-format-14
 )
 missing=()
 for p in "${pkgs[@]}"; do
