@@ -37,8 +37,7 @@ uint64_t CBlockWriter::BeginBlock(uint16_t id, uint32_t length, uint16_t flags) 
 }
 
 void CBlockWriter::WriteBlock(uint16_t id, void* data, uint32_t length, unsigned options, CCompressAhead* ahead) {
-  const bool compress = (length >= kBlockCompressThreshold || (options & 3)) &&
-                        !(options & kBlockNeverCompress);
+  const bool compress = (length >= kBlockCompressThreshold || (options & 3)) && !(options & kBlockNeverCompress);
   WriteHeader(id, length, compress ? 1 : 0);
   if (!data) return;  // the caller writes the body and calls EndBlock
   if (length == 0) {
@@ -69,8 +68,7 @@ void CBlockWriter::EndBlock() {
   if (!open_) return;
   const uint64_t end = file_.GetPosition();
   const uint64_t measured = end - bodyStart_;
-  if (measured > std::numeric_limits<uint32_t>::max())
-    throw cCustomException(ResString(IDS_BLOCK_OVER_4GB));
+  if (measured > std::numeric_limits<uint32_t>::max()) throw cCustomException(ResString(IDS_BLOCK_OVER_4GB));
   if (measured != length_) {
     PutU32At(file_, bodyStart_ - 4, static_cast<uint32_t>(measured));
   }

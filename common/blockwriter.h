@@ -23,25 +23,25 @@ constexpr uint32_t kBlockCompressThreshold = 8;
 
 // Block ids.
 namespace blk {
-constexpr uint16_t kGlobal = 0x1435;              // global header, button bar, pages, strings
-constexpr uint16_t kPageBitmaps = 0x1436;         // wizard page bitmaps
-constexpr uint16_t kBackgroundPicture = 0x1437;   // one background bitmap
-constexpr uint16_t kBackgroundText = 0x1438;      // background text (zero-terminated)
-constexpr uint16_t kFileTable = 0x143A;           // file table of one version
-constexpr uint16_t kTestStart = 0x143B;           // test installer: start page, version
-constexpr uint16_t kBackgroundTextStyle = 0x143D; // background text style (72 bytes)
-constexpr uint16_t kVersionHeader = 0x143E;       // version header, strings, wizard texts
-constexpr uint16_t kUninstaller = 0x143F;         // the uninstaller program
-constexpr uint16_t kIniWrites = 0x1440;           // INI-file writes (kBlockXor)
-constexpr uint16_t kRegistryWrites = 0x1441;      // registry writes (kBlockXor)
-constexpr uint16_t kFileStrings = 0x1442;         // strings written into files (kBlockXor)
-constexpr uint16_t kPictureSizes = 0x1444;        // background picture size table
-constexpr uint16_t kUninstallSettings = 0x1445;   // inner blocks 0x123A, 0x1237, 0x1239
-constexpr uint16_t kUninstallFlags = 0x123A;      // inside 0x1445
-constexpr uint16_t kUninstallRegKeys = 0x1237;    // inside 0x1445
-constexpr uint16_t kUninstallFiles = 0x1239;      // inside 0x1445
-constexpr uint16_t kUninstallTexts = 0x1234;      // the uninstaller's wizard texts (in the data)
-constexpr uint16_t kEnd = 0x7F7F;                 // end of the block stream; length = data size
+constexpr uint16_t kGlobal = 0x1435;               // global header, button bar, pages, strings
+constexpr uint16_t kPageBitmaps = 0x1436;          // wizard page bitmaps
+constexpr uint16_t kBackgroundPicture = 0x1437;    // one background bitmap
+constexpr uint16_t kBackgroundText = 0x1438;       // background text (zero-terminated)
+constexpr uint16_t kFileTable = 0x143A;            // file table of one version
+constexpr uint16_t kTestStart = 0x143B;            // test installer: start page, version
+constexpr uint16_t kBackgroundTextStyle = 0x143D;  // background text style (72 bytes)
+constexpr uint16_t kVersionHeader = 0x143E;        // version header, strings, wizard texts
+constexpr uint16_t kUninstaller = 0x143F;          // the uninstaller program
+constexpr uint16_t kIniWrites = 0x1440;            // INI-file writes (kBlockXor)
+constexpr uint16_t kRegistryWrites = 0x1441;       // registry writes (kBlockXor)
+constexpr uint16_t kFileStrings = 0x1442;          // strings written into files (kBlockXor)
+constexpr uint16_t kPictureSizes = 0x1444;         // background picture size table
+constexpr uint16_t kUninstallSettings = 0x1445;    // inner blocks 0x123A, 0x1237, 0x1239
+constexpr uint16_t kUninstallFlags = 0x123A;       // inside 0x1445
+constexpr uint16_t kUninstallRegKeys = 0x1237;     // inside 0x1445
+constexpr uint16_t kUninstallFiles = 0x1239;       // inside 0x1445
+constexpr uint16_t kUninstallTexts = 0x1234;       // the uninstaller's wizard texts (in the data)
+constexpr uint16_t kEnd = 0x7F7F;                  // end of the block stream; length = data size
 }  // namespace blk
 
 // WriteBlock options (they combine).

@@ -4,12 +4,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <new>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -220,12 +220,11 @@ int Guard(F&& f) {
 }
 
 template <typename Codec>
-int CompressStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize,
-                   CompressProgress callback, void* user, uint64_t base, uint64_t divisor) {
+int CompressStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize, CompressProgress callback,
+                   void* user, uint64_t base, uint64_t divisor) {
   uint64_t produced = 0;
   const int rc = Guard([&] {
-    uint64_t remaining = length < 0 ? OnInput([&] { return input.GetLength(); })
-                                    : static_cast<uint64_t>(length);
+    uint64_t remaining = length < 0 ? OnInput([&] { return input.GetLength(); }) : static_cast<uint64_t>(length);
     if (remaining == 0) return;
     if (divisor == 0) divisor = 1;
     Buffers buf;
@@ -274,8 +273,8 @@ int DecompressStream(CFile* output, CFile& input, int64_t length, uint64_t* outS
     codec.SetOut(buf.out.get(), kCompressOutBuffer);
     for (;;) {
       if (codec.AvailIn() == 0 && !inputDone) {
-        const size_t want = unlimited ? kCompressInBuffer
-                                      : static_cast<size_t>(std::min<uint64_t>(remaining, kCompressInBuffer));
+        const size_t want =
+            unlimited ? kCompressInBuffer : static_cast<size_t>(std::min<uint64_t>(remaining, kCompressInBuffer));
         const size_t got = ReadInput(input, buf.in.get(), want);
         if (!unlimited) remaining -= got;
         if (got == 0 || (!unlimited && remaining == 0)) inputDone = true;
@@ -294,8 +293,7 @@ int DecompressStream(CFile* output, CFile& input, int64_t length, uint64_t* outS
       }
       if (step == Step::kEnd) break;
       // Stuck: the input ended (or the decoder refuses it) before the end of the stream.
-      if (n == 0 && codec.AvailIn() == inBefore && (inputDone || inBefore != 0))
-        Fail(kCompressDataError);
+      if (n == 0 && codec.AvailIn() == inBefore && (inputDone || inBefore != 0)) Fail(kCompressDataError);
     }
   });
   if (outSize) *outSize = produced;
@@ -317,11 +315,11 @@ class CMemView : public CFile {
   }
   void Write(const void*, size_t) override { throw CFileException(CFileException::accessDenied, {}); }
   uint64_t Seek(int64_t offset, SeekPosition from) override {
-    const int64_t origin = from == begin ? 0 : from == current ? static_cast<int64_t>(pos_)
-                                                               : static_cast<int64_t>(size_);
+    const int64_t origin = from == begin     ? 0
+                           : from == current ? static_cast<int64_t>(pos_)
+                                             : static_cast<int64_t>(size_);
     const int64_t target = origin + offset;
-    if (target < 0 || static_cast<uint64_t>(target) > size_)
-      throw CFileException(CFileException::badSeek, {});
+    if (target < 0 || static_cast<uint64_t>(target) > size_) throw CFileException(CFileException::badSeek, {});
     pos_ = static_cast<size_t>(target);
     return pos_;
   }
@@ -360,13 +358,13 @@ void ThrowIfCompressFailed(int rc, const std::string& input, const std::string& 
   if (rc != kCompressOk) throw cCustomException(IDS_COMPRESSION_FAILED);
 }
 
-int DeflateStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize,
-                  CompressProgress callback, void* user, uint64_t base, uint64_t divisor) {
+int DeflateStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize, CompressProgress callback, void* user,
+                  uint64_t base, uint64_t divisor) {
   return CompressStream<ZDeflate>(output, input, length, outSize, callback, user, base, divisor);
 }
 
-int BzipStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize,
-               CompressProgress callback, void* user, uint64_t base, uint64_t divisor) {
+int BzipStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize, CompressProgress callback, void* user,
+               uint64_t base, uint64_t divisor) {
   return CompressStream<BzCompress>(output, input, length, outSize, callback, user, base, divisor);
 }
 
@@ -384,10 +382,8 @@ int DecompressTagged(CFile* output, CFile& input, int64_t length, uint64_t* outS
   int64_t limit = kWholeInput;
   const int rc = Guard([&] {
     if (ReadInput(input, &tag, 1) != 1) Fail(kCompressDataError);
-    if (length == 0)
-      limit = static_cast<int64_t>(OnInput([&] { return input.GetLength(); }));
-    else if (length > 0)
-      limit = length - 1;
+    if (length == 0) limit = static_cast<int64_t>(OnInput([&] { return input.GetLength(); }));
+    else if (length > 0) limit = length - 1;
   });
   if (rc != kCompressOk || limit == 0) return rc;
   if (tag == kTagZlib) return InflateStream(output, input, limit, outSize);
@@ -497,9 +493,8 @@ int CompressBestChoose(int zlibRc, std::unique_ptr<CSpillFile>& zlib, int bzipRc
   return bzipRc;
 }
 
-int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length,
-                     CompressProgress callback, void* user, bool fast, size_t memoryBound, uint64_t* read,
-                     uint64_t stopAt) {
+int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length, CompressProgress callback,
+                     void* user, bool fast, size_t memoryBound, uint64_t* read, uint64_t stopAt) {
   result.reset();
   if (read) *read = 0;
   uint64_t start = 0;
@@ -532,8 +527,8 @@ int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t 
   return chosen;
 }
 
-int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress callback,
-                 void* user, bool fast, uint64_t* read) {
+int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress callback, void* user, bool fast,
+                 uint64_t* read) {
   if (fast) {
     if (read) *read = 0;
     uint64_t start = 0;
@@ -542,8 +537,7 @@ int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress c
       WriteOutput(&output, &kTagZlib, 1);
     });
     if (rc == kCompressOk) rc = DeflateStream(&output, input, length, nullptr, callback, user, 0, 1);
-    if (rc == kCompressOk && read)
-      rc = Guard([&] { *read = OnInput([&] { return input.GetPosition(); }) - start; });
+    if (rc == kCompressOk && read) rc = Guard([&] { *read = OnInput([&] { return input.GetPosition(); }) - start; });
     return rc;
   }
   std::unique_ptr<CSpillFile> result;

@@ -21,12 +21,12 @@
 namespace kyp {
 
 enum CompressResult : int {
-  kCompressOk = 0,         // success (also for an empty input)
-  kCompressDataError = 1,  // data error, unknown tag, or any other failure
-  kCompressNoMemory = 2,   // buffer allocation or the compressor's memory error
-  kCompressReadError = 3,  // the input file could not be read
-  kCompressWriteError = 4, // the output file could not be written
-  kCompressStopped = 5,    // the output reached the size it was to stay below
+  kCompressOk = 0,          // success (also for an empty input)
+  kCompressDataError = 1,   // data error, unknown tag, or any other failure
+  kCompressNoMemory = 2,    // buffer allocation or the compressor's memory error
+  kCompressReadError = 3,   // the input file could not be read
+  kCompressWriteError = 4,  // the output file could not be written
+  kCompressStopped = 5,     // the output reached the size it was to stay below
 };
 
 // What made this thread's last kCompressReadError or kCompressWriteError: the file exception's
@@ -68,13 +68,11 @@ using CompressProgress = void (*)(uint64_t position, void* user);
 // the end of the file) from the input's current position with zlib level 9. Writes to
 // `output` when it is not null, else only counts; *outSize (when not null) receives the
 // number of compressed bytes. A length of 0 produces nothing, not even the zlib header.
-int DeflateStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize,
-                  CompressProgress callback = nullptr, void* user = nullptr, uint64_t base = 0,
-                  uint64_t divisor = 1);
+int DeflateStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize, CompressProgress callback = nullptr,
+                  void* user = nullptr, uint64_t base = 0, uint64_t divisor = 1);
 // The same with bzip2, block size 9, work factor 0.
-int BzipStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize,
-               CompressProgress callback = nullptr, void* user = nullptr, uint64_t base = 0,
-               uint64_t divisor = 1);
+int BzipStream(CFile* output, CFile& input, int64_t length, uint64_t* outSize, CompressProgress callback = nullptr,
+               void* user = nullptr, uint64_t base = 0, uint64_t divisor = 1);
 
 // Decompresses one zlib (or bzip2) stream of at most `length` input bytes (kWholeInput: no
 // limit) from the input's current position. A stream that ends early is kCompressDataError.
@@ -136,15 +134,15 @@ class CSpillFile : public CFile {
 // Returns the code of the pass whose result was written (a copy that cannot be written:
 // kCompressWriteError). `read` (when not null) receives the input bytes that pass read, so that a
 // caller can tell a file that changed length while it was read.
-int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress callback,
-                 void* user, bool fast, uint64_t* read = nullptr);
+int CompressBest(CFile& output, CFile& input, int64_t length, CompressProgress callback, void* user, bool fast,
+                 uint64_t* read = nullptr);
 // The same, keeping the tagged stream in `result` (made here) instead of writing it; the bytes
 // are those CompressBest writes. The result may be null when the code is not kCompressOk.
 // With `stopAt`, a pass stops as soon as its stream reaches that size, and when every pass
 // stopped so, the code is kCompressStopped: a result is kept only when it is smaller.
-int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length,
-                     CompressProgress callback, void* user, bool fast,
-                     size_t memoryBound = kSpillMemoryBound, uint64_t* read = nullptr, uint64_t stopAt = 0);
+int CompressBestKept(std::unique_ptr<CSpillFile>& result, CFile& input, int64_t length, CompressProgress callback,
+                     void* user, bool fast, size_t memoryBound = kSpillMemoryBound, uint64_t* read = nullptr,
+                     uint64_t stopAt = 0);
 
 // CompressBestKept's two passes apart, so that they can run on two threads: the tagged stream of
 // one method (kTagZlib or kTagBzip2) with that pass's progress positions, then the choice between
@@ -184,6 +182,5 @@ class CPieceCompressor {
   std::unique_ptr<Codec> codec_;
   int rc_ = kCompressOk;
 };
-
 
 }  // namespace kyp

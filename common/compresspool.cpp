@@ -294,8 +294,7 @@ void CWorkAhead::Pass(size_t k) {
     for (size_t j = passed_; j < end; ++j) {
       Slot& slot = slots_[j];
       // Taken jobs and light results gave their weight back already; jobs not started never took it.
-      if (Weighed() && !slot.light && (slot.state == Slot::kRunning || slot.state == Slot::kDone))
-        held_ -= weights_[j];
+      if (Weighed() && !slot.light && (slot.state == Slot::kRunning || slot.state == Slot::kDone)) held_ -= weights_[j];
       light_ -= slot.light;
       slot.light = false;
       // A running job finishes and is then dropped by its worker's next look.
@@ -313,8 +312,7 @@ void CWorkAhead::Pass(size_t k) {
     if (moved > 0 && idle_ > 0) {
       while (next_ < slots_.size() && slots_[next_].state != Slot::kWaiting) ++next_;
       const bool near = next_ < WindowEnd();
-      const bool batchFits = next_ < slots_.size() && Weighed() &&
-                             held_ + kBatchJobs * weights_[next_] <= budget_;
+      const bool batchFits = next_ < slots_.size() && Weighed() && held_ + kBatchJobs * weights_[next_] <= budget_;
       if (near || batchFits || EarlyPick() != SIZE_MAX) wake = std::min(idle_, moved);
     }
   }
@@ -328,13 +326,13 @@ CCompressPool::CCompressPool(std::vector<Job> jobs, unsigned threads, size_t win
     : jobs_(std::move(jobs)),
       memoryBound_(memoryBound),
       parts_(Parts(jobs_, splitFrom)),
-      work_(
-          parts_.size(), [this](size_t part, CompressProgress progress, void* context) { return Run(part, progress, context); },
-          threads,
-          {.window = window,
-           .weights = Weights(),
-           .budget = static_cast<uint64_t>(window) * memoryBound,
-           .sizes = Sizes()}) {
+      work_(parts_.size(),
+            [this](size_t part, CompressProgress progress, void* context) { return Run(part, progress, context); },
+            threads,
+            {.window = window,
+             .weights = Weights(),
+             .budget = static_cast<uint64_t>(window) * memoryBound,
+             .sizes = Sizes()}) {
   first_.reserve(jobs_.size() + 1);
   for (size_t part = 0; part < parts_.size(); ++part)
     if (part == 0 || parts_[part].job != parts_[part - 1].job) first_.push_back(part);
@@ -376,15 +374,13 @@ std::vector<uint64_t> CCompressPool::Sizes() const {
 std::unique_ptr<CWorkAhead::Result> CCompressPool::Run(size_t part, CompressProgress progress, void* context) {
   const Job& job = jobs_[parts_[part].job];
   auto r = std::make_unique<Compressed>();
-  if (job.unneeded && job.unneeded([context] { CWorkAhead::KeepGoing(context); }))
-    r->skipped = true;
-  else
-    Compress(job, parts_[part].pass, progress, context, memoryBound_, *r);
+  if (job.unneeded && job.unneeded([context] { CWorkAhead::KeepGoing(context); })) r->skipped = true;
+  else Compress(job, parts_[part].pass, progress, context, memoryBound_, *r);
   return r;
 }
 
-void CCompressPool::Compress(const Job& job, Method pass, CompressProgress progress, void* context,
-                             size_t memoryBound, Compressed& r) {
+void CCompressPool::Compress(const Job& job, Method pass, CompressProgress progress, void* context, size_t memoryBound,
+                             Compressed& r) {
   Outcome& o = r.outcome;
   HalfProgress half{progress, context, job.size / 2};
   uint64_t stopAt = 0;
@@ -406,10 +402,10 @@ void CCompressPool::Compress(const Job& job, Method pass, CompressProgress progr
     return;
   }
   uint64_t read = 0;
-  o.rc = pass == kBoth ? CompressBestKept(o.stream, source, kWholeInput, progress, context, job.fast, memoryBound,
-                                          &read, stopAt)
-                       : CompressBestPass(pass == kZlibPass ? kTagZlib : kTagBzip2, o.stream, source, kWholeInput,
-                                          progress, context, memoryBound, &read);
+  o.rc = pass == kBoth
+             ? CompressBestKept(o.stream, source, kWholeInput, progress, context, job.fast, memoryBound, &read, stopAt)
+             : CompressBestPass(pass == kZlibPass ? kTagZlib : kTagBzip2, o.stream, source, kWholeInput, progress,
+                                context, memoryBound, &read);
   if (o.rc == kCompressReadError || o.rc == kCompressWriteError) r.failure = LastCompressFileFailure();
   o.read = source.Finish();
   // The pass kept read what the checksum covers, or the file changed under it.

@@ -131,20 +131,20 @@ class CWorkAhead {
   std::condition_variable changed_;  // workers wait here for room in the window or the stop
   std::condition_variable taking_;   // the build's thread waits here for the job it takes
   size_t waiting_ = SIZE_MAX;        // the job the build's thread waits on
-  size_t next_ = 0;    // the first job not started; later ones may have been, the largest first
-  size_t passed_ = 0;  // jobs before this one are passed
-  size_t light_ = 0;   // jobs from passed_ on done with a light result
+  size_t next_ = 0;                  // the first job not started; later ones may have been, the largest first
+  size_t passed_ = 0;                // jobs before this one are passed
+  size_t light_ = 0;                 // jobs from passed_ on done with a light result
   std::vector<uint64_t> weights_;
   std::vector<uint64_t> sizes_;
   uint64_t budget_ = 0;
   uint64_t held_ = 0;  // weights of the jobs from passed_ to next_ that run or keep a result
   bool stop_ = false;
   size_t idle_ = 0;
-  unsigned threads_ = 1;         // workers started
-  std::vector<size_t> bySize_;   // jobs, the largest first (with sizes)
-  size_t largest_ = 0;           // bySize_ before this one holds no job waiting
-  uint64_t unstarted_ = 0;       // sizes of the jobs waiting
-  size_t early_ = 0;             // jobs running that started ahead of their turn
+  unsigned threads_ = 1;        // workers started
+  std::vector<size_t> bySize_;  // jobs, the largest first (with sizes)
+  size_t largest_ = 0;          // bySize_ before this one holds no job waiting
+  uint64_t unstarted_ = 0;      // sizes of the jobs waiting
+  size_t early_ = 0;            // jobs running that started ahead of their turn
   std::vector<std::thread> workers_;
 };
 
@@ -293,9 +293,9 @@ class CCompressPool {
 
   std::vector<Job> jobs_;
   size_t memoryBound_;
-  std::vector<Part> parts_;   // in the build's order; a split file's zlib pass comes first
+  std::vector<Part> parts_;    // in the build's order; a split file's zlib pass comes first
   std::vector<size_t> first_;  // each file's first part, then the count of parts
-  CWorkAhead work_;  // last: its workers read the jobs
+  CWorkAhead work_;            // last: its workers read the jobs
 };
 
 }  // namespace kyp

@@ -59,10 +59,8 @@ void CopyBytes(CFile& out, CFile& in, uint64_t n) {
 }
 
 void PutLength(ByteWriter& b, uint64_t v, bool wide) {
-  if (wide)
-    b.WriteU32(static_cast<uint32_t>(v));
-  else
-    b.WriteU16(static_cast<uint16_t>(v));
+  if (wide) b.WriteU32(static_cast<uint32_t>(v));
+  else b.WriteU16(static_cast<uint16_t>(v));
 }
 
 }  // namespace
@@ -139,8 +137,8 @@ int CDeltaEncoder::CompressStream(CFile& out, CFile& in, uint64_t length) {
       out, in, static_cast<int64_t>(length), [](uint64_t, void*) { WorkStep(); }, nullptr, false);
 }
 
-void CDeltaEncoder::Encode(CFile& out, const std::string& targetPath, const std::string& referencePath,
-                           int windowShift, bool showProgress, int progressLow, int progressHigh) {
+void CDeltaEncoder::Encode(CFile& out, const std::string& targetPath, const std::string& referencePath, int windowShift,
+                           bool showProgress, int progressLow, int progressHigh) {
   CFile target;
   CFile reference;
   target.OpenOrThrow(targetPath, CFile::modeRead | CFile::shareDenyNone);
@@ -191,8 +189,8 @@ void CDeltaEncoder::SlideWindow(int64_t projected) {
     if (drop > 0 && drop < static_cast<int64_t>(windowValid_)) {
       const size_t keep = windowValid_ - static_cast<size_t>(drop);
       std::memmove(window_.data(), window_.data() + drop, keep);
-      windowValid_ = keep + ReadWindow(keep, windowStart_ + static_cast<int64_t>(windowValid_),
-                                       static_cast<size_t>(drop));
+      windowValid_ =
+          keep + ReadWindow(keep, windowStart_ + static_cast<int64_t>(windowValid_), static_cast<size_t>(drop));
     } else {
       // The new start lies beyond the bytes held: load the window afresh from there.
       windowValid_ = ReadWindow(0, start, window_.size());
@@ -210,7 +208,8 @@ void CDeltaEncoder::SlideWindow(int64_t projected) {
     sum += keyCounts_[k];
     keyHeads_[k] = sum;  // end of the key's slice; the fill below walks it back to the start
   }
-  for (size_t i = first + count; i-- > first;) positions_[--keyHeads_[w[i] | (w[i + 1] << 8)]] = static_cast<uint32_t>(i);
+  for (size_t i = first + count; i-- > first;)
+    positions_[--keyHeads_[w[i] | (w[i + 1] << 8)]] = static_cast<uint32_t>(i);
   indexedStart_ = start;
   indexedEnd_ = end;
 }
@@ -227,10 +226,8 @@ int64_t CopyCost(size_t pending, size_t length, int64_t d) {
     const int64_t v = Bias1(d);
     cost = (v >= -0x4000 && v <= 0x3FFF) ? 4 : 7;
   }
-  if (pending > 0 && pending <= 3 && length <= 33)
-    cost += 1;
-  else
-    cost += (pending > 0 ? 1 : 0) + (length <= 128 ? 1 : 3);
+  if (pending > 0 && pending <= 3 && length <= 33) cost += 1;
+  else cost += (pending > 0 ? 1 : 0) + (length <= 128 ? 1 : 3);
   return cost;
 }
 
@@ -276,18 +273,16 @@ CDeltaEncoder::Match CDeltaEncoder::FindMatch(const uint8_t* target, size_t n, s
   const int64_t minHeader = pending > 3 ? 2 : 1;
 
   const int64_t expected = previousEnd + static_cast<int64_t>(pending) - windowStart_;
-  size_t hi = static_cast<size_t>(
-      std::lower_bound(candidates, candidates + count, expected,
-                       [](uint32_t c, int64_t e) { return static_cast<int64_t>(c) < e; }) -
-      candidates);
+  size_t hi = static_cast<size_t>(std::lower_bound(candidates, candidates + count, expected,
+                                                   [](uint32_t c, int64_t e) { return static_cast<int64_t>(c) < e; }) -
+                                  candidates);
   size_t lo = hi;  // candidates below lo and from hi on are still to try
   for (size_t tries = 0; tries < kMaxCandidates && (lo > 0 || hi < count); ++tries) {
     size_t rel;
     if (hi < count && (lo == 0 || static_cast<int64_t>(candidates[hi]) - expected <=
                                       expected - static_cast<int64_t>(candidates[lo - 1])))
       rel = candidates[hi++];
-    else
-      rel = candidates[--lo];
+    else rel = candidates[--lo];
     const size_t possible = std::min(n, windowValid_ - rel);
     if (best.length > 0) {
       if (possible <= best.length || target[best.length] != w[rel + best.length]) continue;
@@ -355,9 +350,9 @@ void CDeltaEncoder::FindLongMatch(const uint8_t* target, size_t n, const uint8_t
 
 void CDeltaEncoder::ShowProgress(uint64_t done) {
   const int64_t range = std::max(1, progressHigh_ - progressLow_);
-  int64_t value = static_cast<int64_t>(static_cast<unsigned __int128>(done) * static_cast<uint64_t>(range) /
-                                       targetLength_) +
-                  progressLow_;
+  int64_t value =
+      static_cast<int64_t>(static_cast<unsigned __int128>(done) * static_cast<uint64_t>(range) / targetLength_) +
+      progressLow_;
   value = std::min<int64_t>(value, 10000);
   if (value == lastProgress_) return;
   lastProgress_ = static_cast<int>(value);
@@ -511,11 +506,10 @@ void CDeltaEncoder::EncodeFiles(CFile& out, CFile& target, CFile& reference, int
     // The window follows the last long copy's source when the whole reference is held (short
     // copies, mostly chance agreements, leave it in place); otherwise it moves in proportion to
     // the target.
-    if (whole_)
-      SlideWindow(anchorEnd + static_cast<int64_t>(done - anchorDone));
+    if (whole_) SlideWindow(anchorEnd + static_cast<int64_t>(done - anchorDone));
     else
-      SlideWindow(static_cast<int64_t>(std::floor(static_cast<double>(done) * static_cast<double>(R) /
-                                                  static_cast<double>(T))));
+      SlideWindow(static_cast<int64_t>(
+          std::floor(static_cast<double>(done) * static_cast<double>(R) / static_cast<double>(T))));
 
     if (targetRead < T && tpos >= kTargetHalf) {
       std::memmove(tbuf.data(), tbuf.data() + kTargetHalf, kTargetHalf);

@@ -62,8 +62,9 @@ class CDeltaEncoder {
   // is 16 KB << windowShift. Progress (when `showProgress`) runs from low to high on the host's
   // progress bar; the host is pumped and Esc asks whether to stop. Between its steps, whether or
   // not the progress moves, the encoder calls WorkStep (what that raises passes on). Throws
-  // CFileException when an input cannot be opened (before anything is written) or on I/O errors, cCustomException(IDS_COMPRESSION_FAILED)
-  // when compression fails, CUserException on cancel; partial output stays for the caller.
+  // CFileException when an input cannot be opened (before anything is written) or on I/O errors,
+  // cCustomException(IDS_COMPRESSION_FAILED) when compression fails, CUserException on cancel; partial output stays for
+  // the caller.
   void Encode(CFile& out, const std::string& targetPath, const std::string& referencePath, int windowShift,
               bool showProgress = false, int progressLow = 0, int progressHigh = 10000);
 
@@ -87,8 +88,8 @@ class CDeltaEncoder {
 
  protected:
   // The encoder over two open inputs (both positioned at their start).
-  void EncodeFiles(CFile& out, CFile& target, CFile& reference, int windowShift, bool showProgress,
-                   int progressLow, int progressHigh);
+  void EncodeFiles(CFile& out, CFile& target, CFile& reference, int windowShift, bool showProgress, int progressLow,
+                   int progressHigh);
   // Called for every block of reference bytes read into the window, with its file offset, before
   // the bytes are indexed or matched (the patch builder masks its excluded zones here).
   virtual void OnReferenceRead(uint8_t* data, size_t n, uint64_t fileOffset);
@@ -104,9 +105,9 @@ class CDeltaEncoder {
 
  private:
   struct Match {
-    size_t length = 0;   // bytes from the current target position
+    size_t length = 0;     // bytes from the current target position
     int64_t position = 0;  // source of the copy, including `back`
-    size_t back = 0;     // pending literals the copy takes over
+    size_t back = 0;       // pending literals the copy takes over
   };
 
   void AllocIndex();

@@ -10,8 +10,7 @@ bool IsSelfRegisterable(const std::string& path) {
   if (EndsWithNoCase(path, ".reg") || EndsWithNoCase(path, ".tlb")) return true;
   CMappedFile file;
   pe::PeImage image;
-  if (file.Open(path) && image.Parse(file.view(), file.size()))
-    return image.ExportsName("DllRegisterServer");
+  if (file.Open(path) && image.Parse(file.view(), file.size())) return image.ExportsName("DllRegisterServer");
   return EndsWithNoCase(path, ".dll") || EndsWithNoCase(path, ".ocx");
 }
 

@@ -205,7 +205,9 @@ void CSourceInput::Write(const void*, size_t) { throw CFileException(CFileExcept
 void CSourceInput::SetLength(uint64_t) { throw CFileException(CFileException::accessDenied, path_); }
 
 uint64_t CSourceInput::Seek(int64_t offset, SeekPosition from) {
-  const int64_t origin = from == begin ? 0 : from == current ? static_cast<int64_t>(position_) : static_cast<int64_t>(length_);
+  const int64_t origin = from == begin     ? 0
+                         : from == current ? static_cast<int64_t>(position_)
+                                           : static_cast<int64_t>(length_);
   const int64_t target = origin + offset;
   if (target < 0) throw CFileException(CFileException::badSeek, path_);
   if (static_cast<uint64_t>(target) != position_) {
@@ -254,4 +256,3 @@ void CSourceInput::Abort() {
 }
 
 }  // namespace kyp
-

@@ -28,10 +28,9 @@ struct FileStamp {
 FileStamp FileStampOf(const struct stat& sb);
 
 // What one read of a source file gave: the checksum (ChecksumBytes), the strong hash (DataHash)
-// and the length of the bytes read, and the file's stamp as the open file said when reading began. `steady` is false when the
-// file changed while it was read: its stamp moved, or two passes over it read different bytes.
-// `times` (creation, last access, last write as FILETIMEs) and `readOnly` are what the open file
-// said once it was read.
+// and the length of the bytes read, and the file's stamp as the open file said when reading began. `steady` is false
+// when the file changed while it was read: its stamp moved, or two passes over it read different bytes. `times`
+// (creation, last access, last write as FILETIMEs) and `readOnly` are what the open file said once it was read.
 struct SourceRead {
   uint32_t checksum = 0;
   uint64_t hash = 0;

@@ -55,8 +55,7 @@ std::string NameFindingLine(const NameFinding& finding) {
     case NameProblem::kCaseTwin: return ReplacePercentS(ResString(IDS_NAMES_DIFFER_IN_CASE), {name, other});
     case NameProblem::kFileFolderTwin: return ReplacePercentS(ResString(IDS_NAMES_FILE_FOLDER_CASE), {name, other});
     case NameProblem::kOutsideCp936: return ReplaceFirstPercentS(ResString(IDS_NAME_NOT_CP936), name);
-    case NameProblem::kForbiddenCharacter:
-      return ReplaceFirstPercentS(ResString(IDS_NAME_FORBIDDEN_CHARACTER), name);
+    case NameProblem::kForbiddenCharacter: return ReplaceFirstPercentS(ResString(IDS_NAME_FORBIDDEN_CHARACTER), name);
     case NameProblem::kReservedName: return ReplaceFirstPercentS(ResString(IDS_NAME_RESERVED), name);
     case NameProblem::kTrailingDotOrSpace: return ReplaceFirstPercentS(ResString(IDS_NAME_TRAILING_DOT_SPACE), name);
   }

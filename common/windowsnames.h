@@ -29,7 +29,10 @@ enum class NameProblem : uint8_t {
 struct NameFinding {
   NameFinding(NameProblem problem = NameProblem::kOutsideCp936, std::string name = {}, std::string clashesWith = {},
               std::string folder = {}, bool oldVersionOnly = false)
-      : problem(problem), name(std::move(name)), clashesWith(std::move(clashesWith)), folder(std::move(folder)),
+      : problem(problem),
+        name(std::move(name)),
+        clashesWith(std::move(clashesWith)),
+        folder(std::move(folder)),
         oldVersionOnly(oldVersionOnly) {}
   NameProblem problem;
   std::string name;         // as found, relative to `folder`, '/' between folder levels
@@ -106,15 +109,15 @@ class WindowsNameCheck {
   struct Entry {
     std::string name;  // as taken
     bool folder;
-    bool met;          // found by this scan, or held by the list
+    bool met;  // found by this scan, or held by the list
   };
   // Takes the folders of `path` (with '/') and the file itself, unless taken already.
   void Take(const std::string& path, bool met);
 
   std::string folder_;
-  std::unordered_map<std::string, Entry> taken_;   // folded path -> entry
-  std::vector<std::string> preferred_;             // paths with '/'
-  std::unordered_set<std::string> named_;          // folders whose problems were found
+  std::unordered_map<std::string, Entry> taken_;  // folded path -> entry
+  std::vector<std::string> preferred_;            // paths with '/'
+  std::unordered_set<std::string> named_;         // folders whose problems were found
 };
 
 }  // namespace kyp

@@ -19,7 +19,8 @@ std::string LOGFONT::FaceName() const {
 
 void LOGFONT::SetFaceName(const std::string& utf8) {
   const std::string bytes = ToCp936(utf8, IDS_FIELD_FONT_NAME);
-  if (bytes.size() >= lfFaceName.size()) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_FONT_NAME_TOO_LONG), utf8));
+  if (bytes.size() >= lfFaceName.size())
+    throw cCustomException(ReplaceFirstPercentS(ResString(IDS_FONT_NAME_TOO_LONG), utf8));
   lfFaceName.fill(0);
   std::memcpy(lfFaceName.data(), bytes.data(), bytes.size());
 }
@@ -184,9 +185,7 @@ std::string CArchive::ReadRawString() {
   return s;
 }
 
-void CArchive::WriteString(const std::string& utf8, const TextField& what) {
-  WriteRawString(ToCp936(utf8, what));
-}
+void CArchive::WriteString(const std::string& utf8, const TextField& what) { WriteRawString(ToCp936(utf8, what)); }
 
 std::string CArchive::ReadString() { return FromCp936Exact(ReadRawString(), file_->GetFilePath()); }
 
@@ -266,9 +265,7 @@ RECT CArchive::ReadRect() {
   return r;
 }
 
-std::string CArchive::BaseFolder() const {
-  return hostpath::Folder(file_ ? file_->GetFilePath() : std::string());
-}
+std::string CArchive::BaseFolder() const { return hostpath::Folder(file_ ? file_->GetFilePath() : std::string()); }
 
 void CArchive::SerializeRelativePath(std::string& path) {
   const std::string base = BaseFolder();

@@ -29,8 +29,8 @@ struct LOGFONT {
   uint8_t lfPitchAndFamily = 0;
   std::array<uint8_t, 32> lfFaceName{};  // code page 936, zero-terminated, zero-filled
 
-  std::string FaceName() const;                 // UTF-8
-  void SetFaceName(const std::string& utf8);    // raises when it cannot be held
+  std::string FaceName() const;               // UTF-8
+  void SetFaceName(const std::string& utf8);  // raises when it cannot be held
   bool operator==(const LOGFONT&) const = default;
   static constexpr size_t kSize = 60;
   void ToBytes(uint8_t out[kSize]) const;
@@ -95,19 +95,42 @@ class CArchive {
   RECT ReadRect();
 
   // Both directions in one call, for Serialize operations.
-  void Serialize(uint8_t& v) { if (IsStoring()) WriteU8(v); else v = ReadU8(); }
-  void Serialize(uint16_t& v) { if (IsStoring()) WriteU16(v); else v = ReadU16(); }
-  void Serialize(uint32_t& v) { if (IsStoring()) WriteU32(v); else v = ReadU32(); }
-  void Serialize(int32_t& v) { if (IsStoring()) WriteS32(v); else v = ReadS32(); }
+  void Serialize(uint8_t& v) {
+    if (IsStoring()) WriteU8(v);
+    else v = ReadU8();
+  }
+  void Serialize(uint16_t& v) {
+    if (IsStoring()) WriteU16(v);
+    else v = ReadU16();
+  }
+  void Serialize(uint32_t& v) {
+    if (IsStoring()) WriteU32(v);
+    else v = ReadU32();
+  }
+  void Serialize(int32_t& v) {
+    if (IsStoring()) WriteS32(v);
+    else v = ReadS32();
+  }
   void Serialize(std::string& s, const TextField& what = {}) {
-    if (IsStoring()) WriteString(s, what); else s = ReadString();
+    if (IsStoring()) WriteString(s, what);
+    else s = ReadString();
   }
-  void Serialize(std::vector<uint8_t>& b) { if (IsStoring()) WriteByteArray(b); else b = ReadByteArray(); }
+  void Serialize(std::vector<uint8_t>& b) {
+    if (IsStoring()) WriteByteArray(b);
+    else b = ReadByteArray();
+  }
   void Serialize(std::vector<std::string>& a, const TextField& what = {}) {
-    if (IsStoring()) WriteStringArray(a, what); else a = ReadStringArray();
+    if (IsStoring()) WriteStringArray(a, what);
+    else a = ReadStringArray();
   }
-  void Serialize(LOGFONT& lf) { if (IsStoring()) WriteLogFont(lf); else lf = ReadLogFont(); }
-  void Serialize(RECT& r) { if (IsStoring()) WriteRect(r); else r = ReadRect(); }
+  void Serialize(LOGFONT& lf) {
+    if (IsStoring()) WriteLogFont(lf);
+    else lf = ReadLogFont();
+  }
+  void Serialize(RECT& r) {
+    if (IsStoring()) WriteRect(r);
+    else r = ReadRect();
+  }
 
   // A host path with the relative-path rule: below the archive file's folder it is stored as
   // ".\" + the rest; ".\" paths are made absolute again on reading.
@@ -124,8 +147,8 @@ class CArchive {
   CFile* file_;
   Mode mode_;
   std::vector<uint8_t> buf_;
-  size_t pos_ = 0;   // read position in buf_ (loading)
-  size_t len_ = 0;   // valid bytes in buf_ (loading) or buffered bytes (storing)
+  size_t pos_ = 0;  // read position in buf_ (loading)
+  size_t len_ = 0;  // valid bytes in buf_ (loading) or buffered bytes (storing)
 };
 
 // Array of persistent records: count, then each element's Serialize.

@@ -43,10 +43,8 @@ void PutU32At(CFile& f, uint64_t at, uint32_t v);
 // `what` and the offset.
 class ByteReader {
  public:
-  ByteReader(const uint8_t* data, size_t size, std::string what)
-      : data_(data), size_(size), what_(std::move(what)) {}
-  ByteReader(std::span<const uint8_t> data, std::string what)
-      : ByteReader(data.data(), data.size(), std::move(what)) {}
+  ByteReader(const uint8_t* data, size_t size, std::string what) : data_(data), size_(size), what_(std::move(what)) {}
+  ByteReader(std::span<const uint8_t> data, std::string what) : ByteReader(data.data(), data.size(), std::move(what)) {}
 
   size_t Pos() const { return pos_; }
   size_t Size() const { return size_; }

@@ -10,15 +10,15 @@ namespace kyp {
 
 namespace {
 
-constexpr std::array<const char*, 6> kPredefinedClasses = {"Button", "Edit", "Static", "ListBox", "ScrollBar",
-                                                           "ComboBox"};
+constexpr std::array<const char*, 6> kPredefinedClasses = {"Button",  "Edit",      "Static",
+                                                           "ListBox", "ScrollBar", "ComboBox"};
 
 }  // namespace
 
 uint16_t DialogItem::ClassOrdinal() const {
   if (windowClass.isOrdinal)
     return windowClass.ordinal >= dlgclass::Button && windowClass.ordinal <= dlgclass::ComboBox ? windowClass.ordinal
-                                                                                                 : 0;
+                                                                                                : 0;
   for (size_t i = 0; i < kPredefinedClasses.size(); ++i)
     if (EqualsNoCase(windowClass.Text(), kPredefinedClasses[i])) return static_cast<uint16_t>(dlgclass::Button + i);
   return 0;
@@ -164,8 +164,7 @@ DialogBaseUnits BaseUnitsOf(const DialogTemplate& tmpl) {
 }
 
 PixelRect MapDialogRect(const DialogBaseUnits& u, int left, int top, int right, int bottom) {
-  return PixelRect{MulDiv(left, u.cx, 4), MulDiv(top, u.cy, 8), MulDiv(right, u.cx, 4),
-                   MulDiv(bottom, u.cy, 8)};
+  return PixelRect{MulDiv(left, u.cx, 4), MulDiv(top, u.cy, 8), MulDiv(right, u.cx, 4), MulDiv(bottom, u.cy, 8)};
 }
 
 PixelRect ItemRectPixels(const DialogBaseUnits& u, const DialogItem& item) {

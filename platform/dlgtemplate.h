@@ -23,8 +23,7 @@ constexpr uint32_t DS_SETFONT = 0x40, DS_FIXEDSYS = 0x08, DS_SHELLFONT = DS_SETF
 
 // Predefined control classes of dialog items, by ordinal.
 namespace dlgclass {
-constexpr uint16_t Button = 0x80, Edit = 0x81, Static = 0x82, ListBox = 0x83, ScrollBar = 0x84,
-                   ComboBox = 0x85;
+constexpr uint16_t Button = 0x80, Edit = 0x81, Static = 0x82, ListBox = 0x83, ScrollBar = 0x84, ComboBox = 0x85;
 }  // namespace dlgclass
 
 struct DialogItem {
@@ -32,7 +31,7 @@ struct DialogItem {
   uint32_t exStyle = 0;
   uint32_t style = 0;
   int16_t x = 0, y = 0, cx = 0, cy = 0;  // dialog units
-  uint32_t id = 0;  // 16 bits in DIALOG, 32 bits in DIALOGEX
+  uint32_t id = 0;                       // 16 bits in DIALOG, 32 bits in DIALOGEX
   NameOrOrdinal windowClass;
   NameOrOrdinal title;
   std::vector<uint8_t> creationData;

@@ -55,8 +55,8 @@ class RealDrives : public IDriveInfo {
         bestType = type;
       }
     }
-    if (bestType == "nfs" || bestType == "nfs4" || bestType == "cifs" || bestType == "smb3" ||
-        bestType == "sshfs" || bestType.rfind("fuse.sshfs", 0) == 0)
+    if (bestType == "nfs" || bestType == "nfs4" || bestType == "cifs" || bestType == "smb3" || bestType == "sshfs" ||
+        bestType.rfind("fuse.sshfs", 0) == 0)
       return DriveKind::Remote;
     if (bestType == "iso9660" || bestType == "udf") return DriveKind::CdRom;
     if (bestType == "tmpfs" || bestType == "ramfs") return DriveKind::RamDisk;

@@ -22,12 +22,9 @@ CFile::~CFile() {
 bool CFile::Open(const std::string& path, unsigned flags, int* error) {
   if (fd_ >= 0) Close();
   int oflags = O_CLOEXEC;
-  if (flags & modeReadWrite)
-    oflags |= O_RDWR;
-  else if (flags & modeWrite)
-    oflags |= O_WRONLY;
-  else
-    oflags |= O_RDONLY;
+  if (flags & modeReadWrite) oflags |= O_RDWR;
+  else if (flags & modeWrite) oflags |= O_WRONLY;
+  else oflags |= O_RDONLY;
   if (flags & modeCreate) {
     oflags |= O_CREAT;
     if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
@@ -131,8 +128,7 @@ void CFile::SetLength(uint64_t length) {
 }
 
 void CFile::Flush() {
-  if (fd_ >= 0 && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
-    CFileException::ThrowErrno(errno, path_);
+  if (fd_ >= 0 && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) CFileException::ThrowErrno(errno, path_);
 }
 
 void CFile::ReadExact(void* buffer, size_t n) {
@@ -158,8 +154,7 @@ void CMemFile::Write(const void* buffer, size_t n) {
 }
 
 uint64_t CMemFile::Seek(int64_t offset, SeekPosition from) {
-  int64_t base = from == begin ? 0 : from == current ? static_cast<int64_t>(pos_)
-                                                     : static_cast<int64_t>(data_.size());
+  int64_t base = from == begin ? 0 : from == current ? static_cast<int64_t>(pos_) : static_cast<int64_t>(data_.size());
   const int64_t target = base + offset;
   if (target < 0) throw CFileException(CFileException::badSeek, {});
   pos_ = static_cast<size_t>(target);

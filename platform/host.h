@@ -16,8 +16,7 @@ namespace kyp {
 
 // Message box buttons and icons (flags), and answers.
 namespace mb {
-constexpr unsigned OK = 0x0, OKCANCEL = 0x1, ABORTRETRYIGNORE = 0x2, YESNOCANCEL = 0x3, YESNO = 0x4,
-                   RETRYCANCEL = 0x5;
+constexpr unsigned OK = 0x0, OKCANCEL = 0x1, ABORTRETRYIGNORE = 0x2, YESNOCANCEL = 0x3, YESNO = 0x4, RETRYCANCEL = 0x5;
 constexpr unsigned ICONERROR = 0x10, ICONQUESTION = 0x20, ICONWARNING = 0x30, ICONINFORMATION = 0x40;
 constexpr unsigned DEFBUTTON2 = 0x100;
 constexpr unsigned BUTTONS_MASK = 0xF, ICON_MASK = 0xF0;

@@ -32,9 +32,7 @@ std::string HostTag() {
   return Format("%08x", h);
 }
 
-bool AllDigits(std::string_view s) {
-  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-}
+bool AllDigits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
 
 // Entries of a folder whose names start with `prefix` and that are the user's own (not links).
 // Only those are looked at: a shared temporary folder can hold thousands of others.

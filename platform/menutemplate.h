@@ -13,9 +13,8 @@ namespace kyp {
 
 // Item flags of a standard menu (MF_*) and types/states of an extended menu (MFT_*, MFS_*).
 namespace mf {
-constexpr uint32_t GRAYED = 0x1, DISABLED = 0x2, BITMAP = 0x4, CHECKED = 0x8, POPUP = 0x10,
-                   MENUBARBREAK = 0x20, MENUBREAK = 0x40, END = 0x80, OWNERDRAW = 0x100,
-                   SEPARATOR = 0x800, HELP = 0x4000;
+constexpr uint32_t GRAYED = 0x1, DISABLED = 0x2, BITMAP = 0x4, CHECKED = 0x8, POPUP = 0x10, MENUBARBREAK = 0x20,
+                   MENUBREAK = 0x40, END = 0x80, OWNERDRAW = 0x100, SEPARATOR = 0x800, HELP = 0x4000;
 constexpr uint32_t MFT_RADIOCHECK = 0x200, MFT_RIGHTJUSTIFY = 0x4000, MFT_SEPARATOR = 0x800;
 constexpr uint32_t MFS_GRAYED = 0x3, MFS_CHECKED = 0x8, MFS_HILITE = 0x80, MFS_DEFAULT = 0x1000;
 }  // namespace mf

@@ -50,12 +50,9 @@ bool PeImage::Parse(const uint8_t* data, size_t size, std::string* error) {
   if (!b.Has(oh, std::max<uint32_t>(soh, 2))) return Fail(error, "the optional header is truncated");
   opt_.magic = b.ReadU16();
   uint32_t fixed;
-  if (opt_.magic == kMagicPe32)
-    fixed = 96;
-  else if (opt_.magic == kMagicPe32Plus)
-    fixed = 112;
-  else
-    return Fail(error, "unknown optional header magic " + Format("0x%X", opt_.magic));
+  if (opt_.magic == kMagicPe32) fixed = 96;
+  else if (opt_.magic == kMagicPe32Plus) fixed = 112;
+  else return Fail(error, "unknown optional header magic " + Format("0x%X", opt_.magic));
   if (soh < fixed) return Fail(error, "the optional header is too small");
   b.Skip(2);  // linker version
   opt_.sizeOfCode = b.ReadU32();
@@ -86,8 +83,7 @@ bool PeImage::Parse(const uint8_t* data, size_t size, std::string* error) {
   for (uint32_t i = 0; i < ndirs; ++i) dirs_.push_back({b.ReadU32(), b.ReadU32()});  // a braced list reads in order
 
   if (!IsPowerOfTwo(opt_.fileAlignment)) return Fail(error, "the file alignment is not a power of two");
-  if (!IsPowerOfTwo(opt_.sectionAlignment))
-    return Fail(error, "the section alignment is not a power of two");
+  if (!IsPowerOfTwo(opt_.sectionAlignment)) return Fail(error, "the section alignment is not a power of two");
   if (opt_.sectionAlignment < opt_.fileAlignment)
     return Fail(error, "the section alignment is smaller than the file alignment");
 
@@ -114,8 +110,7 @@ bool PeImage::Parse(const uint8_t* data, size_t size, std::string* error) {
     const uint64_t end = static_cast<uint64_t>(s.virtualAddress) + s.MemorySize();
     if (s.virtualAddress < prevEnd)
       return Fail(error, "section " + std::to_string(i + 1) + " overlaps or precedes the one before");
-    if (end > imageEnd)
-      return Fail(error, "section " + std::to_string(i + 1) + " lies beyond the size of the image");
+    if (end > imageEnd) return Fail(error, "section " + std::to_string(i + 1) + " lies beyond the size of the image");
     prevEnd = end;
     sections_.push_back(std::move(s));
   }
@@ -336,10 +331,8 @@ uint32_t ComputeChecksum(const uint8_t* data, size_t size, size_t checkSumOffset
   uint64_t sum = 0;
   size_t i = 0;
   for (; i + 1 < size; i += 2) {
-    if (i + 1 >= lo && i < hi)
-      sum += byte(i) | (byte(i + 1) << 8);
-    else
-      sum += data[i] | (uint32_t(data[i + 1]) << 8);
+    if (i + 1 >= lo && i < hi) sum += byte(i) | (byte(i + 1) << 8);
+    else sum += data[i] | (uint32_t(data[i + 1]) << 8);
   }
   if (i < size) sum += byte(i);
   while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);

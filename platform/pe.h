@@ -51,7 +51,7 @@ enum ResourceType : uint16_t {
 };
 
 struct DosHeader {
-  uint16_t magic = 0;         // "MZ"
+  uint16_t magic = 0;             // "MZ"
   uint16_t relocTableOffset = 0;  // e_lfarlc, offset 24
   uint32_t newHeaderOffset = 0;   // e_lfanew, offset 60
 };
@@ -108,7 +108,6 @@ struct HeaderOffsets {
   uint32_t dataDirectories = 0;
   uint32_t sectionTable = 0;
 };
-
 
 // One data entry of the resource tree (type / name / language).
 struct ResourceLeaf {
@@ -173,9 +172,7 @@ class PeImage {
   // damaged or not of the three-level form; an image without resources gives true and no leaves.
   bool ReadResources(std::vector<ResourceLeaf>* leaves, std::string* error = nullptr) const;
   // The data of a resource leaf, or null when it does not lie in a section's file data.
-  const uint8_t* ResourceData(const ResourceLeaf& leaf) const {
-    return RvaToPointer(leaf.dataRva, leaf.size);
-  }
+  const uint8_t* ResourceData(const ResourceLeaf& leaf) const { return RvaToPointer(leaf.dataRva, leaf.size); }
 
  private:
   const uint8_t* data_ = nullptr;

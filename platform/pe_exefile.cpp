@@ -93,9 +93,7 @@ int64_t CPeFile::RvaToOffset(uint32_t rva) const {
   return off ? int64_t(*off) : -1;
 }
 
-const uint8_t* CPeFile::RvaToPointer(uint32_t rva) const {
-  return parsed_ ? image_.RvaToPointer(rva, 1) : nullptr;
-}
+const uint8_t* CPeFile::RvaToPointer(uint32_t rva) const { return parsed_ ? image_.RvaToPointer(rva, 1) : nullptr; }
 
 const uint8_t* CPeFile::GetDataDirectory(int index) const {
   if (!parsed_ || index < 0 || index >= pe::kNumDirectories) return nullptr;
@@ -108,8 +106,7 @@ void CPeFile::GetImportedDlls(std::vector<std::string>& names, bool skipCore) co
   std::vector<std::string> found;
   image_.ImportedDlls(&found);
   for (auto& n : found) {
-    if (skipCore && (EqualsNoCase(n, "kernel32.dll") || EqualsNoCase(n, "user32.dll") ||
-                     EqualsNoCase(n, "gdi32.dll")))
+    if (skipCore && (EqualsNoCase(n, "kernel32.dll") || EqualsNoCase(n, "user32.dll") || EqualsNoCase(n, "gdi32.dll")))
       continue;
     names.push_back(std::move(n));
   }

@@ -98,7 +98,8 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources
     return !id->isOrdinal ? (0x80000000u | strings.at(id->name)) : id->ordinal;
   };
   auto countNamed = [](const auto& nodes) {
-    return static_cast<size_t>(std::count_if(nodes.begin(), nodes.end(), [](const auto& n) { return !n.id->isOrdinal; }));
+    return static_cast<size_t>(
+        std::count_if(nodes.begin(), nodes.end(), [](const auto& n) { return !n.id->isOrdinal; }));
   };
   for (const auto& [text, at] : strings) {
     PutU16(p + at, static_cast<uint16_t>(text.size()));

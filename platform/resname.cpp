@@ -20,9 +20,7 @@ NameOrOrdinal NameOrOrdinal::Name(std::string_view utf8) { return Name(Utf8ToUtf
 
 std::string NameOrOrdinal::Text() const { return isOrdinal ? std::string() : Utf16ToUtf8(name); }
 
-std::string NameOrOrdinal::ToString() const {
-  return isOrdinal ? "#" + std::to_string(ordinal) : Utf16ToUtf8(name);
-}
+std::string NameOrOrdinal::ToString() const { return isOrdinal ? "#" + std::to_string(ordinal) : Utf16ToUtf8(name); }
 
 int CompareResourceNames(const NameOrOrdinal& a, const NameOrOrdinal& b) {
   if (a.isOrdinal != b.isOrdinal) return a.isOrdinal ? 1 : -1;

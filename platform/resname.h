@@ -30,8 +30,6 @@ struct NameOrOrdinal {
 // The order and equality Windows uses for resource types and names: texts first, compared without
 // regard to case unit by unit, then ordinals ascending. Lookups in a resource tree use this.
 int CompareResourceNames(const NameOrOrdinal& a, const NameOrOrdinal& b);
-inline bool SameResourceName(const NameOrOrdinal& a, const NameOrOrdinal& b) {
-  return CompareResourceNames(a, b) == 0;
-}
+inline bool SameResourceName(const NameOrOrdinal& a, const NameOrOrdinal& b) { return CompareResourceNames(a, b) == 0; }
 
 }  // namespace kyp

@@ -24,9 +24,7 @@ void ResourceRegistry::AddString(Program program, uint32_t id, std::string utf8)
   strings_[static_cast<int>(program)][id] = std::move(utf8);
 }
 
-void ResourceRegistry::RemoveString(Program program, uint32_t id) {
-  strings_[static_cast<int>(program)].erase(id);
-}
+void ResourceRegistry::RemoveString(Program program, uint32_t id) { strings_[static_cast<int>(program)].erase(id); }
 
 const std::string* ResourceRegistry::FindString(Program program, uint32_t id) const {
   const auto& table = strings_[static_cast<int>(program)];

@@ -14,8 +14,8 @@ enum class Program { Kyp = 0, Fennick = 1 };
 
 // Windows resource type numbers used by the programs.
 namespace rt {
-constexpr uint16_t Cursor = 1, Bitmap = 2, Icon = 3, Menu = 4, Dialog = 5, String = 6,
-                   Accelerator = 9, RcData = 10, GroupIcon = 14, Version = 16, Manifest = 24;
+constexpr uint16_t Cursor = 1, Bitmap = 2, Icon = 3, Menu = 4, Dialog = 5, String = 6, Accelerator = 9, RcData = 10,
+                   GroupIcon = 14, Version = 16, Manifest = 24;
 }  // namespace rt
 
 struct ResourceKey {

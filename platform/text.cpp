@@ -23,7 +23,8 @@ namespace {
 bool Convert(const char* to, const char* from, std::string_view in, std::string& out, bool strict,
              std::string_view replacement, size_t badUnit) {
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw cCustomException(std::string("iconv: no converter ") + from + " -> " + to);
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    throw cCustomException(std::string("iconv: no converter ") + from + " -> " + to);
   out.clear();
   std::vector<char> buf(in.size() * 4 + 16);
   char* src = const_cast<char*>(in.data());
@@ -126,11 +127,19 @@ namespace {
 size_t DecodeOne(std::string_view s, size_t i, char32_t& cp) {
   const unsigned char c = static_cast<unsigned char>(s[i]);
   size_t n;
-  if (c < 0x80) { cp = c; return 1; }
-  else if ((c & 0xE0) == 0xC0 && c >= 0xC2) { cp = c & 0x1F; n = 2; }
-  else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
-  else if ((c & 0xF8) == 0xF0 && c <= 0xF4) { cp = c & 0x07; n = 4; }
-  else return 0;
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  } else if ((c & 0xE0) == 0xC0 && c >= 0xC2) {
+    cp = c & 0x1F;
+    n = 2;
+  } else if ((c & 0xF0) == 0xE0) {
+    cp = c & 0x0F;
+    n = 3;
+  } else if ((c & 0xF8) == 0xF0 && c <= 0xF4) {
+    cp = c & 0x07;
+    n = 4;
+  } else return 0;
   if (i + n > s.size()) return 0;
   for (size_t k = 1; k < n; ++k) {
     const unsigned char t = static_cast<unsigned char>(s[i + k]);
@@ -234,17 +243,17 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 
 char32_t FoldCase(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;               // Latin-1
-  if (c >= 0x100 && c <= 0x17F) {                                           // Latin Extended-A
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;  // Latin-1
+  if (c >= 0x100 && c <= 0x17F) {                            // Latin Extended-A
     if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
     if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
     return (c & 1) ? c : c + 1;
   }
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;                // Greek
-  if (c >= 0x410 && c <= 0x42F) return c + 32;                              // Cyrillic
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek
+  if (c >= 0x410 && c <= 0x42F) return c + 32;                // Cyrillic
   if (c >= 0x400 && c <= 0x40F) return c + 80;
-  if (c >= 0x2160 && c <= 0x216F) return c + 16;                            // Roman numerals
-  if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;                            // full-width A-Z
+  if (c >= 0x2160 && c <= 0x216F) return c + 16;  // Roman numerals
+  if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;  // full-width A-Z
   return c;
 }
 
@@ -307,9 +316,7 @@ bool PrefixMatch(std::string_view text, std::string_view prefix, size_t* bytes) 
 }
 }  // namespace
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return PrefixMatch(text, prefix, nullptr);
-}
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) { return PrefixMatch(text, prefix, nullptr); }
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   // ASCII ends compare without converting (a byte below 0x80 is a whole character; others may
@@ -320,7 +327,8 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   if (ascii(suffix) && suffix.size() <= text.size() && ascii(text.substr(text.size() - suffix.size()))) {
     const std::string_view end = text.substr(text.size() - suffix.size());
     for (size_t i = 0; i < suffix.size(); ++i)
-      if (FoldAscii(static_cast<unsigned char>(end[i])) != FoldAscii(static_cast<unsigned char>(suffix[i]))) return false;
+      if (FoldAscii(static_cast<unsigned char>(end[i])) != FoldAscii(static_cast<unsigned char>(suffix[i])))
+        return false;
     return true;
   }
   const std::u32string t = Utf8ToUtf32(text), s = Utf8ToUtf32(suffix);

@@ -3,8 +3,7 @@
 #include "stub_markers.h"
 
 /* The data marker; the builder stores the program's length in the u32 behind it. */
-__attribute__((used)) static const unsigned char kDataMarker[10] = {
-    STUB_MARKER_BYTES(STUB_DATA_MARKER_TAG, 0u)};
+__attribute__((used)) static const unsigned char kDataMarker[10] = {STUB_MARKER_BYTES(STUB_DATA_MARKER_TAG, 0u)};
 
 /* The key marker with the applier's integrity-key value. */
 __attribute__((used)) static const unsigned char kKeyMarker[10] = {

@@ -14,7 +14,7 @@
 #define KYP_STUBS_STUB_MARKERS_H
 
 #define STUB_MARKER_LEAD_BYTE 0x77u
-#define STUB_MARKER_SIZE 6u
+#define STUB_MARKER_SIZE      6u
 
 /* "gT)H" */
 #define STUB_DATA_MARKER_TAG 0x48295467u
@@ -25,9 +25,8 @@
 
 /* The 6 marker bytes followed by the u32 value, as a byte initializer. */
 #define STUB_BYTE(v, n) ((unsigned char)(((v) >> (8 * (n))) & 0xFFu))
-#define STUB_MARKER_BYTES(tag, value)                                                   \
-  STUB_MARKER_LEAD_BYTE, STUB_MARKER_LEAD_BYTE, STUB_BYTE(tag, 0), STUB_BYTE(tag, 1),   \
-      STUB_BYTE(tag, 2), STUB_BYTE(tag, 3), STUB_BYTE(value, 0), STUB_BYTE(value, 1),   \
-      STUB_BYTE(value, 2), STUB_BYTE(value, 3)
+#define STUB_MARKER_BYTES(tag, value)                                                                    \
+  STUB_MARKER_LEAD_BYTE, STUB_MARKER_LEAD_BYTE, STUB_BYTE(tag, 0), STUB_BYTE(tag, 1), STUB_BYTE(tag, 2), \
+      STUB_BYTE(tag, 3), STUB_BYTE(value, 0), STUB_BYTE(value, 1), STUB_BYTE(value, 2), STUB_BYTE(value, 3)
 
 #endif

@@ -3,8 +3,7 @@
 #include "stub_markers.h"
 
 /* The data marker; the builder stores the program's length in the u32 behind it. */
-__attribute__((used)) static const unsigned char kDataMarker[10] = {
-    STUB_MARKER_BYTES(STUB_DATA_MARKER_TAG, 0u)};
+__attribute__((used)) static const unsigned char kDataMarker[10] = {STUB_MARKER_BYTES(STUB_DATA_MARKER_TAG, 0u)};
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show) {
   (void)instance;

@@ -42,8 +42,7 @@ class NullReport : public kyp::IBuildReport {
 
 using kypbench::Clock;
 
-kyp::CDataArray ProjectOf(const std::vector<std::string>& folders, const std::string& output,
-                          uint32_t compression) {
+kyp::CDataArray ProjectOf(const std::vector<std::string>& folders, const std::string& output, uint32_t compression) {
   kyp::CDataArray project;
   project.versions.clear();
   for (const std::string& folder : folders) {
@@ -92,8 +91,7 @@ int Rescan(const std::string& path) {
   Clock clock;
   kyp::CDataArray project;
   const size_t added = LoadAndRescan(path, project);
-  std::printf("{\"added\": %zu, \"rescan_seconds\": %.3f, \"rescan_cpu\": %.3f}\n", added, clock.Wall(),
-              clock.Cpu());
+  std::printf("{\"added\": %zu, \"rescan_seconds\": %.3f, \"rescan_cpu\": %.3f}\n", added, clock.Wall(), clock.Cpu());
   return 0;
 }
 
@@ -151,10 +149,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (engineOnly) {
-    std::printf("{\"files\": %zu, \"load_rescan_seconds\": %.3f, \"build_seconds\": %.3f, \"build_cpu\": %.3f, "
-                "\"installer\": %llu}\n",
-                project.versions[0].fileGroups[0].items.size(), loadSeconds, buildSeconds, buildCpu,
-                static_cast<unsigned long long>(builder.installerSize()));
+    std::printf(
+        "{\"files\": %zu, \"load_rescan_seconds\": %.3f, \"build_seconds\": %.3f, \"build_cpu\": %.3f, "
+        "\"installer\": %llu}\n",
+        project.versions[0].fileGroups[0].items.size(), loadSeconds, buildSeconds, buildCpu,
+        static_cast<unsigned long long>(builder.installerSize()));
     return 0;
   }
 

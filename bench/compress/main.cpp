@@ -52,23 +52,23 @@ int main(int argc, char** argv) {
 
   Totals modes[2];  // best, fast
   try {
-  for (int fast = 0; fast < 2; ++fast) {
-    Totals& t = modes[fast];
-    for (const auto& path : files) {
-      kyp::CFile in(path, kyp::CFile::modeRead);
-      TagFile out;
-      const double start = CpuSeconds();
-      const int rc = kyp::CompressBest(out, in, kyp::kWholeInput, nullptr, nullptr, fast != 0);
-      t.seconds += CpuSeconds() - start;
-      if (rc != kyp::kCompressOk) {
-        std::fprintf(stderr, "%s: code %d\n", path.c_str(), rc);
-        return 1;
+    for (int fast = 0; fast < 2; ++fast) {
+      Totals& t = modes[fast];
+      for (const auto& path : files) {
+        kyp::CFile in(path, kyp::CFile::modeRead);
+        TagFile out;
+        const double start = CpuSeconds();
+        const int rc = kyp::CompressBest(out, in, kyp::kWholeInput, nullptr, nullptr, fast != 0);
+        t.seconds += CpuSeconds() - start;
+        if (rc != kyp::kCompressOk) {
+          std::fprintf(stderr, "%s: code %d\n", path.c_str(), rc);
+          return 1;
+        }
+        t.in += in.GetLength();
+        t.out += out.size();
+        (out.tag == kyp::kTagZlib ? t.zlibFiles : t.bzipFiles)++;
       }
-      t.in += in.GetLength();
-      t.out += out.size();
-      (out.tag == kyp::kTagZlib ? t.zlibFiles : t.bzipFiles)++;
     }
-  }
   } catch (const kyp::CException& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
@@ -76,12 +76,12 @@ int main(int argc, char** argv) {
   std::printf("{\"files\": %zu", files.size());
   const char* names[2] = {"best", "fast"};
   for (int m = 0; m < 2; ++m)
-    std::printf(", \"%s\": {\"in\": %llu, \"out\": %llu, \"seconds\": %.3f, \"zlib_files\": %llu, "
-                "\"bzip2_files\": %llu}",
-                names[m], static_cast<unsigned long long>(modes[m].in),
-                static_cast<unsigned long long>(modes[m].out), modes[m].seconds,
-                static_cast<unsigned long long>(modes[m].zlibFiles),
-                static_cast<unsigned long long>(modes[m].bzipFiles));
+    std::printf(
+        ", \"%s\": {\"in\": %llu, \"out\": %llu, \"seconds\": %.3f, \"zlib_files\": %llu, "
+        "\"bzip2_files\": %llu}",
+        names[m], static_cast<unsigned long long>(modes[m].in), static_cast<unsigned long long>(modes[m].out),
+        modes[m].seconds, static_cast<unsigned long long>(modes[m].zlibFiles),
+        static_cast<unsigned long long>(modes[m].bzipFiles));
   std::printf("}\n");
   return 0;
 }

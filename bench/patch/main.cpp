@@ -14,12 +14,12 @@
 #include "bench/common/clock.h"
 #include "patch/engine/patchbuilder.h"
 #include "patch/engine/patchdata.h"
+#include "patch/stubs/fennick_stubs.h"
+#include "platform/drives.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/host.h"
 #include "platform/resources.h"
-#include "platform/drives.h"
-#include "patch/stubs/fennick_stubs.h"
 #include "resources/registration.h"
 
 namespace fs = std::filesystem;
@@ -224,18 +224,19 @@ int main(int argc, char** argv) {
   std::sort(slowest.begin(), slowest.end(), [](const auto& a, const auto& b) { return a.wall > b.wall; });
   slowest.resize(std::min<size_t>(slowest.size(), 5));
 
-  std::printf("{\"files\": %zu, \"added\": %u, \"removed\": %u, \"updated\": %u, \"unchanged\": %u, "
-              "\"entries\": %u, \"input\": %llu, \"patch_size\": %llu, \"file_size\": %llu, \"applier\": %llu, "
-              "\"fixed_part\": %llu, "
-              "\"scan_seconds\": %.3f, \"seconds\": %.3f, \"cpu\": %.3f, \"update_cpu\": %.3f, \"add_cpu\": %.3f, "
-              "\"update_packed\": %llu, \"add_packed\": %llu, "
-              "\"progress_updates\": %llu, \"slowest\": [",
-              settings.files.size(), added, removed, updated, unchanged, builder.EntriesWritten(),
-              static_cast<unsigned long long>(input), static_cast<unsigned long long>(builder.PatchSize()),
-              static_cast<unsigned long long>(fs::file_size(settings.outputFile)),
-              static_cast<unsigned long long>(applierSize), static_cast<unsigned long long>(fixedPart), scanSeconds, wall, cpu, deltaCpu, wholeCpu,
-              static_cast<unsigned long long>(updatePacked), static_cast<unsigned long long>(addPacked),
-              static_cast<unsigned long long>(host.updates));
+  std::printf(
+      "{\"files\": %zu, \"added\": %u, \"removed\": %u, \"updated\": %u, \"unchanged\": %u, "
+      "\"entries\": %u, \"input\": %llu, \"patch_size\": %llu, \"file_size\": %llu, \"applier\": %llu, "
+      "\"fixed_part\": %llu, "
+      "\"scan_seconds\": %.3f, \"seconds\": %.3f, \"cpu\": %.3f, \"update_cpu\": %.3f, \"add_cpu\": %.3f, "
+      "\"update_packed\": %llu, \"add_packed\": %llu, "
+      "\"progress_updates\": %llu, \"slowest\": [",
+      settings.files.size(), added, removed, updated, unchanged, builder.EntriesWritten(),
+      static_cast<unsigned long long>(input), static_cast<unsigned long long>(builder.PatchSize()),
+      static_cast<unsigned long long>(fs::file_size(settings.outputFile)), static_cast<unsigned long long>(applierSize),
+      static_cast<unsigned long long>(fixedPart), scanSeconds, wall, cpu, deltaCpu, wholeCpu,
+      static_cast<unsigned long long>(updatePacked), static_cast<unsigned long long>(addPacked),
+      static_cast<unsigned long long>(host.updates));
   for (size_t i = 0; i < slowest.size(); ++i)
     std::printf("%s{\"name\": %s, \"action\": %u, \"size\": %llu, \"packed\": %llu, \"seconds\": %.3f, \"cpu\": %.3f}",
                 i ? ", " : "", Json(slowest[i].name).c_str(), slowest[i].action,

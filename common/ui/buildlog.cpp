@@ -85,10 +85,8 @@ bool CBuildLog::AddRow(const QString& text) {
   }
   pending_.push_back(row);
   lastRow_ = list_->topLevelItemCount() + static_cast<int>(pending_.size()) - 1;
-  if (!running_ || sinceFlush_.elapsed() >= kFlushInterval)
-    Flush();
-  else if (!timer_.isActive())
-    timer_.start();
+  if (!running_ || sinceFlush_.elapsed() >= kFlushInterval) Flush();
+  else if (!timer_.isActive()) timer_.start();
   return true;
 }
 

@@ -26,9 +26,7 @@ CBuildPageBase::CBuildPageBase(Program program, uint32_t idd, CSheet* sheet, Res
 
 CBuildPageBase::~CBuildPageBase() = default;
 
-QTreeWidget* CBuildPageBase::Log() const {
-  return Controls().ItemAs<QTreeWidget>(resources_.log);
-}
+QTreeWidget* CBuildPageBase::Log() const { return Controls().ItemAs<QTreeWidget>(resources_.log); }
 
 bool CBuildPageBase::OnInitPage() {
   QTreeWidget* log = Log();

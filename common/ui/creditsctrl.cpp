@@ -146,9 +146,18 @@ QFont CCreditsCtrl::FontOf(Kind kind) const {
   int height = heights_[3];
   int weight = 100;
   switch (kind) {
-    case kMainTitle: height = heights_[0]; weight = 700; break;
-    case kGroupTitle: height = heights_[1]; weight = 100; break;
-    case kSectionTitle: height = heights_[2]; weight = 400; break;
+    case kMainTitle:
+      height = heights_[0];
+      weight = 700;
+      break;
+    case kGroupTitle:
+      height = heights_[1];
+      weight = 100;
+      break;
+    case kSectionTitle:
+      height = heights_[2];
+      weight = 400;
+      break;
     default: break;
   }
   f.setWeight(weight >= 700 ? QFont::Bold : weight >= 400 ? QFont::Normal : QFont::Thin);
@@ -206,12 +215,15 @@ void CCreditsCtrl::BeginLine() {
     // A missing picture shows nothing: the next line follows at the next step.
     lineHeight_ = picture_.isNull() ? 1 : std::max(1, picture_.height());
   } else {
-    lineHeight_ = std::max(1, heights_[kind == kMainTitle ? 0 : kind == kGroupTitle ? 1 : kind == kSectionTitle ? 2 : 3]);
+    lineHeight_ = std::max(1, heights_[kind == kMainTitle      ? 0
+                                       : kind == kGroupTitle   ? 1
+                                       : kind == kSectionTitle ? 2
+                                                               : 3]);
   }
 }
 
 void CCreditsCtrl::DrawLine(QPainter& p, const std::string& line, Kind kind, const QRect& column, int top,
-                           const QImage& picture) const {
+                            const QImage& picture) const {
   if (kind == kPicture) {
     if (picture.isNull()) return;
     p.drawImage(QPoint(column.left() + (column.width() - picture.width()) / 2, top), picture);

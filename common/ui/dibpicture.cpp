@@ -66,7 +66,12 @@ DibInfo ParseDib(const std::vector<uint8_t>& d) {
   info.topDown = height < 0;
   info.height = height < 0 ? -height : height;
   switch (info.bitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
     default: Damaged(IDS_DIB_BAD_BIT_COUNT);
   }
   if (compression != 0) Damaged(IDS_DIB_COMPRESSED);

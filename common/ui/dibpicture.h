@@ -33,15 +33,15 @@ struct LogPalette {
 // (BITMAPINFOHEADER, colour table, bits) or a .bmp file (with the 14-byte file header).
 struct DibInfo {
   int32_t width = 0;
-  int32_t height = 0;        // rows, always positive
+  int32_t height = 0;  // rows, always positive
   bool topDown = false;
   uint16_t bitCount = 0;
   uint32_t colorsUsed = 0;
-  size_t headerOffset = 0;   // where the BITMAPINFOHEADER starts
-  size_t tableOffset = 0;    // colour table
+  size_t headerOffset = 0;  // where the BITMAPINFOHEADER starts
+  size_t tableOffset = 0;   // colour table
   size_t tableEntries = 0;
-  size_t bitsOffset = 0;     // pixel bits
-  size_t stride = 0;         // bytes per row (rounded up to 4)
+  size_t bitsOffset = 0;  // pixel bits
+  size_t stride = 0;      // bytes per row (rounded up to 4)
 };
 
 // Checks the headers of a DIB against its size. Raises cCustomException with a clear message when

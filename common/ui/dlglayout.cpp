@@ -1,6 +1,5 @@
 #include "common/ui/dlglayout.h"
 
-
 #include "platform/file.h"
 #include "platform/resources.h"
 #include "platform/ui/prompts.h"

@@ -47,8 +47,8 @@ void CIniSourceDlg::OnOK() {
   accept();
 }
 
-CRegSourceDlg::CRegSourceDlg(Program program, uint32_t idd, std::vector<std::string> roots, int r,
-                             const std::string& k, const std::string& v, QWidget* parent)
+CRegSourceDlg::CRegSourceDlg(Program program, uint32_t idd, std::vector<std::string> roots, int r, const std::string& k,
+                             const std::string& v, QWidget* parent)
     : TemplateDialog(program, idd, parent), root(r), key(k), value(v), idd_(idd), roots_(std::move(roots)) {}
 
 void CRegSourceDlg::OnInitDialog() {

@@ -1,8 +1,8 @@
 #include "common/ui/runnerpref.h"
 
+#include "platform/launcher.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
-#include "platform/launcher.h"
 #include "platform/text.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/prompts.h"
@@ -33,7 +33,8 @@ bool BrowseRunner(QWidget* parent, std::string& runner) {
   o.filter = ResString(IDS_RUNNER_FILTER);
   o.mustExist = true;
   std::string current = runner;
-  if (!current.empty() && current.find('/') == std::string::npos) current = FindOnPath(current.substr(0, current.find(' ')));
+  if (!current.empty() && current.find('/') == std::string::npos)
+    current = FindOnPath(current.substr(0, current.find(' ')));
   o.initialFolder = current.empty() ? "/usr/bin" : hostpath::Folder(current);
   std::string chosen;
   if (!Prompts().OpenFile(parent, o, chosen)) return false;

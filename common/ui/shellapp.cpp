@@ -9,9 +9,9 @@
 #include "common/ui/runnerpref.h"
 #include "common/ui/shellframe.h"
 #include "platform/host.h"
+#include "platform/leftovers.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
-#include "platform/leftovers.h"
 #include "platform/signals.h"
 #include "platform/tempfiles.h"
 #include "platform/text.h"
@@ -89,7 +89,8 @@ bool CShellApp::CreateShellWindow(WindowParts parts) {
   docManager_->SetFileTypes(std::move(parts.fileTypes));
   BindCommands();
   // Every long operation (an opening, a re-read, a comparison, a build) holds the commands.
-  QObject::connect(&InputHold::Instance(), &InputHold::busyChanged, frame_.get(), [this](bool busy) { LockWindow(busy); });
+  QObject::connect(&InputHold::Instance(), &InputHold::busyChanged, frame_.get(),
+                   [this](bool busy) { LockWindow(busy); });
   if (!doc_->OnNewDocument()) return false;
   doc_->onTitleChanged();
   return true;

@@ -17,10 +17,12 @@ namespace {
 // Rows that open a dialog get no in-place editor: the view's request opens the dialog.
 class DialogRowsDelegate : public InPlaceEditDelegate {
  public:
-  DialogRowsDelegate(QTreeWidget* list, DialogRows rows) : InPlaceEditDelegate(list), list_(list), rows_(std::move(rows)) {}
+  DialogRowsDelegate(QTreeWidget* list, DialogRows rows)
+      : InPlaceEditDelegate(list), list_(list), rows_(std::move(rows)) {}
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (!rows_.inDialog || !rows_.inDialog(index.row())) return InPlaceEditDelegate::createEditor(parent, option, index);
+    if (!rows_.inDialog || !rows_.inDialog(index.row()))
+      return InPlaceEditDelegate::createEditor(parent, option, index);
     QTimer::singleShot(0, list_, [list = QPointer<QTreeWidget>(list_), open = rows_.openDialog, row = index.row()] {
       if (list && open) open(row);
     });
@@ -34,7 +36,8 @@ class DialogRowsDelegate : public InPlaceEditDelegate {
 
 void WatchEdits(QTreeWidget* list, std::function<void(int, std::optional<std::string>)> done,
                 std::function<void(int)> began, DialogRows dialogRows) {
-  auto* delegate = dialogRows.inDialog ? new DialogRowsDelegate(list, std::move(dialogRows)) : new InPlaceEditDelegate(list);
+  auto* delegate =
+      dialogRows.inDialog ? new DialogRowsDelegate(list, std::move(dialogRows)) : new InPlaceEditDelegate(list);
   if (began) delegate->onBegin = [began](QLineEdit*, int row) { began(row); };
   delegate->onEnd = [done](int row, const std::optional<std::string>& text) {
     if (row >= 0) done(row, text);
@@ -62,9 +65,8 @@ void StartLabelEdit(QTreeWidget* list, int row) {
   list->editItem(item, 0);
 }
 
-void SetUpWizardTextList(QTreeWidget* list, QObject* filter,
-                         std::function<void(int, std::optional<std::string>)> done, std::function<void(int)> began,
-                         DialogRows dialogRows) {
+void SetUpWizardTextList(QTreeWidget* list, QObject* filter, std::function<void(int, std::optional<std::string>)> done,
+                         std::function<void(int)> began, DialogRows dialogRows) {
   OneColumn(list, IDS_TEXTS_COL_TEXT, 2 * list->contentsRect().width());
   list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
                         QAbstractItemView::EditKeyPressed);

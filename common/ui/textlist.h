@@ -31,9 +31,8 @@ struct DialogRows {
   std::function<bool(int row)> inDialog;
   std::function<void(int row)> openDialog;
 };
-void SetUpWizardTextList(QTreeWidget* list, QObject* filter,
-                         std::function<void(int, std::optional<std::string>)> done, std::function<void(int)> began,
-                         DialogRows dialogRows = {});
+void SetUpWizardTextList(QTreeWidget* list, QObject* filter, std::function<void(int, std::optional<std::string>)> done,
+                         std::function<void(int)> began, DialogRows dialogRows = {});
 // A row holding the text, editable in place.
 QTreeWidgetItem* EditableRow(const std::string& text);
 // The selected rows' indexes in list order.

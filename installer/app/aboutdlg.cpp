@@ -1,18 +1,18 @@
 #include "installer/app/aboutdlg.h"
 
 #include <QBuffer>
-#include <algorithm>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/ui/dibpicture.h"
 #include "platform/exceptions.h"
+#include "platform/launcher.h"
 #include "platform/resimage.h"
 #include "platform/resources.h"
-#include "platform/launcher.h"
 #include "platform/text.h"
 #include "platform/ui/help.h"
 #include "platform/ui/modal.h"
@@ -81,7 +81,8 @@ void CAboutDlg::OnInitDialog() {
 
 void CAboutDlg::Tick() {
   --scroll_;
-  if (QWidget* frame = Controls().Item(IDC_ABOUT_CREDITS)) update(QRect(frame->mapTo(this, QPoint(0, 0)), frame->size()));
+  if (QWidget* frame = Controls().Item(IDC_ABOUT_CREDITS))
+    update(QRect(frame->mapTo(this, QPoint(0, 0)), frame->size()));
 }
 
 std::string CAboutDlg::LinkCaption() {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "common/ui/buildlog.h"
+#include "common/ui/runnerpref.h"
 #include "installer/app/aboutdlg.h"
 #include "installer/app/buildengine.h"
 #include "installer/app/buildpage.h"
@@ -23,9 +24,9 @@
 #include "installer/app/view.h"
 #include "installer/model/version.h"
 #include "platform/host.h"
+#include "platform/launcher.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
-#include "platform/launcher.h"
 #include "platform/tempfiles.h"
 #include "platform/text.h"
 #include "platform/ui/docview.h"
@@ -33,7 +34,6 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/qthost.h"
-#include "common/ui/runnerpref.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
@@ -51,9 +51,9 @@ std::string ProjectFileFilter() {
 }
 
 bool RegisterFileType(const std::string& programPath) {
-  return ui::RegisterFileType(programPath, {"application/x-kestrany-project", "Kestrany Pro Project", ResString(IDS_PROJECT_FILE_TYPE),
-                                            "*.kpj", "kestrany-pro", "kestrany-pro", "Marbelund Kestrany Pro",
-                                            "Installer builder", ProgramIcon()});
+  return ui::RegisterFileType(
+      programPath, {"application/x-kestrany-project", "Kestrany Pro Project", ResString(IDS_PROJECT_FILE_TYPE), "*.kpj",
+                    "kestrany-pro", "kestrany-pro", "Marbelund Kestrany Pro", "Installer builder", ProgramIcon()});
 }
 
 CKSBApp::CKSBApp() = default;
@@ -96,12 +96,14 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
 
   auto doc = std::make_unique<CKSBDoc>();
   doc->SetDefaultTitle("Install");
-  WindowParts parts{std::move(doc), std::make_unique<CMainFrame>(&profile, host_.get()),
+  WindowParts parts{std::move(doc),
+                    std::make_unique<CMainFrame>(&profile, host_.get()),
                     [this](ui::CShellFrame* frame) {
                       view_ = new CKSBView(Doc(), frame);
                       return view_;
                     },
-                    ProgramIcon(), {ProjectFileFilter(), "kpj"}};
+                    ProgramIcon(),
+                    {ProjectFileFilter(), "kpj"}};
   if (!CreateShellWindow(std::move(parts))) {
     exitCode = 1;
     return false;
@@ -112,7 +114,8 @@ bool CKSBApp::InitInstance(const std::vector<std::string>& args) {
 
   if (!cmd_.projectFile.empty()) {
     const std::string project = hostpath::Absolute(cmd_.projectFile);
-    if (cmd_.build) Doc()->BuildOnceOpened(cmd_.outputFile.empty() ? std::string() : hostpath::Absolute(cmd_.outputFile));
+    if (cmd_.build)
+      Doc()->BuildOnceOpened(cmd_.outputFile.empty() ? std::string() : hostpath::Absolute(cmd_.outputFile));
     const bool opened = OpenDocumentFile(project);
     if (opened && cmd_.build) {
       buildPending_ = true;

@@ -32,8 +32,8 @@ struct MergeResult {
   bool keysAdded = false;        // uninstall keys appended
 };
 // Adds each value to the version: a value with the same key and value name (without regard to
-// case) stays, flags included, and takes the new data when it differs; any other is appended. Each value's root and first key component is
-// added to the keys the uninstaller deletes, once.
+// case) stays, flags included, and takes the new data when it differs; any other is appended. Each value's root and
+// first key component is added to the keys the uninstaller deletes, once.
 MergeResult MergeRegistryOps(CData& version, const CRegInfoArray& ops);
 
 class CFileAssocDlg : public ui::TemplateDialog {

@@ -31,8 +31,13 @@ bool OutputPref(const char* key, int def) { return AppProfile().GetInt("Output",
 
 CBuildPage::CBuildPage(CKSBSheet* sheet)
     : ui::CBuildPageBase(Program::Kyp, IDD_PAGE_BUILD, sheet,
-                         {IDC_BUILD_BUILD, IDC_BUILD_LOG, {IDS_COL_FILE, IDS_COL_PACKED, IDS_COL_SIZE, IDS_COL_RATIO},
-                          IDR_PAGE_MENUS, kOutputPopup, ID_BUILD_CLEAR_OUTPUT, IDS_EXE_FILTER}),
+                         {IDC_BUILD_BUILD,
+                          IDC_BUILD_LOG,
+                          {IDS_COL_FILE, IDS_COL_PACKED, IDS_COL_SIZE, IDS_COL_RATIO},
+                          IDR_PAGE_MENUS,
+                          kOutputPopup,
+                          ID_BUILD_CLEAR_OUTPUT,
+                          IDS_EXE_FILTER}),
       owner_(sheet) {}
 
 CBuildPage::~CBuildPage() = default;
@@ -40,7 +45,8 @@ CBuildPage::~CBuildPage() = default;
 bool CBuildPage::OnInitPage() {
   CBuildPageBase::OnInitPage();
   if (auto* combo = Controls().ItemAs<QComboBox>(IDC_BUILD_COMPRESSION)) {
-    for (uint32_t id : {IDS_COMPRESSION_FAST, IDS_COMPRESSION_NORMAL, IDS_COMPRESSION_MAX}) combo->addItem(QString::fromStdString(ResString(id)));
+    for (uint32_t id : {IDS_COMPRESSION_FAST, IDS_COMPRESSION_NORMAL, IDS_COMPRESSION_MAX})
+      combo->addItem(QString::fromStdString(ResString(id)));
   }
   return true;
 }
@@ -68,7 +74,8 @@ void CBuildPage::UpdateFromData() {
     ApplyColumnWidths();
     Controls().SetText(IDC_BUILD_PART_SIZE, std::to_string(p->partSize));
     Controls().SetCheck(IDC_BUILD_SEPARATE, (p->generalFlags & genflag::kSeparateParts) ? 1 : 0);
-    if (auto* combo = Controls().ItemAs<QComboBox>(IDC_BUILD_COMPRESSION)) combo->setCurrentIndex(IndexOfMode(p->compression));
+    if (auto* combo = Controls().ItemAs<QComboBox>(IDC_BUILD_COMPRESSION))
+      combo->setCurrentIndex(IndexOfMode(p->compression));
     filling_ = false;
   }
   UpdateEnables();

@@ -6,9 +6,12 @@ void CKSBCommandLineInfo::ParseParam(const std::string& text, bool isSwitch, boo
   if (isSwitch) {
     if (text.empty()) return;
     switch (text[0]) {
-      case 'B': case 'b': build = true; break;
-      case 'O': case 'o': expectOutput = true; break;
-      case 'Z': case 'z': noRescan = true; break;
+      case 'B':
+      case 'b': build = true; break;
+      case 'O':
+      case 'o': expectOutput = true; break;
+      case 'Z':
+      case 'z': noRescan = true; break;
       default: break;
     }
     return;

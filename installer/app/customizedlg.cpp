@@ -1,12 +1,11 @@
 #include "installer/app/customizedlg.h"
 
-#include <QKeyEvent>
-
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -188,13 +187,15 @@ void CCustomizeDlg::AddSelectedCommand() {
   const int id = item->data(Qt::UserRole).toInt();
   // A command appears on the toolbar once.
   if (std::find(settings_.buttons.begin(), settings_.buttons.end(), id) != settings_.buttons.end()) return;
-  const int at = buttonList->currentRow() < 0 ? static_cast<int>(settings_.buttons.size()) : buttonList->currentRow() + 1;
+  const int at =
+      buttonList->currentRow() < 0 ? static_cast<int>(settings_.buttons.size()) : buttonList->currentRow() + 1;
   settings_.buttons.insert(settings_.buttons.begin() + at, id);
   FillButtons(at);
 }
 
 void CCustomizeDlg::AddSeparator() {
-  const int at = buttonList->currentRow() < 0 ? static_cast<int>(settings_.buttons.size()) : buttonList->currentRow() + 1;
+  const int at =
+      buttonList->currentRow() < 0 ? static_cast<int>(settings_.buttons.size()) : buttonList->currentRow() + 1;
   settings_.buttons.insert(settings_.buttons.begin() + at, 0);
   FillButtons(at);
 }
@@ -276,9 +277,8 @@ void CCustomizeDlg::MoveTool(int delta) {
 void CCustomizeDlg::UpdateEnables() {
   if (!addButton || !toolList) return;
   const QListWidgetItem* cmd = commandList->currentItem();
-  const bool onBar =
-      cmd && std::find(settings_.buttons.begin(), settings_.buttons.end(), cmd->data(Qt::UserRole).toInt()) !=
-                 settings_.buttons.end();
+  const bool onBar = cmd && std::find(settings_.buttons.begin(), settings_.buttons.end(),
+                                      cmd->data(Qt::UserRole).toInt()) != settings_.buttons.end();
   addButton->setEnabled(cmd && !onBar);
   removeButton->setEnabled(buttonList->currentRow() >= 0);
   newTool->setEnabled(settings_.tools.size() < static_cast<size_t>(CMainFrame::kMaxTools));

@@ -1,16 +1,15 @@
 #include "installer/app/document.h"
 
-
 #include <QDialog>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-#include "installer/app/newwizard/wizsheet.h"
-#include "installer/app/prefsdlg.h"
 #include "common/fileutil.h"
 #include "common/ui/templtitles.h"
+#include "installer/app/newwizard/wizsheet.h"
+#include "installer/app/prefsdlg.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/app/view.h"
 #include "installer/model/wizanswers.h"
@@ -21,8 +20,8 @@
 #include "platform/text.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
-#include "platform/ui/unattended.h"
 #include "platform/ui/qthost.h"
+#include "platform/ui/unattended.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
@@ -227,7 +226,8 @@ void CKSBDoc::Rescan() {
 bool CKSBDoc::OnSaveDocument(const std::string& path) {
   if (IsOldFormatFile(path)) {
     const std::string candidate = BackupCandidate(path);
-    const std::string question = ReplaceFirstPercentS(ResString(IDS_OLD_FORMAT_OVERWRITE), hostpath::FileName(candidate));
+    const std::string question =
+        ReplaceFirstPercentS(ResString(IDS_OLD_FORMAT_OVERWRITE), hostpath::FileName(candidate));
     const int answer = Host().MessageBox(question, mb::YESNOCANCEL | mb::ICONQUESTION);
     if (answer == IDCANCEL) return false;
     if (answer == IDYES) {

@@ -68,7 +68,8 @@ void COptSheet::keyPressEvent(QKeyEvent* e) {
   QTabWidget::keyPressEvent(e);
 }
 
-COptPage::COptPage(COptSheet* sheet, uint32_t idd) : ui::TemplatePage(Program::Kyp, idd, sheet), sheet_(sheet), idd_(idd) {}
+COptPage::COptPage(COptSheet* sheet, uint32_t idd)
+    : ui::TemplatePage(Program::Kyp, idd, sheet), sheet_(sheet), idd_(idd) {}
 
 void COptPage::EnsureCreated() {
   if (created_) return;
@@ -123,7 +124,7 @@ namespace {
 constexpr std::pair<int32_t, uint32_t> kDestinations[] = {
     {0, IDS_FOPT_DEST_FIRST},     {1, IDS_FOPT_DEST_FIRST + 1}, {2, IDS_FOPT_DEST_FIRST + 2},
     {3, IDS_FOPT_DEST_FIRST + 3}, {5, IDS_FOPT_DEST_FIRST + 5}, {6, IDS_FOPT_DEST_FIRST + 6},
-    {7, IDS_FOPT_DEST_FIRST + 7}, {9, IDS_FOPT_DEST_DOCUMENTS},  {10, IDS_FOPT_DEST_APPDATA}};
+    {7, IDS_FOPT_DEST_FIRST + 7}, {9, IDS_FOPT_DEST_DOCUMENTS}, {10, IDS_FOPT_DEST_APPDATA}};
 constexpr uint32_t kVersionBits = fileflag::kAllWindows;
 
 uint32_t CheckBit(int id) {
@@ -262,15 +263,21 @@ namespace {
 struct MiscBox {
   int id;
   uint32_t bit;
-  uint32_t clears;         // bits cleared when checked
+  uint32_t clears;            // bits cleared when checked
   std::vector<int> unchecks;  // boxes unchecked on screen when checked
 };
 const MiscBox kMiscBoxes[] = {
-    {IDC_FOPT_NO_UNINSTALL, fileflag::kUninstallLeaves, fileflag::kDoNotInstall | fileflag::kFolderOnly,
+    {IDC_FOPT_NO_UNINSTALL,
+     fileflag::kUninstallLeaves,
+     fileflag::kDoNotInstall | fileflag::kFolderOnly,
      {IDC_FOPT_NO_INSTALL, IDC_FOPT_FOLDER_ONLY}},
-    {IDC_FOPT_FOLDER_ONLY, fileflag::kFolderOnly, fileflag::kDoNotInstall | fileflag::kUninstallLeaves,
+    {IDC_FOPT_FOLDER_ONLY,
+     fileflag::kFolderOnly,
+     fileflag::kDoNotInstall | fileflag::kUninstallLeaves,
      {IDC_FOPT_NO_UNINSTALL, IDC_FOPT_NO_INSTALL}},
-    {IDC_FOPT_NO_INSTALL, fileflag::kDoNotInstall, fileflag::kUninstallLeaves | fileflag::kFolderOnly,
+    {IDC_FOPT_NO_INSTALL,
+     fileflag::kDoNotInstall,
+     fileflag::kUninstallLeaves | fileflag::kFolderOnly,
      {IDC_FOPT_NO_UNINSTALL, IDC_FOPT_FOLDER_ONLY}},
     {IDC_FOPT_KEEP_EXTERNAL, fileflag::kKeepExternal, 0, {}},
     {IDC_FOPT_DOWNLOAD, fileflag::kDownload, 0, {}},

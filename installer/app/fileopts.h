@@ -21,8 +21,8 @@ class COptPage;
 class COptSheet : public QTabWidget {
   Q_OBJECT
  public:
-  static constexpr uint32_t kPageIds[5] = {IDD_FILEOPT_ICON, IDD_FILEOPT_SHORTCUT, IDD_FILEOPT_RUN,
-                                            IDD_FILEOPT_WINDOWS, IDD_FILEOPT_MISC};
+  static constexpr uint32_t kPageIds[5] = {IDD_FILEOPT_ICON, IDD_FILEOPT_SHORTCUT, IDD_FILEOPT_RUN, IDD_FILEOPT_WINDOWS,
+                                           IDD_FILEOPT_MISC};
 
   explicit COptSheet(CFilesPage* files);
 

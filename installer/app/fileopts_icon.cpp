@@ -142,7 +142,8 @@ void CFileOptIcon::OnCommand(int id, ui::Notify code) {
         break;
       case IDC_FOPT_ICON_NAME:
       case IDC_FOPT_ICON_ARGS:
-        if (single && StoreIfDifferent(id == IDC_FOPT_ICON_NAME ? single->startMenuName : single->startMenuArgs, text)) {
+        if (single &&
+            StoreIfDifferent(id == IDC_FOPT_ICON_NAME ? single->startMenuName : single->startMenuArgs, text)) {
           Redraw(single);
           MarkModified();
         }
@@ -153,8 +154,7 @@ void CFileOptIcon::OnCommand(int id, ui::Notify code) {
           MarkModified();
         }
         break;
-      default:
-        break;
+      default: break;
     }
     return;
   }
@@ -201,7 +201,8 @@ void CFileOptShortCut::UpdateFromData() {
   Controls().SetText(IDC_FOPT_SC_ARGS, args);
   Controls().SetText(IDC_FOPT_SC_ICON_FILE, icon);
   SetSelection(IDC_FOPT_SHOW, state);
-  for (int id : {IDC_FOPT_SC_NAME, IDC_FOPT_SC_ARGS, IDC_FOPT_SC_ICON_FILE, IDC_FOPT_BROWSE}) Controls().Enable(id, single);
+  for (int id : {IDC_FOPT_SC_NAME, IDC_FOPT_SC_ARGS, IDC_FOPT_SC_ICON_FILE, IDC_FOPT_BROWSE})
+    Controls().Enable(id, single);
   Controls().Enable(IDC_FOPT_SHOW, !items.empty());
   guard_ = false;
 }
@@ -212,8 +213,8 @@ void CFileOptShortCut::OnCommand(int id, ui::Notify code) {
   if (code == ui::Notify::Changed) {
     CFileItem* single = files->SingleSelected();
     if (guard_ || !single) return;
-    std::string* field = id == IDC_FOPT_SC_NAME ? &single->shortcutName
-                         : id == IDC_FOPT_SC_ARGS ? &single->shortcutArgs
+    std::string* field = id == IDC_FOPT_SC_NAME        ? &single->shortcutName
+                         : id == IDC_FOPT_SC_ARGS      ? &single->shortcutArgs
                          : id == IDC_FOPT_SC_ICON_FILE ? &single->shortcutIconFile
                                                        : nullptr;
     if (field && StoreIfDifferent(*field, Controls().GetText(id))) {

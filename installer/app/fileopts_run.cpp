@@ -24,7 +24,8 @@ void CFileOptEndPage::OnInitPage() {
     c->addItem(ui::Q(ResString(list == IDC_FOPT_VIEW ? IDS_FOPT_TIMING_VIEW_END : IDS_FOPT_TIMING_RUN_END)));
   }
   if (auto* c = Controls().ItemAs<QComboBox>(IDC_FOPT_RUN_CONDITION))
-    for (uint32_t id = IDS_FOPT_CONDITION_FIRST; id < IDS_FOPT_CONDITION_FIRST + 8; ++id) c->addItem(ui::Q(ResString(id)));
+    for (uint32_t id = IDS_FOPT_CONDITION_FIRST; id < IDS_FOPT_CONDITION_FIRST + 8; ++id)
+      c->addItem(ui::Q(ResString(id)));
   vars_.Add(IDC_FOPT_VARS, IDC_FOPT_RUN_ARGS, kPopupCommandLine);
 }
 
@@ -91,8 +92,8 @@ void CFileOptEndPage::OnCommand(int id, ui::Notify code) {
     if (id == IDC_FOPT_VIEW || id == IDC_FOPT_RUN) {
       OnTiming(id == IDC_FOPT_VIEW, Selection(id));
     } else if (id == IDC_FOPT_RUN_CONDITION && file && Selection(id) >= 0) {
-      file->flags2 = (file->flags2 & ~fileflag2::kRunConditionMask) |
-                     (uint32_t(Selection(id)) << fileflag2::kRunConditionShift);
+      file->flags2 =
+          (file->flags2 & ~fileflag2::kRunConditionMask) | (uint32_t(Selection(id)) << fileflag2::kRunConditionShift);
       MarkModified();
       UpdateFromData();
     }
@@ -125,11 +126,8 @@ void CFileOptEndPage::OnCommand(int id, ui::Notify code) {
       files->SetSelectedFlags(on ? bit : 0, on ? 0 : bit);
       break;
     }
-    case IDC_FOPT_VARS:
-      vars_.OnButton(this, Controls(), id);
-      break;
-    default:
-      break;
+    case IDC_FOPT_VARS: vars_.OnButton(this, Controls(), id); break;
+    default: break;
   }
 }
 

@@ -14,7 +14,6 @@
 #include "installer/app/buildengine.h"
 #include "installer/app/document.h"
 #include "installer/app/fileopts.h"
-#include "platform/ui/modal.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/model/project.h"
 #include "installer/model/wizanswers.h"
@@ -25,9 +24,10 @@
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/ui/editlist.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
-#include "platform/ui/unattended.h"
 #include "platform/ui/qthost.h"
+#include "platform/ui/unattended.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
@@ -145,9 +145,7 @@ CFilesPage::~CFilesPage() {
 
 CData* CFilesPage::Data() const { return owner_ ? owner_->GetCurrentData() : nullptr; }
 
-QTreeWidget* CFilesPage::FileList() const {
-  return Controls().ItemAs<QTreeWidget>(IDC_FILES_LIST);
-}
+QTreeWidget* CFilesPage::FileList() const { return Controls().ItemAs<QTreeWidget>(IDC_FILES_LIST); }
 
 ui::EditList* CFilesPage::Folders() const { return folderBox_ ? &folderBox_->Edit() : nullptr; }
 
@@ -214,7 +212,8 @@ void CFilesPage::resizeEvent(QResizeEvent* e) {
   PlaceOptionSheet();
   if (QTreeWidget* list = FileList()) {
     const int w = list->viewport()->width();
-    if (listWidth_ > 0 && w > 0 && list->columnWidth(0) > 0) list->setColumnWidth(0, std::max(1, list->columnWidth(0) + w - listWidth_));
+    if (listWidth_ > 0 && w > 0 && list->columnWidth(0) > 0)
+      list->setColumnWidth(0, std::max(1, list->columnWidth(0) + w - listWidth_));
     if (w > 0) listWidth_ = w;
   }
   if (folderBox_ && folderBox_->parentWidget()) folderBox_->setGeometry(folderBox_->parentWidget()->rect());
@@ -237,8 +236,7 @@ void CFilesPage::Fill(bool rescan) {
   if (rescan && !d->sourceFolders.empty()) {
     const CKSBDoc* doc = owner_ ? owner_->GetDoc() : nullptr;
     Rescan(d->sourceFolders, d->fileGroups, true, !(doc && doc->FoldersJustScanned()));
-  }
-  else FillFileList();
+  } else FillFileList();
   if (optSheet_) optSheet_->UpdateActivePage();
   if (d->answers.buildAfterWizard != 0) {
     d->answers.buildAfterWizard = 0;
@@ -460,8 +458,7 @@ void CFilesPage::OnCommand(int id, ui::Notify code) {
         else list->clearSelection();
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

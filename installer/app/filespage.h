@@ -33,9 +33,9 @@ struct Flags {
 Flags GetFlags(const std::vector<const CFileItem*>& items);
 Flags GetFlags2(const std::vector<const CFileItem*>& items);
 struct Destination {
-  bool any = false;      // something is selected
-  int32_t kind = -1;     // shared by all, else -1
-  std::string path;      // the first file's custom path; empty for "other" paths that differ
+  bool any = false;   // something is selected
+  int32_t kind = -1;  // shared by all, else -1
+  std::string path;   // the first file's custom path; empty for "other" paths that differ
 };
 Destination GetDestination(const std::vector<const CFileItem*>& items);
 }  // namespace filesel

@@ -1,17 +1,17 @@
 #include "installer/app/mainframe.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextStream>
 #include <QTimer>
-#include <QRegularExpression>
 #include <QToolBar>
 #include <algorithm>
 #include <cstdlib>
@@ -21,17 +21,17 @@
 #include <sstream>
 
 #include "installer/app/customizedlg.h"
+#include "platform/launcher.h"
 #include "platform/menutemplate.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
-#include "platform/launcher.h"
 #include "platform/text.h"
 #include "platform/toolbartemplate.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/help.h"
 #include "platform/ui/menus.h"
-#include "platform/ui/placement.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
 #include "platform/xdgdirs.h"
@@ -50,8 +50,10 @@ QStyle::StandardPixmap IconOf(int id) {
     case ID_FILE_OPEN: return QStyle::SP_DialogOpenButton;
     case ID_FILE_SAVE: return QStyle::SP_DialogSaveButton;
     case ID_FILE_SAVE_AS: return QStyle::SP_DriveFDIcon;
-    case ID_EXPORT_TEXTS: case ID_EXPORT_TEMPLATE: return QStyle::SP_ArrowRight;
-    case ID_IMPORT_TEXTS: case ID_IMPORT_TEMPLATE: return QStyle::SP_ArrowLeft;
+    case ID_EXPORT_TEXTS:
+    case ID_EXPORT_TEMPLATE: return QStyle::SP_ArrowRight;
+    case ID_IMPORT_TEXTS:
+    case ID_IMPORT_TEMPLATE: return QStyle::SP_ArrowLeft;
     case ID_PREFERENCES: return QStyle::SP_FileDialogDetailedView;
     case ID_APP_EXIT: return QStyle::SP_DialogCloseButton;
     case ID_VIEW_STATUS_BAR: return QStyle::SP_TitleBarNormalButton;
@@ -165,7 +167,8 @@ std::vector<std::pair<int, std::string>> CMainFrame::ToolbarCommands() const {
         continue;
       }
       const int id = static_cast<int>(item.id);
-      if (item.separator || !id || id == ID_TOOLBAR_PLACEHOLDER || id == ID_TOOLS_PLACEHOLDER || id == ID_FILE_MRU_FIRST)
+      if (item.separator || !id || id == ID_TOOLBAR_PLACEHOLDER || id == ID_TOOLS_PLACEHOLDER ||
+          id == ID_FILE_MRU_FIRST)
         continue;
       QString text = Q(item.text);
       if (text.indexOf('\t') >= 0) text = text.left(text.indexOf('\t'));
@@ -308,7 +311,8 @@ bool CMainFrame::RunTool(int index, std::string* error) {
     if (args.empty()) args.push_back(S(QDir::homePath()));
     bool ok = true;
     for (const std::string& a : args)
-      ok = ui::OpenWithDesktop(QUrl::fromLocalFile(Q(a)), ReplaceFirstPercentS(ResString(IDS_NO_DESKTOP_OPENER), a)) && ok;
+      ok = ui::OpenWithDesktop(QUrl::fromLocalFile(Q(a)), ReplaceFirstPercentS(ResString(IDS_NO_DESKTOP_OPENER), a)) &&
+           ok;
     return ok;
   }
   // Windows programs go through the launcher; others start directly. Never through a shell.

@@ -11,9 +11,9 @@
 #include "installer/app/uninstpage.h"
 #include "installer/app/windowpage.h"
 #include "platform/menutemplate.h"
-#include "platform/ui/prompts.h"
 #include "platform/resources.h"
 #include "platform/ui/help.h"
+#include "platform/ui/prompts.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
@@ -76,7 +76,8 @@ ui::PopupItem ToPopupItem(const MenuItem& m, const std::vector<int>& grayed) {
 
 std::vector<ui::PopupItem> PagePopup(int index, const std::vector<int>& grayed) {
   MenuTemplate menu;
-  if (!LoadMenuTemplate(Program::Kyp, IDR_PAGE_MENUS, menu) || index < 0 || size_t(index) >= menu.items.size()) return {};
+  if (!LoadMenuTemplate(Program::Kyp, IDR_PAGE_MENUS, menu) || index < 0 || size_t(index) >= menu.items.size())
+    return {};
   std::vector<ui::PopupItem> items;
   for (const MenuItem& m : menu.items[size_t(index)].children) items.push_back(ToPopupItem(m, grayed));
   return items;

@@ -7,8 +7,8 @@
 
 #include "common/ui/sheet.h"
 #include "platform/ui/dialogmanager.h"
-#include "resources/kyp/resource.h"
 #include "platform/ui/prompts.h"
+#include "resources/kyp/resource.h"
 
 namespace kyp {
 
@@ -33,7 +33,8 @@ class CBasePage : public ui::CSheetPage {
 class CKSBSheet : public ui::CSheetOf<CKSBDoc> {
   Q_OBJECT
  public:
-  static constexpr uint32_t kPageIds[7] = {IDD_PAGE_FILES, IDD_PAGE_TEXTS, IDD_PAGE_WINDOW, IDD_PAGE_OPTIONS, IDD_PAGE_INSTALL_INFO, IDD_PAGE_UNINSTALL, IDD_PAGE_BUILD};
+  static constexpr uint32_t kPageIds[7] = {IDD_PAGE_FILES,        IDD_PAGE_TEXTS,     IDD_PAGE_WINDOW, IDD_PAGE_OPTIONS,
+                                           IDD_PAGE_INSTALL_INFO, IDD_PAGE_UNINSTALL, IDD_PAGE_BUILD};
 
   explicit CKSBSheet(QWidget* parent = nullptr);
   ~CKSBSheet() override;

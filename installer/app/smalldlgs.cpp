@@ -150,7 +150,6 @@ void CFileChangesDlg::ShowNote() {
   layout.OnSize(width(), height());
 }
 
-
 CEditTextDlg::CEditTextDlg(const std::string& t, QWidget* parent)
     : ui::TemplateDialog(Program::Kyp, IDD_EDIT_TEXT, parent), text(t) {
   // Resizable from its designed size upwards.

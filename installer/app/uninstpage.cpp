@@ -56,7 +56,6 @@ std::vector<QTreeWidgetItem*> SelectedRows(QTreeWidget* list) {
 
 }  // namespace
 
-
 // ---- the sheet ----
 
 CUnOptSheet::CUnOptSheet(CUninstPage* owner) : CChildSheet(owner), owner_(owner) {}
@@ -127,10 +126,10 @@ void CUnOptOptions::OnCommand(int id, ui::Notify code) {
     case IDC_UNOPT_CONTROL_PANEL: SetBit(v->installOptions, installopt::kControlPanelEntry, on); break;
     case IDC_UNOPT_ADD_TO_EXISTING:
     case IDC_UNOPT_ALL_USERS:
-      SetBit(v->installOptions,
-             id == IDC_UNOPT_ADD_TO_EXISTING ? installopt::kAddToExistingUninstaller
-                                             : installopt::kUninstallMenuAllUsers,
-             on);
+      SetBit(
+          v->installOptions,
+          id == IDC_UNOPT_ADD_TO_EXISTING ? installopt::kAddToExistingUninstaller : installopt::kUninstallMenuAllUsers,
+          on);
       UpdateEnables();
       sheet_->Owner()->UpdateFromData();  // its icon controls depend on these
       break;
@@ -378,8 +377,7 @@ void CUnOptKeys::ContextMenu(QPoint globalPos) {
 
 bool CUnOptKeys::eventFilter(QObject* watched, QEvent* e) {
   QTreeWidget* list = List();
-  if (list && watched == list && e->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
+  if (list && watched == list && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
     if (Data()) RemoveSelected();
     return true;
   }

@@ -2,11 +2,10 @@
 
 #include <QListWidget>
 
-#include "platform/ui/modal.h"
-
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/ui/help.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "resources/kyp/resource.h"
 
@@ -24,9 +23,7 @@ std::string Trim(const std::string& s) {
 CVersionsDlg::CVersionsDlg(const CDataArray& source, QWidget* parent)
     : ui::TemplateDialog(Program::Kyp, IDD_VERSIONS, parent), project(source) {}
 
-QListWidget* CVersionsDlg::List() const {
-  return Controls().ItemAs<QListWidget>(kList);
-}
+QListWidget* CVersionsDlg::List() const { return Controls().ItemAs<QListWidget>(kList); }
 
 int CVersionsDlg::Selected() const { return List() ? List()->currentRow() : -1; }
 

@@ -18,7 +18,8 @@ class CVersionsDlg : public ui::TemplateDialog {
   Q_OBJECT
  public:
   // Control ids of dialog 193.
-  static constexpr int kList = IDC_VER_LIST, kNew = IDC_VER_NEW, kDelete = IDC_VER_DELETE, kUp = IDC_VER_UP, kDown = IDC_VER_DOWN;
+  static constexpr int kList = IDC_VER_LIST, kNew = IDC_VER_NEW, kDelete = IDC_VER_DELETE, kUp = IDC_VER_UP,
+                       kDown = IDC_VER_DOWN;
 
   CVersionsDlg(const CDataArray& project, QWidget* parent = nullptr);
 
@@ -54,7 +55,6 @@ class CVersionsDlg : public ui::TemplateDialog {
 
 // Runs the dialog on a copy of `project`; on OK the project is replaced by the dialog's and true is
 // returned. `run` replaces the modal loop in tests (returns the dialog's result code).
-bool EditVersions(CDataArray& project, QWidget* parent = nullptr,
-                  const std::function<int(CVersionsDlg&)>& run = {});
+bool EditVersions(CDataArray& project, QWidget* parent = nullptr, const std::function<int(CVersionsDlg&)>& run = {});
 
 }  // namespace kyp

@@ -103,10 +103,18 @@ void CKSBView::BindCommands(ui::CommandTable& commands) {
   commands.SetUpdateHandler(ID_TEST_WIZARD, [](QAction* a) { a->setEnabled(true); });
   commands.SetUpdateHandler(ID_BUILD, [](QAction* a) { a->setEnabled(true); });
   commands.SetHandler(ID_HELP, [this] { ui::ShowHelp(HelpContext()); });
-  commands.SetHandler(ID_EXPORT_TEXTS, [this] { if (doc_) doc_->OnExportTexts(); });
-  commands.SetHandler(ID_IMPORT_TEXTS, [this] { if (doc_) doc_->OnImportTexts(); });
-  commands.SetHandler(ID_EXPORT_TEMPLATE, [this] { if (doc_) doc_->OnExportTemplate(); });
-  commands.SetHandler(ID_IMPORT_TEMPLATE, [this] { if (doc_) doc_->OnImportTemplate(); });
+  commands.SetHandler(ID_EXPORT_TEXTS, [this] {
+    if (doc_) doc_->OnExportTexts();
+  });
+  commands.SetHandler(ID_IMPORT_TEXTS, [this] {
+    if (doc_) doc_->OnImportTexts();
+  });
+  commands.SetHandler(ID_EXPORT_TEMPLATE, [this] {
+    if (doc_) doc_->OnExportTemplate();
+  });
+  commands.SetHandler(ID_IMPORT_TEMPLATE, [this] {
+    if (doc_) doc_->OnImportTemplate();
+  });
   commands.SetHandler(ID_TOOLS_PAGEOPTIONS, [this] { OnPageOptions(); });
 }
 

@@ -1,5 +1,7 @@
 #include "installer/app/windowopts.h"
 
+#include <qdrawutil.h>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
@@ -11,7 +13,6 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <charconv>
-#include <qdrawutil.h>
 
 #include "installer/app/windowpage.h"
 #include "installer/designer/colorbutton.h"

@@ -210,7 +210,8 @@ void CFileInfoDlg::OnOK() {
 
 // ---- INI entry ----
 
-CIniInfoDlg::CIniInfoDlg(const CIniInfo& op, QWidget* parent) : ui::TemplateDialog(Program::Kyp, IDD, parent), info(op) {
+CIniInfoDlg::CIniInfoDlg(const CIniInfo& op, QWidget* parent)
+    : ui::TemplateDialog(Program::Kyp, IDD, parent), info(op) {
   vars_.Add(IDC_INIINFO_VARS, IDC_INIINFO_STRING, kPopupTexts);
 }
 
@@ -264,7 +265,8 @@ void CIniInfoDlg::OnOK() {
 
 // ---- registry value ----
 
-CRegInfoDlg::CRegInfoDlg(const CRegInfo& op, QWidget* parent) : ui::TemplateDialog(Program::Kyp, IDD, parent), info(op) {
+CRegInfoDlg::CRegInfoDlg(const CRegInfo& op, QWidget* parent)
+    : ui::TemplateDialog(Program::Kyp, IDD, parent), info(op) {
   vars_.Add(IDC_REGINFO_DATA_VARS, IDC_REGINFO_DATA, kPopupTexts);
 }
 

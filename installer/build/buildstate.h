@@ -26,13 +26,13 @@ struct FileCell {
   enum State : uint32_t { kNoEntry = 0, kNoData = 1, kStored = 2, kDelta = 3 };
 
   uint32_t state = kNoEntry;
-  uint64_t offset = kNone;   // in the data file, or in the package file
+  uint64_t offset = kNone;  // in the data file, or in the package file
   uint64_t stored = 0;
-  uint32_t refVersion = 0;   // entry whose data this entry uses
+  uint32_t refVersion = 0;  // entry whose data this entry uses
   uint32_t refEntry = 0;
   uint64_t sourceSize = 0;
-  uint32_t package = 0;      // download package number, 0 none
-  bool keepExternal = false; // the installer expects the file beside itself (no data)
+  uint32_t package = 0;       // download package number, 0 none
+  bool keepExternal = false;  // the installer expects the file beside itself (no data)
   bool hasItem = false;
   // The checksum and length of the data the entry describes, from the very read that stored it
   // (or, shared, the read of the data it shares); `stamp` is the file as that read found it.
@@ -45,8 +45,8 @@ struct FileCell {
   bool hasTimes = false;
   bool readOnly = false;
   std::array<uint8_t, 24> times{};
-  std::string source;        // host path of the source file
-  std::string reference;     // state 3 without data yet: the reference file's host path
+  std::string source;     // host path of the source file
+  std::string reference;  // state 3 without data yet: the reference file's host path
 };
 
 // Size and strong hash of a file's data: only files equal in both can have the same bytes, and
@@ -57,22 +57,21 @@ struct DataKey {
   bool operator==(const DataKey&) const = default;
 };
 struct DataKeyHash {
-  size_t operator()(const DataKey& k) const {
-    return std::hash<uint64_t>()(k.size * 0x9E3779B97F4A7C15ull ^ k.hash);
-  }
+  size_t operator()(const DataKey& k) const { return std::hash<uint64_t>()(k.size * 0x9E3779B97F4A7C15ull ^ k.hash); }
 };
 
 struct CSetupBuilder::BuildState {
-  explicit BuildState(size_t versions) : nVersions(versions), tables(versions), byData(versions), storedSizes(versions) {}
+  explicit BuildState(size_t versions)
+      : nVersions(versions), tables(versions), byData(versions), storedSizes(versions) {}
 
   FileCell& Cell(size_t i, size_t v) { return cells[i * nVersions + v]; }
 
   size_t nVersions;
   bool spanning = false;
-  bool downloadMode = false;   // download-package files go to package files
+  bool downloadMode = false;  // download-package files go to package files
   int nextPackage = 1;
-  bool written = false;        // a file entry or an uninstaller was written
-  bool preparing = false;      // a preparation, not a build: the plan's pool is kept for a build
+  bool written = false;    // a file entry or an uninstaller was written
+  bool preparing = false;  // a preparation, not a build: the plan's pool is kept for a build
   std::string outputPath;
   // The installer, its part files and the download packages are written as new files and put
   // in place together when the build has succeeded; until then earlier ones stay as they were.
@@ -95,7 +94,7 @@ struct CSetupBuilder::BuildState {
   std::vector<std::unordered_map<DataKey, std::vector<size_t>, DataKeyHash>> byData;
   // Per version: the sizes in byData (a file of another size shares nothing).
   std::vector<std::unordered_set<uint64_t>> storedSizes;
-  int parts = 0;               // part files written by the data section
+  int parts = 0;  // part files written by the data section
   // Maximum compression with one version: the stored files later files try as delta references.
   CDeltaTrialPicker deltaTrials;
   // Files compressed ahead on worker threads (null: the build compresses on its own thread): the

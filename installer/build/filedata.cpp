@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "common/compress.h"
-#include "common/datahash.h"
-#include "common/fileversion.h"
-#include "common/sourceinput.h"
 #include "common/compresspool.h"
+#include "common/datahash.h"
 #include "common/delta.h"
 #include "common/fileutil.h"
+#include "common/fileversion.h"
 #include "common/selfreg.h"
+#include "common/sourceinput.h"
 #include "common/workstep.h"
 #include "installer/build/buildstate.h"
 #include "installer/build/jobplan.h"
@@ -318,8 +318,8 @@ void CSetupBuilder::FileStore::CopyFrom(const FileCell& o) {
 void CSetupBuilder::FileStore::UseRead(const SourceRead& read) {
   // The entry's bytes, sums and times come from one read: one that saw the file change, or saw
   // other bytes than the read that decided the sharing, stops the build.
-  if (!read.steady || (c_.hasChecksum && !(read.checksum == c_.checksum && read.hash == c_.hash &&
-                                           read.length == c_.checksumLength)))
+  if (!read.steady ||
+      (c_.hasChecksum && !(read.checksum == c_.checksum && read.hash == c_.hash && read.length == c_.checksumLength)))
     RefuseChangedSource(c_.source);
   c_.hasChecksum = true;
   c_.checksum = read.checksum;
@@ -418,17 +418,10 @@ void CSetupBuilder::FileStore::StoreData() {
   std::unique_ptr<CSpillFile> whole;
   if (data.gets == Gets::kWhole) data = CompressNew(whole);
   switch (data.gets) {
-    case Gets::kShared:
-      break;
-    case Gets::kWhole:
-      StoreWhole(std::move(whole));
-      break;
-    case Gets::kDelta:
-      StoreDelta(*data.reference, std::move(whole));
-      break;
-    case Gets::kBeside:
-      KeepBeside();
-      break;
+    case Gets::kShared: break;
+    case Gets::kWhole: StoreWhole(std::move(whole)); break;
+    case Gets::kDelta: StoreDelta(*data.reference, std::move(whole)); break;
+    case Gets::kBeside: KeepBeside(); break;
   }
   if (target_ == &st_.data && target_->GetPosition() >= kNoDataOffset) RefuseTooLarge(st_.outputPath);
   if (c_.stored > 0xFFFFFFFFu) RefuseTooLarge(c_.source);
@@ -460,8 +453,8 @@ CSetupBuilder::FileStore::Data CSetupBuilder::FileStore::ShareAcrossVersions() {
     CFileItem* other = project_.versions[u].FindItem(name_);
     if (!other || (other->flags & (fileflag::kDoNotInstall | fileflag::kFolderOnly))) continue;
     const FileCell& o = st_.Cell(i_, u);
-    const bool same = o.hasChecksum && o.sourceSize == c_.sourceSize && ReadForSharing() &&
-                      o.checksum == c_.checksum && o.hash == c_.hash && o.checksumLength == c_.checksumLength &&
+    const bool same = o.hasChecksum && o.sourceSize == c_.sourceSize && ReadForSharing() && o.checksum == c_.checksum &&
+                      o.hash == c_.hash && o.checksumLength == c_.checksumLength &&
                       FilesDiffer(o.source, c_.source) == 0;
     if (same) {
       if ((o.state == FileCell::kStored || o.state == FileCell::kDelta) && SameStorage(o)) {
@@ -694,8 +687,8 @@ uint32_t CSetupBuilder::FileStore::VersionOfDataStored(std::array<uint8_t, 20>& 
   if (const std::optional<uint32_t> found = record.Finish(length, out)) return *found;
   // Resources that reach beyond what was kept: the record of the whole file.
   CMappedFile whole;
-  const std::span<const uint8_t> bytes = whole.Open(c_.source) ? std::span<const uint8_t>(whole.view(), whole.size())
-                                                               : std::span<const uint8_t>();
+  const std::span<const uint8_t> bytes =
+      whole.Open(c_.source) ? std::span<const uint8_t>(whole.view(), whole.size()) : std::span<const uint8_t>();
   holds(bytes.size(), DataHash(bytes.data(), bytes.size()));
   return GetImageVersionData(bytes, out);
 }

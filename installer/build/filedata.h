@@ -49,14 +49,14 @@ constexpr uint32_t kNoDataMask = 0xFFDFE3B1;
 struct FileEntry {
   std::string name;
   std::string startMenuFolder;
-  std::string startMenuName;    // empty: no start-menu icon (folder, arguments, icon file dropped)
+  std::string startMenuName;  // empty: no start-menu icon (folder, arguments, icon file dropped)
   std::string startMenuArgs;
   std::string iconFile;
-  std::string shortcutName;     // empty: no desktop shortcut (arguments, icon file dropped)
+  std::string shortcutName;  // empty: no desktop shortcut (arguments, icon file dropped)
   std::string shortcutArgs;
   std::string shortcutIconFile;
   std::string commandLine;
-  std::string customDest;       // written for destination kind 8 only
+  std::string customDest;  // written for destination kind 8 only
   uint16_t iconIndex = 0;
   int32_t destKind = 0;
   uint16_t dataKind = datakind::kPlain;

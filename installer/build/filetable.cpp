@@ -122,9 +122,8 @@ uint32_t WriteFileEntry(CFileTable& table, const FileEntry& entry, std::string_v
   rec.WriteU16(static_cast<uint16_t>(entry.destKind));
   if (hasVersion) rec.WriteBytes(entry.versionData);
   if (hasTimes) rec.WriteBytes(entry.fileTimes);
-  const std::string* const texts[] = {&entry.name,   &startMenuFolder, &startMenuName,
-                                      &startMenuArgs, &iconFile,        &shortcutName,
-                                      &shortcutArgs,  &shortcutIconFile, &entry.commandLine};
+  const std::string* const texts[] = {&entry.name,   &startMenuFolder, &startMenuName,    &startMenuArgs,    &iconFile,
+                                      &shortcutName, &shortcutArgs,    &shortcutIconFile, &entry.commandLine};
   for (const std::string* text : texts) rec.WriteSz(*text, entry.name);
   if (entry.destKind == destkind::kOther) rec.WriteSz(customDest, entry.name);
   if (rec.Size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_ENTRY_TOO_LONG), entry.name));

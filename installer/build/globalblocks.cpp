@@ -9,8 +9,8 @@
 #include "installer/model/setupbytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
-#include "platform/text.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
@@ -27,8 +27,8 @@ uint32_t SplitRegistryRoot(std::string_view key, std::string* rest) {
   size_t sep = key.find('\\');
   if (sep == std::string_view::npos) sep = key.find('/');
   if (sep == std::string_view::npos) return 0;
-  static constexpr std::array<std::string_view, 4> kRoots = {
-      "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
+  static constexpr std::array<std::string_view, 4> kRoots = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
+                                                             "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
   const std::string_view root = key.substr(0, sep);
   for (size_t i = 0; i < kRoots.size(); ++i) {
     if (EqualsNoCase(root, kRoots[i])) {
@@ -49,11 +49,16 @@ uint32_t WindowWord(const CDataArray& project) {
     uint32_t from, to;
   };
   static constexpr Bit kWindowBits[] = {
-      {winflag::kGradient, winword::kGradient}, {winflag::kMaximised, winword::kMaximised},
-      {winflag::kCaption, winword::kCaption},   {winflag::kStretch, winword::kStretch},
-      {winflag::kTile, winword::kTile},         {0x10, winword::kHAlign1},
-      {0x20, winword::kHAlign2},                {0x100, winword::kVAlign1},
-      {0x200, winword::kVAlign2},               {winflag::kRestartDialog, winword::kRestartDialog},
+      {winflag::kGradient, winword::kGradient},
+      {winflag::kMaximised, winword::kMaximised},
+      {winflag::kCaption, winword::kCaption},
+      {winflag::kStretch, winword::kStretch},
+      {winflag::kTile, winword::kTile},
+      {0x10, winword::kHAlign1},
+      {0x20, winword::kHAlign2},
+      {0x100, winword::kVAlign1},
+      {0x200, winword::kVAlign2},
+      {winflag::kRestartDialog, winword::kRestartDialog},
   };
   for (const Bit& b : kWindowBits)
     if (project.windowFlags & b.from) w |= b.to;
@@ -68,8 +73,7 @@ std::string DownloadAddress(const CDataArray& project) {
   return url;
 }
 
-std::vector<uint8_t> GlobalHeaderPayload(const CDataArray& project, int forcedPage,
-                                         std::vector<std::string>& bitmaps) {
+std::vector<uint8_t> GlobalHeaderPayload(const CDataArray& project, int forcedPage, std::vector<std::string>& bitmaps) {
   const CWizTemplate& t = project.wizTemplate;
   SetupBytes p;
   p.WriteZeros(kGlobalHeaderSize);  // the fixed part, filled in at the end
@@ -85,8 +89,7 @@ std::vector<uint8_t> GlobalHeaderPayload(const CDataArray& project, int forcedPa
   }
   CSetupBitmapList list;
   std::array<uint32_t, kPageKinds> pageOffsets{};
-  t.WritePagesToSetup(p, inUse, forcedPage, static_cast<int>(project.versions.size()), list,
-                      pageOffsets);
+  t.WritePagesToSetup(p, inUse, forcedPage, static_cast<int>(project.versions.size()), list, pageOffsets);
   bitmaps = list.Paths();
 
   // Start conditions and the download address.

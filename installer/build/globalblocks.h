@@ -38,17 +38,16 @@ constexpr size_t kBackgroundTextStyleSize = 72;
 
 // Registry roots as the setup data names them.
 namespace hkey {
-constexpr uint32_t kClassesRoot = 0x80000000, kCurrentUser = 0x80000001,
-                   kLocalMachine = 0x80000002, kUsers = 0x80000003;
+constexpr uint32_t kClassesRoot = 0x80000000, kCurrentUser = 0x80000001, kLocalMachine = 0x80000002,
+                   kUsers = 0x80000003;
 }  // namespace hkey
 
 // Bits of the window word.
 namespace winword {
 constexpr uint32_t kBase = 0x1000000;
-constexpr uint32_t kGeneral0 = 0x1, kFullScreen = 0x2, kGradient = 0x4, kMaximised = 0x8,
-                   kCaption = 0x10, kStretch = 0x20, kTile = 0x40, kHAlign1 = 0x100,
-                   kHAlign2 = 0x200, kVAlign1 = 0x1000, kVAlign2 = 0x2000, kSilent = 0x4000,
-                   kRestartDialog = 0x8000, kSilentOldUninstaller = 0x10000;
+constexpr uint32_t kGeneral0 = 0x1, kFullScreen = 0x2, kGradient = 0x4, kMaximised = 0x8, kCaption = 0x10,
+                   kStretch = 0x20, kTile = 0x40, kHAlign1 = 0x100, kHAlign2 = 0x200, kVAlign1 = 0x1000,
+                   kVAlign2 = 0x2000, kSilent = 0x4000, kRestartDialog = 0x8000, kSilentOldUninstaller = 0x10000;
 }  // namespace winword
 
 // Writes the payload as one block (options 0: compressed from 8 bytes on). A payload of 4 GB or
@@ -69,8 +68,7 @@ std::string DownloadAddress(const CDataArray& project);
 
 // Payload of block 0x1435. The distinct bitmap paths met in the page records go to `bitmaps`
 // (their 1-based positions are the numbers in the records).
-std::vector<uint8_t> GlobalHeaderPayload(const CDataArray& project, int forcedPage,
-                                         std::vector<std::string>& bitmaps);
+std::vector<uint8_t> GlobalHeaderPayload(const CDataArray& project, int forcedPage, std::vector<std::string>& bitmaps);
 
 // Payload of block 0x1436: u32 n, n u32 offsets, then each usable bitmap without its 14-byte
 // file header. A file that cannot be opened or is not a plain bitmap (40-byte info header,

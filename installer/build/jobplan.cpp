@@ -92,8 +92,8 @@ class CWorkerDeltaEncoder : public CReadingDeltaEncoder {
 
  protected:
   void PumpMessages() override {
-    report_(static_cast<uint64_t>(static_cast<unsigned __int128>(half_) * static_cast<uint64_t>(std::max(Progress(), 0)) /
-                                  10000));
+    report_(static_cast<uint64_t>(static_cast<unsigned __int128>(half_) *
+                                  static_cast<uint64_t>(std::max(Progress(), 0)) / 10000));
   }
 
  private:
@@ -255,8 +255,7 @@ JobPlan CSetupBuilder::PlanJobs() const {
         if (!first)
           for (const auto& [length, earlierPath] : earlier)
             if (length == size) job.sameSize.push_back(earlierPath);
-        if (first && plan.shares && size >= kCopyCheckFrom)
-          copies[{v, size, wantPackage}].push_back(plan.jobs.size());
+        if (first && plan.shares && size >= kCopyCheckFrom) copies[{v, size, wantPackage}].push_back(plan.jobs.size());
         plan.jobs.push_back(std::move(job));
       }
       if (stat.regular) earlier.emplace_back(size, path);
@@ -328,8 +327,8 @@ void CSetupBuilder::StartCompressPool() {
   // scratch file).
   const unsigned threads = st.plan.threads;
   try {
-    st.pool = std::make_unique<CCompressPool>(std::move(jobs), threads, 2 * static_cast<size_t>(threads),
-                                              kWorkerMemoryBound);
+    st.pool =
+        std::make_unique<CCompressPool>(std::move(jobs), threads, 2 * static_cast<size_t>(threads), kWorkerMemoryBound);
   } catch (const std::system_error&) {
     // No worker could be started: the build compresses on its own thread.
   }

@@ -27,7 +27,6 @@ namespace kyp {
 
 namespace {
 
-
 // A string-table row with its "%d" replaced by a 64-bit number.
 std::string CountRow(uint32_t id, uint64_t value) {
   std::string text = ResString(id);
@@ -84,9 +83,7 @@ CFile& CSetupBuilder::output() { return state_->output.file(); }
 CFile& CSetupBuilder::dataFile() { return state_->data; }
 CFileTable& CSetupBuilder::fileTable(size_t v) { return state_->tables.at(v); }
 
-bool CSetupBuilder::IsSpanning() const {
-  return project_->partSize != 0 || OnRemovableMedia(project_->outputPath);
-}
+bool CSetupBuilder::IsSpanning() const { return project_->partSize != 0 || OnRemovableMedia(project_->outputPath); }
 
 void CSetupBuilder::BeginState(CDataArray& project) {
   project_ = &project;

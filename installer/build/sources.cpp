@@ -1,13 +1,13 @@
 #include "installer/build/sources.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
-
-#include <sys/stat.h>
 
 #include "common/threads.h"
 #include "installer/model/fileitem.h"
@@ -18,10 +18,9 @@
 namespace kyp {
 
 const std::array<const char*, 19> kSystemRuntimeNames = {
-    "MSVCRT.DLL",   "MSVCRT10.DLL", "MSVCRT20.DLL", "MSVCRT40.DLL", "MSVCR70.DLL",
-    "MSVCIRT.DLL",  "MSVCPRT.DLL",  "MSVCP50.DLL",  "MSVCP60.DLL",  "MSVCP70.DLL",
-    "OLEAUT32.DLL", "OLEPRO32.DLL", "STDOLE32.TLB", "STDOLE2.TLB",  "STDOLE.TLB",
-    "ASYCFILT.DLL", "MFC40.DLL",    "MFC42.DLL",    "MFC70.DLL"};
+    "MSVCRT.DLL",  "MSVCRT10.DLL", "MSVCRT20.DLL", "MSVCRT40.DLL", "MSVCR70.DLL",  "MSVCIRT.DLL",  "MSVCPRT.DLL",
+    "MSVCP50.DLL", "MSVCP60.DLL",  "MSVCP70.DLL",  "OLEAUT32.DLL", "OLEPRO32.DLL", "STDOLE32.TLB", "STDOLE2.TLB",
+    "STDOLE.TLB",  "ASYCFILT.DLL", "MFC40.DLL",    "MFC42.DLL",    "MFC70.DLL"};
 
 namespace {
 

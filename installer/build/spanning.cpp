@@ -9,10 +9,10 @@
 
 #include "installer/model/project.h"
 #include "platform/bytes.h"
+#include "platform/drives.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
-#include "platform/drives.h"
 #include "platform/staged.h"
 #include "platform/tempfiles.h"
 #include "platform/text.h"
@@ -74,7 +74,8 @@ class Spanner {
     room_ = kUnlimited;
     if (mode_ == Mode::disk) room_ = DiskRoom();
     if (project_.partSize != 0 || separate) {
-      const int64_t room = limit_ == kUnlimited ? 1 : static_cast<int64_t>(limit_) - static_cast<int64_t>(countPos_) - 4;
+      const int64_t room =
+          limit_ == kUnlimited ? 1 : static_cast<int64_t>(limit_) - static_cast<int64_t>(countPos_) - 4;
       if (separate || room <= 0) {
         StartPart();
       } else if (limit_ != kUnlimited) {
@@ -125,10 +126,8 @@ class Spanner {
     count_ = 0;
     WriteU32(Current(), 0);
     installerSize_ += 4;
-    if (mode_ == Mode::disk)
-      room_ = DiskRoom();
-    else
-      room_ = limit_ == kUnlimited ? kUnlimited : limit_ - 4;
+    if (mode_ == Mode::disk) room_ = DiskRoom();
+    else room_ = limit_ == kUnlimited ? kUnlimited : limit_ - 4;
   }
 
   // The disk is full: its file is complete and put in place, and the next part goes onto the next
@@ -180,10 +179,8 @@ class Spanner {
   void Write(const uint8_t* p, size_t n) {
     while (n > 0) {
       if (room_ == 0) {
-        if (mode_ == Mode::disk)
-          NextDisk();
-        else
-          StartPart();
+        if (mode_ == Mode::disk) NextDisk();
+        else StartPart();
       }
       const size_t piece = static_cast<size_t>(std::min<uint64_t>(n, room_));
       size_t wrote = piece;

@@ -20,9 +20,7 @@ namespace {
 
 uint8_t RotateLeft8(uint8_t k) { return static_cast<uint8_t>((k << 1) | (k >> 7)); }
 
-uint8_t InitialKey(uint32_t checkValue) {
-  return static_cast<uint8_t>((checkValue & 0xFF) + kStubKeyConstant);
-}
+uint8_t InitialKey(uint32_t checkValue) { return static_cast<uint8_t>((checkValue & 0xFF) + kStubKeyConstant); }
 
 bool Fail(std::string* error, const char* text) {
   if (error) *error = text;
@@ -54,7 +52,8 @@ void UnscrambleStub(uint8_t* data, size_t size, uint32_t checkValue) {
 std::vector<uint8_t> PackStub(const std::vector<uint8_t>& program) {
   const uint32_t check = ChecksumBytes(program.data(), program.size());
   CMemFile stream;
-  if (CompressBestFromMemory(stream, program.data(), program.size()) != kCompressOk) throw cCustomException(IDS_COMPRESSION_FAILED);
+  if (CompressBestFromMemory(stream, program.data(), program.size()) != kCompressOk)
+    throw cCustomException(IDS_COMPRESSION_FAILED);
   const std::vector<uint8_t>& body = stream.data();
   std::vector<uint8_t> stored(4 + body.size());
   PutU32(stored.data(), check);
@@ -72,7 +71,8 @@ bool UnpackStub(const uint8_t* stored, size_t size, std::vector<uint8_t>& progra
   CMemFile input(std::move(stream));
   CMemFile output;
   uint64_t produced = 0;
-  if (DecompressTagged(&output, input, 0, &produced) != kCompressOk) return Fail(error, "the stored program does not decompress");
+  if (DecompressTagged(&output, input, 0, &produced) != kCompressOk)
+    return Fail(error, "the stored program does not decompress");
   if (output.data().empty()) return Fail(error, "the stored program is empty");
   if (ChecksumBytes(output.data().data(), output.data().size()) != check)
     return Fail(error, "the stored program does not match its check value");

@@ -39,8 +39,7 @@ void UnscrambleStub(uint8_t* data, size_t size, uint32_t checkValue);
 std::vector<uint8_t> PackStub(const std::vector<uint8_t>& program);
 // The program restored from its stored form. False, with the reason in *error, when the stored
 // form is too short, does not decompress, or does not match its check value.
-bool UnpackStub(const uint8_t* stored, size_t size, std::vector<uint8_t>& program,
-                std::string* error = nullptr);
+bool UnpackStub(const uint8_t* stored, size_t size, std::vector<uint8_t>& program, std::string* error = nullptr);
 
 // --- Preparing a carried program ----------------------------------------------------------------
 struct StubOptions {

@@ -1,9 +1,9 @@
 #include "installer/build/uninstaller.h"
 
 #include "common/blockwriter.h"
+#include "common/buildreport.h"
 #include "common/compress.h"
 #include "common/fileutil.h"
-#include "common/buildreport.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/build/stubprep.h"
 #include "installer/model/project.h"
@@ -18,7 +18,6 @@
 namespace kyp {
 
 namespace {
-
 
 bool OwnsUninstaller(const CData& v) {
   return !v.uninstallFile.empty() && !(v.installOptions & installopt::kAddToExistingUninstaller);
@@ -56,9 +55,8 @@ void WriteUninstallerTexts(CFile& out, const CData& version) {
   ByteWriter body;
   body.WriteU16(1);
   const std::vector<std::string> none;
-  const auto& texts = version.texts.size() > static_cast<size_t>(wiztext::kUninstaller)
-                          ? version.texts[wiztext::kUninstaller]
-                          : none;
+  const auto& texts =
+      version.texts.size() > static_cast<size_t>(wiztext::kUninstaller) ? version.texts[wiztext::kUninstaller] : none;
   if (texts.size() > 0xFFFF) throw cCustomException(ResString(IDS_UNINSTALLER_TOO_MANY_TEXTS));
   body.WriteU16(static_cast<uint16_t>(texts.size()));
   for (const auto& text : texts) {
@@ -114,8 +112,9 @@ UninstallerSums WriteUninstallerParts(const CDataArray& project, CFile& output, 
       texts.SeekToBegin();
       const uint64_t offset = dataFile.GetPosition();
       // A data file that cannot take them (a full temporary disk) is said as such.
-      ThrowIfCompressFailed(CompressBest(dataFile, texts, static_cast<int64_t>(texts.GetLength()), nullptr, nullptr, false),
-                            {}, dataFile.GetFilePath());
+      ThrowIfCompressFailed(
+          CompressBest(dataFile, texts, static_cast<int64_t>(texts.GetLength()), nullptr, nullptr, false), {},
+          dataFile.GetFilePath());
       const uint64_t stored = dataFile.GetPosition() - offset;
       e.dataOffset = ToU32(offset);
       e.storedSize = ToU32(stored);

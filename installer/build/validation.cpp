@@ -18,14 +18,11 @@ namespace kyp {
 
 namespace {
 
-
 constexpr std::string_view kBadNameChars = "\\/:*?<>|\"";
 constexpr std::string_view kBadFolderChars = "/:*?<>|\"";
 constexpr const char* kStandardFolders[] = {"#Start Menu#", "#Startup#", "#QuickLaunch#"};
 
-bool HasAny(const std::string& text, std::string_view chars) {
-  return text.find_first_of(chars) != std::string::npos;
-}
+bool HasAny(const std::string& text, std::string_view chars) { return text.find_first_of(chars) != std::string::npos; }
 
 // The version's item of that name in any of its groups.
 bool InSources(const CData& version, const std::string& name) {
@@ -142,15 +139,11 @@ bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool
         if (item.startMenuName.empty()) continue;
         if (HasAny(item.startMenuName, kBadNameChars)) return Refuse(IDS_BAD_ICON_NAME, item.startMenuName);
         if (item.flags & (fileflag::kStartMenuAllUsers | fileflag::kShortcutAllUsers)) {
-          if (allUsers[v] == 2)
-            allUsers[v] = 1;
-          else if (allUsers[v] == 0)
-            mixedAllUsers = true;
+          if (allUsers[v] == 2) allUsers[v] = 1;
+          else if (allUsers[v] == 0) mixedAllUsers = true;
         } else {
-          if (allUsers[v] == 2)
-            allUsers[v] = 0;
-          else if (allUsers[v] == 1)
-            mixedAllUsers = true;
+          if (allUsers[v] == 2) allUsers[v] = 0;
+          else if (allUsers[v] == 1) mixedAllUsers = true;
         }
         const std::string& folder = item.startMenuFolder;
         if (folder.empty()) continue;
@@ -159,10 +152,8 @@ bool CSetupBuilder::CheckProject(CDataArray& project, IBuildReport* report, bool
         bool standard = false;
         for (const char* s : kStandardFolders) standard = standard || EqualsNoCase(folder, s);
         if (standard) continue;
-        if (firstFolder.empty())
-          firstFolder = folder;
-        else if (!EqualsNoCase(firstFolder, folder))
-          differentFolders = true;
+        if (firstFolder.empty()) firstFolder = folder;
+        else if (!EqualsNoCase(firstFolder, folder)) differentFolders = true;
         if (!uninstallFolder[v].empty() && !EqualsNoCase(uninstallFolder[v], folder)) uninstallDiffers = true;
       }
     }

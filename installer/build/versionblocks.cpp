@@ -8,8 +8,8 @@
 #include "installer/model/project.h"
 #include "installer/model/setupbytes.h"
 #include "platform/exceptions.h"
-#include "platform/text.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
@@ -22,9 +22,8 @@ constexpr uint32_t kTimingFinishPage = 4;
 constexpr uint32_t kUninstallerXpTheme = 0x2;  // bit 1 of the uninstaller flags
 
 bool IsWhiteSpace(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), [](char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-  });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; });
 }
 
 template <typename F>
@@ -43,9 +42,8 @@ uint16_t Count16(size_t n, uint32_t whatId) {
 void WriteTextGroups(SetupBytes& p, const CData& version, const FinishActions& actions) {
   for (int g = 0; g < kWizTextGroups; ++g) {
     p.PutU32At(86 + 4 * static_cast<size_t>(g), p.Offset());
-    const size_t count = (g == wiztext::kUninstaller || static_cast<size_t>(g) >= version.texts.size())
-                             ? 0
-                             : version.texts[g].size();
+    const size_t count =
+        (g == wiztext::kUninstaller || static_cast<size_t>(g) >= version.texts.size()) ? 0 : version.texts[g].size();
     p.WriteU16(Count16(count, IDS_FIELD_WIZARD_TEXT));
     for (size_t j = 0; j < count; ++j) {
       const std::string text = SetupText(version, actions, g, static_cast<int>(j));
@@ -134,8 +132,7 @@ std::vector<uint8_t> VersionHeaderPayload(const CData& version, const CDataArray
     p.PutU32At(44, p.WriteSz(key, IDS_FIELD_DIR_SOURCE_KEY));
     if (!version.dirSourceValue.empty()) p.PutU32At(48, p.WriteSz(version.dirSourceValue, IDS_FIELD_DIR_SOURCE_VALUE));
   }
-  if (!version.dirSourceIniFile.empty() && !version.dirSourceIniSection.empty() &&
-      !version.dirSourceIniEntry.empty()) {
+  if (!version.dirSourceIniFile.empty() && !version.dirSourceIniSection.empty() && !version.dirSourceIniEntry.empty()) {
     p.PutU32At(56, p.WriteSz(version.dirSourceIniFile, IDS_FIELD_DIR_SOURCE_INI_FILE));
     p.PutU32At(60, p.WriteSz(version.dirSourceIniSection, IDS_FIELD_DIR_SOURCE_INI_SECTION));
     p.PutU32At(64, p.WriteSz(version.dirSourceIniEntry, IDS_FIELD_DIR_SOURCE_INI_ENTRY));
@@ -201,7 +198,8 @@ std::vector<uint8_t> UninstallSettingsPayload(const CData& version, const CDataA
     p.WriteU32(static_cast<uint32_t>(keys.size()));
     for (const auto& [root, key] : keys) {
       const std::string bytes = ToCp936(key, IDS_FIELD_UNINSTALL_REG_KEYS);
-      if (bytes.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_UNINSTALL_REG_KEY_TOO_LONG), key));
+      if (bytes.size() > 0xFFFF)
+        throw cCustomException(ReplaceFirstPercentS(ResString(IDS_UNINSTALL_REG_KEY_TOO_LONG), key));
       p.WriteU32(root);
       p.WriteU16(static_cast<uint16_t>(bytes.size()));
       p.WriteBytes(bytes);

@@ -40,8 +40,8 @@ constexpr uint32_t kVersionMarker2 = 0x32485956;  // "VYH2"
 
 // Bits of the version word added to the low 16 bits of the install options.
 namespace verword {
-constexpr uint16_t kViewAtFinish = 0x40, kRunAtFinish = 0x80, kAllUsers = 0x1000,
-                   kDirEndsWithTitle = 0x2000, kSoftware64 = 0x4000;
+constexpr uint16_t kViewAtFinish = 0x40, kRunAtFinish = 0x80, kAllUsers = 0x1000, kDirEndsWithTitle = 0x2000,
+                   kSoftware64 = 0x4000;
 }  // namespace verword
 
 // The finish page's view and run actions of a version: the first file item viewed through the

@@ -101,9 +101,8 @@ void RegisterColorButtonClass() {
   static bool done = false;
   if (done) return;
   done = true;
-  ui::RegisterControlClass("KypColorButton", [](const DialogItem&, QWidget* parent) -> QWidget* {
-    return new CColorButton(parent);
-  });
+  ui::RegisterControlClass("KypColorButton",
+                           [](const DialogItem&, QWidget* parent) -> QWidget* { return new CColorButton(parent); });
 }
 
 }  // namespace kyp::designer

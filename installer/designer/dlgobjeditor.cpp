@@ -1,7 +1,7 @@
 #include "installer/designer/dlgobjeditor.h"
 
-#include <QApplication>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -336,8 +336,8 @@ void CDlgObjEditor::mouseMoveEvent(QMouseEvent* e) {
   const DlgObjList::Hit h = objs_.FindAt(pt.x(), pt.y());
   Qt::CursorShape shape = Qt::ArrowCursor;
   if (h.index >= 0 && h.handle >= 0 && objs_.SelectedCount() == 1) {
-    static constexpr Qt::CursorShape shapes[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
-                                                  Qt::SizeHorCursor,   Qt::SizeHorCursor, Qt::SizeBDiagCursor,
+    static constexpr Qt::CursorShape shapes[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor,  Qt::SizeBDiagCursor,
+                                                  Qt::SizeHorCursor,   Qt::SizeHorCursor,  Qt::SizeBDiagCursor,
                                                   Qt::SizeVerCursor,   Qt::SizeFDiagCursor};
     shape = shapes[h.handle];
   } else if (h.index >= 0 && objs_.objects[h.index].selected && objs_.objects[h.index].HitTest(pt.x(), pt.y())) {

@@ -45,9 +45,7 @@ QFont FontFromLogFont(const LOGFONT& lf) {
 
 CPageOptPage::CPageOptPage(CPageOptDlg* dlg, uint32_t idd) : TemplatePage(Program::Kyp, idd), dlg_(dlg), idd_(idd) {}
 
-CColorButton* CPageOptPage::ColorButton(int id) const {
-  return qobject_cast<CColorButton*>(Controls().Item(id));
-}
+CColorButton* CPageOptPage::ColorButton(int id) const { return qobject_cast<CColorButton*>(Controls().Item(id)); }
 
 void CPageOptPage::BindColor(int id, void (CPageOptDlg::*setter)(uint32_t), QPalette::ColorRole automatic) {
   if (CColorButton* b = ColorButton(id)) {
@@ -208,9 +206,7 @@ CPageOptDlg::CPageOptDlg(CDataArray* project, CData* version, int startKind, QWi
 
 CPageOptDlg::~CPageOptDlg() = default;
 
-QListWidget* CPageOptDlg::PageList() const {
-  return Controls().ItemAs<QListWidget>(IDC_PAGEOPT_LIST);
-}
+QListWidget* CPageOptDlg::PageList() const { return Controls().ItemAs<QListWidget>(IDC_PAGEOPT_LIST); }
 
 void CPageOptDlg::OnInitDialog() {
   // The page list, with the start kind's row selected.

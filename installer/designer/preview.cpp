@@ -134,8 +134,10 @@ void RenderMarkupText(CDlgObjEditor& pane, int id, const std::string& text, cons
 
 CWizPreviewPane::CWizPreviewPane(PaneKind kind, CWizPreviewDlg* preview)
     : CDlgObjEditor(preview), preview_(preview), kind_(kind) {
-  setObjectName(kind == PaneKind::Left ? "leftPane" : kind == PaneKind::Top ? "topPane"
-                                       : kind == PaneKind::Main ? "mainPane" : "buttonPane");
+  setObjectName(kind == PaneKind::Left   ? "leftPane"
+                : kind == PaneKind::Top  ? "topPane"
+                : kind == PaneKind::Main ? "mainPane"
+                                         : "buttonPane");
 }
 
 CPageOptDlg* CWizPreviewPane::Owner() const { return preview_->Owner(); }
@@ -494,7 +496,8 @@ void CWizPreviewDlg::ReloadPagePanes() {
 void CWizPreviewDlg::ResizeClient(int w, int h) { resize(std::max(w, 320), std::max(h, 240)); }
 
 void CWizPreviewDlg::LayoutPanes(int W, int H) {
-  const PaneRects r = designer::LayoutPanes(W, H, owner_->GetLeftWidth(), owner_->GetTopHeight(), owner_->GetBarHeight());
+  const PaneRects r =
+      designer::LayoutPanes(W, H, owner_->GetLeftWidth(), owner_->GetTopHeight(), owner_->GetBarHeight());
   auto place = [](QWidget* w, const PaneRect& pr) {
     w->setGeometry(pr.x, pr.y, std::max(0, pr.width), std::max(0, pr.height));
     w->update();

@@ -71,7 +71,6 @@ void CDlgObjPropsDlg::OnOK() {
   accept();
 }
 
-
 bool CDlgObjPropsDlg::Run(DlgObj& obj, QWidget* parent) {
   CDlgObjPropsDlg dlg(obj, parent);
   ++OpenCount();

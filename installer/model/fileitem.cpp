@@ -152,8 +152,7 @@ void CFileItem::Serialize(CArchive& ar) {
     if (!startMenuFolder.empty() && startMenuFolder[0] == '\\') startMenuFolder.erase(0, 1);
     flags |= fileflag::kStartMenuAllUsers;
   }
-  if (s < 0x7009 && (destKind == destkind::kWindows || destKind == destkind::kSystem))
-    flags |= fileflag::kSkipIfNewer;
+  if (s < 0x7009 && (destKind == destkind::kWindows || destKind == destkind::kSystem)) flags |= fileflag::kSkipIfNewer;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,26 +16,26 @@ class CFolderTrail;
 
 // Bits of CFileItem::flags.
 namespace fileflag {
-constexpr uint32_t kInUseBlocks = 0x1;          // installation does not start while the file is in use
-constexpr uint32_t kSkipIfNewer = 0x2;          // skip when a newer version is installed
-constexpr uint32_t kNoCancelAfter = 0x10;       // no cancel once this file is installed
+constexpr uint32_t kInUseBlocks = 0x1;     // installation does not start while the file is in use
+constexpr uint32_t kSkipIfNewer = 0x2;     // skip when a newer version is installed
+constexpr uint32_t kNoCancelAfter = 0x10;  // no cancel once this file is installed
 constexpr uint32_t kKeepExternal = 0x20;
 constexpr uint32_t kSkipIfExists = 0x40;
 constexpr uint32_t kUninstallLeaves = 0x80;
 constexpr uint32_t kDoNotInstall = 0x100;
-constexpr uint32_t kFolderOnly = 0x200;         // do not install, create the folder
+constexpr uint32_t kFolderOnly = 0x200;  // do not install, create the folder
 constexpr uint32_t kSharedCount = 0x400;
 constexpr uint32_t kScreenSaver = 0x800;
 constexpr uint32_t kSelfRegister = 0x1000;
-constexpr uint32_t kWin95 = 0x2000, kWin98 = 0x4000, kWinME = 0x8000, kWinNT = 0x10000,
-                   kWin2000 = 0x20000, kWinXP = 0x40000, kWinVista = 0x80000;
+constexpr uint32_t kWin95 = 0x2000, kWin98 = 0x4000, kWinME = 0x8000, kWinNT = 0x10000, kWin2000 = 0x20000,
+                   kWinXP = 0x40000, kWinVista = 0x80000;
 constexpr uint32_t kAllWindows = 0xFE000;
 constexpr uint32_t kDownload = 0x200000;
 constexpr uint32_t kStartMenuAllUsers = 0x400000;
 constexpr uint32_t kShortcutAllUsers = 0x800000;
-constexpr uint32_t kTimingMask = 0x7000000;     // bits 24-26, view/run timing
+constexpr uint32_t kTimingMask = 0x7000000;  // bits 24-26, view/run timing
 constexpr int kTimingShift = 24;
-constexpr uint32_t kView = 0x8000000;           // the action views the file (clear: runs it)
+constexpr uint32_t kView = 0x8000000;  // the action views the file (clear: runs it)
 constexpr uint32_t kWait = 0x10000000;
 constexpr uint32_t kDeleteAfterRun = 0x20000000;
 constexpr uint32_t kAskFirst = 0x40000000;
@@ -45,18 +45,17 @@ constexpr uint32_t kDefault = 0xCFE000;
 
 // Bits of CFileItem::flags2.
 namespace fileflag2 {
-constexpr uint32_t kStartMenuShowMask = 0x3;    // window state of the start-menu icon
-constexpr uint32_t kShortcutShowMask = 0xC;     // window state of the desktop shortcut
-constexpr uint32_t kKeepPathNames = 0x10;       // destination keeps the relative subfolders
+constexpr uint32_t kStartMenuShowMask = 0x3;  // window state of the start-menu icon
+constexpr uint32_t kShortcutShowMask = 0xC;   // window state of the desktop shortcut
+constexpr uint32_t kKeepPathNames = 0x10;     // destination keeps the relative subfolders
 constexpr uint32_t kRunConditionMask = 0x700000;
 constexpr int kRunConditionShift = 20;
 }  // namespace fileflag2
 
 // Destination kinds of CFileItem::destKind.
 namespace destkind {
-constexpr int32_t kInstallDir = 0, kWindows = 1, kSystem = 2, kFonts = 3, kCommonFiles = 4,
-                  kDesktop = 5, kCommonDesktop = 6, kTemplates = 7, kOther = 8, kMyDocuments = 9,
-                  kAppData = 10;
+constexpr int32_t kInstallDir = 0, kWindows = 1, kSystem = 2, kFonts = 3, kCommonFiles = 4, kDesktop = 5,
+                  kCommonDesktop = 6, kTemplates = 7, kOther = 8, kMyDocuments = 9, kAppData = 10;
 }  // namespace destkind
 
 class CFileItem {
@@ -82,20 +81,20 @@ class CFileItem {
 
   bool operator==(const CFileItem&) const = default;
 
-  std::string name;              // relative to the source folder, backslashes (sub\readme.txt)
+  std::string name;  // relative to the source folder, backslashes (sub\readme.txt)
   uint32_t flags = fileflag::kDefault;
   uint32_t flags2 = 0;
   int32_t destKind = destkind::kInstallDir;
-  std::string customDest;        // used by kind 8
+  std::string customDest;  // used by kind 8
   std::string startMenuFolder;
-  std::string startMenuName;     // empty = no start-menu icon
+  std::string startMenuName;  // empty = no start-menu icon
   std::string startMenuArgs;
   int32_t iconIndex = 0;
-  std::string iconFile;          // empty = the file itself
-  std::string shortcutName;      // empty = no desktop shortcut
+  std::string iconFile;      // empty = the file itself
+  std::string shortcutName;  // empty = no desktop shortcut
   std::string shortcutArgs;
   std::string shortcutIconFile;
-  std::string commandLine;       // arguments of the view/run action
+  std::string commandLine;  // arguments of the view/run action
 };
 
 class CFileGroup {

@@ -273,8 +273,7 @@ void CDataArray::ConvertOldWizardBitmap(const std::string& oldBitmap) {
   FreshTemplate(IDS_TEMPLATE_CLASSIC_BMP);
   if (!wizTemplate.pages.empty() && wizTemplate.pages[0].leftBitmap.empty())
     wizTemplate.AddLeftColumn(kOldLeftColumnWidth, oldBitmap);
-  else
-    wizTemplate.SetLeftBitmap(oldBitmap);
+  else wizTemplate.SetLeftBitmap(oldBitmap);
 }
 
 void CDataArray::LoadFirstGeneration(CArchive& ar, uint32_t f) {

@@ -20,9 +20,8 @@ constexpr int32_t kSmall = 0, kFullScreen = 1, kNone = 2;
 
 // Bits of CDataArray::windowFlags.
 namespace winflag {
-constexpr uint32_t kGradient = 0x1, kMaximised = 0x2, kCaption = 0x4, kStretch = 0x8,
-                   kHAlignMask = 0x30, kTile = 0x80, kVAlignMask = 0x300, kTextRight = 0x800,
-                   kRestartDialog = 0x1000;
+constexpr uint32_t kGradient = 0x1, kMaximised = 0x2, kCaption = 0x4, kStretch = 0x8, kHAlignMask = 0x30, kTile = 0x80,
+                   kVAlignMask = 0x300, kTextRight = 0x800, kRestartDialog = 0x1000;
 constexpr int kHAlignShift = 4, kVAlignShift = 8;
 constexpr uint32_t kDefault = 3;
 constexpr uint32_t kOldDefault = 133;  // gradient, caption, tile
@@ -47,7 +46,7 @@ class CDataArray {
   static constexpr uint32_t kOldMagic = 0x2020594B;  // "KY  "
   static constexpr uint32_t kFormat = 0x2000C;
   static constexpr size_t kMaxVersions = 16;
-  static constexpr size_t kMaxPageOrder = 13;        // one entry per page kind at most
+  static constexpr size_t kMaxPageOrder = 13;  // one entry per page kind at most
 
   CDataArray();
 
@@ -78,19 +77,19 @@ class CDataArray {
   uint32_t backgroundColor2 = 0;
   uint32_t windowFlags = winflag::kDefault;
   uint32_t generalFlags = 0;
-  std::string reservedPath;            // carried unchanged
-  std::vector<uint8_t> reservedData;   // carried with the reserved path
+  std::string reservedPath;           // carried unchanged
+  std::vector<uint8_t> reservedData;  // carried with the reserved path
   std::string skipIfRegistryKey;
   std::string requiredFile;
   std::string downloadFolder;
   std::string downloadUrl;
-  std::string installerIcon;           // host paths
+  std::string installerIcon;  // host paths
   std::string uninstallerIcon;
   std::string outputPath;
-  int32_t reservedSetting = 1;         // carried unchanged
-  uint32_t partSize = 0;               // KB, 0 = no splitting
-  uint32_t compression = 0;            // 0 normal, 1 maximum, 2 fast
-  bool automaticBuild = false;         // never saved
+  int32_t reservedSetting = 1;  // carried unchanged
+  uint32_t partSize = 0;        // KB, 0 = no splitting
+  uint32_t compression = 0;     // 0 normal, 1 maximum, 2 fast
+  bool automaticBuild = false;  // never saved
 
  private:
   void Store(CArchive& ar);

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/exceptions.h"
-#include "platform/text.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {

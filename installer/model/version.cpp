@@ -58,8 +58,8 @@ CFileItem* CData::FindItem(const std::string& relativeName, int* folderIndex) {
 }
 
 void CData::RescanFolders(const std::vector<std::string>& folders, const CFileGroupArray& previous,
-                          std::vector<std::string>* added, std::vector<std::string>* removed,
-                          ScanNotes* notes, std::vector<std::string>* cancelled) {
+                          std::vector<std::string>* added, std::vector<std::string>* removed, ScanNotes* notes,
+                          std::vector<std::string>* cancelled) {
   if (g_noRescan) return;
   // The arguments may be this version's own members: work on copies until the end.
   const std::vector<std::string> list = folders;
@@ -70,8 +70,8 @@ void CData::RescanFolders(const std::vector<std::string>& folders, const CFileGr
   static const CFileGroup kNoGroup;
   for (size_t i = 0; i < list.size(); ++i) {
     WaitCursor wait;
-    groups.push_back(RescanGroup(list[i], includeSubfolders != 0, i < previous.size() ? previous[i] : kNoGroup,
-                                 added, removed, notes, cancelled));
+    groups.push_back(RescanGroup(list[i], includeSubfolders != 0, i < previous.size() ? previous[i] : kNoGroup, added,
+                                 removed, notes, cancelled));
   }
   sourceFolders = list;
   fileGroups = std::move(groups);
@@ -101,8 +101,7 @@ void CData::ReadStoredTexts(CArchive& ar, bool oldGroups, bool oldEntries, bool 
 
 void CData::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    if (sourceFolders.size() != fileGroups.size())
-      throw cCustomException(ResString(IDS_FOLDERS_GROUPS_MISMATCH));
+    if (sourceFolders.size() != fileGroups.size()) throw cCustomException(ResString(IDS_FOLDERS_GROUPS_MISMATCH));
     if (sourceFolders.size() > 0xFFFF) throw cCustomException(ResString(IDS_TOO_MANY_FOLDERS));
     ar.WriteU32(kSchema);
     ar.WriteString(name, IDS_FIELD_VERSION_NAME);

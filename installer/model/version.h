@@ -30,9 +30,9 @@ constexpr uint32_t kDefault = 0x122;
 
 // Page kinds of the wizard (also the text groups and the template's page layouts).
 namespace pagekind {
-constexpr uint8_t kWelcome = 0, kInformation = 1, kLicence = 2, kDirectory = 3, kConfirm = 4,
-                  kInstalling = 5, kFinish = 6, kVersionChoice = 10;
-constexpr uint8_t kEnd = 0xFF;            // terminator of a page sequence
+constexpr uint8_t kWelcome = 0, kInformation = 1, kLicence = 2, kDirectory = 3, kConfirm = 4, kInstalling = 5,
+                  kFinish = 6, kVersionChoice = 10;
+constexpr uint8_t kEnd = 0xFF;                // terminator of a page sequence
 constexpr uint32_t kShowTitles = 0x20000000;  // bit 29 of the page-hide mask
 }  // namespace pagekind
 
@@ -95,9 +95,9 @@ class CData {
   std::string productTitle;
   uint32_t pageHideMask = 0;
   CWizTextArray texts;
-  CWizTextArray descriptions;              // never saved
-  uint32_t uninstallFlags = 0;             // bit 0: wait for the program run before uninstalling
-  std::string uninstallFile;               // empty = no uninstaller
+  CWizTextArray descriptions;   // never saved
+  uint32_t uninstallFlags = 0;  // bit 0: wait for the program run before uninstalling
+  std::string uninstallFile;    // empty = no uninstaller
   std::string uninstallStartMenu;
   std::string uninstallShortcut;
   std::string uninstallOtherFiles;
@@ -115,7 +115,7 @@ class CData {
   CIniInfoArray iniOps;
   CRegInfoArray regOps;
   CFileInfoArray fileOps;
-  CWizAnswers answers;                     // never saved
+  CWizAnswers answers;  // never saved
 
  private:
   friend class CDataArray;

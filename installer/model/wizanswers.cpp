@@ -46,8 +46,7 @@ bool InScannedFiles(const CData& version, const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> ScannedItemName(const std::string& path, const std::string& folder,
-                                           bool includeSubfolders) {
+std::optional<std::string> ScannedItemName(const std::string& path, const std::string& folder, bool includeSubfolders) {
   std::optional<std::string> rest = hostpath::RelativeInside(path, folder);
   if (!rest) return std::nullopt;
   if (!includeSubfolders && rest->find('/') != std::string::npos) return std::nullopt;
@@ -72,9 +71,7 @@ std::vector<CUnappliedAnswer> ApplyWizardAnswers(CDataArray& project) {
   for (size_t v = 0; v < project.versions.size(); ++v) {
     CData& version = project.versions[v];
     CWizAnswers& a = version.answers;
-    auto report = [&](CUnappliedAnswer::Kind kind, const std::string& path) {
-      unapplied.push_back({v, kind, path});
-    };
+    auto report = [&](CUnappliedAnswer::Kind kind, const std::string& path) { unapplied.push_back({v, kind, path}); };
 
     ScanNotes notes;
     std::vector<std::string> cancelled;
@@ -140,9 +137,8 @@ std::vector<CUnappliedAnswer> ApplyWizardAnswers(CDataArray& project) {
 
 std::vector<std::string> UnappliedAnswersReport(const CDataArray& project,
                                                 const std::vector<CUnappliedAnswer>& unapplied) {
-  static constexpr uint32_t kIds[] = {IDS_WIZ_UNAPPLIED_ICON, IDS_WIZ_UNAPPLIED_DESKTOP_ICON,
-                                      IDS_WIZ_UNAPPLIED_VIEW, IDS_WIZ_UNAPPLIED_RUN,
-                                      IDS_WIZ_FOLDER_NOT_READ, IDS_WIZ_SCAN_CANCELLED};
+  static constexpr uint32_t kIds[] = {IDS_WIZ_UNAPPLIED_ICON, IDS_WIZ_UNAPPLIED_DESKTOP_ICON, IDS_WIZ_UNAPPLIED_VIEW,
+                                      IDS_WIZ_UNAPPLIED_RUN,  IDS_WIZ_FOLDER_NOT_READ,        IDS_WIZ_SCAN_CANCELLED};
   std::vector<std::string> lines;
   for (const CUnappliedAnswer& u : unapplied) {
     std::string line = ReplaceFirstPercentS(ResString(kIds[u.kind]), u.path);

@@ -24,8 +24,7 @@ struct CUnappliedAnswer {
 // The item name (backslashes, relative to the folder) a scan of `folder` gives the file at
 // `path`; nothing when the path does not lie inside the folder, or lies in a subfolder while
 // subfolders are not scanned.
-std::optional<std::string> ScannedItemName(const std::string& path, const std::string& folder,
-                                           bool includeSubfolders);
+std::optional<std::string> ScannedItemName(const std::string& path, const std::string& folder, bool includeSubfolders);
 // The same for the version's source folders: the first folder whose scan takes the file.
 std::optional<std::string> ScannedItemName(const CData& version, const std::string& path,
                                            size_t* folderIndex = nullptr);

@@ -273,8 +273,7 @@ void CPageLayout::WriteToSetup(SetupBytes& r, CSetupBitmapList& bitmaps, int ver
   r.WriteU16(static_cast<uint16_t>(main.size()));
   r.WriteU16(topHeight != 0 ? static_cast<uint16_t>(topControls.size()) : 0);
   r.WriteU32(static_cast<uint32_t>(kSetupSize));
-  r.WriteU32(topHeight != 0 ? static_cast<uint32_t>(kSetupSize + CCtrlDesc::kSetupSize * main.size())
-                       : 0);
+  r.WriteU32(topHeight != 0 ? static_cast<uint32_t>(kSetupSize + CCtrlDesc::kSetupSize * main.size()) : 0);
   main.WriteToSetup(r);
   topControls.WriteToSetup(r);
 }
@@ -424,8 +423,8 @@ void CWizTemplate::SaveFile(const std::string& path) const {
   file.Commit();
 }
 
-void CWizTemplate::WritePagesToSetup(SetupBytes& out, const std::array<bool, kPageKinds>& inUse,
-                                     int forcedPage, int versionCount, CSetupBitmapList& bitmaps,
+void CWizTemplate::WritePagesToSetup(SetupBytes& out, const std::array<bool, kPageKinds>& inUse, int forcedPage,
+                                     int versionCount, CSetupBitmapList& bitmaps,
                                      std::array<uint32_t, kPageKinds>& offsets) const {
   offsets.fill(0);
   for (int k = 0; k < kPageKinds && k < static_cast<int>(pages.size()); ++k) {

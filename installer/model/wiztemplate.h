@@ -88,9 +88,8 @@ class CPageLayout {
   static constexpr uint32_t kSchema = 0x3503;
   static constexpr size_t kSetupSize = 56;
   // Flags.
-  static constexpr uint32_t kLeftSeparator = 0x10, kLeftCentred = 0x20, kLeftBorder = 0x40,
-                            kTopSeparator = 0x100, kTopCentred = 0x200, kTopBorder = 0x400,
-                            kTopRight = 0x800;
+  static constexpr uint32_t kLeftSeparator = 0x10, kLeftCentred = 0x20, kLeftBorder = 0x40, kTopSeparator = 0x100,
+                            kTopCentred = 0x200, kTopBorder = 0x400, kTopRight = 0x800;
   static constexpr uint32_t kDefaultFlags = 0xF70;
 
   CPageLayout() = default;
@@ -99,14 +98,14 @@ class CPageLayout {
 
   int32_t kind = 0;
   uint32_t flags = kDefaultFlags;
-  uint32_t bkColor = 0xFFFFFFFF;    // -1: system colour
+  uint32_t bkColor = 0xFFFFFFFF;  // -1: system colour
   uint32_t textColor = 0xFFFFFFFF;
   uint32_t editColor = 0xFFFFFFFF;
-  CCtrlDescArray controls;          // main pane
-  int32_t leftWidth = 0;            // 0: no left column
+  CCtrlDescArray controls;  // main pane
+  int32_t leftWidth = 0;    // 0: no left column
   uint32_t leftColor = 0xFFFFFFFF;
   std::string leftBitmap;
-  int32_t topHeight = 0;            // 0: no top row
+  int32_t topHeight = 0;  // 0: no top row
   uint32_t topBkColor = 0xFFFFFFFF;
   uint32_t topTextColor = 0xFFFFFFFF;
   CCtrlDescArray topControls;
@@ -157,8 +156,8 @@ class CWizTemplate {
   // Fields at their plain defaults, no page layouts; for readers that fill it at once.
   explicit CWizTemplate(Uninitialised) {}
 
-  int32_t width = 434;      // client width in pixels
-  int32_t height = 378;     // client height including the button bar
+  int32_t width = 434;   // client width in pixels
+  int32_t height = 378;  // client height including the button bar
   LOGFONT font = DefaultWizardFont();
   uint32_t flags = kSeparatorAboveButtons;
   int32_t buttonBarHeight = 50;
@@ -186,9 +185,8 @@ class CWizTemplate {
   // Setup records of the pages: for kinds 0..12, a kind is written when it is the forced page,
   // or when inUse[kind] and its layout has main controls. offsets[kind] gets the position of
   // its page record in `out` (0 when not written). Bitmap paths are collected in `bitmaps`.
-  void WritePagesToSetup(SetupBytes& out, const std::array<bool, kPageKinds>& inUse, int forcedPage,
-                         int versionCount, CSetupBitmapList& bitmaps,
-                         std::array<uint32_t, kPageKinds>& offsets) const;
+  void WritePagesToSetup(SetupBytes& out, const std::array<bool, kPageKinds>& inUse, int forcedPage, int versionCount,
+                         CSetupBitmapList& bitmaps, std::array<uint32_t, kPageKinds>& offsets) const;
 
   bool operator==(const CWizTemplate&) const = default;
 };

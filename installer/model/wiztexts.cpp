@@ -22,12 +22,10 @@ const std::vector<uint32_t> kTextIds[kWizTextGroups] = {
     {1025, 1294, 1021, 1017, 1021, 1018},
     {1026, 1295, 1020, 1021, 1304, 1021},
     {1027, 1296, 1011, 1166, 1167, 1012, 1162, 1164, 1208, 1021},
-    {1022, 1055, 1056, 1057, 1051, 1050, 1110, 1105, 1053, 1104, 1111, 1108,
-     1031, 1029, 1032, 1030, 1071, 1072, 1092, 1093, 1094, 1103, 1073, 1096,
-     1097, 1098, 1099, 1101, 2014, 1177, 1179, 1236, 1326, 1287, 1288, 1302},
+    {1022, 1055, 1056, 1057, 1051, 1050, 1110, 1105, 1053, 1104, 1111, 1108, 1031, 1029, 1032, 1030, 1071, 1072,
+     1092, 1093, 1094, 1103, 1073, 1096, 1097, 1098, 1099, 1101, 2014, 1177, 1179, 1236, 1326, 1287, 1288, 1302},
     {1000, 1001, 1003, 1004, 1006, 1005, 1206},
-    {1134, 1136, 1138, 1140, 1141, 1142, 1143, 1031, 1145, 1147, 1169, 1317, 1318, 1319, 1320,
-     1322},
+    {1134, 1136, 1138, 1140, 1141, 1142, 1143, 1031, 1145, 1147, 1169, 1317, 1318, 1319, 1320, 1322},
     {1190, 1297, 1191, 1192},
     {},
     {},
@@ -41,12 +39,10 @@ const std::vector<uint32_t> kDescriptionIds[kWizTextGroups] = {
     {1033, 1264, 1034, 1035, 1036, 1037},
     {1033, 1264, 1034, 1035, 1305, 1306},
     {1033, 1264, 1132, 1160, 1161, 1133, 1163, 1165, 1209, 1241},
-    {1038, 1059, 1060, 1061, 1052, 1113, 1114, 1116, 1117, 1120, 1121, 1122,
-     1123, 1039, 1040, 1041, 1124, 1125, 1126, 1127, 1128, 1129, 1100, 1112,
-     1112, 1112, 1112, 1112, 2016, 1178, 1180, 1237, 1327, 1289, 1290, 1303},
+    {1038, 1059, 1060, 1061, 1052, 1113, 1114, 1116, 1117, 1120, 1121, 1122, 1123, 1039, 1040, 1041, 1124, 1125,
+     1126, 1127, 1128, 1129, 1100, 1112, 1112, 1112, 1112, 1112, 2016, 1178, 1180, 1237, 1327, 1289, 1290, 1303},
     {1043, 1044, 1045, 1047, 1058, 1046, 1207},
-    {1135, 1137, 1139, 1144, 1144, 1144, 1144, 1123, 1146, 1148, 1170, 1321, 1321, 1321, 1321,
-     1323},
+    {1135, 1137, 1139, 1144, 1144, 1144, 1144, 1123, 1146, 1148, 1170, 1321, 1321, 1321, 1321, 1323},
     {1033, 1264, 1034, 1035},
     {},
     {},
@@ -88,8 +84,8 @@ const std::string& CWizTextArray::Text(int group, int index) const {
   return Has(group, index) ? (*this)[group][index] : kEmpty;
 }
 
-void CWizTextArray::CopyStoredTexts(const std::vector<std::vector<std::string>>& stored,
-                                    bool oldGroups, bool oldEntries, bool oldMessages) {
+void CWizTextArray::CopyStoredTexts(const std::vector<std::vector<std::string>>& stored, bool oldGroups,
+                                    bool oldEntries, bool oldMessages) {
   for (size_t i = 0; i < stored.size(); ++i) {
     const size_t g = (oldGroups && i >= 2) ? i + 1 : i;
     if (g >= size()) break;
@@ -118,8 +114,7 @@ std::string GetDefaultText(int group, int index) {
   return ResString(ids[index]);
 }
 
-void LoadDefaultTexts(CWizTextArray& texts, CWizTextArray& descriptions,
-                      const std::string& templatesDir) {
+void LoadDefaultTexts(CWizTextArray& texts, CWizTextArray& descriptions, const std::string& templatesDir) {
   FillGroups(texts, kTextIds);
   FillGroups(descriptions, kDescriptionIds);
   // The view and run prompts of the finish page and the newer-version question start empty.
@@ -149,9 +144,7 @@ CWizTextArray LanguageTexts(const std::string& templatesDir, const std::string& 
 }
 
 void ExpandTitleMacro(std::string& text, std::string_view title) {
-  if (title.find("#title") != std::string_view::npos ||
-      title.find("#Title") != std::string_view::npos)
-    return;
+  if (title.find("#title") != std::string_view::npos || title.find("#Title") != std::string_view::npos) return;
   for (size_t at; (at = text.find("#title")) != std::string::npos;) text.replace(at, 6, title);
   for (size_t at; (at = text.find("#Title")) != std::string::npos;) {
     text.replace(at, 6, title);
@@ -187,9 +180,7 @@ std::string TextFileContent(const CWizTextArray& texts) {
   return ToCp936(out, IDS_FIELD_TEXT_FILE);
 }
 
-void ExportTexts(const CWizTextArray& texts, const std::string& path) {
-  SaveWholeFile(path, TextFileContent(texts));
-}
+void ExportTexts(const CWizTextArray& texts, const std::string& path) { SaveWholeFile(path, TextFileContent(texts)); }
 
 void ImportTextsFromBytes(CWizTextArray& texts, std::string_view bytes) {
   int version = -1;
@@ -206,13 +197,12 @@ void ImportTextsFromBytes(CWizTextArray& texts, std::string_view bytes) {
     if (line.size() > kMaxLine) break;
     if (line.empty()) continue;
 
-    if (version == -1 && line.size() >= 4 && line[0] == '#' && IsDigit(line[1]) &&
-        IsDigit(line[2]) && line[3] == '#') {
+    if (version == -1 && line.size() >= 4 && line[0] == '#' && IsDigit(line[1]) && IsDigit(line[2]) && line[3] == '#') {
       version = (line[1] - '0') * 10 + (line[2] - '0');
       continue;
     }
-    if (line.size() >= 6 && line[0] == '*' && IsDigit(line[1]) && IsDigit(line[2]) &&
-        IsDigit(line[3]) && IsDigit(line[4]) && line[5] == '*') {
+    if (line.size() >= 6 && line[0] == '*' && IsDigit(line[1]) && IsDigit(line[2]) && IsDigit(line[3]) &&
+        IsDigit(line[4]) && line[5] == '*') {
       if (version == -1) version = 1;
       if (previous) TrimTrailingLineFeeds(*previous);
       previous = nullptr;

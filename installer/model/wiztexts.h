@@ -15,9 +15,8 @@ constexpr int kWizTextGroups = 13;
 
 // Text groups (index = page kind for the page groups).
 namespace wiztext {
-constexpr int kWelcome = 0, kInformation = 1, kLicence = 2, kDirectory = 3, kConfirm = 4,
-              kInstalling = 5, kFinish = 6, kMessages = 7, kButtons = 8, kUninstaller = 9,
-              kVersionChoice = 10;
+constexpr int kWelcome = 0, kInformation = 1, kLicence = 2, kDirectory = 3, kConfirm = 4, kInstalling = 5, kFinish = 6,
+              kMessages = 7, kButtons = 8, kUninstaller = 9, kVersionChoice = 10;
 // Entries every page group has.
 constexpr int kTitle = 0, kSubtitle = 1;
 }  // namespace wiztext
@@ -43,8 +42,8 @@ class CWizTextArray : public std::vector<std::vector<std::string>> {
   // groups 7, 8 and 9. oldMessages: entries from 32 on of group 7 move up by one. Only
   // min(stored count, group count) texts of a group are taken; destinations beyond the groups
   // or a group's texts are dropped.
-  void CopyStoredTexts(const std::vector<std::vector<std::string>>& stored, bool oldGroups,
-                       bool oldEntries, bool oldMessages);
+  void CopyStoredTexts(const std::vector<std::vector<std::string>>& stored, bool oldGroups, bool oldEntries,
+                       bool oldMessages);
 };
 
 // String ids of the default texts and descriptions of a group (empty lists for 11, 12 and
@@ -56,8 +55,7 @@ std::string GetDefaultText(int group, int index);
 
 // Default texts and descriptions (13 groups each), then the default-text file
 // templatesDir + string 1187 + ".txt" imported into the texts when it exists.
-void LoadDefaultTexts(CWizTextArray& texts, CWizTextArray& descriptions,
-                      const std::string& templatesDir);
+void LoadDefaultTexts(CWizTextArray& texts, CWizTextArray& descriptions, const std::string& templatesDir);
 // The same with the program's templates folder.
 void LoadDefaultTexts(CWizTextArray& texts, CWizTextArray& descriptions);
 

@@ -6,14 +6,13 @@
 #include "installer/model/setupbytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
-#include "platform/text.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp {
 
 namespace {
-
 
 [[noreturn]] void RefuseVersionId() {
   MessageBoxId(IDS_WRONG_VERSION, mb::OK);
@@ -48,9 +47,8 @@ uint16_t SetupCount(size_t n) {
 }  // namespace
 
 const char* RegRootName(int root) {
-  static const char* const kNames[kRegRootCount] = {
-      "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS",
-      "HKEY_LOCAL_MACHINE_or_HKEY_CURRENT_USER"};
+  static const char* const kNames[kRegRootCount] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
+                                                    "HKEY_USERS", "HKEY_LOCAL_MACHINE_or_HKEY_CURRENT_USER"};
   return (root >= 0 && root < kRegRootCount) ? kNames[root] : kNames[0];
 }
 

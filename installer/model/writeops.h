@@ -18,9 +18,9 @@ class CFileInfo {
  public:
   static constexpr uint32_t kSchema = 0x3001;
   // Flags.
-  static constexpr uint32_t kAppend = 0x8;      // write at the end (the position is ignored)
-  static constexpr uint32_t kAddNewline = 0x10; // add an end-of-line when the text lacks one
-  static constexpr uint32_t kInsert = 0x20;     // insert (clear: overwrite)
+  static constexpr uint32_t kAppend = 0x8;       // write at the end (the position is ignored)
+  static constexpr uint32_t kAddNewline = 0x10;  // add an end-of-line when the text lacks one
+  static constexpr uint32_t kInsert = 0x20;      // insert (clear: overwrite)
 
   std::string file;          // target file, may hold path variables
   std::string positionText;  // a number (kind 0) or a byte list (kind 1)

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "common/ui/buildlog.h"
+#include "common/ui/runnerpref.h"
 #include "patch/app/aboutdlg.h"
 #include "patch/app/buildpage.h"
 #include "patch/app/document.h"
@@ -16,19 +17,18 @@
 #include "patch/engine/compare.h"
 #include "platform/file.h"
 #include "platform/host.h"
+#include "platform/launcher.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
-#include "platform/launcher.h"
 #include "platform/tempfiles.h"
 #include "platform/text.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/filetype.h"
 #include "platform/ui/help.h"
-#include "platform/ui/prompts.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/placement.h"
+#include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
-#include "common/ui/runnerpref.h"
 #include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
@@ -62,18 +62,21 @@ bool CFennickApp::InitInstance(const std::vector<std::string>& args) {
   }
   const bool batch = Unattended();
   if (!batch) {
-    ui::RegisterFileType(ProgramPath(), {"application/x-fennick-settings", "Marbelund Fennick Settings",
-                                         ResString(IDS_SETTINGS_TYPE), "*.fns", "fennick-settings", "fennick",
-                                         "Marbelund Fennick", "Patch builder", FennickIcon()});
+    ui::RegisterFileType(ProgramPath(),
+                         {"application/x-fennick-settings", "Marbelund Fennick Settings", ResString(IDS_SETTINGS_TYPE),
+                          "*.fns", "fennick-settings", "fennick", "Marbelund Fennick", "Patch builder", FennickIcon()});
   }
 
-  WindowParts parts{std::make_unique<CFennickDoc>(), std::make_unique<CMainFrame>(profile_, host_.get()),
+  WindowParts parts{std::make_unique<CFennickDoc>(),
+                    std::make_unique<CMainFrame>(profile_, host_.get()),
                     [this](ui::CShellFrame* frame) {
                       view_ = new CFennickView(Doc(), frame);
                       view_->testFile = TestFile();
                       return view_;
                     },
-                    FennickIcon(), {ResString(IDS_SETTINGS_FILTER), "fns"}, kRecentFiles};
+                    FennickIcon(),
+                    {ResString(IDS_SETTINGS_FILTER), "fns"},
+                    kRecentFiles};
   if (!CreateShellWindow(std::move(parts))) {
     exitCode = kExitBuildFailed;
     return false;

@@ -16,8 +16,13 @@ constexpr size_t kOutputMenu = 3;  // popup "输出" of menu 140
 
 CBuildPage::CBuildPage(CPatchSheet* sheet)
     : ui::CBuildPageBase(Program::Fennick, IDD_BUILD_PAGE, sheet,
-                         {IDC_BUILD_BUILD, IDC_BUILD_REPORT, {1086u, 1077u, 1087u, 1078u, 1079u}, IDR_CONTEXT_MENUS,
-                          kOutputMenu, ID_OUTPUT_CLEAR, IDS_EXE_FILTER}),
+                         {IDC_BUILD_BUILD,
+                          IDC_BUILD_REPORT,
+                          {1086u, 1077u, 1087u, 1078u, 1079u},
+                          IDR_CONTEXT_MENUS,
+                          kOutputMenu,
+                          ID_OUTPUT_CLEAR,
+                          IDS_EXE_FILTER}),
       owner_(sheet) {}
 
 CBuildPage::~CBuildPage() = default;

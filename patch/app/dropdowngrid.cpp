@@ -40,8 +40,8 @@ void SunkenFrame(QPainter& p, const QRect& r, const QPalette& pal) {
 }
 
 QImage ArrowImage(bool enabled) {
-  const auto* data = ResourceRegistry::Instance().Find(
-      Program::Fennick, rt::Bitmap, enabled ? IDB_DROPDOWN_ARROW : IDB_DROPDOWN_ARROW_DISABLED);
+  const auto* data = ResourceRegistry::Instance().Find(Program::Fennick, rt::Bitmap,
+                                                       enabled ? IDB_DROPDOWN_ARROW : IDB_DROPDOWN_ARROW_DISABLED);
   if (!data) return {};
   try {
     QImage image = DecodeDib(*data).convertToFormat(QImage::Format_ARGB32);
@@ -141,8 +141,8 @@ void CDropDownGrid::paintEvent(QPaintEvent*) {
   if (cell.width() > 2 && cell.height() > 2) DrawCell(p, cell.adjusted(1, 1, -1, -1), selection_);
   const QImage arrow = ArrowImage(isEnabled());
   if (!arrow.isNull()) {
-    const QRect strip = QRect(client.right() - arrowWidth + 1, client.top(), arrowWidth, client.height())
-                            .adjusted(2, 2, -2, -2);
+    const QRect strip =
+        QRect(client.right() - arrowWidth + 1, client.top(), arrowWidth, client.height()).adjusted(2, 2, -2, -2);
     const QPoint at(strip.left() + (strip.width() - arrow.width()) / 2 + shift,
                     strip.top() + (strip.height() - arrow.height()) / 2 + shift);
     p.setClipRect(strip.translated(shift, shift));
@@ -313,10 +313,9 @@ void CDropDownGridWindow::closeEvent(QCloseEvent* e) {
 const std::array<uint32_t, 16>& CColorDropDownGrid::Palette() {
   auto rgb = [](uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); };
   static const std::array<uint32_t, 16> palette = {
-      rgb(0, 0, 0),       rgb(0, 0, 128),     rgb(0, 128, 0),   rgb(0, 128, 128),
-      rgb(128, 0, 0),     rgb(128, 0, 128),   rgb(128, 128, 0), rgb(192, 192, 192),
-      rgb(128, 128, 128), rgb(0, 0, 255),     rgb(0, 255, 0),   rgb(0, 255, 255),
-      rgb(255, 0, 0),     rgb(255, 0, 255),   rgb(255, 255, 0), rgb(255, 255, 255)};
+      rgb(0, 0, 0),     rgb(0, 0, 128),     rgb(0, 128, 0),     rgb(0, 128, 128),  rgb(128, 0, 0), rgb(128, 0, 128),
+      rgb(128, 128, 0), rgb(192, 192, 192), rgb(128, 128, 128), rgb(0, 0, 255),    rgb(0, 255, 0), rgb(0, 255, 255),
+      rgb(255, 0, 0),   rgb(255, 0, 255),   rgb(255, 255, 0),   rgb(255, 255, 255)};
   return palette;
 }
 

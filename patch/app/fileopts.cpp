@@ -123,8 +123,7 @@ void CFileOptUsual::OnCommand(int id, ui::Notify code) {
     case IDC_PFILE_SUBDIR:
       if (code == ui::Notify::Changed && !guard_) OnSubdirChanged();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -158,9 +157,7 @@ CFileOptAdv::CFileOptAdv(COptSheet* sheet)
   }
 }
 
-QTreeWidget* CFileOptAdv::ZoneList() const {
-  return Controls().ItemAs<QTreeWidget>(IDC_PFILE_ZONES);
-}
+QTreeWidget* CFileOptAdv::ZoneList() const { return Controls().ItemAs<QTreeWidget>(IDC_PFILE_ZONES); }
 
 void CFileOptAdv::UpdateControls() {
   const CFilesPage::SelectionOptions s = sheet_->GetOptions();
@@ -235,8 +232,7 @@ void CFileOptAdv::OnCommand(int id, ui::Notify code) {
       if (code == ui::Notify::SelChange) UpdateButtons(list && !list->isEnabled());
       if (code == ui::Notify::DblClk) OnEditZone();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -332,17 +328,10 @@ void CFileOptAdv::ShowZoneMenu(const QPoint& globalPos) {
   for (ui::PopupItem& item : items)
     if (item.command == ID_ZONES_EDIT || item.command == ID_ZONES_DELETE) item.enabled = selected;
   switch (ui::Prompts().PopupMenu(this, items, globalPos)) {
-    case ID_ZONES_ADD:
-      OnAddZone();
-      break;
-    case ID_ZONES_EDIT:
-      OnEditZone();
-      break;
-    case ID_ZONES_DELETE:
-      OnDeleteZones();
-      break;
-    default:
-      break;
+    case ID_ZONES_ADD: OnAddZone(); break;
+    case ID_ZONES_EDIT: OnEditZone(); break;
+    case ID_ZONES_DELETE: OnDeleteZones(); break;
+    default: break;
   }
 }
 

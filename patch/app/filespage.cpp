@@ -126,13 +126,9 @@ bool CFilesPage::NameLess(const std::string& a, const std::string& b) {
   return CompareNoCase(a.substr(sa + 1), b.substr(sb + 1)) < 0;
 }
 
-QTreeWidget* CFilesPage::FileList() const {
-  return Controls().ItemAs<QTreeWidget>(IDC_FILES_LIST);
-}
+QTreeWidget* CFilesPage::FileList() const { return Controls().ItemAs<QTreeWidget>(IDC_FILES_LIST); }
 
-QTreeWidget* CFilesPage::OldDirList() const {
-  return Controls().ItemAs<QTreeWidget>(IDC_FILES_OLD_DIRS);
-}
+QTreeWidget* CFilesPage::OldDirList() const { return Controls().ItemAs<QTreeWidget>(IDC_FILES_OLD_DIRS); }
 
 bool CFilesPage::OnInitPage() {
   CPlainPatchPage::OnInitPage();
@@ -146,8 +142,8 @@ bool CFilesPage::OnInitPage() {
     const int client = list->width() - 2 * list->frameWidth();
     const QFontMetrics fm(list->font());
     list->setColumnWidth(1, 2 * client);
-    list->setColumnWidth(0, std::max(40, client - fm.horizontalAdvance(list->headerItem()->text(1)) -
-                                             fm.horizontalAdvance("####")));
+    list->setColumnWidth(
+        0, std::max(40, client - fm.horizontalAdvance(list->headerItem()->text(1)) - fm.horizontalAdvance("####")));
     listWidth_ = list->width();
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QTreeWidget::customContextMenuRequested, this,
@@ -301,8 +297,7 @@ std::vector<int> CFilesPage::SelectedEntries() const {
   for (int r = 0; r < list->topLevelItemCount(); ++r) {
     QTreeWidgetItem* item = list->topLevelItem(r);
     const int index = item->data(0, Qt::UserRole).toInt();
-    if (item->isSelected() && index >= 0 && static_cast<size_t>(index) < data->files.size())
-      entries.push_back(index);
+    if (item->isSelected() && index >= 0 && static_cast<size_t>(index) < data->files.size()) entries.push_back(index);
   }
   return entries;
 }
@@ -423,23 +418,14 @@ void CFilesPage::OnFilesCommand(int id) {
       break;
     case ID_FILES_DELETE_INSTALLED:
       SetSelectionOption(GetSelectionOptions().AllHave(fileopt::IfRemoved::kDelete) ? fileopt::IfRemoved::kKeep
-                                                                                     : fileopt::IfRemoved::kDelete);
+                                                                                    : fileopt::IfRemoved::kDelete);
       if (optSheet_) optSheet_->UpdateActivePage();
       break;
-    case ID_FILES_REFRESH:
-      Rescan();
-      break;
-    case ID_OLDDIRS_ADD:
-      OnAddOldDir();
-      break;
-    case ID_OLDDIRS_EDIT:
-      OnEditOldDir();
-      break;
-    case ID_OLDDIRS_REMOVE:
-      OnRemoveOldDirs();
-      break;
-    default:
-      break;
+    case ID_FILES_REFRESH: Rescan(); break;
+    case ID_OLDDIRS_ADD: OnAddOldDir(); break;
+    case ID_OLDDIRS_EDIT: OnEditOldDir(); break;
+    case ID_OLDDIRS_REMOVE: OnRemoveOldDirs(); break;
+    default: break;
   }
 }
 
@@ -465,8 +451,7 @@ void CFilesPage::OnCommand(int id, ui::Notify code) {
       if (code == ui::Notify::SelChange) UpdateRemoveButton();
       if (code == ui::Notify::DblClk && OldDirList() && !OldDirList()->selectedItems().isEmpty()) OnEditOldDir();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -109,9 +109,9 @@ CToolBarEx::CToolBarEx(ui::CommandTable& commands, QWidget* parent) : QToolBar(p
     if (image < images.size()) {
       QIcon icon;
       icon.addPixmap(QPixmap::fromImage(images[image]), QIcon::Normal);
-      icon.addPixmap(QPixmap::fromImage(Embossed(images[image], face, pal.color(QPalette::Light),
-                                                 pal.color(QPalette::Dark))),
-                     QIcon::Disabled);
+      icon.addPixmap(
+          QPixmap::fromImage(Embossed(images[image], face, pal.color(QPalette::Light), pal.color(QPalette::Dark))),
+          QIcon::Disabled);
       a->setIcon(icon);
     }
     ++image;

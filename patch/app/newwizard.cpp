@@ -1,11 +1,12 @@
 #include "patch/app/newwizard.h"
 
+#include <unistd.h>
+
 #include <QComboBox>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <algorithm>
 #include <filesystem>
-#include <unistd.h>
 
 #include "common/fileutil.h"
 #include "common/ui/dlglayout.h"
@@ -286,7 +287,7 @@ void CWizWindowPage::paintEvent(QPaintEvent* e) {
   const QColor face = palette().color(QPalette::Button), light = palette().color(QPalette::Light);
   if (QWidget* small = Controls().Item(IDC_WIZ_SMALL_PREVIEW); small && small->geometry().intersects(e->rect())) {
     const QRect r = small->geometry();
-    painter.fillRect(r, QColor(0x3A, 0x6E, 0xA5));  // the desktop
+    painter.fillRect(r, QColor(0x3A, 0x6E, 0xA5));                   // the desktop
     painter.fillRect(r.left(), r.bottom() - 5, r.width(), 6, face);  // a task bar
     painter.fillRect(r.left(), r.bottom() - 5, r.width(), 2, light);
     DrawStylePreview(painter, r);
@@ -409,10 +410,9 @@ CWizSheet::~CWizSheet() {
 
 void CWizSheet::CreatePages() {
   settings_ = std::make_unique<CPatchData>();
-  const std::vector<CWizPage*> pages = {new CWizWelcomePage(this), new CWizDirsPage(this),
-                                        new CWizTitlePage(this),   new CWizInfoPage(this),
-                                        new CWizWindowPage(this),  new CWizBitmapPage(this),
-                                        new CWizInstallDirPage(this), new CWizEndPage(this)};
+  const std::vector<CWizPage*> pages = {
+      new CWizWelcomePage(this), new CWizDirsPage(this),   new CWizTitlePage(this),      new CWizInfoPage(this),
+      new CWizWindowPage(this),  new CWizBitmapPage(this), new CWizInstallDirPage(this), new CWizEndPage(this)};
   for (CWizPage* page : pages) AddPage(page);
   FitToPages();
   SetActivePage(0);

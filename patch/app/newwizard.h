@@ -68,6 +68,7 @@ class CWizTitlePage : public CWizPage {
   void OnInitDialog() override;
   bool OnKillActive() override;
   void OnCommand(int id, ui::Notify code) override;
+
  private:
   void StoreTitle();
   void OnLanguage();

@@ -27,7 +27,7 @@ bool Exactly(std::string_view a, std::string_view b) { return a == b; }
 
 struct EditField {
   int id;
-  std::string CPatchData::* field;
+  std::string CPatchData::*field;
   SameText same;
 };
 // The ten edits that store on focus loss: the files are paths on this machine, the title and the
@@ -132,8 +132,7 @@ void COptionsPage::OnCommand(int id, ui::Notify code) {
         default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -195,7 +194,8 @@ bool BrowseBitmapInto(ui::TemplatePage& page, int edit, std::string& field) {
 void COptionsPage::OnBrowseBitmap(int edit) {
   CPatchData* d = owner_->GetData();
   filling_ = true;
-  const bool chosen = BrowseBitmapInto(*this, edit, edit == IDC_OPT_WIZARD_BITMAP ? d->wizardBitmap : d->backgroundPattern);
+  const bool chosen =
+      BrowseBitmapInto(*this, edit, edit == IDC_OPT_WIZARD_BITMAP ? d->wizardBitmap : d->backgroundPattern);
   filling_ = false;
   if (chosen) MarkModified();
 }
@@ -226,8 +226,8 @@ void COptionsPage::OnFont() {
 }
 
 void COptionsPage::OnMacroButton() {
-  const int command =
-      ui::Prompts().PopupMenu(this, ui::LoadPopupItems(Program::Fennick, IDR_CONTEXT_MENUS, kDirMacroMenu), QCursor::pos());
+  const int command = ui::Prompts().PopupMenu(
+      this, ui::LoadPopupItems(Program::Fennick, IDR_CONTEXT_MENUS, kDirMacroMenu), QCursor::pos());
   if (command) OnDirMacro(command);
 }
 

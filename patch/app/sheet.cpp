@@ -35,8 +35,7 @@ CPlainPatchPage::CPlainPatchPage(CPatchSheet* sheet, uint32_t idd) : CPatchPage(
                 {IDC_FILES_OPTIONS_PLACE, ui::kMoveX | ui::kMoveY}};
       columns_ = {{IDC_FILES_LIST, {IDS_FILES_COL_FILE, IDS_FILES_COL_OPTIONS}}};
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -54,8 +54,12 @@ void CFennickView::BindCommands(ui::CommandTable& commands) {
   for (int id : {ID_TOOLS_TEST_WIZARD, ID_TOOLS_BUILD})
     commands.SetUpdateHandler(id, [this](QAction* a) { a->setEnabled(doc_ && doc_->Data()); });
   commands.SetHandler(ID_HELP, [this] { ui::ShowHelp(HelpContext()); });
-  commands.SetHandler(ID_FILE_EXPORT_TEXTS, [this] { if (doc_) doc_->OnExportTexts(); });
-  commands.SetHandler(ID_FILE_IMPORT_TEXTS, [this] { if (doc_) doc_->OnImportTexts(); });
+  commands.SetHandler(ID_FILE_EXPORT_TEXTS, [this] {
+    if (doc_) doc_->OnExportTexts();
+  });
+  commands.SetHandler(ID_FILE_IMPORT_TEXTS, [this] {
+    if (doc_) doc_->OnImportTexts();
+  });
   for (int id : {ID_FILE_EXPORT_TEXTS, ID_FILE_IMPORT_TEXTS})
     commands.SetUpdateHandler(id, [this](QAction* a) { a->setEnabled(doc_ && doc_->Data()); });
 }

@@ -63,8 +63,7 @@ void CExcludedZoneDlg::OnCommand(int id, ui::Notify code) {
     case IDC_ZONE_CHECK:
       if (code == ui::Notify::Clicked) OnCheck();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -132,8 +132,7 @@ bool CompareVersions(CPatchData& settings, const std::string& newDir, bool build
   // Said once: a comparison again names only what the one before did not.
   std::vector<NameFinding> fresh;
   for (const NameFinding& f : notes.findings)
-    if (!HoldsFinding(settings.nameFindings, f) && !(buildSaysStops && f.StopsBuild()))
-      fresh.push_back(f);
+    if (!HoldsFinding(settings.nameFindings, f) && !(buildSaysStops && f.StopsBuild())) fresh.push_back(f);
   settings.nameFindings = std::move(notes.findings);
   ReportNames(fresh);
   return true;

@@ -13,7 +13,7 @@ namespace kyp::fennick {
 namespace {
 
 // Matching parameters (maximum effort).
-constexpr unsigned kWSize = 0x8000;          // history
+constexpr unsigned kWSize = 0x8000;  // history
 constexpr unsigned kWMask = kWSize - 1;
 constexpr unsigned kWindowSize = 2 * kWSize;  // buffer
 constexpr unsigned kMinMatch = 3;
@@ -112,8 +112,7 @@ struct StaticTables {
     dist >>= 7;
     for (int code = 16; code < kDCodes; ++code) {
       baseDist[code] = dist << 7;
-      for (int n = 0; n < (1 << (kExtraDBits[code] - 7)); ++n)
-        distCode[256 + dist++] = static_cast<uint8_t>(code);
+      for (int n = 0; n < (1 << (kExtraDBits[code] - 7)); ++n) distCode[256 + dist++] = static_cast<uint8_t>(code);
     }
     int blCount[kMaxBits + 1] = {};
     int n = 0;
@@ -300,7 +299,8 @@ struct CDeflater::State {
       matchStart -= kWSize;
       strStart -= kWSize;
       blockStart -= kWSize;
-      for (unsigned n = 0; n < kHashSize; ++n) head[n] = static_cast<uint16_t>(head[n] >= kWSize ? head[n] - kWSize : 0);
+      for (unsigned n = 0; n < kHashSize; ++n)
+        head[n] = static_cast<uint16_t>(head[n] >= kWSize ? head[n] - kWSize : 0);
       for (unsigned n = 0; n < kWSize; ++n) prev[n] = static_cast<uint16_t>(prev[n] >= kWSize ? prev[n] - kWSize : 0);
       more += kWSize;
     }
@@ -387,7 +387,6 @@ struct CDeflater::State {
     return bestLen;
   }
 
-
   // ---- trees ----
   void InitBlock() {
     for (int n = 0; n < kLCodes; ++n) dynLTree[n].freq = 0;
@@ -454,9 +453,8 @@ struct CDeflater::State {
         const int m = heap[--h];
         if (m > desc.maxCode) continue;
         if (tree[m].len != bits) {
-          optLen = static_cast<uint64_t>(static_cast<int64_t>(optLen) +
-                                         (static_cast<int64_t>(bits) - tree[m].len) *
-                                             static_cast<int64_t>(tree[m].freq));
+          optLen = static_cast<uint64_t>(static_cast<int64_t>(optLen) + (static_cast<int64_t>(bits) - tree[m].len) *
+                                                                            static_cast<int64_t>(tree[m].freq));
           tree[m].len = static_cast<uint16_t>(bits);
         }
         --n;

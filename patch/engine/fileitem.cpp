@@ -233,7 +233,8 @@ size_t CExcludedZoneArray::AppendRecords(ByteWriter& out) const {
     if (zone.IsVoidPattern()) continue;
     const bool pattern = zone.startKind == CExcludedZone::kPattern;
     const std::vector<uint8_t> bytes = pattern ? zone.PatternBytes() : std::vector<uint8_t>();
-    if (bytes.size() > 0xFFFF) throw cCustomException(ReplaceFirstPercentS(ResString(IDS_ZONE_TEXT_TOO_LONG), zone.startText));
+    if (bytes.size() > 0xFFFF)
+      throw cCustomException(ReplaceFirstPercentS(ResString(IDS_ZONE_TEXT_TOO_LONG), zone.startText));
     out.WriteU32(ParseNumber(zone.sizeText));
     out.WriteU32(pattern ? 0xFFFFFFFFu : ParseNumber(zone.startText));
     out.WriteU16(zone.copyFromInstalled ? 1 : 0);

@@ -12,7 +12,6 @@
 
 #include "common/windowsnames.h"
 #include "patch/engine/fileoptions.h"
-
 #include "platform/archive.h"
 #include "platform/bytes.h"
 #include "platform/file.h"
@@ -44,8 +43,8 @@ class CExcludedZone {
   }
   void CopyFrom(const CExcludedZone& other);
   bool operator==(const CExcludedZone& o) const {
-    return copyFromInstalled == o.copyFromInstalled && startKind == o.startKind &&
-           startText == o.startText && sizeText == o.sizeText;
+    return copyFromInstalled == o.copyFromInstalled && startKind == o.startKind && startText == o.startText &&
+           sizeText == o.sizeText;
   }
 
   uint32_t copyFromInstalled = 1;  // the patch restores these bytes from the installed file
@@ -103,9 +102,9 @@ class CFileItem {
   explicit CFileItem(std::string relativeName) : name(std::move(relativeName)) {}
   bool operator==(const CFileItem&) const = default;
 
-  std::string name;         // relative to the version folder, Windows separators
-  uint32_t added = 0;       // only in the new version
-  uint32_t removed = 0;     // only in old versions
+  std::string name;      // relative to the version folder, Windows separators
+  uint32_t added = 0;    // only in the new version
+  uint32_t removed = 0;  // only in old versions
   fileopt::Values options = fileopt::Defaults();
   std::string mediaSubdir;  // when asking for the originals: where the unpatched file lies
   CExcludedZoneArray zones;
@@ -161,8 +160,8 @@ class CFileItemArray {
   // a file or folder found before it in name order is left out, unless it is spelled as an entry
   // of `spellings` (the settings' lists), which then keeps its name; the other findings are
   // listed and a build stops on them.
-  void ScanDirectory(const std::string& root, const std::string& directory, bool recursive,
-                     ScanNotes* notes = nullptr, const std::vector<const CFileItemArray*>& spellings = {});
+  void ScanDirectory(const std::string& root, const std::string& directory, bool recursive, ScanNotes* notes = nullptr,
+                     const std::vector<const CFileItemArray*>& spellings = {});
 
   void Serialize(CArchive& ar);
 

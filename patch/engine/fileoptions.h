@@ -84,7 +84,9 @@ struct Traits<IfRemoved> {
 };
 
 template <class V>
-concept Value = requires { Traits<V>::kOption; };
+concept Value = requires {
+  Traits<V>::kOption;
+};
 
 template <Value V>
 constexpr int32_t Raw(V value) {

@@ -27,8 +27,8 @@
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/signals.h"
-#include "platform/stop.h"
 #include "platform/staged.h"
+#include "platform/stop.h"
 #include "platform/tempfiles.h"
 #include "platform/text.h"
 #include "resources/fennick/resource.h"
@@ -70,11 +70,11 @@ struct FileJob {
   std::vector<std::string> oldPaths;
   CExcludedZoneArray zones;
   uint64_t size = 0;
-  int low = 0, high = 0;      // the file's share of the progress bar
-  bool skip = true;           // removed, or too large: left to the build's thread
+  int low = 0, high = 0;  // the file's share of the progress bar
+  bool skip = true;       // removed, or too large: left to the build's thread
   bool added = false;
-  bool wholeAsked = false;    // installed when missing or of an unknown version: the whole file
-  bool wantVersion = false;   // its version is recorded
+  bool wholeAsked = false;   // installed when missing or of an unknown version: the whole file
+  bool wantVersion = false;  // its version is recorded
   bool fastest = false;
 };
 
@@ -100,7 +100,6 @@ struct FilePlan : CWorkAhead::Result {
   std::optional<FileTimes> times;
 };
 
-
 // A file that vanished or became unreadable: the build marks its row and stops with the error.
 struct MissingInput {
   std::string path;
@@ -119,7 +118,8 @@ bool ExistsAsFile(const std::string& path) {
 // The positions of one file's work, each reported once and none below one reported before.
 class PlanProgress {
  public:
-  PlanProgress(CompressProgress report, void* context, uint64_t size) : report_(report), context_(context), size_(size) {}
+  PlanProgress(CompressProgress report, void* context, uint64_t size)
+      : report_(report), context_(context), size_(size) {}
   void SetRange(int low, int high) {
     low_ = low;
     high_ = high;
@@ -127,8 +127,7 @@ class PlanProgress {
   void Done(uint64_t done) {
     if (size_ == 0) return;
     const uint64_t range = high_ > low_ ? static_cast<uint64_t>(high_ - low_) : 0;
-    const uint64_t part =
-        static_cast<uint64_t>(static_cast<unsigned __int128>(std::min(done, size_)) * range / size_);
+    const uint64_t part = static_cast<uint64_t>(static_cast<unsigned __int128>(std::min(done, size_)) * range / size_);
     const int pos = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(low_) + part, 10000));
     // A second try over the same range (the wider delta window) does not take the bar back.
     if (pos <= last_) return;
@@ -154,8 +153,8 @@ void RefuseIfChanged(const SourceRead& read, const SourceRead& summed, const std
 }
 
 // The file compressed whole into memory or a scratch file, over the progress range [low, high).
-std::unique_ptr<CSpillFile> CompressWhole(const FileJob& job, const SourceRead& summed, PlanProgress& progress,
-                                          int low, int high) {
+std::unique_ptr<CSpillFile> CompressWhole(const FileJob& job, const SourceRead& summed, PlanProgress& progress, int low,
+                                          int high) {
   CSourceInput in;
   if (int err = 0; !in.OpenSource(job.newPath, &err))
     throw CFileException(CFileException::CauseFromErrno(err), job.newPath, err);
@@ -254,10 +253,8 @@ void DropRepeatedVersions(const FileJob& job, OldVersions& olds) {
     if (!slots[i].present) continue;
     for (size_t j = i + 1; j < count; ++j) {
       if (!slots[j].present || !SameSum(slots[j].record, slots[i].record)) continue;
-      if (FilesEqualMasked(job.oldPaths[i], job.oldPaths[j], job.zones))
-        slots[j].present = false;
-      else
-        olds.checksumClash = true;
+      if (FilesEqualMasked(job.oldPaths[i], job.oldPaths[j], job.zones)) slots[j].present = false;
+      else olds.checksumClash = true;
     }
   }
 }
@@ -356,8 +353,8 @@ Delta EncodeDelta(const FileJob& job, const std::string& oldPath, const SourceRe
 
 // Whether the file compressed whole is smaller than the deltas so far. It is compressed, in the
 // share kept back, once the deltas pass a tenth of the file.
-bool WholeIsSmaller(const FileJob& job, const SourceRead& newSummed, PlanProgress& progress,
-                    const DeltaShare& share, FilePlan& plan) {
+bool WholeIsSmaller(const FileJob& job, const SourceRead& newSummed, PlanProgress& progress, const DeltaShare& share,
+                    FilePlan& plan) {
   uint64_t wholeLength = plan.wholeData ? plan.wholeData->GetLength() : 0;
   if (wholeLength == 0) {
     if (plan.packed <= job.size / 10) return false;
@@ -541,7 +538,8 @@ std::vector<uint8_t> CPatchBuilder::LoadStub(bool forTest) {
 }
 
 void CPatchBuilder::WriteWizard(CFile& out, bool& dialogsWritten) {
-  const std::vector<uint8_t>* dialogs = Resource(settings_->wizardBitmap.empty() ? IDR_APPLIER_DIALOGS : IDR_APPLIER_DIALOGS_BMP);
+  const std::vector<uint8_t>* dialogs =
+      Resource(settings_->wizardBitmap.empty() ? IDR_APPLIER_DIALOGS : IDR_APPLIER_DIALOGS_BMP);
   dialogsWritten = false;
   if (dialogs) {
     CBlockWriter(out).WriteBlock(PB_DIALOGS, dialogs->data(), dialogs->size(), CBlockWriter::kPrecompressed);
@@ -737,8 +735,7 @@ void CPatchBuilder::ProcessFile(size_t index) {
     }
     return;
   }
-  if (item.GetOption<fileopt::IfRemoved>() == fileopt::IfRemoved::kDelete)
-    item.SetOption(fileopt::IfRemoved::kKeep);
+  if (item.GetOption<fileopt::IfRemoved>() == fileopt::IfRemoved::kDelete) item.SetOption(fileopt::IfRemoved::kKeep);
   Checked32(size, newPath);  // refused before anything is read
 
   // The file's work: a worker's when it did it ahead, else done here; the same either way.
@@ -792,8 +789,8 @@ void CPatchBuilder::ProcessFile(size_t index) {
     }
   }
   if (records.size() != s.oldDirs.size()) flags |= kEntryFewerVersions;
-  WriteFileEntry(w.table, item, plan->newSum, plan->newSize, flags, records,
-                 plan->version ? &*plan->version : nullptr, plan->times ? &*plan->times : nullptr);
+  WriteFileEntry(w.table, item, plan->newSum, plan->newSize, flags, records, plan->version ? &*plan->version : nullptr,
+                 plan->times ? &*plan->times : nullptr);
   ++entries_;
   row(item.added ? IDS_ACTION_ADD : IDS_ACTION_UPDATE, size, plan->packed);
   totalPacked_ += plan->packed;
@@ -801,8 +798,8 @@ void CPatchBuilder::ProcessFile(size_t index) {
 
 // ---------------------------------------------------------------------------------------------
 
-void CPatchBuilder::WriteFileEntry(ByteWriter& table, const CFileItem& item, uint32_t newChecksum,
-                                   uint32_t newSize, uint16_t flags, const std::vector<VersionRecord>& versions,
+void CPatchBuilder::WriteFileEntry(ByteWriter& table, const CFileItem& item, uint32_t newChecksum, uint32_t newSize,
+                                   uint16_t flags, const std::vector<VersionRecord>& versions,
                                    const FileVersionInfo* versionInfo, const FileTimes* times) {
   const bool deleting = item.removed && item.GetOption<fileopt::IfRemoved>() == fileopt::IfRemoved::kDelete;
   ByteWriter zones;

@@ -16,8 +16,8 @@
 #include "patch/engine/fileitem.h"
 #include "patch/engine/patchdata.h"
 #include "platform/file.h"
-#include "platform/scoped.h"
 #include "platform/launcher.h"
+#include "platform/scoped.h"
 #include "platform/staged.h"
 #include "resources/fennick/resource.h"
 
@@ -120,8 +120,8 @@ class CPatchBuilder {
   void ReplaceStubIcon(std::vector<uint8_t>& stub, const std::string& iconPath);
 
   // Appends one file-table entry; flags 0x10 and 0x20 are set here when the data is given.
-  static void WriteFileEntry(ByteWriter& table, const CFileItem& item, uint32_t newChecksum,
-                             uint32_t newSize, uint16_t flags, const std::vector<VersionRecord>& versions,
+  static void WriteFileEntry(ByteWriter& table, const CFileItem& item, uint32_t newChecksum, uint32_t newSize,
+                             uint16_t flags, const std::vector<VersionRecord>& versions,
                              const FileVersionInfo* versionInfo, const FileTimes* times);
 
   // Results of the last Build.

@@ -33,26 +33,26 @@ class CPatchData {
 
   CPatchData();
 
-  std::string newDir;            // folder of the new version
+  std::string newDir;  // folder of the new version
   uint32_t includeSubdirs = 1;
   CFileItemArray files;
-  std::string productTitle;      // replaces "#title" and "#Title"
+  std::string productTitle;                            // replaces "#title" and "#Title"
   std::vector<std::vector<std::string>> texts;         // kGroupCount groups
   std::vector<std::vector<std::string>> descriptions;  // what each text is for; never saved
-  std::string wizardBitmap;      // .bmp on the wizard pages
-  std::string backgroundPattern; // .bmp tiled behind a full-screen wizard
-  std::string icon;              // .ico of the produced patch
-  std::string backgroundTitle;   // drawn on the full-screen background
-  uint32_t windowStyle = 1;      // 0 small wizard, 1 full screen
+  std::string wizardBitmap;                            // .bmp on the wizard pages
+  std::string backgroundPattern;                       // .bmp tiled behind a full-screen wizard
+  std::string icon;                                    // .ico of the produced patch
+  std::string backgroundTitle;                         // drawn on the full-screen background
+  uint32_t windowStyle = 1;                            // 0 small wizard, 1 full screen
   uint32_t reserved = 1;
   LOGFONT titleFont;
-  std::string installDir;        // default install directory
+  std::string installDir;  // default install directory
   uint32_t regRoot = kClassesRoot;
   std::string regKey, regValue;
   std::string iniFile, iniSection, iniEntry;
   std::string outputFile;
   std::vector<std::string> oldDirs;
-  uint32_t platform = 1;         // 1 32-bit Windows, 0 Windows 3.1
+  uint32_t platform = 1;  // 1 32-bit Windows, 0 Windows 3.1
   uint32_t flags = 0;
   // Run-time flags, never saved.
   uint32_t rescan = 0;

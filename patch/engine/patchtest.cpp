@@ -1,6 +1,7 @@
 // The file-less test patch that shows the applier's wizard.
-#include <cerrno>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include "patch/engine/blockwriter.h"
 #include "patch/engine/patchbuilder.h"

@@ -7,9 +7,9 @@
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
-#include "platform/text.h"
 #include "platform/resources.h"
 #include "platform/staged.h"
+#include "platform/text.h"
 #include "resources/fennick/resource.h"
 
 namespace kyp::fennick {
@@ -33,8 +33,7 @@ void WriteBitmapBlock(CBlockWriter& w, uint16_t id, const std::string& path) {
     if (length < 26) return;
     uint8_t head[26];
     if (file.Read(head, sizeof head) != sizeof head) return;
-    if (GetU32(head + 14) != 40 || GetS32(head + 18) <= 0 || GetS32(head + 22) <= 0)
-      return;
+    if (GetU32(head + 14) != 40 || GetS32(head + 18) <= 0 || GetS32(head + 22) <= 0) return;
     if (length > 0xFFFFFFFFu) return;
     std::vector<uint8_t> bytes(static_cast<size_t>(length));
     file.SeekToBegin();

@@ -13,9 +13,9 @@
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
 #include "platform/text.h"
-#include "platform/xdgdirs.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "platform/xdgdirs.h"
 #include "resources/shared_ids.h"
 
 namespace kyp::ui {
@@ -123,7 +123,8 @@ void WatchRunner(const Launcher::Run& run) {
     timer->stop();
     timer->deleteLater();
     if (status > 0 && *ticks < kQuickTicks) {
-      std::string text = ReplacePercentS(ResString(IDS_RUNNER_ENDED), {run.runner, run.program, std::to_string(status)});
+      std::string text =
+          ReplacePercentS(ResString(IDS_RUNNER_ENDED), {run.runner, run.program, std::to_string(status)});
       const std::string tail = run.errorFile.empty() ? std::string() : LastLines(run.errorFile, 8);
       if (!tail.empty()) text += "\n\n" + ReplacePercentS(ResString(IDS_RUNNER_ERROR_OUTPUT), {tail});
       RemoveFileQuietly(run.errorFile);

@@ -1,5 +1,7 @@
 #include "platform/ui/dialogmanager.h"
 
+#include <qdrawutil.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -16,16 +18,15 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QStyle>
-#include <qdrawutil.h>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -70,10 +71,12 @@ class TemplateGroupBox : public QGroupBox {
     const int gap = std::max(2, fm.averageCharWidth() / 2);
     QString shown = text;
     shown.remove(QRegularExpression("&(?!&)"));
-    const QRect titleRect(indent, 0, std::min(fm.horizontalAdvance(shown) + 2 * gap, width() - 2 * indent), fm.height());
+    const QRect titleRect(indent, 0, std::min(fm.horizontalAdvance(shown) + 2 * gap, width() - 2 * indent),
+                          fm.height());
     p.fillRect(titleRect, palette().brush(backgroundRole()));
-    style()->drawItemText(&p, titleRect.adjusted(gap, 0, -gap, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
-                          palette(), isEnabled(), text, QPalette::WindowText);
+    style()->drawItemText(&p, titleRect.adjusted(gap, 0, -gap, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(), isEnabled(), text,
+                          QPalette::WindowText);
   }
 };
 
@@ -275,8 +278,7 @@ QWidget* MakeStatic(const DialogItem& item, QWidget* parent) {
       f->setFrameShadow(QFrame::Sunken);
       return f;
     }
-    default:
-      break;
+    default: break;
   }
   auto* l = new TemplateLabel(parent);
   l->setTextFormat(Qt::PlainText);
@@ -331,7 +333,7 @@ QWidget* MakeNamed(const DialogItem& item, QWidget* parent, const std::function<
     t->setRootIsDecorated(!list);
     t->setHeaderHidden(!list || (item.style & 0x4000) /* LVS_NOCOLUMNHEADER */);
     t->setSelectionMode((item.style & 0x4) /* LVS_SINGLESEL */ || !list ? QAbstractItemView::SingleSelection
-                                                                          : QAbstractItemView::ExtendedSelection);
+                                                                        : QAbstractItemView::ExtendedSelection);
     QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [notify, id] { notify(id, Notify::SelChange); });
     QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [notify, id] { notify(id, Notify::DblClk); });
     return t;

@@ -19,11 +19,11 @@ namespace kyp::ui {
 
 // Notification codes delivered to OnCommand.
 enum class Notify {
-  Clicked,     // button clicked by the user (BN_CLICKED)
-  Changed,     // edit text changed, by the user or by code (EN_CHANGE)
-  SelChange,   // list or combo selection changed by the user (CBN_SELCHANGE, LBN_SELCHANGE)
-  DblClk,      // double click in a list
-  KillFocus,   // the control lost the focus
+  Clicked,    // button clicked by the user (BN_CLICKED)
+  Changed,    // edit text changed, by the user or by code (EN_CHANGE)
+  SelChange,  // list or combo selection changed by the user (CBN_SELCHANGE, LBN_SELCHANGE)
+  DblClk,     // double click in a list
+  KillFocus,  // the control lost the focus
   SetFocus,
 };
 
@@ -148,9 +148,9 @@ class TemplatePage : public QWidget {
 
 // Button style helpers.
 namespace bs {
-constexpr uint32_t PUSHBUTTON = 0, DEFPUSHBUTTON = 1, CHECKBOX = 2, AUTOCHECKBOX = 3, RADIOBUTTON = 4,
-                   STATE3 = 5, AUTO3STATE = 6, GROUPBOX = 7, AUTORADIOBUTTON = 9, OWNERDRAW = 0xB,
-                   TYPEMASK = 0xF, PUSHLIKE = 0x1000, MULTILINE = 0x2000;
+constexpr uint32_t PUSHBUTTON = 0, DEFPUSHBUTTON = 1, CHECKBOX = 2, AUTOCHECKBOX = 3, RADIOBUTTON = 4, STATE3 = 5,
+                   AUTO3STATE = 6, GROUPBOX = 7, AUTORADIOBUTTON = 9, OWNERDRAW = 0xB, TYPEMASK = 0xF,
+                   PUSHLIKE = 0x1000, MULTILINE = 0x2000;
 }
 namespace es {
 constexpr uint32_t CENTER = 1, RIGHT = 2, MULTILINE = 4, PASSWORD = 0x20, AUTOVSCROLL = 0x40, READONLY = 0x800,
@@ -158,9 +158,9 @@ constexpr uint32_t CENTER = 1, RIGHT = 2, MULTILINE = 4, PASSWORD = 0x20, AUTOVS
 }
 namespace ss {
 constexpr uint32_t LEFT = 0, CENTER = 1, RIGHT = 2, ICON = 3, BLACKRECT = 4, GRAYRECT = 5, WHITERECT = 6,
-                   BLACKFRAME = 7, GRAYFRAME = 8, WHITEFRAME = 9, SIMPLE = 0xB, LEFTNOWORDWRAP = 0xC,
-                   BITMAP = 0xE, ETCHEDHORZ = 0x10, ETCHEDVERT = 0x11, ETCHEDFRAME = 0x12, TYPEMASK = 0x1F,
-                   NOPREFIX = 0x80, NOTIFY = 0x100, CENTERIMAGE = 0x200, SUNKEN = 0x1000;
+                   BLACKFRAME = 7, GRAYFRAME = 8, WHITEFRAME = 9, SIMPLE = 0xB, LEFTNOWORDWRAP = 0xC, BITMAP = 0xE,
+                   ETCHEDHORZ = 0x10, ETCHEDVERT = 0x11, ETCHEDFRAME = 0x12, TYPEMASK = 0x1F, NOPREFIX = 0x80,
+                   NOTIFY = 0x100, CENTERIMAGE = 0x200, SUNKEN = 0x1000;
 }
 namespace cbs {
 constexpr uint32_t SIMPLE = 1, DROPDOWN = 2, DROPDOWNLIST = 3, TYPEMASK = 3, SORT = 0x100;

@@ -130,7 +130,7 @@ bool CSingleDocManager::SaveModified() {
   if (!doc_->IsModified()) return true;
   const std::string name = doc_->GetTitle();
   const int answer = Prompts().MessageBox(window_, ReplacePercentS(ResString(IDS_ASK_SAVE_CHANGES), {name}),
-                                         mb::YESNOCANCEL | mb::ICONWARNING);
+                                          mb::YESNOCANCEL | mb::ICONWARNING);
   if (answer == IDCANCEL) return false;
   if (answer == IDYES) return DoSave(doc_->GetPathName());
   return true;
@@ -176,7 +176,7 @@ bool CSingleDocManager::DoSave(const std::string& pathIn, bool replace) {
   path = hostpath::Absolute(path);
   if (!pathIn.empty() && path == doc_->GetPathName() && doc_->ChangedOnDisk(path)) {
     const int answer = Prompts().MessageBox(window_, ReplacePercentS(ResString(IDS_ASK_OVERWRITE_CHANGED), {path}),
-                                           mb::YESNO | mb::ICONWARNING);
+                                            mb::YESNO | mb::ICONWARNING);
     if (answer != IDYES) return false;
   }
   if (!doc_->OnSaveDocument(path)) return false;

@@ -38,7 +38,8 @@ InPlaceEditDelegate::InPlaceEditDelegate(QAbstractItemView* view, QObject* paren
 
 QLineEdit* InPlaceEditDelegate::Editor() const { return editor_; }
 
-QWidget* InPlaceEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+QWidget* InPlaceEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                           const QModelIndex& index) const {
   auto* edit = new QLineEdit(parent);
   edit->setFrame(true);
   editor_ = edit;
@@ -100,7 +101,8 @@ bool InPlaceEditDelegate::eventFilter(QObject* object, QEvent* event) {
       const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
       Commit();
       if (tab && view_ && view_->hasFocus()) {
-        QKeyEvent move(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QKeyEvent move(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                       back ? Qt::ShiftModifier : Qt::NoModifier);
         QCoreApplication::sendEvent(view_, &move);
       }
       return true;

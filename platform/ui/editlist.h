@@ -127,9 +127,9 @@ class EditList : public QObject {
   QListWidget* list_;
   InPlaceEditDelegate* delegate_;
   int filling_ = 0;
-  int editRow_ = -1;      // row with an open editor
+  int editRow_ = -1;  // row with an open editor
   bool editIsNew_ = false;
-  int selected_ = -1;     // the selection last reported (or set from code)
+  int selected_ = -1;  // the selection last reported (or set from code)
 };
 
 // The edit list with its caption and buttons above it, as one control.

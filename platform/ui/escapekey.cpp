@@ -134,8 +134,7 @@ bool EscapeKey::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ApplicationDeactivate:
       Release();  // a release elsewhere is never seen
       break;
-    default:
-      break;
+    default: break;
   }
   return QObject::eventFilter(watched, event);
 }

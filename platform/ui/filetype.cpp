@@ -39,10 +39,18 @@ bool RegisterFileType(const std::string& programPath, const FileTypeInfo& info) 
   const std::string mime =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-      "  <mime-type type=\"" + info.mimeType + "\">\n"
-      "    <comment>" + info.comment + "</comment>\n"
-      "    <comment xml:lang=\"zh_CN\">" + info.commentZh + "</comment>\n"
-      "    <glob pattern=\"" + info.glob + "\"/>\n"
+      "  <mime-type type=\"" +
+      info.mimeType +
+      "\">\n"
+      "    <comment>" +
+      info.comment +
+      "</comment>\n"
+      "    <comment xml:lang=\"zh_CN\">" +
+      info.commentZh +
+      "</comment>\n"
+      "    <glob pattern=\"" +
+      info.glob +
+      "\"/>\n"
       "  </mime-type>\n"
       "</mime-info>\n";
   // The program path is quoted as the desktop entry specification asks.
@@ -55,11 +63,17 @@ bool RegisterFileType(const std::string& programPath, const FileTypeInfo& info) 
   const std::string desktop =
       "[Desktop Entry]\n"
       "Type=Application\n"
-      "Name=" + info.programName + "\n"
-      "Comment=" + info.programComment + "\n"
-      "Exec=" + quoted + " %f\n"
-      "MimeType=" + info.mimeType + ";\n"
-      + (info.icon.isNull() ? std::string() : "Icon=" + info.desktopName + "\n") +
+      "Name=" +
+      info.programName +
+      "\n"
+      "Comment=" +
+      info.programComment +
+      "\n"
+      "Exec=" +
+      quoted +
+      " %f\n"
+      "MimeType=" +
+      info.mimeType + ";\n" + (info.icon.isNull() ? std::string() : "Icon=" + info.desktopName + "\n") +
       "Terminal=false\n"
       "Categories=Development;\n";
   const std::filesystem::path mimeFile = base / "mime/packages" / (info.baseName + ".xml");

@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <utility>
 
-#include "platform/resources.h"
 #include "platform/launcher.h"
+#include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/ui/desktop.h"
 #include "resources/shared_ids.h"

@@ -38,10 +38,8 @@ bool IsInput(QEvent::Type type) {
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
     case QEvent::TabletMove:
-    case QEvent::WhatsThis:
-      return true;
-    default:
-      return false;
+    case QEvent::WhatsThis: return true;
+    default: return false;
   }
 }
 

@@ -1,13 +1,5 @@
 #include "platform/ui/prompts.h"
 
-#include "platform/ui/fontpicker.h"
-#include "platform/ui/menus.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
@@ -20,10 +12,16 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "platform/ui/fontpicker.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/modal.h"
 #include "resources/shared_ids.h"
 
@@ -39,7 +37,9 @@ QString AppTitle() {
 }
 
 // A file dialog always has a title: the one asked for, else the standard one (a string id).
-QString DialogTitle(const std::string& title, uint32_t standard) { return Q(title.empty() ? ResString(standard) : title); }
+QString DialogTitle(const std::string& title, uint32_t standard) {
+  return Q(title.empty() ? ResString(standard) : title);
+}
 
 }  // namespace
 
@@ -135,7 +135,8 @@ std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const FileDialogOpti
     folder = hostpath::Folder(name);
     name = hostpath::FileName(name);
   }
-  auto dlg = std::make_unique<QFileDialog>(DialogParent(parent), DialogTitle(o.title, save ? IDS_SAVE_AS_TITLE : IDS_OPEN_FILE_TITLE),
+  auto dlg = std::make_unique<QFileDialog>(DialogParent(parent),
+                                           DialogTitle(o.title, save ? IDS_SAVE_AS_TITLE : IDS_OPEN_FILE_TITLE),
                                            StartFolder(folder), QtFilter(o.filter));
   dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg->setFileMode(!save && o.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -232,7 +233,8 @@ bool QtPrompts::ChooseFont(QWidget* parent, LOGFONT& font) {
       return false;
     }
   }
-  if (f.pointSizeF() != shown.pointSizeF()) out.lfHeight = -static_cast<int32_t>(std::lround(f.pointSizeF() * 96.0 / 72.0));
+  if (f.pointSizeF() != shown.pointSizeF())
+    out.lfHeight = -static_cast<int32_t>(std::lround(f.pointSizeF() * 96.0 / 72.0));
   if (f.weight() != shown.weight()) out.lfWeight = f.weight();
   if (f.italic() != shown.italic()) out.lfItalic = f.italic() ? 1 : 0;
   if (f.underline() != shown.underline()) out.lfUnderline = f.underline() ? 1 : 0;
@@ -258,8 +260,8 @@ int ScriptedPrompts::MessageBox(QWidget* parent, const std::string& text, unsign
   return answer;
 }
 
-bool ScriptedPrompts::NextPath(const std::string& kind, const std::string& title, std::string& path,
-                               QWidget* parent, const FileDialogOptions& options) {
+bool ScriptedPrompts::NextPath(const std::string& kind, const std::string& title, std::string& path, QWidget* parent,
+                               const FileDialogOptions& options) {
   calls.push_back({kind, title, 0, parent, options});
   if (paths.empty()) return false;
   auto next = paths.front();

@@ -85,11 +85,11 @@ class ScriptedPrompts : public IPrompts {
     std::string kind;  // "message", "open", "save", "folder", "color", "font", "popup"
     std::string text;  // message text, dialog title
     unsigned flags = 0;
-    QWidget* parent = nullptr;      // the window the prompt was given
-    FileDialogOptions options;      // open and save: what the dialog was asked to show
+    QWidget* parent = nullptr;  // the window the prompt was given
+    FileDialogOptions options;  // open and save: what the dialog was asked to show
   };
-  std::deque<int> messageAnswers;                 // default: the answer that loses nothing
-  std::deque<std::optional<std::string>> paths;   // open/save/folder; nullopt = Cancel
+  std::deque<int> messageAnswers;                // default: the answer that loses nothing
+  std::deque<std::optional<std::string>> paths;  // open/save/folder; nullopt = Cancel
   std::deque<std::optional<uint32_t>> colors;
   std::deque<std::optional<LOGFONT>> fonts;
   std::deque<int> popupCommands;

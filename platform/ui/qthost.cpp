@@ -34,7 +34,8 @@ void QtHost::Attach(QStatusBar* statusBar, QWidget* window) {
     percent_->hide();
     // A menu's prompt or a finished operation clears the message: the idle text comes back.
     connect(statusBar_, &QStatusBar::messageChanged, this, [this](const QString& message) {
-      if (message.isEmpty() && !progressShown_ && !idleText_.isEmpty() && statusBar_) statusBar_->showMessage(idleText_);
+      if (message.isEmpty() && !progressShown_ && !idleText_.isEmpty() && statusBar_)
+        statusBar_->showMessage(idleText_);
     });
   }
   if (statusBar_ && statusBar_->currentMessage().isEmpty() && !idleText_.isEmpty()) statusBar_->showMessage(idleText_);
@@ -94,7 +95,8 @@ void QtHost::ShowProgress(bool visible) {
   if (!visible) {
     progress_->setValue(0);
     percent_->clear();
-    if (statusBar_ && statusBar_->currentMessage().isEmpty() && !idleText_.isEmpty()) statusBar_->showMessage(idleText_);
+    if (statusBar_ && statusBar_->currentMessage().isEmpty() && !idleText_.isEmpty())
+      statusBar_->showMessage(idleText_);
   }
 }
 

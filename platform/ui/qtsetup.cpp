@@ -48,10 +48,8 @@ void EndOnTerminationSignals(QObject* owner, std::function<void()> end) {
       if (QWidget* question = QApplication::activeModalWidget()) question->close();
       return;
     }
-    if (end)
-      end();
-    else
-      EndByTerminationSignal();
+    if (end) end();
+    else EndByTerminationSignal();
   });
   timer->start();
 }

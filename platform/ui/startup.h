@@ -23,7 +23,7 @@ constexpr int kExitUsage = 2;
 // Decides the start. A help argument: `usage` on standard output, returns 0. No display and not
 // `unattended`: `usage` on standard error, returns kExitUsage. Otherwise returns -1 (go on) after
 // choosing the offscreen platform when there is no display.
-int CheckStartup(const std::vector<std::string>& args, bool unattended, const std::string& usage,
-                 FILE* out = stdout, FILE* err = stderr);
+int CheckStartup(const std::vector<std::string>& args, bool unattended, const std::string& usage, FILE* out = stdout,
+                 FILE* err = stderr);
 
 }  // namespace kyp::ui

@@ -18,10 +18,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes Header(uint16_t id, uint16_t flag, uint32_t length) {
-  return {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(flag),
-          static_cast<uint8_t>(flag >> 8), static_cast<uint8_t>(length),
-          static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length >> 16),
-          static_cast<uint8_t>(length >> 24)};
+  return {static_cast<uint8_t>(id),           static_cast<uint8_t>(id >> 8),     static_cast<uint8_t>(flag),
+          static_cast<uint8_t>(flag >> 8),    static_cast<uint8_t>(length),      static_cast<uint8_t>(length >> 8),
+          static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
 }
 
 Bytes Cat(Bytes a, const Bytes& b) {
@@ -80,15 +79,13 @@ TEST(BlockWriter, StoredBlockBytes) {
     Bytes expect;
   } rows[] = {
       {"seven bytes stored", blk::kGlobal, seven, 0, Cat(Header(0x1435, 0, 7), seven)},
-      {"precompressed seven bytes", blk::kGlobal, seven, kBlockPrecompressed,
-       Cat(Header(0x1435, 1, 7), seven)},
+      {"precompressed seven bytes", blk::kGlobal, seven, kBlockPrecompressed, Cat(Header(0x1435, 1, 7), seven)},
       {"xor", blk::kIniWrites, {0, 0, 0}, kBlockXor, Cat(Header(0x1440, 0, 3), {0x40, 0x41, 0x42})},
       {"xor wraps, never compressed", 0x14FF, xor300, kBlockXor | kBlockNeverCompress,
        Cat(Header(0x14FF, 0, 300), xor300Expect)},
-      {"never compress beats precompressed", blk::kGlobal, seven,
-       kBlockPrecompressed | kBlockNeverCompress, Cat(Header(0x1435, 0, 7), seven)},
-      {"never compress, large", blk::kUninstaller, big, kBlockNeverCompress,
-       Cat(Header(0x143F, 0, 100000), big)},
+      {"never compress beats precompressed", blk::kGlobal, seven, kBlockPrecompressed | kBlockNeverCompress,
+       Cat(Header(0x1435, 0, 7), seven)},
+      {"never compress, large", blk::kUninstaller, big, kBlockNeverCompress, Cat(Header(0x143F, 0, 100000), big)},
       {"empty", blk::kGlobal, {}, 0, Header(0x1435, 0, 0)},
   };
   for (const auto& row : rows) {
@@ -98,15 +95,14 @@ TEST(BlockWriter, StoredBlockBytes) {
     Bytes buffer = row.data;
     // A non-null pointer even for the empty row.
     uint8_t dummy = 0xEE;
-    writer.WriteBlock(row.id, buffer.empty() ? &dummy : buffer.data(),
-                      static_cast<uint32_t>(buffer.size()), row.options);
+    writer.WriteBlock(row.id, buffer.empty() ? &dummy : buffer.data(), static_cast<uint32_t>(buffer.size()),
+                      row.options);
     EXPECT_TRUE(out.data() == row.expect);
     EXPECT_EQ(writer.id(), 0);
     EXPECT_EQ(writer.length(), 0u);
     if (row.options & kBlockXor)  // the caller's buffer holds the scrambled bytes
       EXPECT_TRUE(Bytes(row.expect.begin() + 8, row.expect.end()) == buffer);
-    else
-      EXPECT_TRUE(buffer == row.data);
+    else EXPECT_TRUE(buffer == row.data);
   }
 }
 
@@ -130,15 +126,13 @@ TEST(BlockWriter, CompressedBlocks) {
     EXPECT_EQ(U32(b, 13), n);                            // the uncompressed length
     EXPECT_TRUE(b[17] == kTagZlib || b[17] == kTagBzip2);
     CMemFile packed(Bytes(b.begin() + 17, b.end())), back;
-    ASSERT_EQ(DecompressTagged(&back, packed, static_cast<int64_t>(b.size() - 17), nullptr),
-              kCompressOk);
+    ASSERT_EQ(DecompressTagged(&back, packed, static_cast<int64_t>(b.size() - 17), nullptr), kCompressOk);
     EXPECT_TRUE(back.data() == data);
     // The independent reader: a stream of this one block, then an end block.
     CBlockWriter(out).BeginBlock(blk::kEnd, 0, 0);
     kyptest::WriteFile(dir / "s", std::string(b.begin(), b.end()));
     // (The reader shows no hex for bodies over 64 KiB; it still checks the decoded length.)
-    EXPECT_EQ(ReaderBodies(dir / "s", {"--offset", "5"}),
-              (std::vector<std::string>{n <= 65536 ? Hex(data) : "?", ""}));
+    EXPECT_EQ(ReaderBodies(dir / "s", {"--offset", "5"}), (std::vector<std::string>{n <= 65536 ? Hex(data) : "?", ""}));
   }
 }
 
@@ -219,18 +213,16 @@ TEST(BlockWriter, StreamReadByIndependentReader) {
   file.Close();
 
   std::vector<std::string> headers;
-  const auto bodies = ReaderBodies(dir / "setup.bin", {"--offset", "1006", "--xor", "0x1440,0x1441,0x1442"},
-                                   &headers);
-  EXPECT_EQ(bodies, (std::vector<std::string>{Hex(global), Hex(bitmaps), Hex(ini), Hex(reg),
-                                              Hex(strings), Hex(settings), ""}));
+  const auto bodies = ReaderBodies(dir / "setup.bin", {"--offset", "1006", "--xor", "0x1440,0x1441,0x1442"}, &headers);
+  EXPECT_EQ(bodies,
+            (std::vector<std::string>{Hex(global), Hex(bitmaps), Hex(ini), Hex(reg), Hex(strings), Hex(settings), ""}));
   ASSERT_EQ(headers.size(), 7u);
   EXPECT_EQ(headers[3], "{\"id\": 5185, \"flag\": 0, \"length\": 5");  // 0x1441, 5 bytes stored
   EXPECT_EQ(headers[6], "{\"id\": 32639, \"flag\": 0, \"length\": 64");
 
   // The inner blocks read back the same way from the settings body.
   kyptest::WriteFile(dir / "inner.bin", std::string(settings.begin(), settings.end()));
-  EXPECT_EQ(ReaderBodies(dir / "inner.bin", {"--all"}),
-            (std::vector<std::string>{Hex(flags), Hex(keys)}));
+  EXPECT_EQ(ReaderBodies(dir / "inner.bin", {"--all"}), (std::vector<std::string>{Hex(flags), Hex(keys)}));
   // Header of 0x123A: flag 0, length set by EndBlock.
   EXPECT_TRUE(Bytes(settings.begin(), settings.begin() + 8) == Header(0x123A, 0, 30));
 }
@@ -240,6 +232,5 @@ TEST(BlockWriter, WriteErrorsAreFileExceptions) {
   CFile full("/dev/full", CFile::modeWrite);
   CBlockWriter writer(full);
   Bytes data = Sample(5000, 9);
-  EXPECT_THROW(writer.WriteBlock(blk::kGlobal, data.data(), static_cast<uint32_t>(data.size())),
-               CFileException);
+  EXPECT_THROW(writer.WriteBlock(blk::kGlobal, data.data(), static_cast<uint32_t>(data.size())), CFileException);
 }

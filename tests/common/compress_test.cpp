@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "headlessscope.h"
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
 #include "resources/registration.h"
 #include "resources/shared_ids.h"
-#include "headlessscope.h"
 #include "testbytes.h"
 #include "testutil.h"
 
@@ -58,8 +58,7 @@ class FailingFile : public CMemFile {
   size_t readBudget_, writeBudget_;
 };
 
-uint64_t Counted(int (*stream)(CFile*, CFile&, int64_t, uint64_t*, CompressProgress, void*,
-                               uint64_t, uint64_t),
+uint64_t Counted(int (*stream)(CFile*, CFile&, int64_t, uint64_t*, CompressProgress, void*, uint64_t, uint64_t),
                  const Bytes& data) {
   CMemFile in(data);
   uint64_t size = 0;
@@ -102,8 +101,7 @@ void CheckRoundTrip(const kyptest::ScratchDir& dir, const std::string& name, con
         ASSERT_EQ(CompressBestFromMemory(out, data.data(), data.size()), kCompressOk);
       } else {
         CFile in(src, CFile::modeRead);
-        ASSERT_EQ(CompressBest(out, in, static_cast<int64_t>(data.size()), nullptr, nullptr, mode == 1),
-                  kCompressOk);
+        ASSERT_EQ(CompressBest(out, in, static_cast<int64_t>(data.size()), nullptr, nullptr, mode == 1), kCompressOk);
       }
     }
     const Bytes bytes = FileBytes(packed);
@@ -120,9 +118,8 @@ void CheckRoundTrip(const kyptest::ScratchDir& dir, const std::string& name, con
     }
 
     std::string out;
-    ASSERT_EQ(kyptest::RunReader("tagged.py", {"decode", packed, packed + ".out", "--length",
-                                               std::to_string(bytes.size())},
-                                 &out),
+    ASSERT_EQ(kyptest::RunReader("tagged.py",
+                                 {"decode", packed, packed + ".out", "--length", std::to_string(bytes.size())}, &out),
               0)
         << out;
     EXPECT_TRUE(FileBytes(packed + ".out") == data);
@@ -292,8 +289,7 @@ TEST(Compress, TruncatedAndDamagedStreams) {
   for (bool zlib : {true, false}) {
     SCOPED_TRACE(zlib ? "zlib" : "bzip2");
     CMemFile in(data), stream;
-    ASSERT_EQ((zlib ? DeflateStream : BzipStream)(&stream, in, kWholeInput, nullptr, nullptr,
-                                                  nullptr, 0, 1),
+    ASSERT_EQ((zlib ? DeflateStream : BzipStream)(&stream, in, kWholeInput, nullptr, nullptr, nullptr, 0, 1),
               kCompressOk);
     const Bytes full = stream.data();
     auto inflate = zlib ? InflateStream : BunzipStream;
@@ -381,9 +377,7 @@ namespace {
 struct ProgressLog {
   std::vector<uint64_t> positions;
 };
-void Record(uint64_t position, void* user) {
-  static_cast<ProgressLog*>(user)->positions.push_back(position);
-}
+void Record(uint64_t position, void* user) { static_cast<ProgressLog*>(user)->positions.push_back(position); }
 // base + running sum of (chunk / divisor) over the 8 KB reads of `length` bytes.
 void ExpectPass(std::vector<uint64_t>& out, uint64_t length, uint64_t base, uint64_t divisor) {
   uint64_t pos = base;
@@ -455,8 +449,7 @@ TEST(Compress, CancelPassesThrough) {
     HeadlessScope scope;
     scope.host.quitAtPump = 5;  // the application quits: also the user exception
     CMemFile in(data);
-    EXPECT_THROW(stream(nullptr, in, kWholeInput, nullptr, PumpAndAsk, nullptr, 0, 1),
-                 CUserException);
+    EXPECT_THROW(stream(nullptr, in, kWholeInput, nullptr, PumpAndAsk, nullptr, 0, 1), CUserException);
   }
   HeadlessScope scope;
   scope.host.escapeAtPump = 4;

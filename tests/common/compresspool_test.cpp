@@ -64,7 +64,8 @@ class CompressPool : public ::testing::Test {
 
 size_t ScratchFiles() {
   size_t n = 0;
-  for (const auto& e : std::filesystem::directory_iterator(TempFolder())) n += e.path().filename().string().rfind("cmp", 0) == 0;
+  for (const auto& e : std::filesystem::directory_iterator(TempFolder()))
+    n += e.path().filename().string().rfind("cmp", 0) == 0;
   return n;
 }
 
@@ -72,41 +73,41 @@ size_t ScratchFiles() {
 // when the two passes of the larger files run as two jobs.
 TEST_F(CompressPool, ResultsAndProgressAreThoseOfOneThread) {
   for (const uint64_t splitFrom : {CCompressPool::kSplitPassesFrom, uint64_t{20000}}) {
-  SCOPED_TRACE(splitFrom);
-  kyptest::ScratchDir dir;
-  std::vector<CCompressPool::Job> jobs;
-  for (int k = 0; k < 12; ++k) {
-    const std::string path = dir / ("f" + std::to_string(k));
-    WriteWholeFile(path, Bytes(k == 5 ? 300000 : 1000 + 7000 * k, k, k % 2 == 0));
-    jobs.push_back({path, k % 3 == 0, nullptr, std::filesystem::file_size(path)});
-  }
-  jobs.push_back({dir / "missing", false, nullptr, 30000});
-  const size_t before = ScratchFiles();
-  {
-    CCompressPool pool(jobs, 3, 4, 20000, splitFrom);  // small bound: the larger results go to scratch files
-    for (size_t k = 0; k < jobs.size(); ++k) {
-      SCOPED_TRACE(k);
-      std::vector<uint64_t> expectProgress, progress;
-      CMemFile expect;
-      int expectRc = kCompressReadError;
-      CFile in;
-      if (in.Open(jobs[k].path, CFile::modeRead))
-        expectRc = CompressBest(expect, in, kWholeInput, Record, &expectProgress, jobs[k].fast);
-      int rc = -1;
-      std::unique_ptr<CSpillFile> result;
-      ASSERT_TRUE(TakeJob(pool, k, Record, &progress, rc, result));
-      EXPECT_EQ(rc, expectRc);
-      EXPECT_EQ(progress, expectProgress);
-      if (rc == kCompressOk) {
-        CMemFile got;
-        result->CopyTo(got);
-        EXPECT_TRUE(got.data() == expect.data());
-      }
-      EXPECT_FALSE(TakeJob(pool, k, nullptr, nullptr, rc, result));  // taken once
-      pool.Pass(k);
+    SCOPED_TRACE(splitFrom);
+    kyptest::ScratchDir dir;
+    std::vector<CCompressPool::Job> jobs;
+    for (int k = 0; k < 12; ++k) {
+      const std::string path = dir / ("f" + std::to_string(k));
+      WriteWholeFile(path, Bytes(k == 5 ? 300000 : 1000 + 7000 * k, k, k % 2 == 0));
+      jobs.push_back({path, k % 3 == 0, nullptr, std::filesystem::file_size(path)});
     }
-  }
-  EXPECT_EQ(ScratchFiles(), before);
+    jobs.push_back({dir / "missing", false, nullptr, 30000});
+    const size_t before = ScratchFiles();
+    {
+      CCompressPool pool(jobs, 3, 4, 20000, splitFrom);  // small bound: the larger results go to scratch files
+      for (size_t k = 0; k < jobs.size(); ++k) {
+        SCOPED_TRACE(k);
+        std::vector<uint64_t> expectProgress, progress;
+        CMemFile expect;
+        int expectRc = kCompressReadError;
+        CFile in;
+        if (in.Open(jobs[k].path, CFile::modeRead))
+          expectRc = CompressBest(expect, in, kWholeInput, Record, &expectProgress, jobs[k].fast);
+        int rc = -1;
+        std::unique_ptr<CSpillFile> result;
+        ASSERT_TRUE(TakeJob(pool, k, Record, &progress, rc, result));
+        EXPECT_EQ(rc, expectRc);
+        EXPECT_EQ(progress, expectProgress);
+        if (rc == kCompressOk) {
+          CMemFile got;
+          result->CopyTo(got);
+          EXPECT_TRUE(got.data() == expect.data());
+        }
+        EXPECT_FALSE(TakeJob(pool, k, nullptr, nullptr, rc, result));  // taken once
+        pool.Pass(k);
+      }
+    }
+    EXPECT_EQ(ScratchFiles(), before);
   }
 }
 
@@ -229,7 +230,8 @@ TEST_F(CompressPool, SmallFilesRunAheadByBytes) {
       return false;
     };
     std::vector<CCompressPool::Job> jobs;
-    for (int k = 0; k < 40; ++k) jobs.push_back({smallFiles ? small : large, false, count, smallFiles ? 1000u : 300000u});
+    for (int k = 0; k < 40; ++k)
+      jobs.push_back({smallFiles ? small : large, false, count, smallFiles ? 1000u : 300000u});
     // Two files at once, each kept in memory up to 200,000 bytes: 400,000 bytes ahead.
     CCompressPool pool(jobs, 4, 2, 200000);
     int rc = -1;
@@ -347,7 +349,7 @@ TEST_F(CompressPool, LargeJobsStartAheadOfTheirTurn) {
   const struct {
     const char* what;
     std::vector<uint64_t> sizes;
-    std::set<size_t> started;  // before the build takes anything
+    std::set<size_t> started;            // before the build takes anything
     std::vector<uint64_t> weights = {};  // none: 1 each
     uint64_t budget = 100;
   } cases[] = {
@@ -360,8 +362,11 @@ TEST_F(CompressPool, LargeJobsStartAheadOfTheirTurn) {
        {0, 1, 2}},
       // The first large job holds 50 of the 60 the results may keep: the second does not fit
       // beside it and waits, and the jobs in turn take the worker it would have had.
-      {"a large job beyond the memory budget", {kMB, kMB, kMB, kMB, 10 * kMB, 10 * kMB}, {0, 1, 4},
-       {1, 1, 1, 1, 50, 50}, 60},
+      {"a large job beyond the memory budget",
+       {kMB, kMB, kMB, kMB, 10 * kMB, 10 * kMB},
+       {0, 1, 4},
+       {1, 1, 1, 1, 50, 50},
+       60},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -373,21 +378,20 @@ TEST_F(CompressPool, LargeJobsStartAheadOfTheirTurn) {
     std::set<size_t> started;
     std::atomic<size_t> running{0};
     struct Done : CWorkAhead::Result {};
-    CWorkAhead work(
-        sizes.size(),
-        [&](size_t k, CompressProgress, void*) -> std::unique_ptr<CWorkAhead::Result> {
-          std::unique_lock lock(mutex);
-          started.insert(k);
-          ++running;
-          opened.wait(lock, [&] { return open; });
-          --running;
-          return std::make_unique<Done>();
-        },
-        threads,
-        {.window = 1,
-         .weights = c.weights.empty() ? std::vector<uint64_t>(sizes.size(), 1) : c.weights,
-         .budget = c.budget,
-         .sizes = sizes});
+    CWorkAhead work(sizes.size(),
+                    [&](size_t k, CompressProgress, void*) -> std::unique_ptr<CWorkAhead::Result> {
+                      std::unique_lock lock(mutex);
+                      started.insert(k);
+                      ++running;
+                      opened.wait(lock, [&] { return open; });
+                      --running;
+                      return std::make_unique<Done>();
+                    },
+                    threads,
+                    {.window = 1,
+                     .weights = c.weights.empty() ? std::vector<uint64_t>(sizes.size(), 1) : c.weights,
+                     .budget = c.budget,
+                     .sizes = sizes});
     while (running.load() + work.IdleWorkers() != threads) std::this_thread::yield();
     {
       std::lock_guard lock(mutex);
@@ -418,17 +422,16 @@ TEST_F(CompressPool, TheWindowHoldsExactlyItsJobs) {
     std::vector<bool> open(jobs, false);
     std::atomic<size_t> started{0}, running{0};
     struct Done : CWorkAhead::Result {};
-    CWorkAhead work(
-        jobs,
-        [&](size_t k, CompressProgress, void*) -> std::unique_ptr<CWorkAhead::Result> {
-          ++started;
-          ++running;
-          std::unique_lock lock(mutex);
-          opened.wait(lock, [&] { return open[k]; });
-          --running;
-          return std::make_unique<Done>();
-        },
-        threads, {.window = window});
+    CWorkAhead work(jobs,
+                    [&](size_t k, CompressProgress, void*) -> std::unique_ptr<CWorkAhead::Result> {
+                      ++started;
+                      ++running;
+                      std::unique_lock lock(mutex);
+                      opened.wait(lock, [&] { return open[k]; });
+                      --running;
+                      return std::make_unique<Done>();
+                    },
+                    threads, {.window = window});
     auto settle = [&] {
       while (running.load() + work.IdleWorkers() != threads) std::this_thread::yield();
     };
@@ -543,25 +546,25 @@ TEST_F(CompressPool, TheTakerStepsWhileAJobReportsNothing) {
       bool endedByStop = false;
     } watch;
     struct Done : CWorkAhead::Result {};
-    CWorkAhead work(
-        1,
-        [&watch, stop](size_t, CompressProgress, void*) -> std::unique_ptr<CWorkAhead::Result> {
-          {
-            std::unique_lock lock(watch.mutex);
-            watch.changed.wait(lock, [&] { return watch.released; });
-          }
-          // Long steps that report nothing; the time is a failure bound only.
-          const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-          try {
-            for (int step = 0; stop ? std::chrono::steady_clock::now() < bound : step < 1000; ++step) WorkStep();
-          } catch (...) {
-            std::lock_guard lock(watch.mutex);
-            watch.endedByStop = true;
-            throw;
-          }
-          return std::make_unique<Done>();
-        },
-        1, {.window = 1});
+    CWorkAhead work(1,
+                    [&watch, stop](size_t, CompressProgress, void*) -> std::unique_ptr<CWorkAhead::Result> {
+                      {
+                        std::unique_lock lock(watch.mutex);
+                        watch.changed.wait(lock, [&] { return watch.released; });
+                      }
+                      // Long steps that report nothing; the time is a failure bound only.
+                      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                      try {
+                        for (int step = 0; stop ? std::chrono::steady_clock::now() < bound : step < 1000; ++step)
+                          WorkStep();
+                      } catch (...) {
+                        std::lock_guard lock(watch.mutex);
+                        watch.endedByStop = true;
+                        throw;
+                      }
+                      return std::make_unique<Done>();
+                    },
+                    1, {.window = 1});
     // The build's thread: its third step releases the job, and with `stop` asks to stop there.
     int steps = 0;
     const ScopedWorkStepCheck check([&] {

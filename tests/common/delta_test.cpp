@@ -91,9 +91,8 @@ class DeltaTest : public ::testing::Test {
   // Runs the independent reader over the last delta: rebuilds the target and returns its summary.
   std::string Rebuild(Bytes* rebuilt) {
     std::string output;
-    EXPECT_EQ(kyptest::RunReader("delta.py", {"apply", dir_ / "reference", dir_ / "delta", dir_ / "rebuilt",
-                                              "--at", "5"},
-                                 &output),
+    EXPECT_EQ(kyptest::RunReader("delta.py",
+                                 {"apply", dir_ / "reference", dir_ / "delta", dir_ / "rebuilt", "--at", "5"}, &output),
               0)
         << output;
     *rebuilt = ReadWholeFile(dir_ / "rebuilt");
@@ -154,10 +153,17 @@ TEST(DeltaOffsetTest, ShortestForms) {
     int64_t d;
     std::string hex;
   } cases[] = {
-      {0, "80"},           {-32, "a0"},           {31, "9f"},
-      {32, "0000"},        {-33, "7fff"},         {0x3FFF + 32, "3fff"},
-      {-0x4000 - 32, "4000"}, {0x4020, "c00000"}, {-0x4021, "ffffff"},
-      {0x4020 + 0x1FFFFF, "dfffff"}, {-0x4020 - 0x1FFFFF, "e00001"},
+      {0, "80"},
+      {-32, "a0"},
+      {31, "9f"},
+      {32, "0000"},
+      {-33, "7fff"},
+      {0x3FFF + 32, "3fff"},
+      {-0x4000 - 32, "4000"},
+      {0x4020, "c00000"},
+      {-0x4021, "ffffff"},
+      {0x4020 + 0x1FFFFF, "dfffff"},
+      {-0x4020 - 0x1FFFFF, "e00001"},
       {0x104020, "d0000000100000"},  // its 22-bit form would read as the long form's prefix
       {0x104021, "d00001"},
       {0x4020 + 0x200000, "d0000000200000"},
@@ -195,7 +201,9 @@ TEST_F(DeltaTest, GoldenStreams) {
       {"two literals and a match of 20", Cat({{0xF0, 0xF1}, Slice(ref7, 100, 20)}), ref7, 3, "d20044", {0xF0, 0xF1}},
       {"copy of 200", Slice(ref7, 50, 200), ref7, 3, "0047000012", {}},
       // The last six bytes are always literals.
-      {"tail literals", Cat({Slice(ref7, 0, 40), {0xF0}, Slice(ref7, 40, 6)}), ref7, 3, "2780" "86",
+      {"tail literals", Cat({Slice(ref7, 0, 40), {0xF0}, Slice(ref7, 40, 6)}), ref7, 3,
+       "2780"
+       "86",
        Cat({{0xF0}, Slice(ref7, 40, 6)})},
   };
   for (const auto& c : cases) {
@@ -307,12 +315,12 @@ TEST_F(DeltaTest, RoundTripCorpus) {
       {"shuffled blocks", Shuffle(base, 4096), base, 3, 0.75},
       {"shuffled blocks, small window", Shuffle(base, 4096), base, 1, 1.0},
       // A reference many times larger than the target: the window jumps far ahead at each copy.
-      {"reference 70 times larger", Cat({Slice(big, 0, 20000), Slice(big, 1500000, 20000), Slice(big, 2900000, 10000),
-                                         Slice(big, 4150000, 10000)}),
+      {"reference 70 times larger",
+       Cat({Slice(big, 0, 20000), Slice(big, 1500000, 20000), Slice(big, 2900000, 10000), Slice(big, 4150000, 10000)}),
        big, 3, 1.0},
       {"reference 70 times larger, numbered blocks",
-       Cat({Slice(numbered, 0, 20000), Slice(numbered, 1500000, 20000), Slice(numbered, 2900000, 20000)}),
-       numbered, 3, 0.2},
+       Cat({Slice(numbered, 0, 20000), Slice(numbered, 1500000, 20000), Slice(numbered, 2900000, 20000)}), numbered, 3,
+       0.2},
       {"reference 200 times larger", Cat({Slice(big, 100, 8000), Slice(big, 1000000, 8000), Slice(big, 3000000, 5000)}),
        Slice(big, 0, 4000000), 1, 1.0},
       {"reference larger, in memory", Cat({Slice(big, 0, 5000), Slice(big, 800000, 5000), Slice(big, 2000000, 5000)}),
@@ -367,8 +375,9 @@ TEST_F(DeltaTest, MovedDataIsFound) {
   } cases[] = {
       {"200 KB inserted", Cat({Slice(lib, 0, 500000), added, Slice(lib, 500000, 1000000)}), lib, 200000 + 200},
       {"200 KB deleted", Cat({Slice(lib, 0, 500000), Slice(lib, 700000, 800000)}), lib, 200},
-      {"300 KB moved back", Cat({Slice(lib, 0, 500000), Slice(lib, 1000000, 300000), Slice(lib, 500000, 500000),
-                                 Slice(lib, 1300000, 200000)}),
+      {"300 KB moved back",
+       Cat({Slice(lib, 0, 500000), Slice(lib, 1000000, 300000), Slice(lib, 500000, 500000),
+            Slice(lib, 1300000, 200000)}),
        lib, 200},
       {"pieces of a reference 15 times larger", Cat({Slice(lib, 1200000, 50000), Slice(lib, 100000, 50000)}), lib, 200},
       // At most a literal and two copies of a few bytes each per edited value.
@@ -415,8 +424,7 @@ TEST_F(DeltaTest, ReferenceReadsKeepTheirFileOffsets) {
     bool allMatch = true;
     void OnReferenceRead(uint8_t* data, size_t n, uint64_t offset) override {
       ++reads;
-      if (offset + n > reference->size() || !std::equal(data, data + n, reference->begin() + offset))
-        allMatch = false;
+      if (offset + n > reference->size() || !std::equal(data, data + n, reference->begin() + offset)) allMatch = false;
     }
   } rec;
   const Bytes big = Random(3000000, 21);
@@ -564,8 +572,8 @@ TEST_F(DeltaTest, WorkStepsRunThroughTheEncodingAndStopIt) {
     CMemFile out;
     enc.Encode(out, dir_ / "target", dir_ / "reference", 3);
   }
-  EXPECT_GT(beforeStoring, 100);          // the matching: 200,000 steps that copy nothing
-  EXPECT_GT(total - beforeStoring, 10);   // the streams' compression and copy
+  EXPECT_GT(beforeStoring, 100);         // the matching: 200,000 steps that copy nothing
+  EXPECT_GT(total - beforeStoring, 10);  // the streams' compression and copy
   for (const int at : {1, beforeStoring / 2, beforeStoring + 1, total}) {
     SCOPED_TRACE(at);
     int steps = 0;

@@ -98,8 +98,7 @@ TEST(VersionResource, FixedInformationAndTranslationUpToEachCut) {
     std::array<uint8_t, 20> out{};
     out.fill(0xEE);
     EXPECT_EQ(ParseVersionResource(r.bytes, out), r.result);
-    for (size_t i = 0; i < 16; ++i)
-      EXPECT_EQ(out[i], (r.result & kVersionHasFixed) ? kVersions[i] : 0xEE) << i;
+    for (size_t i = 0; i < 16; ++i) EXPECT_EQ(out[i], (r.result & kVersionHasFixed) ? kVersions[i] : 0xEE) << i;
     for (size_t i = 0; i < 4; ++i)
       EXPECT_EQ(out[16 + i], (r.result & kVersionHasTranslation) ? kTranslation[i] : 0xEE) << i;
   }
@@ -115,8 +114,7 @@ std::vector<uint8_t> FixtureBytes(const std::string& name) {
 // The record the recorder takes from `bytes` given in pieces of `piece` bytes.
 std::optional<uint32_t> Recorded(const std::vector<uint8_t>& bytes, size_t piece, std::array<uint8_t, 20>& out) {
   CVersionRecorder record;
-  for (size_t at = 0; at < bytes.size(); at += piece)
-    record.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
+  for (size_t at = 0; at < bytes.size(); at += piece) record.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
   return record.Finish(bytes.size(), out);
 }
 

@@ -15,8 +15,8 @@ namespace kyptest {
 using Bytes = std::vector<uint8_t>;
 
 inline Bytes Text(size_t n, uint32_t seed = 7) {
-  static const char* words[] = {"setup ", "install ", "folder ", "version ", "the ", "file ",
-                                "data ", "block ", "registry ", "\r\n", "程序 ", "安装 "};
+  static const char* words[] = {"setup ", "install ", "folder ",   "version ", "the ",  "file ",
+                                "data ",  "block ",   "registry ", "\r\n",     "程序 ", "安装 "};
   std::mt19937 rng(seed);
   Bytes b;
   while (b.size() < n) {
@@ -43,9 +43,7 @@ inline Bytes Mixed(size_t n, uint32_t seed) {
       case 1:
         for (size_t i = 0; i < len; ++i) b.push_back(static_cast<uint8_t>(rng()));
         break;
-      case 2:
-        b.insert(b.end(), len, static_cast<uint8_t>(rng()));
-        break;
+      case 2: b.insert(b.end(), len, static_cast<uint8_t>(rng())); break;
       default:
         for (uint32_t i = 0, base = rng(); i < len / 4; ++i) {
           const uint32_t v = base + i * 16;

@@ -21,17 +21,49 @@ TEST(WindowsNames, EntryNames) {
     const char* name;
     std::optional<NameProblem> problem;
   } cases[] = {
-      {"a\\b.txt", kChar}, {"a:b", kChar}, {"what?", kChar}, {"*.txt", kChar}, {"say \"hi\"", kChar},
-      {"<a>", kChar}, {"a|b", kChar}, {"tab\there", kChar}, {"\x01", kChar}, {"bell\x1F", kChar},
-      {"CON", kDevice}, {"con.txt", kDevice}, {"aux.c", kDevice}, {"nul.tar.gz", kDevice}, {"COM1.log", kDevice},
-      {"LPT1", kDevice}, {"Prn", kDevice}, {"com9", kDevice}, {"lpt9.x", kDevice}, {"CON .txt", kDevice},
-      {"a.txt.", kTrailing}, {"a.txt ", kTrailing}, {"name.", kTrailing},
-      {"ไทย.txt", kCp936}, {"emoji\xF0\x9F\x98\x80.txt", kCp936}, {"bad\xFF.bin", kCp936}, {"\xC3", kCp936},
+      {"a\\b.txt", kChar},
+      {"a:b", kChar},
+      {"what?", kChar},
+      {"*.txt", kChar},
+      {"say \"hi\"", kChar},
+      {"<a>", kChar},
+      {"a|b", kChar},
+      {"tab\there", kChar},
+      {"\x01", kChar},
+      {"bell\x1F", kChar},
+      {"CON", kDevice},
+      {"con.txt", kDevice},
+      {"aux.c", kDevice},
+      {"nul.tar.gz", kDevice},
+      {"COM1.log", kDevice},
+      {"LPT1", kDevice},
+      {"Prn", kDevice},
+      {"com9", kDevice},
+      {"lpt9.x", kDevice},
+      {"CON .txt", kDevice},
+      {"a.txt.", kTrailing},
+      {"a.txt ", kTrailing},
+      {"name.", kTrailing},
+      {"ไทย.txt", kCp936},
+      {"emoji\xF0\x9F\x98\x80.txt", kCp936},
+      {"bad\xFF.bin", kCp936},
+      {"\xC3", kCp936},
       // Fine on Windows.
-      {"con1.txt", std::nullopt}, {"aux_", std::nullopt}, {"a.b", std::nullopt}, {"COM0", std::nullopt},
-      {"LPT0.txt", std::nullopt}, {"COM10", std::nullopt}, {"console", std::nullopt}, {"nul_", std::nullopt},
-      {"xcon", std::nullopt}, {".profile", std::nullopt}, {"a b.txt", std::nullopt}, {"说明.txt", std::nullopt},
-      {"Résumé.txt", std::nullopt}, {"a~1.txt", std::nullopt}, {"del\x7F", std::nullopt},
+      {"con1.txt", std::nullopt},
+      {"aux_", std::nullopt},
+      {"a.b", std::nullopt},
+      {"COM0", std::nullopt},
+      {"LPT0.txt", std::nullopt},
+      {"COM10", std::nullopt},
+      {"console", std::nullopt},
+      {"nul_", std::nullopt},
+      {"xcon", std::nullopt},
+      {".profile", std::nullopt},
+      {"a b.txt", std::nullopt},
+      {"说明.txt", std::nullopt},
+      {"Résumé.txt", std::nullopt},
+      {"a~1.txt", std::nullopt},
+      {"del\x7F", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -50,24 +82,37 @@ TEST(WindowsNames, ScanOfFiles) {
     std::vector<NameFinding> findings;
   } cases[] = {
       {"distinct names", {"a.txt", "b.txt", "说明.txt", "Résumé.txt", "sub/a.txt"}, {1, 1, 1, 1, 1}, {}},
-      {"a pair in one folder", {"README.txt", "readme.TXT", "x.dll"}, {1, 0, 1},
-       {{kCase, "readme.TXT", "README.txt"}}},
-      {"one file, its folder spelt two ways", {"Lib/App.DLL", "lib/app.dll"}, {1, 0},
+      {"a pair in one folder", {"README.txt", "readme.TXT", "x.dll"}, {1, 0, 1}, {{kCase, "readme.TXT", "README.txt"}}},
+      {"one file, its folder spelt two ways",
+       {"Lib/App.DLL", "lib/app.dll"},
+       {1, 0},
        {{kCase, "lib/app.dll", "Lib/App.DLL"}}},
       {"two files of a folder spelt two ways are one folder", {"Lib/a.dll", "lib/b.dll"}, {1, 1}, {}},
       {"full-width letters fold too", {"ＡＢ.txt", "ａｂ.txt"}, {1, 0}, {{kCase, "ａｂ.txt", "ＡＢ.txt"}}},
-      {"small and capital Roman numerals fold too", {"Ⅹ/Ⅰ.txt", "ⅹ/ⅰ.txt", "ⅱ"}, {1, 0, 1},
+      {"small and capital Roman numerals fold too",
+       {"Ⅹ/Ⅰ.txt", "ⅹ/ⅰ.txt", "ⅱ"},
+       {1, 0, 1},
        {{kCase, "ⅹ/ⅰ.txt", "Ⅹ/Ⅰ.txt"}}},
-      {"a folder, then a file of its name", {"DATA/x.txt", "DATA/y.txt", "data"}, {1, 1, 0},
+      {"a folder, then a file of its name",
+       {"DATA/x.txt", "DATA/y.txt", "data"},
+       {1, 1, 0},
        {{kFileFolder, "data", "DATA"}}},
-      {"a file, then a folder of its name: named once", {"data", "DATA/x.txt", "DATA/y.txt"}, {1, 0, 0},
+      {"a file, then a folder of its name: named once",
+       {"data", "DATA/x.txt", "DATA/y.txt"},
+       {1, 0, 0},
        {{kFileFolder, "DATA", "data"}}},
-      {"not UTF-8: outside code page 936, not twins", {"bad\xFF", "bad\xFE"}, {1, 1},
+      {"not UTF-8: outside code page 936, not twins",
+       {"bad\xFF", "bad\xFE"},
+       {1, 1},
        {{kCp936, "bad\xFF", ""}, {kCp936, "bad\xFE", ""}}},
       {"a backslash in a name is not a folder", {"a/b.txt", "a\\b.txt"}, {1, 0}, {{kChar, "a\\b.txt", ""}}},
-      {"a device name, a trailing dot", {"CON.txt", "a.txt", "a.txt."}, {1, 1, 1},
+      {"a device name, a trailing dot",
+       {"CON.txt", "a.txt", "a.txt."},
+       {1, 1, 1},
        {{kDevice, "CON.txt", ""}, {kTrailing, "a.txt.", ""}}},
-      {"a folder's problem is named once", {"aux/1.txt", "aux/2.txt", "bin./x"}, {1, 1, 1},
+      {"a folder's problem is named once",
+       {"aux/1.txt", "aux/2.txt", "bin./x"},
+       {1, 1, 1},
        {{kDevice, "aux", ""}, {kTrailing, "bin.", ""}}},
   };
   for (const auto& c : cases) {
@@ -126,9 +171,14 @@ TEST(WindowsNames, WhatStopsABuild) {
     NameFinding finding;
     bool stops;
   } cases[] = {
-      {{kCase, "a.TXT", "a.txt"}, false},   {{kFileFolder, "data", "DATA"}, true}, {{kCp936, "ไทย", ""}, true},
-      {{kChar, "a?", ""}, true},            {{kDevice, "CON", ""}, true},          {{kTrailing, "a.", ""}, true},
-      {{kChar, "a?", "", "/old/", true}, false}, {{kCp936, "ไทย", "", "/old/", false}, true},
+      {{kCase, "a.TXT", "a.txt"}, false},
+      {{kFileFolder, "data", "DATA"}, true},
+      {{kCp936, "ไทย", ""}, true},
+      {{kChar, "a?", ""}, true},
+      {{kDevice, "CON", ""}, true},
+      {{kTrailing, "a.", ""}, true},
+      {{kChar, "a?", "", "/old/", true}, false},
+      {{kCp936, "ไทย", "", "/old/", false}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.finding.name);
@@ -161,12 +211,18 @@ TEST(WindowsNames, FindingsAreShownReadably) {
     const char* name;
     const char* shown;
   } names[] = {
-      {"x\xff.txt", "x\\xff.txt"},         {"x\xfe.txt", "x\\xfe.txt"},
-      {"tab\there", "tab\\x09here"},       {"bell\x07\x1b[2J", "bell\\x07\\x1b[2J"},
-      {"del\x7f", "del\\x7f"},             {"c1\xc2\x85", "c1\\xc2\\x85"},
-      {"overlong\xc0\xaf", "overlong\\xc0\\xaf"}, {"cut\xe8\xa1", "cut\\xe8\\xa1"},
-      {"a\\b.txt", "a\\x5cb.txt"},        {"sub/a\\b.txt", "sub\\a\\x5cb.txt"},
-      {"说明/Résumé.txt", "说明\\Résumé.txt"}, {"a/b/c", "a\\b\\c"},
+      {"x\xff.txt", "x\\xff.txt"},
+      {"x\xfe.txt", "x\\xfe.txt"},
+      {"tab\there", "tab\\x09here"},
+      {"bell\x07\x1b[2J", "bell\\x07\\x1b[2J"},
+      {"del\x7f", "del\\x7f"},
+      {"c1\xc2\x85", "c1\\xc2\\x85"},
+      {"overlong\xc0\xaf", "overlong\\xc0\\xaf"},
+      {"cut\xe8\xa1", "cut\\xe8\\xa1"},
+      {"a\\b.txt", "a\\x5cb.txt"},
+      {"sub/a\\b.txt", "sub\\a\\x5cb.txt"},
+      {"说明/Résumé.txt", "说明\\Résumé.txt"},
+      {"a/b/c", "a\\b\\c"},
   };
   for (const auto& n : names) {
     SCOPED_TRACE(n.name);
@@ -183,7 +239,8 @@ TEST(WindowsNames, FindingsAreShownReadably) {
   const std::vector<std::string> lines = {"/p/new/ 中：", NameFindingLine(findings[0]), NameFindingLine(findings[1]),
                                           "/p/v\\x01/ 中：", NameFindingLine(findings[2])};
   EXPECT_EQ(NameFindingLines(findings), lines);
-  EXPECT_EQ(NameFindingsMessage(findings), lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n" + lines[4]);
+  EXPECT_EQ(NameFindingsMessage(findings),
+            lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n" + lines[4]);
   EXPECT_EQ(NameFindingLine(findings[1]).rfind("sub\\a.：", 0), 0u);
   // A name only an old version holds is a note, not the words of a build that cannot store it.
   EXPECT_EQ(NameFindingLine(findings[2]).find("构建时不能保存"), std::string::npos);

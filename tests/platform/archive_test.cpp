@@ -1,7 +1,6 @@
 #include "platform/archive.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,8 +98,8 @@ TEST(Archive, PrimitivesArraysFontAndRect) {
     ar.WriteLogFont(lf);
     ar.WriteRect(rc);
   });
-  const std::vector<uint8_t> head = {7, 0x34, 0x12, 0xD4, 0xC3, 0xB2, 0xA1, 3, 0, 1, 2, 3,
-                                     2, 0, 1, 'a', 4, 0xD6, 0xD0, 0xCE, 0xC4};
+  const std::vector<uint8_t> head = {7, 0x34, 0x12, 0xD4, 0xC3, 0xB2, 0xA1, 3,    0,    1,   2,
+                                     3, 2,    0,    1,    'a',  4,    0xD6, 0xD0, 0xCE, 0xC4};
   EXPECT_EQ(Prefix(bytes, head.size()), head);
   ASSERT_EQ(bytes.size(), head.size() + 60 + 16);
   // LOGFONT: height -12, weight at 16, charset at 23, face name at 28 in code page 936.

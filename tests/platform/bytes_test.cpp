@@ -21,8 +21,8 @@ TEST(Bytes, WriterLaysFieldsOutLittleEndianAndFillsThemInLater) {
   w.WriteZeros(2);
   w.PutU16At(1, 0xBBAA);
   w.PutU32At(7, 0x44332211);
-  const std::vector<uint8_t> want = {0x01, 0xAA, 0xBB, 0x04, 0x05, 0x06, 0x07, 0x11, 0x22, 0x33, 0x44,
-                                     0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 'a',  'b',  0,    0};
+  const std::vector<uint8_t> want = {0x01, 0xAA, 0xBB, 0x04, 0x05, 0x06, 0x07, 0x11, 0x22, 0x33, 0x44, 0x08,
+                                     0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 'a',  'b',  0,    0};
   EXPECT_EQ(w.Bytes(), want);
   // A field that is not all inside what was written is refused, and nothing changes.
   EXPECT_THROW(w.PutU32At(20, 1), std::out_of_range);
@@ -77,7 +77,7 @@ TEST(Bytes, ReaderChecksRangesWithoutRaisingAndReadsU64) {
   struct Range {
     uint64_t at, n;
     bool inside;
-  } ranges[] = {{0, 9, true},  {9, 0, true},           {8, 1, true},           {8, 2, false}, {10, 0, false},
+  } ranges[] = {{0, 9, true},  {9, 0, true},           {8, 1, true},           {8, 2, false},         {10, 0, false},
                 {1, 9, false}, {1, UINT64_MAX, false}, {UINT64_MAX, 1, false}, {UINT64_MAX, 0, false}};
   for (const Range& x : ranges) EXPECT_EQ(r.Has(x.at, x.n), x.inside) << x.at << " " << x.n;
   EXPECT_EQ(r.GetU64At(1), 0x100F0E0D0C0B0A09ull);

@@ -69,15 +69,13 @@ TEST(DialogUnits, MulDivRoundsLikeWindows) {
   const struct {
     int a, b, c, want;
   } cases[] = {
-      {7, 6, 4, 11},    // 10.5 -> 11
-      {5, 6, 4, 8},     // 7.5 -> 8
-      {9, 13, 8, 15},   // 14.625 -> 15
-      {3, 13, 8, 5},    // 4.875 -> 5
-      {-7, 6, 4, -11},  // half away from zero
-      {7, -6, 4, -11},
-      {7, 6, -4, -11},
-      {1, 1, 0, -1},    // division by zero
-      {0x40000000, 8, 1, -1},  // overflow
+      {7, 6, 4, 11},                                           // 10.5 -> 11
+      {5, 6, 4, 8},                                            // 7.5 -> 8
+      {9, 13, 8, 15},                                          // 14.625 -> 15
+      {3, 13, 8, 5},                                           // 4.875 -> 5
+      {-7, 6, 4, -11},                                         // half away from zero
+      {7, -6, 4, -11},        {7, 6, -4, -11}, {1, 1, 0, -1},  // division by zero
+      {0x40000000, 8, 1, -1},                                  // overflow
   };
   for (const auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
 }
@@ -88,10 +86,12 @@ TEST(DialogUnits, BaseUnitsOfKnownAndOtherFonts) {
     int points;
     DialogBaseUnits want;
   } cases[] = {
-      {"MS Shell Dlg", 8, {6, 13}},  {"ms shell dlg 2", 8, {6, 13}}, {"MS Sans Serif", 8, {6, 13}},
-      {"Tahoma", 8, {6, 13}},        {"宋体", 9, {6, 12}},           {"SimSun", 9, {6, 12}},
-      {"Segoe UI", 9, {7, 15}},      {"Tahoma", 9, {7, 15}},         {"Unknown", 8, {6, 13}},
-      {"Unknown", 12, {9, 20}},      {"宋体", 1, {1, 2}},
+      {"MS Shell Dlg", 8, {6, 13}},  {"ms shell dlg 2", 8, {6, 13}},
+      {"MS Sans Serif", 8, {6, 13}}, {"Tahoma", 8, {6, 13}},
+      {"宋体", 9, {6, 12}},          {"SimSun", 9, {6, 12}},
+      {"Segoe UI", 9, {7, 15}},      {"Tahoma", 9, {7, 15}},
+      {"Unknown", 8, {6, 13}},       {"Unknown", 12, {9, 20}},
+      {"宋体", 1, {1, 2}},
   };
   for (const auto& c : cases) EXPECT_EQ(BaseUnitsForFont(c.face, c.points), c.want) << c.face << c.points;
 }
@@ -144,8 +144,8 @@ TEST(ResourceImages, BitmapFileHeaderPointsAtTheBits) {
     uint32_t compression;
     uint32_t offBits;
   } cases[] = {
-      {8, 0, 0, 14 + 40 + 1024}, {4, 3, 0, 14 + 40 + 12}, {24, 0, 0, 14 + 40}, {16, 0, 3, 14 + 40 + 12},
-      {32, 0, 0, 14 + 40},
+      {8, 0, 0, 14 + 40 + 1024}, {4, 3, 0, 14 + 40 + 12}, {24, 0, 0, 14 + 40},
+      {16, 0, 3, 14 + 40 + 12},  {32, 0, 0, 14 + 40},
   };
   for (const auto& c : cases) {
     Bytes b;

@@ -96,8 +96,8 @@ TEST(FileErrors, SystemErrorTextsAreInTheTables) {
     int err;
     const char* text;
   } cases[] = {
-      {ENOENT, "文件或文件夹不存在"}, {EACCES, "没有访问权限"}, {ENOSPC, "磁盘已满"},
-      {EROFS, "文件系统是只读的"},     {ENOEXEC, "不是可以运行的程序"}, {EXDEV, "系统错误 18"},
+      {ENOENT, "文件或文件夹不存在"}, {EACCES, "没有访问权限"},        {ENOSPC, "磁盘已满"},
+      {EROFS, "文件系统是只读的"},    {ENOEXEC, "不是可以运行的程序"}, {EXDEV, "系统错误 18"},
   };
   for (const Case& c : cases) EXPECT_EQ(SystemErrorText(c.err), c.text) << c.err;
 

@@ -1,11 +1,11 @@
 // The answer of unattended runs, shared by the headless host, the batch prompts and the
 // scripted prompts of the UI tests.
+#include "platform/host.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/host.h"
 
 using namespace kyp;
 

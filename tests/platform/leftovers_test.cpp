@@ -1,7 +1,8 @@
 // What killed processes leave: their private temporary folders and staged files go once their
 // writer is gone; those of a live process, of another host and names of others stay.
-#include <gtest/gtest.h>
+#include "platform/leftovers.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/leftovers.h"
 #include "platform/staged.h"
 #include "scopedenv.h"
 #include "testutil.h"
@@ -86,11 +86,14 @@ TEST(Leftovers, AKilledProcessLeavesNothingForTheNextRun) {
   // Names alike that this run must keep: of another host, of no process id, of another program.
   const std::string host = WriterTag().substr(WriterTag().find('-') + 1);
   const std::string otherHost = host == "00000000" ? "00000001" : "00000000";
-  const std::vector<std::string> kept = {
-      tmp + "/kyp-999999999-" + otherHost + "-abcdef", tmp + "/kyp-x-" + host + "-abcdef", tmp + "/kyp-notours",
-      dir / "out/.setup.exe.abcdef.999999999-" + otherHost, dir / "out/.setup.exe.ABCDEF.999999999-" + host,
-      dir / "out/setup.exe.abcdef.999999999-" + host, dir / "out/.abcdef.999999999-" + host,
-      dir / "out/.other.exe.abcdef.999999999-" + host + ".x"};
+  const std::vector<std::string> kept = {tmp + "/kyp-999999999-" + otherHost + "-abcdef",
+                                         tmp + "/kyp-x-" + host + "-abcdef",
+                                         tmp + "/kyp-notours",
+                                         dir / "out/.setup.exe.abcdef.999999999-" + otherHost,
+                                         dir / "out/.setup.exe.ABCDEF.999999999-" + host,
+                                         dir / "out/setup.exe.abcdef.999999999-" + host,
+                                         dir / "out/.abcdef.999999999-" + host,
+                                         dir / "out/.other.exe.abcdef.999999999-" + host + ".x"};
   for (const std::string& k : kept) {
     if (k.find("/out/") != std::string::npos) kyptest::WriteFile(k, "x");
     else std::filesystem::create_directories(k);

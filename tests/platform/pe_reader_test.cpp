@@ -1,6 +1,6 @@
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -13,14 +13,13 @@ using petest::Fixture;
 
 namespace {
 
-const char* const kFixtures[] = {"app.exe",     "app_rsrc_last.exe", "app_symbols.exe", "app_debug.exe",
-                                 "selfreg.dll", "plain.dll",         "selfreg64.dll",   "chain_a.dll",
-                                 "dia_top.exe", "cyc_x.dll"};
+const char* const kFixtures[] = {"app.exe",   "app_rsrc_last.exe", "app_symbols.exe", "app_debug.exe", "selfreg.dll",
+                                 "plain.dll", "selfreg64.dll",     "chain_a.dll",     "dia_top.exe",   "cyc_x.dll"};
 
 // The "DLL Name:" lines of objdump -p.
 std::vector<std::string> ObjdumpImports(const std::string& path, bool is64) {
-  const std::string cmd = kyptest::ShellQuote(is64 ? KYP_OBJDUMP64 : KYP_OBJDUMP32) + " -p " +
-                          kyptest::ShellQuote(path);
+  const std::string cmd =
+      kyptest::ShellQuote(is64 ? KYP_OBJDUMP64 : KYP_OBJDUMP32) + " -p " + kyptest::ShellQuote(path);
   std::vector<std::string> names;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return names;
@@ -138,8 +137,8 @@ TEST(PeReader, ResourceTreeLevelsNamesAndLanguages) {
   std::set<std::string> keys;
   for (const auto& l : leaves)
     keys.insert(l.type.ToString() + "/" + l.name.ToString() + "/" + std::to_string(l.language));
-  for (const char* k : {"CUSTOMTYPE/ITEM/1033", "#10/MYDATA/1033", "#10/#7/1033", "#10/#7/2052",
-                        "#14/#800/1033", "#3/#1/1033", "#16/#1/1033", "#24/#1/1033"})
+  for (const char* k : {"CUSTOMTYPE/ITEM/1033", "#10/MYDATA/1033", "#10/#7/1033", "#10/#7/2052", "#14/#800/1033",
+                        "#3/#1/1033", "#16/#1/1033", "#24/#1/1033"})
     EXPECT_TRUE(keys.count(k)) << k;
   // Named entries come first in the file, the names compare without regard to case.
   EXPECT_FALSE(leaves[0].type.isOrdinal);
@@ -230,10 +229,8 @@ TEST(PeReader, HostileResourceTrees) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     auto bad = good;
-    if (r.at + 2 == root + 16 || r.at == root + 14)
-      PutU16(bad.data() + r.at, static_cast<uint16_t>(r.value));
-    else
-      PutU32(bad.data() + r.at, r.value);
+    if (r.at + 2 == root + 16 || r.at == root + 14) PutU16(bad.data() + r.at, static_cast<uint16_t>(r.value));
+    else PutU32(bad.data() + r.at, r.value);
     pe::PeImage b;
     ASSERT_TRUE(b.Parse(bad));
     std::vector<pe::ResourceLeaf> leaves;
@@ -332,9 +329,12 @@ TEST(PeExeFile, KindsAndImports) {
     const char* file;
     std::vector<std::string> deps;
   } chains[] = {
-      {"chain_a.dll", {"msvcrt.dll", "chain_b.dll"}}, {"chain_b.dll", {"msvcrt.dll", "chain_c.dll"}},
-      {"chain_c.dll", {"msvcrt.dll"}},                {"dia_left.dll", {"msvcrt.dll", "dia_base.dll"}},
-      {"dia_right.dll", {"msvcrt.dll", "dia_base.dll"}}, {"cyc_x.dll", {"msvcrt.dll", "cyc_y.dll"}},
+      {"chain_a.dll", {"msvcrt.dll", "chain_b.dll"}},
+      {"chain_b.dll", {"msvcrt.dll", "chain_c.dll"}},
+      {"chain_c.dll", {"msvcrt.dll"}},
+      {"dia_left.dll", {"msvcrt.dll", "dia_base.dll"}},
+      {"dia_right.dll", {"msvcrt.dll", "dia_base.dll"}},
+      {"cyc_x.dll", {"msvcrt.dll", "cyc_y.dll"}},
       {"cyc_y.dll", {"msvcrt.dll", "cyc_x.dll"}},
   };
   for (const auto& c : chains) {

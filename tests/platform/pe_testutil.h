@@ -40,14 +40,13 @@ inline std::string Dump(const std::vector<uint8_t>& bytes) {
   std::string o;
   o += Format("magic 0x%x\nmachine 0x%x\n", oh.magic, fh.machine);
   o += Format("sizeofimage 0x%x\nsizeofheaders 0x%x\n", oh.sizeOfImage, oh.sizeOfHeaders);
-  o += Format("initdata 0x%x\nalignment 0x%x 0x%x\n", oh.sizeOfInitializedData, oh.sectionAlignment,
-              oh.fileAlignment);
+  o += Format("initdata 0x%x\nalignment 0x%x 0x%x\n", oh.sizeOfInitializedData, oh.sectionAlignment, oh.fileAlignment);
   o += Format("symbols 0x%x %u\n", fh.pointerToSymbolTable, fh.numberOfSymbols);
   o += Format("checksum 0x%x computed 0x%x\n", oh.checkSum,
               pe::ComputeChecksum(bytes.data(), bytes.size(), img.offsets().checkSum));
   for (const auto& s : img.sections())
-    o += Format("section %s va=0x%x vsize=0x%x raw=0x%x ptr=0x%x flags=0x%x\n", s.name.c_str(),
-                s.virtualAddress, s.virtualSize, s.sizeOfRawData, s.pointerToRawData, s.characteristics);
+    o += Format("section %s va=0x%x vsize=0x%x raw=0x%x ptr=0x%x flags=0x%x\n", s.name.c_str(), s.virtualAddress,
+                s.virtualSize, s.sizeOfRawData, s.pointerToRawData, s.characteristics);
   for (int i = 0; i < pe::kNumDirectories; ++i) {
     const auto d = img.Dir(i);
     if (d.rva || d.size) o += Format("dir %d 0x%x 0x%x\n", i, d.rva, d.size);
@@ -62,8 +61,7 @@ inline std::string Dump(const std::vector<uint8_t>& bytes) {
   for (const auto& l : leaves) {
     const uint8_t* d = img.ResourceData(l);
     o += Format("resource %s %s %u size=%u cp=%u fnv=%s rva=0x%x\n", l.type.ToString().c_str(),
-                l.name.ToString().c_str(), l.language, l.size, l.codePage,
-                d ? Fnv(d, l.size).c_str() : "-", l.dataRva);
+                l.name.ToString().c_str(), l.language, l.size, l.codePage, d ? Fnv(d, l.size).c_str() : "-", l.dataRva);
   }
   const uint64_t end = img.EndOfSectionData();
   if (end < bytes.size())
@@ -108,10 +106,9 @@ inline std::vector<Field> HeaderFields(const std::vector<uint8_t>& bytes) {
     o += w;
   }
   o = img.offsets().optionalHeader;
-  const std::vector<int> pe32 = {2, 1, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2,
-                                 4, 4, 4, 4, 2, 2, 4, 4, 4, 4, 4, 4};
-  const std::vector<int> pe64 = {2, 1, 1, 4, 4, 4, 4, 4, 8, 4, 4, 2, 2, 2, 2, 2, 2,
-                                 4, 4, 4, 4, 2, 2, 8, 8, 8, 8, 4, 4};
+  const std::vector<int> pe32 = {2, 1, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 2, 2, 2,
+                                 2, 2, 2, 4, 4, 4, 4, 2, 2, 4, 4, 4, 4, 4, 4};
+  const std::vector<int> pe64 = {2, 1, 1, 4, 4, 4, 4, 4, 8, 4, 4, 2, 2, 2, 2, 2, 2, 4, 4, 4, 4, 2, 2, 8, 8, 8, 8, 4, 4};
   for (int w : img.Is64() ? pe64 : pe32) {
     f.push_back({o, w, "optional header"});
     o += w;
@@ -160,8 +157,7 @@ inline std::vector<Field> HeaderFields(const std::vector<uint8_t>& bytes) {
 // Hostile values for a field of the given width.
 inline std::vector<uint64_t> HostileValues(int width, size_t fileSize) {
   const uint64_t max = width == 8 ? ~0ull : (1ull << (8 * width)) - 1;
-  std::vector<uint64_t> v = {0, 1, 3, 0x40, max, max >> 1, (max >> 1) + 1, fileSize, fileSize - 1,
-                             0x10000, 0x7FFFFFF0};
+  std::vector<uint64_t> v = {0, 1, 3, 0x40, max, max >> 1, (max >> 1) + 1, fileSize, fileSize - 1, 0x10000, 0x7FFFFFF0};
   for (auto& x : v) x &= max;
   return v;
 }

@@ -15,7 +15,6 @@
 using namespace kyp;
 using petest::Fixture;
 
-
 namespace {
 
 std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
@@ -146,7 +145,8 @@ void UpdateAndVerify(const kyptest::ScratchDir& dir, const std::string& fixture,
   ASSERT_EQ(sb.size(), sa.size());
   for (size_t i = 0; i < sb.size() && sb[i].rfind("section .rsrc", 0) != 0; ++i) EXPECT_EQ(sa[i], sb[i]);
 
-  const std::string listing = RunCommand(kyptest::ShellQuote(KYP_WRESTOOL) + " -l " + kyptest::ShellQuote(out->path), &rc);
+  const std::string listing =
+      RunCommand(kyptest::ShellQuote(KYP_WRESTOOL) + " -l " + kyptest::ShellQuote(out->path), &rc);
   EXPECT_EQ(rc, 0) << listing;
   EXPECT_EQ(Lines(listing, "--type=").size(), expected.size()) << listing;
   for (const auto& l : expected) {
@@ -157,7 +157,8 @@ void UpdateAndVerify(const kyptest::ScratchDir& dir, const std::string& fixture,
     const std::string name = n[0] == '#' ? n.substr(1) : "'" + n + "'";
     EXPECT_NE(listing.find("--type=" + t.substr(1) + " --name=" + name + " --language=" + lang + " "),
               std::string::npos)
-        << l << "\n" << listing;
+        << l << "\n"
+        << listing;
   }
 }
 
@@ -199,14 +200,15 @@ TEST(PeUpdate, ReplaceIconGroupAndImagesMovesReloc) {
   EXPECT_GT(Field(ra, "va"), Field(rb, "va"));
   EXPECT_GT(Field(ra, "ptr"), Field(rb, "ptr"));
   EXPECT_EQ(Field(ra, "vsize"), Field(rb, "vsize"));
-  EXPECT_EQ(Lines(o.after, "dir 5 "), std::vector<std::string>{Format("dir 5 0x%x 0x%x", Field(ra, "va"), Field(ra, "vsize"))});
+  EXPECT_EQ(Lines(o.after, "dir 5 "),
+            std::vector<std::string>{Format("dir 5 0x%x 0x%x", Field(ra, "va"), Field(ra, "vsize"))});
 
   // wrestool assembles the icon file from the group and the images.
   const std::string ico = dir / "x.ico";
   int rc;
   RunCommand(kyptest::ShellQuote(KYP_WRESTOOL) + " -x -t14 -n800 -o " + kyptest::ShellQuote(ico) + " " +
-          kyptest::ShellQuote(o.path),
-      &rc);
+                 kyptest::ShellQuote(o.path),
+             &rc);
   ASSERT_EQ(rc, 0);
   const auto file = petest::Load(ico);
   ASSERT_GE(file.size(), 6u + 16 * 2);
@@ -295,8 +297,8 @@ TEST(PeUpdate, OverlayKeptBehindNewLastSection) {
   kyptest::ScratchDir dir;
   // The COFF symbol table behind .rsrc: its pointer moves with it.
   Outcome sym;
-  UpdateAndVerify(dir, "app_symbols.exe", {Set(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Ordinal(50), 0, Pattern(3000, 1))},
-                  &sym);
+  UpdateAndVerify(dir, "app_symbols.exe",
+                  {Set(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Ordinal(50), 0, Pattern(3000, 1))}, &sym);
   const auto sb = Lines(sym.before, "symbols")[0], sa = Lines(sym.after, "symbols")[0];
   EXPECT_NE(sa, sb);
   const auto rsrcEnd = [](const std::string& dump) {
@@ -311,7 +313,8 @@ TEST(PeUpdate, OverlayKeptBehindNewLastSection) {
   EXPECT_NE(symbols.find("_WinMain@16"), std::string::npos);
   // Data appended behind .reloc.
   Outcome app;
-  UpdateAndVerify(dir, "app.exe", {Set(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Ordinal(50), 0, Pattern(3000, 1))}, &app,
+  UpdateAndVerify(dir, "app.exe",
+                  {Set(NameOrOrdinal::Ordinal(pe::kRtRcData), NameOrOrdinal::Ordinal(50), 0, Pattern(3000, 1))}, &app,
                   Pattern(777, 5));
   EXPECT_EQ(Lines(app.after, "overlay").size(), 1u);
 }

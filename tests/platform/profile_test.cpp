@@ -58,9 +58,8 @@ TEST(Profile, SavedThroughLinksAndNeverHalfWritten) {
 
   kyptest::WriteFile(dir / "locked.ini", earlier);
   fs::permissions(dir / "locked.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  kyptest::AsUnprivilegedUser({dir.path().string()}, [&] {
-    Profile(dir / "locked.ini").WriteInt("General", "wizard", 0);
-  });
+  kyptest::AsUnprivilegedUser({dir.path().string()},
+                              [&] { Profile(dir / "locked.ini").WriteInt("General", "wizard", 0); });
   EXPECT_EQ(kyptest::ReadFile(dir / "locked.ini"), earlier);
   // Nothing is left beside them.
   std::set<std::string> names;

@@ -184,10 +184,8 @@ TEST(StagedFile, ReadOnlyFilesAreRefusedForEveryUser) {
     fs::permissions(out, readOnly);
     std::string error;
     auto save = [&] { error = kyptest::ErrorMessage([&] { SaveWholeFile(out, "new bytes"); }); };
-    if (unprivileged)
-      kyptest::AsUnprivilegedUser({dir.path().string()}, save);
-    else
-      save();
+    if (unprivileged) kyptest::AsUnprivilegedUser({dir.path().string()}, save);
+    else save();
     EXPECT_EQ(error, "拒绝访问 " + out + "。");
     EXPECT_EQ(Slurp(out), "keep me");
     EXPECT_EQ(Names(dir.str()), std::set<std::string>{"readonly.exe"});

@@ -32,8 +32,8 @@ TEST(Text, StoredTextsDecodeExactlyOrAreRefusedNamingTheFile) {
   EXPECT_EQ(FromCp936Exact("\x80", "p.kpj"), "€");
   // A NUL inside a text is damage too, ASCII or not.
   using namespace std::string_literals;
-  for (const std::string& bad : {"\x81"s, "a\x81"s, "\x81\x20"s, "\xFF\xA1"s, "\xA1\x7F"s, "/src\0/x"s, "\0"s,
-                                "\xB0\xB2\0"s}) {
+  for (const std::string& bad :
+       {"\x81"s, "a\x81"s, "\x81\x20"s, "\xFF\xA1"s, "\xA1\x7F"s, "/src\0/x"s, "\0"s, "\xB0\xB2\0"s}) {
     const std::string message = kyptest::ErrorMessage([&] { FromCp936Exact(bad, "/x/p.kpj"); });
     EXPECT_NE(message.find("/x/p.kpj"), std::string::npos) << testing::PrintToString(bad) << message;
   }
@@ -61,9 +61,15 @@ TEST(Text, CaseInsensitiveOnText) {
     const char* b;
     int sign;
   } rows[] = {
-      {"a_", "aB", -1},  {"ab", "A", 1},      {"", "\xC3\xA9", -1}, {"abc", "abc\xC3\xA9", -1},
-      {"abc\xC3\x89", "ABC\xC3\xA9", 0},  {"Z", "\xC3\xA4", -1},  {"x\x81", "X\x81", 0},
-      {"a\x81", "a", 1},  {"a\xE8\xA1\xA8", "A\xE8\xA1\xB0", -1},
+      {"a_", "aB", -1},
+      {"ab", "A", 1},
+      {"", "\xC3\xA9", -1},
+      {"abc", "abc\xC3\xA9", -1},
+      {"abc\xC3\x89", "ABC\xC3\xA9", 0},
+      {"Z", "\xC3\xA4", -1},
+      {"x\x81", "X\x81", 0},
+      {"a\x81", "a", 1},
+      {"a\xE8\xA1\xA8", "A\xE8\xA1\xB0", -1},
   };
   for (const auto& row : rows) {
     const int c = CompareNoCase(row.a, row.b);
@@ -71,9 +77,17 @@ TEST(Text, CaseInsensitiveOnText) {
     EXPECT_EQ(CompareNoCase(row.b, row.a), -c);
   }
   EXPECT_EQ(ToLowerText("Sub\\SETUP.Exe"), "sub\\setup.exe");
-  EXPECT_EQ(ToLowerText("\xC3\x84" "B"), "\xC3\xA4" "b");
+  EXPECT_EQ(ToLowerText("\xC3\x84"
+                        "B"),
+            "\xC3\xA4"
+            "b");
   // Bytes that are not UTF-8 stay as they are: two such names stay two keys.
-  EXPECT_EQ(ToLowerText("BAD\xFF" "\xC3\x84" "\xE8\xA1"), "bad\xFF" "\xC3\xA4" "\xE8\xA1");
+  EXPECT_EQ(ToLowerText("BAD\xFF"
+                        "\xC3\x84"
+                        "\xE8\xA1"),
+            "bad\xFF"
+            "\xC3\xA4"
+            "\xE8\xA1");
   EXPECT_NE(ToLowerText("a\xFE"), ToLowerText("a\xFF"));
 }
 
@@ -147,16 +161,17 @@ TEST(Text, RelativeInsideDecidesPerComponent) {
       {"/src/a.txt", "/src", "a.txt"},
       {"/src/a.txt", "/src/", "a.txt"},
       {"/src/sub/a.txt", "/src///", "sub/a.txt"},
-      {"/src2/a.txt", "/src", std::nullopt},   // a longer name is another folder
+      {"/src2/a.txt", "/src", std::nullopt},  // a longer name is another folder
       {"/src2/a.txt", "/src/", std::nullopt},
-      {"/Src/a.txt", "/src", std::nullopt},    // host paths compare exactly
-      {"/src", "/src", std::nullopt},          // the folder itself
+      {"/Src/a.txt", "/src", std::nullopt},  // host paths compare exactly
+      {"/src", "/src", std::nullopt},        // the folder itself
       {"/src/", "/src", std::nullopt},
       {"/a.txt", "/", "a.txt"},
       {"/src/a.txt", "", std::nullopt},
       {"relative/a.txt", "relative", "a.txt"},
   };
-  for (const Row& r : rows) EXPECT_EQ(hostpath::RelativeInside(r.path, r.folder), r.rest) << r.path << " in " << r.folder;
+  for (const Row& r : rows)
+    EXPECT_EQ(hostpath::RelativeInside(r.path, r.folder), r.rest) << r.path << " in " << r.folder;
 }
 
 // The one-line forms of wizard texts in both programs' lists: the row shown for a stored text,
@@ -166,8 +181,8 @@ TEST(Text, ShownAndStoredFormsOfListTexts) {
     const char* stored;
     const char* shown;
   } shown[] = {
-      {"", "<空>"}, {"   ", "<空>"}, {"\t\r\n", "<空>"}, {"a\r\nb", "a\\nb"}, {"a\n\nb", "a\\n\\nb"},
-      {" lead", " lead"}, {"c:\\x", "c:\\x"}, {"欢迎", "欢迎"},
+      {"", "<空>"},           {"   ", "<空>"},    {"\t\r\n", "<空>"}, {"a\r\nb", "a\\nb"},
+      {"a\n\nb", "a\\n\\nb"}, {" lead", " lead"}, {"c:\\x", "c:\\x"}, {"欢迎", "欢迎"},
   };
   for (const auto& r : shown) EXPECT_EQ(ShownText(r.stored, "<空>"), r.shown) << r.stored;
   const struct {
@@ -175,8 +190,8 @@ TEST(Text, ShownAndStoredFormsOfListTexts) {
     const char* placeholder;
     const char* stored;
   } typed[] = {
-      {"<空>", "<空>", ""}, {"<无>", "<无>", ""}, {"<EMPTY>", "<empty>", ""}, {"<空>", "<无>", "<空>"},
-      {"  ", "<无>", ""}, {"a\\nb", "<无>", "a\nb"}, {"a\\tb\\", "<空>", "a\\tb\\"}, {"x", "<空>", "x"},
+      {"<空>", "<空>", ""}, {"<无>", "<无>", ""},      {"<EMPTY>", "<empty>", ""},     {"<空>", "<无>", "<空>"},
+      {"  ", "<无>", ""},   {"a\\nb", "<无>", "a\nb"}, {"a\\tb\\", "<空>", "a\\tb\\"}, {"x", "<空>", "x"},
   };
   for (const auto& r : typed) EXPECT_EQ(StoredText(r.typed, r.placeholder), r.stored) << r.typed;
   // CR LF and LF round trips end as line feeds.

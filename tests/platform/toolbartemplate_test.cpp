@@ -1,9 +1,10 @@
 // Toolbar resources in both forms, and damaged ones refused.
+#include "platform/toolbartemplate.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
-#include "platform/toolbartemplate.h"
 
 using namespace kyp;
 

@@ -5,6 +5,8 @@
 // speed: no huge folder, no sleeping.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -12,8 +14,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <optional>
 #include <set>
@@ -29,14 +29,14 @@ namespace kyptest {
 
 // What reached the program's windows while the operation was held.
 struct HeldInput {
-  bool reached = false;       // the operation pumped and was held
-  bool escSeen = false;       // the Esc that ends the hold arrived
-  bool gaveUp = false;        // the limit ended the hold
-  std::set<int> keys;         // the keys pressed with Ctrl or Alt that reached a window
-  bool closeSeen = false;     // the window manager's close reached the main window
+  bool reached = false;         // the operation pumped and was held
+  bool escSeen = false;         // the Esc that ends the hold arrived
+  bool gaveUp = false;          // the limit ended the hold
+  std::set<int> keys;           // the keys pressed with Ctrl or Alt that reached a window
+  bool closeSeen = false;       // the window manager's close reached the main window
   bool closeAskedStop = false;  // ... and asked the operation to stop
-  bool menuShown = false;     // a menu opened
-  bool busyThroughout = true; // the hold was on at each of the inputs
+  bool menuShown = false;       // a menu opened
+  bool busyThroughout = true;   // the hold was on at each of the inputs
 };
 
 // A host whose first pump, once armed, dispatches events until the program has had an Esc press

@@ -23,9 +23,9 @@
 #include "platform/stop.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
-#include "resources/shared_ids.h"
 #include "qtestapp.h"
 #include "realinput.h"
+#include "resources/shared_ids.h"
 #include "xkeys.h"
 
 namespace kyptest {
@@ -118,8 +118,8 @@ class HeldEscThroughAScan {
         silence_(esc_.SetSilenceLimit(600000)),
         repeatWait_(esc_.SetRepeatWait(600000)),
         clock_(esc_.SetClock([] { return qint64(0); })) {
-    WhenReady(&context_, [this] { return held_.holding; },
-              [] { EXPECT_TRUE(KeyEventToFocusWindow(Qt::Key_Escape, true)); });
+    WhenReady(
+        &context_, [this] { return held_.holding; }, [] { EXPECT_TRUE(KeyEventToFocusWindow(Qt::Key_Escape, true)); });
     QObject::connect(
         &esc_, &kyp::ui::EscapeKey::releaseAwaited, &context_,
         [this] {
@@ -154,11 +154,11 @@ class HeldEscThroughAScan {
 };
 
 struct HeldEscRun {
-  bool started = false;   // the build ran
-  bool stopped = false;   // the user stopped it
-  bool gaveUp = false;    // nothing stopped it within the limit
+  bool started = false;  // the build ran
+  bool stopped = false;  // the user stopped it
+  bool gaveUp = false;   // nothing stopped it within the limit
   std::vector<bool> letGoAtQuestion;
-  int presses = 0;        // of Esc, the first and its repeats, as the program got them
+  int presses = 0;  // of Esc, the first and its repeats, as the program got them
   int unmarkedRepeats = 0;
 };
 
@@ -190,7 +190,8 @@ HeldEscRun HoldEscThroughABuild(RealStopQuestion& prompts, const std::function<v
   XHeldKey esc(Qt::Key_Escape, "Escape", repeats);
   prompts.key = &esc;
   QObject context;
-  WhenReady(&context, [&] { return r.started; }, [&] { esc.Down(); });
+  WhenReady(
+      &context, [&] { return r.started; }, [&] { esc.Down(); });
   QTimer limiter;
   limiter.setSingleShot(true);
   QObject::connect(&limiter, &QTimer::timeout, [&] { giveUp = true; });

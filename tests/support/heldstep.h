@@ -35,8 +35,8 @@ class HeldStep {
   HeldStep& operator=(const HeldStep&) = delete;
 
   struct Seen {
-    bool held = false;             // the step was reached
-    int pumpsWhileHeld = 0;        // the build thread's pumps between steps while it was held
+    bool held = false;       // the step was reached
+    int pumpsWhileHeld = 0;  // the build thread's pumps between steps while it was held
     int questions = 0;
     bool askedWhileHeld = false;   // the question came while the step was still held
     int stepAtQuestion = 0;        // the build thread's steps counted when it was asked

@@ -8,9 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,7 +23,8 @@ namespace kyptest {
 // between two listings.
 inline std::set<std::string> PrivateTempNames() {
   std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(kyp::TempFolder())) names.insert(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(kyp::TempFolder()))
+    names.insert(e.path().filename().string());
   return names;
 }
 
@@ -111,10 +112,8 @@ inline std::string ShellQuote(const std::string& s) {
 
 // Runs tests/readers/<script> with the arguments; returns the exit status and fills `output`
 // with what it printed (stdout and stderr).
-inline int RunReader(const std::string& script, const std::vector<std::string>& args,
-                     std::string* output = nullptr) {
-  std::string cmd = ShellQuote(KYP_PYTHON) + " " +
-                    ShellQuote(std::string(KYP_SOURCE_DIR) + "/tests/readers/" + script);
+inline int RunReader(const std::string& script, const std::vector<std::string>& args, std::string* output = nullptr) {
+  std::string cmd = ShellQuote(KYP_PYTHON) + " " + ShellQuote(std::string(KYP_SOURCE_DIR) + "/tests/readers/" + script);
   for (const auto& a : args) cmd += " " + ShellQuote(a);
   cmd += " 2>&1";
   FILE* p = ::popen(cmd.c_str(), "r");

@@ -4,6 +4,8 @@
 // input through the X server, where the window manager sees it as a person's.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
@@ -14,7 +16,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <gtest/gtest.h>
 #include <vector>
 
 namespace kyptest {
@@ -23,8 +24,8 @@ inline bool UnderWindowManager() {
   return QGuiApplication::platformName() == "xcb" && !qEnvironmentVariableIsEmpty("DISPLAY");
 }
 
-#define KYP_REQUIRE_WINDOW_MANAGER()                                                        \
-  do {                                                                                      \
+#define KYP_REQUIRE_WINDOW_MANAGER()                                                          \
+  do {                                                                                        \
     if (!kyptest::UnderWindowManager()) GTEST_SKIP() << "runs under tests/support/wm-run.sh"; \
   } while (0)
 
@@ -68,9 +69,7 @@ inline QString WmState(QWidget* w) {
 }
 
 // True when the window is mapped and all its ancestors are (it can be seen).
-inline bool Viewable(QWidget* w) {
-  return XTool("xwininfo", {"-id", XId(w)}).contains("Map State: IsViewable");
-}
+inline bool Viewable(QWidget* w) { return XTool("xwininfo", {"-id", XId(w)}).contains("Map State: IsViewable"); }
 
 // Waits, handling events, until `condition` holds: the window manager works on its own clock.
 inline bool WaitForWm(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
@@ -87,7 +86,8 @@ inline std::string XState() {
       "  i=$(xwininfo -id $w); "
       "  echo \"  $w '$(xprop -id $w _NET_WM_NAME WM_NAME | sed -n 's/.* = //p' | head -n 1)'"
       " $(xprop -id $w WM_STATE | sed -n 's/.*window state: //p')"
-      " at $(echo \"$i\" | sed -n 's/.*Absolute upper-left X: *//p'),$(echo \"$i\" | sed -n 's/.*Absolute upper-left Y: *//p')"
+      " at $(echo \"$i\" | sed -n 's/.*Absolute upper-left X: *//p'),$(echo \"$i\" | sed -n 's/.*Absolute upper-left "
+      "Y: *//p')"
       " $(echo \"$i\" | sed -n 's/.*Width: *//p')x$(echo \"$i\" | sed -n 's/.*Height: *//p')"
       " $(echo \"$i\" | sed -n 's/.*Map State: *//p')\"; "
       "done";
@@ -131,7 +131,8 @@ inline WId WindowUnderPointer() {
 
 // The child of the root window that holds `window`: the frame the window manager put it in.
 inline WId FrameOf(QWidget* window) {
-  static const QRegularExpression root("Root window id: (0x[0-9a-fA-F]+)"), parent("Parent window id: (0x[0-9a-fA-F]+)");
+  static const QRegularExpression root("Root window id: (0x[0-9a-fA-F]+)"),
+      parent("Parent window id: (0x[0-9a-fA-F]+)");
   WId id = window->winId();
   for (int depth = 0; depth < 16; ++depth) {
     const QString tree = XTool("xwininfo", {"-tree", "-id", "0x" + QString::number(id, 16)});

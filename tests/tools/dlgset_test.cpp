@@ -1,7 +1,6 @@
 // kyp_dlgset: the applier's dialog sets are made the same way every time, and a resource file
 // without exactly eleven dialogs is refused with nothing written.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>

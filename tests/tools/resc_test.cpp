@@ -47,8 +47,8 @@ TEST_F(FixtureTest, StringsKeepChineseQuotesLineFeedsAndBackslashes) {
   } cases[] = {
       {50001, "中文 \"引号\" 第一行\n第二行"},
       {50002, "C:\\Temp\\a.txt 100% ?? \\/:*?<>|\""},
-      {50015, "末尾"},  // last of a bundle
-      {50016, "开头"},  // first of the next bundle
+      {50015, "末尾"},     // last of a bundle
+      {50016, "开头"},     // first of the next bundle
       {50017, "𠀀 扩展"},  // surrogate pair in UTF-16
   };
   for (const auto& c : cases) {
@@ -106,16 +106,16 @@ TEST_F(FixtureTest, DialogExParsedWithFontAndControls) {
     EXPECT_TRUE(it.style & ws::CHILD) << i;
     EXPECT_TRUE(it.style & ws::VISIBLE) << i;
   }
-  EXPECT_EQ(t.items[0].style & 0x1F, 0u);            // SS_LEFT
-  EXPECT_EQ(t.items[1].exStyle, 0x200u);             // WS_EX_CLIENTEDGE
-  EXPECT_TRUE(t.items[1].style & 0x80);              // ES_AUTOHSCROLL
-  EXPECT_EQ(t.items[3].style & 0xF, 3u);             // CBS_DROPDOWNLIST
+  EXPECT_EQ(t.items[0].style & 0x1F, 0u);  // SS_LEFT
+  EXPECT_EQ(t.items[1].exStyle, 0x200u);   // WS_EX_CLIENTEDGE
+  EXPECT_TRUE(t.items[1].style & 0x80);    // ES_AUTOHSCROLL
+  EXPECT_EQ(t.items[3].style & 0xF, 3u);   // CBS_DROPDOWNLIST
   EXPECT_TRUE(t.items[3].style & ws::VSCROLL);
   EXPECT_TRUE(t.items[4].style & ws::BORDER);
-  EXPECT_EQ(t.items[5].style & 0x1F, 3u);            // SS_ICON
+  EXPECT_EQ(t.items[5].style & 0x1F, 3u);  // SS_ICON
   EXPECT_TRUE(t.items[5].title.isOrdinal);
   EXPECT_EQ(t.items[5].title.ordinal, 128);
-  EXPECT_EQ(t.items[6].style & 0xF, 1u);             // BS_DEFPUSHBUTTON
+  EXPECT_EQ(t.items[6].style & 0xF, 1u);  // BS_DEFPUSHBUTTON
   EXPECT_EQ(t.items[6].helpId, 0x12345678u);
   EXPECT_EQ(t.items[6].ClassOrdinal(), dlgclass::Button);  // written as a name
   EXPECT_EQ(t.items[4].ClassOrdinal(), 0);
@@ -219,8 +219,8 @@ class MergeTest : public ::testing::Test {
 
 TEST_F(MergeTest, StringBundlesOfSeveralScriptsMerge) {
   // 1000 and 1001 share a bundle but come from two scripts.
-  const auto res = resc::MergeResources({Compile("a", "STRINGTABLE { 1000 \"甲\" }"),
-                                         Compile("b", "STRINGTABLE { 1001 \"乙\" 5 \"x\" }")});
+  const auto res = resc::MergeResources(
+      {Compile("a", "STRINGTABLE { 1000 \"甲\" }"), Compile("b", "STRINGTABLE { 1001 \"乙\" 5 \"x\" }")});
   const std::map<uint32_t, std::string> want = {{5, "x"}, {1000, "甲"}, {1001, "乙"}};
   EXPECT_EQ(res.strings, want);
   EXPECT_TRUE(res.blobs.empty());
@@ -245,8 +245,7 @@ TEST_F(MergeTest, DuplicatesAcrossScriptsAreErrors) {
     }
   }
   // Same id, different types: fine.
-  EXPECT_EQ(resc::MergeResources({Compile("a", "7 RCDATA { 1 }"), Compile("b", "7 DIALOG 0,0,1,1 {}")})
-                .blobs.size(),
+  EXPECT_EQ(resc::MergeResources({Compile("a", "7 RCDATA { 1 }"), Compile("b", "7 DIALOG 0,0,1,1 {}")}).blobs.size(),
             2u);
 }
 
@@ -287,8 +286,8 @@ TEST_F(MergeTest, IconsOfSeveralScriptsAreRenumbered) {
       EXPECT_EQ(id, (g - 128) * 2 + k + 1);
       reg.Add(Program::Fennick, rt::Icon, id, merged.blobs.at({rt::Icon, id}));
     }
-    EXPECT_EQ(IconFileFromGroup(Program::Fennick, group), std::vector<uint8_t>(g == 128 ? ico1.begin() : ico2.begin(),
-                                                                              g == 128 ? ico1.end() : ico2.end()));
+    EXPECT_EQ(IconFileFromGroup(Program::Fennick, group),
+              std::vector<uint8_t>(g == 128 ? ico1.begin() : ico2.begin(), g == 128 ? ico1.end() : ico2.end()));
   }
   for (auto& [key, bytes] : merged.blobs) reg.Remove(Program::Fennick, key.first, key.second + 60000);
   for (uint32_t id = 1; id <= 4; ++id) reg.Remove(Program::Fennick, rt::Icon, id);
@@ -298,24 +297,24 @@ TEST_F(MergeTest, BuildStepsFailOnDuplicates) {
   Compile("a", "STRINGTABLE { 1000 \"甲\" }");
   Compile("b", "STRINGTABLE { 1000 \"乙\" }");
   const std::string tool = std::string(KYP_BINARY_DIR) + "/tools/kyp_resc";
-  const std::string cmd = tool + " --program Kyp --function F --output " + (dir_ / "out.cpp") + " " +
-                          (dir_ / "a.res") + " " + (dir_ / "b.res") + " 2>/dev/null";
+  const std::string cmd = tool + " --program Kyp --function F --output " + (dir_ / "out.cpp") + " " + (dir_ / "a.res") +
+                          " " + (dir_ / "b.res") + " 2>/dev/null";
   EXPECT_NE(std::system(cmd.c_str()), 0);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "out.cpp"));
 
   // Within one script windres only warns; the build step turns that into a failure.
   kyptest::WriteFile(dir_ / "c.rc", "1 RCDATA { 1 }\n1 RCDATA { 2 }\n");
   const std::string step = "cmake -DWINDRES=i686-w64-mingw32-windres -DINPUT=" + (dir_ / "c.rc") +
-                           " -DOUTPUT=" + (dir_ / "c.res") + " -DINCLUDES=" + dir_.str() + " -P " +
-                           KYP_SOURCE_DIR + "/tools/resc/windres.cmake >/dev/null 2>&1";
+                           " -DOUTPUT=" + (dir_ / "c.res") + " -DINCLUDES=" + dir_.str() + " -P " + KYP_SOURCE_DIR +
+                           "/tools/resc/windres.cmake >/dev/null 2>&1";
   EXPECT_NE(std::system(step.c_str()), 0);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "c.res"));
 }
 
 TEST(ResFile, DamagedFilesAreRefused) {
   const std::vector<std::vector<uint8_t>> bad = {
-      {},                                   // empty
-      {1, 2, 3},                            // truncated header
+      {},                                                                   // empty
+      {1, 2, 3},                                                            // truncated header
       {0x10, 0, 0, 0, 0x20, 0, 0, 0, 0xFF, 0xFF, 10, 0, 0xFF, 0xFF, 1, 0},  // data beyond the end
   };
   for (const auto& b : bad) EXPECT_THROW(resc::ParseResFile(b.data(), b.size(), "x.res"), cCustomException);

@@ -87,8 +87,7 @@ std::vector<Use> StringUses(const std::vector<std::string>& folders) {
         const std::string where = fs::relative(entry.path(), KYP_SOURCE_DIR).string() + ": " + it->str();
         if (std::isdigit(static_cast<unsigned char>(arg[0])))
           uses.push_back({where, "", static_cast<uint32_t>(std::stoul(arg))});
-        else if (IsConstantName(arg))
-          uses.push_back({where, arg});
+        else if (IsConstantName(arg)) uses.push_back({where, arg});
       }
       static const std::regex named(R"(\bIDS_[A-Z0-9_]+\b)");
       for (std::sregex_iterator it(text.begin(), text.end(), named), end; it != end; ++it)
@@ -117,14 +116,15 @@ TEST_F(StringTables, EveryIdTheCodeUsesExists) {
         const auto n = names.find(use.name);
         if (n == names.end()) {
           // Shared code may use the other program's ids; a name no header holds is an error.
-          EXPECT_TRUE(anyProgram.count(use.name)) << "no resource header names " << use.name << ", used at " << use.where;
+          EXPECT_TRUE(anyProgram.count(use.name))
+              << "no resource header names " << use.name << ", used at " << use.where;
           continue;
         }
         use.id = n->second;
       }
       if (use.id == 0) continue;  // cCustomException(0) style placeholders never reach the table
-      EXPECT_NE(Find(p.program, use.id), nullptr) << p.resources << " table lacks string " << use.id << " used at "
-                                                  << use.where;
+      EXPECT_NE(Find(p.program, use.id), nullptr)
+          << p.resources << " table lacks string " << use.id << " used at " << use.where;
     }
   }
 }

@@ -32,7 +32,7 @@ std::map<uint32_t, std::string> DecodeStringBundle(uint32_t bundleId, const std:
 
 // One program's merged resources.
 struct ProgramResources {
-  std::map<uint32_t, std::string> strings;                           // string id -> UTF-8
+  std::map<uint32_t, std::string> strings;                              // string id -> UTF-8
   std::map<std::pair<uint16_t, uint32_t>, std::vector<uint8_t>> blobs;  // (type, id) -> bytes
 };
 
@@ -49,7 +49,6 @@ ProgramResources MergeResources(const std::vector<ResFileInput>& files);
 
 // C++ source that registers the resources for kyp::Program::<programEnum> in a function
 // `void <functionName>()` of the global namespace.
-std::string EmitCpp(const ProgramResources& res, const std::string& programEnum,
-                    const std::string& functionName);
+std::string EmitCpp(const ProgramResources& res, const std::string& programEnum, const std::string& functionName);
 
 }  // namespace kyp::resc

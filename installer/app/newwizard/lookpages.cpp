@@ -36,7 +36,8 @@ bool CWizWindowPage::IsPageShown() const { return WizPageShownFor(wizpage::kWind
 
 void CWizWindowPage::OnInitDialog() {
   CWizPage::OnInitDialog();
-  if (const std::vector<uint8_t>* dib = ResourceRegistry::Instance().Find(Program::Kyp, rt::Bitmap, IDB_NEWWIZ_WINDOW)) {
+  if (const std::vector<uint8_t>* dib =
+          ResourceRegistry::Instance().Find(Program::Kyp, rt::Bitmap, IDB_NEWWIZ_WINDOW)) {
     try {
       window_ = DecodeDib(*dib);
     } catch (const CException&) {
@@ -149,17 +150,17 @@ void CWizWindowPage::PaintWindowPicture(QPainter& painter, const QRect& r) {
   if (!window_.isNull()) {
     painter.save();
     painter.setClipRect(r);
-    painter.drawImage(QPoint(r.left() + (r.width() - window_.width()) / 2, r.top() + (r.height() - window_.height()) / 2),
-                      window_);
+    painter.drawImage(
+        QPoint(r.left() + (r.width() - window_.width()) / 2, r.top() + (r.height() - window_.height()) / 2), window_);
     painter.restore();
   }
   // A one-pixel sunken frame on the area's outermost pixels.
   const int x0 = r.left(), y0 = r.top(), x1 = r.left() + r.width() - 1, y1 = r.top() + r.height() - 1;
   const QColor shadow = palette().color(QPalette::Dark), light = palette().color(QPalette::Light);
-  painter.fillRect(x0, y0 + 1, 1, y1 - y0, shadow);       // left, bottom-left corner included
-  painter.fillRect(x0, y0, x1 - x0, 1, shadow);           // top
-  painter.fillRect(x1, y0, 1, y1 - y0, light);            // right, top-right corner included
-  painter.fillRect(x0 + 1, y1, x1 - x0, 1, light);        // bottom
+  painter.fillRect(x0, y0 + 1, 1, y1 - y0, shadow);  // left, bottom-left corner included
+  painter.fillRect(x0, y0, x1 - x0, 1, shadow);      // top
+  painter.fillRect(x1, y0, 1, y1 - y0, light);       // right, top-right corner included
+  painter.fillRect(x0 + 1, y1, x1 - x0, 1, light);   // bottom
 }
 
 // ---- background picture ----

@@ -132,7 +132,9 @@ bool CWizTextPage::OnSetActive() {
   return CWizPage::OnSetActive();
 }
 
-void CWizTextPage::UpdatePreview() { Controls().Enable(IDC_NEWWIZ_PREVIEW, !IsBlank(Controls().GetText(IDC_NEWWIZ_TEXT))); }
+void CWizTextPage::UpdatePreview() {
+  Controls().Enable(IDC_NEWWIZ_PREVIEW, !IsBlank(Controls().GetText(IDC_NEWWIZ_TEXT)));
+}
 
 void CWizTextPage::OnCommand(int id, ui::Notify code) {
   if (id == IDC_NEWWIZ_TEXT && code == ui::Notify::Changed) {
@@ -202,8 +204,8 @@ void CWizInstallDirPage::OnCommand(int id, ui::Notify code) {
     }
     case IDC_NEWWIZ_DIR_REGISTRY: {
       if (!d) break;
-      ui::CRegSourceDlg dlg(Program::Kyp, IDD_REG_SOURCE, ui::RegistryRootChoices(), d->dirSourceRoot,
-                            d->dirSourceKey, d->dirSourceValue, this);
+      ui::CRegSourceDlg dlg(Program::Kyp, IDD_REG_SOURCE, ui::RegistryRootChoices(), d->dirSourceRoot, d->dirSourceKey,
+                            d->dirSourceValue, this);
       if (RunModal(dlg) != QDialog::Accepted) break;
       // The dialog may have run while versions changed: store into the version current now.
       if (CData* now = CurrentVersion()) {
@@ -350,8 +352,7 @@ void CWizIconsPage::BrowseDesktopIcon() {
   d->answers.desktopIconFile.clear();
   if (auto name = ScannedItemName(*chosen, d->GetSourceDir(0), d->includeSubfolders != 0))
     d->answers.desktopIconFile = *name;
-  else
-    RefuseFile(this, {d->GetSourceDir(0)}, d->includeSubfolders != 0, *chosen);
+  else RefuseFile(this, {d->GetSourceDir(0)}, d->includeSubfolders != 0, *chosen);
   ShowText(IDC_NEWWIZ_DESKTOP_ICON, d->answers.desktopIconFile);
   Validate();
 }
@@ -361,7 +362,7 @@ void CWizIconsPage::OnCommand(int id, ui::Notify code) {
   if (!d) return;
   if (code == ui::Notify::Changed) {
     if (filling_) return;
-    std::string* field = id == IDC_NEWWIZ_ICON_FILE    ? &d->answers.startMenuIconFile
+    std::string* field = id == IDC_NEWWIZ_ICON_FILE      ? &d->answers.startMenuIconFile
                          : id == IDC_NEWWIZ_ICON_NAME    ? &d->answers.startMenuIconName
                          : id == IDC_NEWWIZ_DESKTOP_ICON ? &d->answers.desktopIconFile
                                                          : nullptr;
@@ -430,7 +431,8 @@ void CWizEndOptionsPage::OnCommand(int id, ui::Notify code) {
     return;
   }
   if (code != ui::Notify::Clicked || (id != IDC_NEWWIZ_VIEW_BROWSE && id != IDC_NEWWIZ_RUN_BROWSE)) return;
-  auto chosen = document ? ChooseScannedFile(IDS_WIZ_ALL_FILES_FILTER, "*.*") : ChooseScannedFile(IDS_EXE_FILTER, "*.exe");
+  auto chosen =
+      document ? ChooseScannedFile(IDS_WIZ_ALL_FILES_FILTER, "*.*") : ChooseScannedFile(IDS_EXE_FILTER, "*.exe");
   if (!chosen) return;
   if (CData* now = CurrentVersion()) (document ? now->answers.documentToView : now->answers.programToRun) = *chosen;
   ShowText(document ? IDC_NEWWIZ_VIEW_DOC : IDC_NEWWIZ_RUN_PROGRAM, *chosen);
@@ -442,7 +444,8 @@ void CWizEndOptionsPage::OnCommand(int id, ui::Notify code) {
 CWizUninstallPage::CWizUninstallPage(CWizSheet* owner) : CWizPage(owner, IDD_NEWWIZ_UNINSTALL) {}
 
 bool CWizUninstallPage::OnSetActive() {
-  if (const CData* d = CurrentVersion()) Controls().SetCheck(IDC_NEWWIZ_UNINSTALLER, d->answers.createUninstaller ? 1 : 0);
+  if (const CData* d = CurrentVersion())
+    Controls().SetCheck(IDC_NEWWIZ_UNINSTALLER, d->answers.createUninstaller ? 1 : 0);
   SetWizardButtons(wizbtn::kBack | wizbtn::kNext);
   return CWizPage::OnSetActive();
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "installer/app/newwizard/wizpage.h"
 #include "installer/app/pathvarmenu.h"

@@ -1,9 +1,9 @@
 #include "installer/app/newwizard/startpages.h"
 
-#include <QComboBox>
-#include <QLineEdit>
 #include <dirent.h>
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <filesystem>
 #include <system_error>
 

@@ -158,7 +158,8 @@ void CWizSheet::OnTitleChanged(const std::string& oldTitle) {
   if (changed.backgroundText && window && window->HasWindow())
     window->Controls().SetText(IDC_NEWWIZ_BKGND_TEXT, project_->backgroundText);
   CWizPage* dir = Page(wizpage::kInstallDir);
-  if (changed.installDir && dir && dir->HasWindow()) dir->Controls().SetText(IDC_NEWWIZ_INSTALL_DIR, version->installDir);
+  if (changed.installDir && dir && dir->HasWindow())
+    dir->Controls().SetText(IDC_NEWWIZ_INSTALL_DIR, version->installDir);
 }
 
 void CWizSheet::Preview(int startPageKind) {

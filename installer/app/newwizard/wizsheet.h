@@ -26,9 +26,9 @@ constexpr int ID_WIZFINISH = 12325;
 
 // The pages' places in the wizard.
 namespace wizpage {
-constexpr int kWelcome = 0, kSourceDir = 1, kTitle = 2, kVersionName = 3, kWindow = 4, kBitmap = 5,
-              kTemplate = 6, kInfo = 7, kLicence = 8, kInstallDir = 9, kIcons = 10, kEndOptions = 11,
-              kUninstall = 12, kNextVersion = 13, kEnd = 14;
+constexpr int kWelcome = 0, kSourceDir = 1, kTitle = 2, kVersionName = 3, kWindow = 4, kBitmap = 5, kTemplate = 6,
+              kInfo = 7, kLicence = 8, kInstallDir = 9, kIcons = 10, kEndOptions = 11, kUninstall = 12,
+              kNextVersion = 13, kEnd = 14;
 constexpr int kCount = 15;
 // The dialog of each page, in wizard order.
 extern const uint32_t kDialogs[kCount];

@@ -12,8 +12,8 @@ namespace kyp::designer {
 
 // Character-format mask bits of the runs.
 namespace markup {
-constexpr uint32_t kBold = 0x1, kItalic = 0x2, kUnderline = 0x4, kStrikeOut = 0x8, kLink = 0x20,
-                   kColor = 0x40000000, kSize = 0x80000000;
+constexpr uint32_t kBold = 0x1, kItalic = 0x2, kUnderline = 0x4, kStrikeOut = 0x8, kLink = 0x20, kColor = 0x40000000,
+                   kSize = 0x80000000;
 constexpr int kTagCount = 11;
 constexpr int kLinkTag = 4, kSizeTag = 5;
 }  // namespace markup

@@ -1,6 +1,7 @@
 #include "installer/designer/core/objects.h"
 
 #include <algorithm>
+
 #include "resources/kyp/resource.h"
 
 namespace kyp::designer {
@@ -8,11 +9,15 @@ namespace kyp::designer {
 bool IsObjectType(int type) {
   using namespace objtype;
   switch (type) {
-    case kStatic: case kEdit: case kPushButton: case kCheckBox: case kRadio: case kGroupBox:
-    case kProgress: case kRichEdit:
-      return true;
-    default:
-      return false;
+    case kStatic:
+    case kEdit:
+    case kPushButton:
+    case kCheckBox:
+    case kRadio:
+    case kGroupBox:
+    case kProgress:
+    case kRichEdit: return true;
+    default: return false;
   }
 }
 
@@ -50,14 +55,38 @@ RECT HandleRect(const RECT& f, int handle) {
   const int w = f.right - f.left, h = f.bottom - f.top;
   int x = 0, y = 0;
   switch (handle) {
-    case 0: x = 0; y = 0; break;
-    case 1: x = w / 2 - 3; y = 0; break;
-    case 2: x = w - 6; y = 0; break;
-    case 3: x = 0; y = h / 2 - 3; break;
-    case 4: x = w - 6; y = h / 2 - 3; break;
-    case 5: x = 0; y = h - 6; break;
-    case 6: x = w / 2 - 3; y = h - 6; break;
-    case 7: x = w - 6; y = h - 6; break;
+    case 0:
+      x = 0;
+      y = 0;
+      break;
+    case 1:
+      x = w / 2 - 3;
+      y = 0;
+      break;
+    case 2:
+      x = w - 6;
+      y = 0;
+      break;
+    case 3:
+      x = 0;
+      y = h / 2 - 3;
+      break;
+    case 4:
+      x = w - 6;
+      y = h / 2 - 3;
+      break;
+    case 5:
+      x = 0;
+      y = h - 6;
+      break;
+    case 6:
+      x = w / 2 - 3;
+      y = h - 6;
+      break;
+    case 7:
+      x = w - 6;
+      y = h - 6;
+      break;
     default: return {};
   }
   return {f.left + x, f.top + y, f.left + x + 6, f.top + y + 6};
@@ -253,12 +282,30 @@ std::vector<int> DlgObjList::Align(int k, int clientWidth, int clientHeight) {
         r.right = r.left + R.Width();
         r.bottom = r.top + R.Height();
         break;
-      case align::kLefts: r.left = R.left; r.right = r.left + w; break;
-      case align::kCentres: r.left = R.left + R.Width() / 2 - w / 2; r.right = r.left + w; break;
-      case align::kRights: r.right = R.right; r.left = r.right - w; break;
-      case align::kTops: r.top = R.top; r.bottom = r.top + h; break;
-      case align::kMiddles: r.top = R.top + R.Height() / 2 - h / 2; r.bottom = r.top + h; break;
-      case align::kBottoms: r.bottom = R.bottom; r.top = r.bottom - h; break;
+      case align::kLefts:
+        r.left = R.left;
+        r.right = r.left + w;
+        break;
+      case align::kCentres:
+        r.left = R.left + R.Width() / 2 - w / 2;
+        r.right = r.left + w;
+        break;
+      case align::kRights:
+        r.right = R.right;
+        r.left = r.right - w;
+        break;
+      case align::kTops:
+        r.top = R.top;
+        r.bottom = r.top + h;
+        break;
+      case align::kMiddles:
+        r.top = R.top + R.Height() / 2 - h / 2;
+        r.bottom = r.top + h;
+        break;
+      case align::kBottoms:
+        r.bottom = R.bottom;
+        r.top = r.bottom - h;
+        break;
     }
     o.rect = r;
     changed.push_back(static_cast<int>(i));

@@ -14,8 +14,8 @@ namespace kyp::designer {
 
 // Object kinds (the descriptor types that get an object).
 namespace objtype {
-constexpr int kStatic = 1, kEdit = 2, kPushButton = 3, kCheckBox = 4, kRadio = 5, kGroupBox = 6,
-              kProgress = 12, kRichEdit = 15;
+constexpr int kStatic = 1, kEdit = 2, kPushButton = 3, kCheckBox = 4, kRadio = 5, kGroupBox = 6, kProgress = 12,
+              kRichEdit = 15;
 }
 bool IsObjectType(int type);
 
@@ -62,9 +62,10 @@ struct Modifiers {
 
 // Alignment commands (index = command - 32834).
 namespace align {
-constexpr int kSameWidth = 0, kSameHeight = 1, kSameSize = 2, kLefts = 3, kCentres = 4, kRights = 5,
-              kTops = 6, kMiddles = 7, kBottoms = 8, kCentreHorizontally = 9, kCentreVertically = 10;
-constexpr int kFirstCommand = ID_DLGOBJ_SAMEWIDTH, kLastCommand = ID_DLGOBJ_CENTREVERT, kProperties = ID_DLGOBJ_PROPERTIES;
+constexpr int kSameWidth = 0, kSameHeight = 1, kSameSize = 2, kLefts = 3, kCentres = 4, kRights = 5, kTops = 6,
+              kMiddles = 7, kBottoms = 8, kCentreHorizontally = 9, kCentreVertically = 10;
+constexpr int kFirstCommand = ID_DLGOBJ_SAMEWIDTH, kLastCommand = ID_DLGOBJ_CENTREVERT,
+              kProperties = ID_DLGOBJ_PROPERTIES;
 }  // namespace align
 
 class DlgObjList {

@@ -9,7 +9,8 @@ namespace kyp::designer {
 
 namespace {
 bool IsBlank(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; });
 }
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
@@ -58,8 +59,7 @@ std::vector<PaneText> MainPaneTexts(int kind, const std::vector<std::string>& gr
       for (size_t j = 0; j < versionNames.size(); ++j)
         out.push_back({static_cast<int>(IDC_WP_VERSION + j), versionNames[j], false});
       break;
-    default:
-      break;
+    default: break;
   }
   return out;
 }
@@ -107,8 +107,7 @@ uint32_t ShadowColor(uint32_t bg) {
   return r | (g << 8) | (b << 16);
 }
 
-void PlaceBlock(int sx, int sy, int sw, int sh, int pw, int ph, int dw, int dh, int& px, int& py, int& dx,
-                int& dy) {
+void PlaceBlock(int sx, int sy, int sw, int sh, int pw, int ph, int dw, int dh, int& px, int& py, int& dx, int& dy) {
   const int B = std::max(pw, dw);
   const int left = sx + (sw - B) / 2, top = sy + (sh - ph - dh - 8) / 2;
   px = left + (B - pw) / 2;

@@ -43,7 +43,6 @@ constexpr uint32_t kHighlightColor = 0xFFFFFF;
 
 // Places the preview (size pw x ph) above the dialog (dw x dh) with a gap of 8, the block centred
 // on the screen area (sx, sy, sw, sh). Gives both top-left corners.
-void PlaceBlock(int sx, int sy, int sw, int sh, int pw, int ph, int dw, int dh, int& px, int& py, int& dx,
-                int& dy);
+void PlaceBlock(int sx, int sy, int sw, int sh, int pw, int ph, int dw, int dh, int& px, int& py, int& dx, int& dy);
 
 }  // namespace kyp::designer

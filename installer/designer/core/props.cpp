@@ -7,7 +7,8 @@ namespace kyp::designer {
 
 namespace {
 constexpr uint32_t kVisible = 0x10000000, kDisabled = 0x08000000;
-constexpr uint32_t kLeft = IDS_ALIGN_LEFT, kCentre = IDS_ALIGN_CENTRE, kRight = IDS_ALIGN_RIGHT, kDefault = IDS_TEMPLATE_DEFAULT;
+constexpr uint32_t kLeft = IDS_ALIGN_LEFT, kCentre = IDS_ALIGN_CENTRE, kRight = IDS_ALIGN_RIGHT,
+                   kDefault = IDS_TEMPLATE_DEFAULT;
 }  // namespace
 
 bool IsTextStatic(uint32_t style) { return (style & 0x1F) <= 2; }
@@ -67,8 +68,7 @@ ObjectProps PropsFromStyles(int type, uint32_t style, uint32_t exStyle) {
       p.smooth = style & 0x1;
       p.vertical = style & 0x4;
       break;
-    default:
-      break;
+    default: break;
   }
   return p;
 }
@@ -91,9 +91,7 @@ void ApplyProps(int type, const ObjectProps& p, uint32_t& style, uint32_t& exSty
       if (!IsTextStatic(style)) break;  // the low bits are the static's kind
       style = (style & ~3u) | (a == 3 ? 0 : a);
       break;
-    case kRichEdit:
-      style = (style & ~3u) | (a == 3 ? 0 : a);
-      break;
+    case kRichEdit: style = (style & ~3u) | (a == 3 ? 0 : a); break;
     case kEdit:
       style = (style & ~3u) | (a == 3 ? 0 : a);
       SetBit(style, 0x4, p.multiline);
@@ -109,15 +107,12 @@ void ApplyProps(int type, const ObjectProps& p, uint32_t& style, uint32_t& exSty
       SetBit(style, 0x2000, p.multiline);
       SetBit(style, 0x20, p.leftText);
       break;
-    case kGroupBox:
-      style = (style & ~0x300u) | (a << 8);
-      break;
+    case kGroupBox: style = (style & ~0x300u) | (a << 8); break;
     case kProgress:
       SetBit(style, 0x1, p.smooth);
       SetBit(style, 0x4, p.vertical);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -7,13 +7,12 @@
 
 namespace kyp::designer {
 
-constexpr uint32_t kBorder = 0x00800000;                                  // style
+constexpr uint32_t kBorder = 0x00800000;                                              // style
 constexpr uint32_t kClientEdge = 0x200, kStaticEdge = 0x20000, kRtlReading = 0x2000;  // extended style
 
 struct ObjectProps {
   // Common boxes.
-  bool visible = false, disabled = false, border = false, clientEdge = false, staticEdge = false,
-       rightToLeft = false;
+  bool visible = false, disabled = false, border = false, clientEdge = false, staticEdge = false, rightToLeft = false;
   // Horizontal alignment: the string ids of the choices (empty: not offered) and the choice.
   std::vector<uint32_t> alignChoices;
   int alignment = 0;

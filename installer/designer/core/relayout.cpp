@@ -1,6 +1,7 @@
 #include "installer/designer/core/relayout.h"
 
 #include <algorithm>
+
 #include "resources/kyp/resource.h"
 
 namespace kyp::designer {
@@ -17,9 +18,9 @@ const LayoutTable* MainAreaTable(int kind) {
   static const LayoutTable information = {{IDC_WP_TEXT0, WH}};
   static const LayoutTable licence = {{IDC_WP_TEXT0, W}, {IDC_WP_TEXT1, WH}, {IDC_WP_TEXT2, DW}, {IDC_WP_TEXT3, DW}};
   static const LayoutTable directory = {
-      {IDC_WP_TEXT0, W},          {IDC_WP_DIR_EDIT, W},       {IDC_WP_DIR_BROWSE, R},     {IDC_WP_SPACE_NEEDED_LBL, W},
-      {IDC_WP_SPACE_NEEDED, R},   {IDC_WP_SPACE_FREE_LBL, W}, {IDC_WP_SPACE_FREE, R},     {IDC_WP_TEXT1, W},
-      {IDC_WP_TEXT2, W},          {IDC_WP_TEXT3, WH}};
+      {IDC_WP_TEXT0, W},        {IDC_WP_DIR_EDIT, W},       {IDC_WP_DIR_BROWSE, R}, {IDC_WP_SPACE_NEEDED_LBL, W},
+      {IDC_WP_SPACE_NEEDED, R}, {IDC_WP_SPACE_FREE_LBL, W}, {IDC_WP_SPACE_FREE, R}, {IDC_WP_TEXT1, W},
+      {IDC_WP_TEXT2, W},        {IDC_WP_TEXT3, WH}};
   static const LayoutTable installing = {
       {IDC_WP_PROGRESS_FRAME, W}, {IDC_WP_PROGRESS_FILE, W}, {IDC_WP_PROGRESS, W}, {IDC_WP_TEXT1, WH}};
   static const LayoutTable finish = {
@@ -53,13 +54,12 @@ const LayoutTable& ButtonBarTable() {
   return t;
 }
 
-void ApplyLayoutItems(CCtrlDescArray& list, const LayoutTable* table, int dx, int dy, int maxRight,
-                      int maxBottom) {
+void ApplyLayoutItems(CCtrlDescArray& list, const LayoutTable* table, int dx, int dy, int maxRight, int maxBottom) {
   if (!table) return;
   using namespace anchor;
   for (CCtrlDesc& c : list) {
-    auto entry = std::find_if(table->begin(), table->end(),
-                              [&](const LayoutEntry& e) { return int16_t(e.id) == c.id; });
+    auto entry =
+        std::find_if(table->begin(), table->end(), [&](const LayoutEntry& e) { return int16_t(e.id) == c.id; });
     if (entry == table->end()) continue;
     const uint32_t f = entry->flags;
     RECT& r = c.rect;

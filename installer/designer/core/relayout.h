@@ -11,8 +11,8 @@ namespace kyp::designer {
 
 // Anchor flags of a table entry.
 namespace anchor {
-constexpr uint32_t kRight = 0x1, kDown = 0x2, kWiden = 0x10, kHeighten = 0x20, kRightHalf = 0x100,
-                   kDownHalf = 0x200, kWidenHalf = 0x1000, kHeightenHalf = 0x2000;
+constexpr uint32_t kRight = 0x1, kDown = 0x2, kWiden = 0x10, kHeighten = 0x20, kRightHalf = 0x100, kDownHalf = 0x200,
+                   kWidenHalf = 0x1000, kHeightenHalf = 0x2000;
 }
 
 struct LayoutEntry {
@@ -28,8 +28,7 @@ const LayoutTable& ButtonBarTable();
 
 // Re-lays the controls for a size change; maxRight/maxBottom 0 mean no clamping. Controls whose
 // id is not in the table keep their rectangles.
-void ApplyLayoutItems(CCtrlDescArray& list, const LayoutTable* table, int dx, int dy, int maxRight,
-                      int maxBottom);
+void ApplyLayoutItems(CCtrlDescArray& list, const LayoutTable* table, int dx, int dy, int maxRight, int maxBottom);
 
 // The main pane of the page `current` changed to (cx, cy) from (cx - dx, cy - dy): every page's main
 // controls follow, each clamped to its own main area at this window size.

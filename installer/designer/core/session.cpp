@@ -6,10 +6,10 @@
 namespace kyp::designer {
 
 const std::vector<ListedPage>& ListedPages() {
-  static const std::vector<ListedPage> pages = {
-      {0, IDS_TEXTS_PAGE_WELCOME},   {1, IDS_TEXTS_PAGE_INFORMATION}, {2, IDS_TEXTS_PAGE_LICENCE},
-      {3, IDS_TEXTS_PAGE_DIRECTORY}, {4, IDS_TEXTS_PAGE_CONFIRM},     {5, IDS_TEXTS_PAGE_PROGRESS},
-      {6, IDS_TEXTS_PAGE_END},       {10, IDS_TEXTS_PAGE_VERSIONS}};
+  static const std::vector<ListedPage> pages = {{0, IDS_TEXTS_PAGE_WELCOME}, {1, IDS_TEXTS_PAGE_INFORMATION},
+                                                {2, IDS_TEXTS_PAGE_LICENCE}, {3, IDS_TEXTS_PAGE_DIRECTORY},
+                                                {4, IDS_TEXTS_PAGE_CONFIRM}, {5, IDS_TEXTS_PAGE_PROGRESS},
+                                                {6, IDS_TEXTS_PAGE_END},     {10, IDS_TEXTS_PAGE_VERSIONS}};
   return pages;
 }
 
@@ -44,8 +44,8 @@ void DesignSession::SetTemplateFlag(uint32_t mask, bool on) {
   copy_.flags = on ? (copy_.flags | mask) : (copy_.flags & ~mask);
 }
 
-void DesignSession::SetBitmap(std::string CPageLayout::*bitmap, int32_t CPageLayout::*size,
-                              const std::string& path, bool typed) {
+void DesignSession::SetBitmap(std::string CPageLayout::*bitmap, int32_t CPageLayout::*size, const std::string& path,
+                              bool typed) {
   ForSelected([&](CPageLayout& p) {
     if (!path.empty()) {
       if (p.*size != 0) p.*bitmap = path;

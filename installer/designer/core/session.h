@@ -37,12 +37,24 @@ class DesignSession {
   // Per-page setters (every selected page).
   void SetTopHeight(int h);
   void SetLeftWidth(int w);
-  void SetTopBkColor(uint32_t c) { ForSelected([&](CPageLayout& p) { p.topBkColor = c; }); }
-  void SetTopTextColor(uint32_t c) { ForSelected([&](CPageLayout& p) { p.topTextColor = c; }); }
-  void SetLeftColor(uint32_t c) { ForSelected([&](CPageLayout& p) { p.leftColor = c; }); }
-  void SetMainBkColor(uint32_t c) { ForSelected([&](CPageLayout& p) { p.bkColor = c; }); }
-  void SetMainTextColor(uint32_t c) { ForSelected([&](CPageLayout& p) { p.textColor = c; }); }
-  void SetMainEditColor(uint32_t c) { ForSelected([&](CPageLayout& p) { p.editColor = c; }); }
+  void SetTopBkColor(uint32_t c) {
+    ForSelected([&](CPageLayout& p) { p.topBkColor = c; });
+  }
+  void SetTopTextColor(uint32_t c) {
+    ForSelected([&](CPageLayout& p) { p.topTextColor = c; });
+  }
+  void SetLeftColor(uint32_t c) {
+    ForSelected([&](CPageLayout& p) { p.leftColor = c; });
+  }
+  void SetMainBkColor(uint32_t c) {
+    ForSelected([&](CPageLayout& p) { p.bkColor = c; });
+  }
+  void SetMainTextColor(uint32_t c) {
+    ForSelected([&](CPageLayout& p) { p.textColor = c; });
+  }
+  void SetMainEditColor(uint32_t c) {
+    ForSelected([&](CPageLayout& p) { p.editColor = c; });
+  }
   void SetPageFlag(uint32_t mask, bool on);
   bool TestPageFlag(uint32_t mask) const { return (Current().flags & mask) != 0; }
   // A non-empty path goes to the selected pages that have a left column (top row); an empty one
@@ -63,8 +75,7 @@ class DesignSession {
       if (k >= 0 && k < static_cast<int>(copy_.pages.size())) f(copy_.pages[k]);
   }
 
-  void SetBitmap(std::string CPageLayout::*bitmap, int32_t CPageLayout::*size, const std::string& path,
-                 bool typed);
+  void SetBitmap(std::string CPageLayout::*bitmap, int32_t CPageLayout::*size, const std::string& path, bool typed);
 
   CWizTemplate copy_;
   int current_ = 0;

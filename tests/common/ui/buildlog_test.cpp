@@ -1,9 +1,10 @@
 #include "common/ui/buildlog.h"
 
+#include <gtest/gtest.h>
+
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include "platform/ui/qthost.h"
 #include "qtestapp.h"
@@ -86,7 +87,10 @@ TEST_F(BuildLogTest, BatchRowsGoToStandardOutputOnly) {
   EXPECT_EQ(host.SetPumpInterval(60000), CBuildLog::kFlushInterval);
   int dispatched = 0;
   QObject target;
-  auto post = [&] { QMetaObject::invokeMethod(&target, [&] { ++dispatched; }, Qt::QueuedConnection); };
+  auto post = [&] {
+    QMetaObject::invokeMethod(
+        &target, [&] { ++dispatched; }, Qt::QueuedConnection);
+  };
   post();
   EXPECT_TRUE(Host().PumpMessages());
   EXPECT_EQ(dispatched, 1);

@@ -1,11 +1,12 @@
 #include "common/ui/dibpicture.h"
 
-#include <algorithm>
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
-#include <gtest/gtest.h>
+#include <algorithm>
 
 #include "platform/exceptions.h"
 #include "platform/resources.h"
@@ -121,7 +122,8 @@ TEST(DibPicture, EightBitPaletteKeepsTrueColoursAndFlags) {
   EXPECT_EQ(onPaletteDisplay->entries[255].blue, 3);
   EXPECT_EQ(onPaletteDisplay->entries[100].red, 100);
   // A short table (used count 16) is completed with black.
-  auto shortDib = MakeDib(2, 2, 8, GreyTable(16), [](int, int) { return 3u; }, 16);
+  auto shortDib = MakeDib(
+      2, 2, 8, GreyTable(16), [](int, int) { return 3u; }, 16);
   auto shortPal = BuildDibPalette(shortDib);
   EXPECT_EQ(shortPal->entries[15].red, 255);
   EXPECT_EQ(shortPal->entries[16].red, 0);
@@ -174,10 +176,8 @@ TEST(DibPicture, DamageNamesItsReason) {
   const auto good = MakeDib(4, 4, 8, GreyTable(256), [](int, int) { return 1u; });  // 40 + 1024 + 16
   auto with = [&](size_t at, uint32_t v, bool wide = true) {
     auto d = good;
-    if (wide)
-      Put32(d, at, v);
-    else
-      Put16(d, at, v);
+    if (wide) Put32(d, at, v);
+    else Put16(d, at, v);
     return d;
   };
   auto cut = [](std::vector<uint8_t> d, size_t n) {

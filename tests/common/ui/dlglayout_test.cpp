@@ -1,7 +1,8 @@
 #include "common/ui/dlglayout.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include "platform/ui/prompts.h"
 #include "testutil.h"
@@ -25,10 +26,8 @@ TEST(DlgLayout, FlagsTable) {
     int dx, dy;
     QRect expect;
   } rows[] = {
-      {kMoveXHalf, 101, 0, QRect(60, 20, 100, 30)},
-      {kMoveXHalf, -101, 0, QRect(-40, 20, 100, 30)},
-      {kMoveX | kSizeX, 10, 0, QRect(20, 20, 110, 30)},
-      {kMoveY | kSizeYHalf, 0, 7, QRect(10, 27, 100, 33)},
+      {kMoveXHalf, 101, 0, QRect(60, 20, 100, 30)},     {kMoveXHalf, -101, 0, QRect(-40, 20, 100, 30)},
+      {kMoveX | kSizeX, 10, 0, QRect(20, 20, 110, 30)}, {kMoveY | kSizeYHalf, 0, 7, QRect(10, 27, 100, 33)},
       {kSizeX | kSizeY, -5, -6, QRect(10, 20, 95, 24)},
   };
   for (const auto& row : rows) EXPECT_EQ(CDlgLayout::Apply(r, row.flags, row.dx, row.dy), row.expect) << row.flags;

@@ -1,8 +1,9 @@
 #include "installer/app/aboutdlg.h"
 
+#include <gtest/gtest.h>
+
 #include <QFontMetrics>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 #include "common/ui/dibpicture.h"
 #include "dialogs_testutil.h"

@@ -1,8 +1,14 @@
 // The application layer: document paths, start-up with the command line, the sheet's pages,
 // the Build page and the build lock, rendered screens.
+#include "installer/app/app.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -10,34 +16,29 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolBar>
-#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QUrl>
-#include <QImage>
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
+#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
-#include "installer/app/app.h"
+#include "common/reportrows.h"
+#include "dialogs_testutil.h"
+#include "heldesc.h"
 #include "installer/app/buildengine.h"
 #include "installer/app/buildpage.h"
 #include "installer/app/customizedlg.h"
 #include "installer/app/document.h"
+#include "installer/app/filespage.h"
 #include "installer/app/mainframe.h"
 #include "installer/app/sheet.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/app/view.h"
 #include "installer/build/testinstaller.h"
-#include "platform/ui/unattended.h"
-#include "common/reportrows.h"
-#include "installer/app/filespage.h"
 #include "platform/archive.h"
 #include "platform/file.h"
 #include "platform/host.h"
@@ -49,15 +50,14 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
-#include "dialogs_testutil.h"
-#include "heldesc.h"
+#include "platform/ui/unattended.h"
 #include "qtestapp.h"
 #include "realinput.h"
-#include "testutil.h"
+#include "resources/kyp/resource.h"
 #include "safesave.h"
 #include "scopedenv.h"
+#include "testutil.h"
 #include "watchdog.h"
-#include "resources/kyp/resource.h"
 
 using namespace kyp;
 
@@ -96,9 +96,7 @@ struct FakeEngine : IBuildEngine {
 
 class AppTest : public ::testing::Test, protected dialogtest::AppSandbox {
  protected:
-  void SetUp() override {
-    TheApp() = AppFlags{};
-  }
+  void SetUp() override { TheApp() = AppFlags{}; }
   void TearDown() override { TheApp() = AppFlags{}; }
   // A project with one version over a source folder of two files; a.txt gets a flag.
   std::string MakeProject(const std::string& name = "p.kpj") {
@@ -523,7 +521,8 @@ TEST_F(AppTest, CancelledRescanIsReported) {
     noteText = dlg.Controls().GetText(IDC_FC_NOTE);
     noteShown = !dlg.Controls().Item(IDC_FC_NOTE)->isHidden();
     auto* list = dlg.Controls().ItemAs<QTreeWidget>(IDC_FC_REMOVED);
-    for (int i = 0; list && i < list->topLevelItemCount(); ++i) removedRows.push_back(list->topLevelItem(i)->text(0).toStdString());
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+      removedRows.push_back(list->topLevelItem(i)->text(0).toStdString());
     return int(QDialog::Rejected);
   };
   CKSBDoc doc;
@@ -543,11 +542,14 @@ TEST_F(AppTest, CancelledRescanIsReported) {
 TEST_F(AppTest, NotReadNoteSaysWhatWasKept) {
   const std::vector<std::string> lines = CKSBDoc::NotReadReport(
       {"/p/src/", "/p/src/sub/deep/", "/p/src/sub/deep/", "/p/other"}, {"/p/two/"}, {"/p/src/", "", "/p/other/"});
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "/p/src/（无法读取：方案中这个目录的文件保持原样，构建时可能找不到）",
-                       "/p/src/sub/deep/（无法读取：方案中这个目录及其下各目录的文件保持原样，构建时可能找不到；源目录中其余的文件已重新读取）",
-                       "/p/other（无法读取：方案中这个目录的文件保持原样，构建时可能找不到）",
-                       "/p/two/（重新扫描已取消：方案中这个目录的文件保持原样）"}));
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          "/p/src/（无法读取：方案中这个目录的文件保持原样，构建时可能找不到）",
+          "/p/src/sub/deep/"
+          "（无法读取：方案中这个目录及其下各目录的文件保持原样，构建时可能找不到；源目录中其余的文件已重新读取）",
+          "/p/other（无法读取：方案中这个目录的文件保持原样，构建时可能找不到）",
+          "/p/two/（重新扫描已取消：方案中这个目录的文件保持原样）"}));
 }
 
 // Esc held during the opening's re-scan (held at its pumps until the key goes down): the scan of
@@ -609,7 +611,8 @@ TEST_F(AppTest, OpeningReportsNamesWindowsCannotTake) {
     const auto rows = [&dlg](int id) {
       std::vector<std::string> texts;
       auto* list = dlg.Controls().ItemAs<QTreeWidget>(id);
-      for (int i = 0; list && i < list->topLevelItemCount(); ++i) texts.push_back(list->topLevelItem(i)->text(0).toStdString());
+      for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+        texts.push_back(list->topLevelItem(i)->text(0).toStdString());
       return texts;
     };
     addedRows = rows(IDC_FC_ADDED);
@@ -623,10 +626,13 @@ TEST_F(AppTest, OpeningReportsNamesWindowsCannotTake) {
   EXPECT_EQ(added, (std::vector<std::string>{"CON.txt", "ไทย.txt"}));
   EXPECT_EQ(addedRows, added);
   EXPECT_TRUE(removedRows.empty());
-  EXPECT_EQ(note, dir / "src/ 中：\n" + "B.DLL：与 b.dll 只有大小写不同，Windows 把它们当作同一个文件。\n"
-                  "CON.txt：CON、PRN、AUX、NUL、COM1 到 COM9、LPT1 到 LPT9 是 Windows 的设备名，带扩展名也不能作为名称，构建时不能保存这个名称。\n"
-                  "DATA：与 data 只有大小写不同，Windows 不能在同一个文件夹中同时保存同名的文件和文件夹，构建时不能保存这两个名称。\n"
-                  "ไทย.txt：名称中有代码页 936 (简体中文) 不能表示的字符，构建时不能保存这个名称。");
+  EXPECT_EQ(note, dir / "src/ 中：\n" +
+                      "B.DLL：与 b.dll 只有大小写不同，Windows 把它们当作同一个文件。\n"
+                      "CON.txt：CON、PRN、AUX、NUL、COM1 到 COM9、LPT1 到 LPT9 是 Windows "
+                      "的设备名，带扩展名也不能作为名称，构建时不能保存这个名称。\n"
+                      "DATA：与 data 只有大小写不同，Windows "
+                      "不能在同一个文件夹中同时保存同名的文件和文件夹，构建时不能保存这两个名称。\n"
+                      "ไทย.txt：名称中有代码页 936 (简体中文) 不能表示的字符，构建时不能保存这个名称。");
   std::vector<std::string> names;
   for (const CFileItem& item : doc.project.versions[0].fileGroups[0].items) names.push_back(item.name);
   EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.dll", "CON.txt", "data\\x.txt", "ไทย.txt"}));
@@ -684,8 +690,8 @@ TEST_F(AppTest, ProgramExitStatusOfBatchRuns) {
   };
   EXPECT_EQ(run({path, "/B", "/O", dir / "p.exe"}), 0) << kyptest::ReadFile(dir / "run.log");
   std::string listing;
-  EXPECT_EQ(kyptest::RunReader("installer.py", {"--quiet", dir / "p.exe", "--source", "0=" + dir.str() + "src"},
-                               &listing), 0)
+  EXPECT_EQ(
+      kyptest::RunReader("installer.py", {"--quiet", dir / "p.exe", "--source", "0=" + dir.str() + "src"}, &listing), 0)
       << listing;
   EXPECT_EQ(run({path, "/B", "/O", dir / "blocked.exe"}), 1) << kyptest::ReadFile(dir / "run.log");
   EXPECT_EQ(run({dir / "none.kpj", "/B"}), 2) << kyptest::ReadFile(dir / "run.log");
@@ -702,19 +708,15 @@ TEST_F(AppTest, ProgramWithoutADisplay) {
     bool usageOnStdout, usageOnStderr;
   };
   const std::vector<Row> rows = {
-      {{}, 2, false, true},
-      {{path}, 2, false, true},
-      {{"/B"}, 2, false, true},
-      {{"/Z", path}, 2, false, true},
-      {{"--help"}, 0, true, false},
-      {{"-h"}, 0, true, false},
-      {{"/?"}, 0, true, false},
-      {{path, "/B", "/O", dir / "nodisplay.exe"}, 0, false, false},
+      {{}, 2, false, true},         {{path}, 2, false, true},
+      {{"/B"}, 2, false, true},     {{"/Z", path}, 2, false, true},
+      {{"--help"}, 0, true, false}, {{"-h"}, 0, true, false},
+      {{"/?"}, 0, true, false},     {{path, "/B", "/O", dir / "nodisplay.exe"}, 0, false, false},
   };
   for (const Row& r : rows) {
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" +
-                      kyptest::ShellQuote(dir / "cfg") + " XDG_DATA_HOME=" + kyptest::ShellQuote(dir / "xdg") +
-                      " timeout 60 " + kyptest::ShellQuote(program);
+    std::string cmd =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" + kyptest::ShellQuote(dir / "cfg") +
+        " XDG_DATA_HOME=" + kyptest::ShellQuote(dir / "xdg") + " timeout 60 " + kyptest::ShellQuote(program);
     std::string shown;
     for (const auto& a : r.args) {
       cmd += " " + kyptest::ShellQuote(a);
@@ -736,16 +738,17 @@ TEST_F(AppTest, ExampleInstallerHasItsWizardPages) {
   const std::string program = std::string(KYP_BINARY_DIR) + "/bin/kyp";
   const std::string sample = std::string(KYP_SOURCE_DIR) + "/examples/sample/";
   const std::string out = dir / "sample-setup.exe";
-  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" +
-                          kyptest::ShellQuote(dir / "cfg") + " XDG_DATA_HOME=" + kyptest::ShellQuote(dir / "xdg") +
-                          " " + kyptest::ShellQuote(program) + " /B " + kyptest::ShellQuote(sample + "sample.kpj") +
-                          " /O " + kyptest::ShellQuote(out) + " >" + kyptest::ShellQuote(dir / "run.log") + " 2>&1";
+  const std::string cmd =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" + kyptest::ShellQuote(dir / "cfg") +
+      " XDG_DATA_HOME=" + kyptest::ShellQuote(dir / "xdg") + " " + kyptest::ShellQuote(program) + " /B " +
+      kyptest::ShellQuote(sample + "sample.kpj") + " /O " + kyptest::ShellQuote(out) + " >" +
+      kyptest::ShellQuote(dir / "run.log") + " 2>&1";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kyptest::ReadFile(dir / "run.log");
   std::string listing;
-  EXPECT_EQ(kyptest::RunReader("installer.py", {"--pages", out, "--source", "0=" + sample + "files", "--source",
-                                                "1=" + sample + "files"},
-                               &listing),
+  EXPECT_EQ(kyptest::RunReader(
+                "installer.py",
+                {"--pages", out, "--source", "0=" + sample + "files", "--source", "1=" + sample + "files"}, &listing),
             0)
       << listing;
   EXPECT_NE(listing.find("version 0 pages 0 "), std::string::npos) << listing;
@@ -989,11 +992,12 @@ TEST_F(AppTest, WindowBuildWithTheEngine) {
   QTreeWidget* log = page->Log();
   std::vector<std::string> rows;
   for (int i = 0; i < log->topLevelItemCount(); ++i) rows.push_back(log->topLevelItem(i)->text(0).toStdString());
-  EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.find("a.txt") != std::string::npos; }),
-            rows.end());
+  EXPECT_NE(
+      std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.find("a.txt") != std::string::npos; }),
+      rows.end());
   std::string listing;
-  EXPECT_EQ(kyptest::RunReader("installer.py", {"--quiet", p.outputPath, "--source", "0=" + dir.str() + "src"},
-                               &listing), 0)
+  EXPECT_EQ(
+      kyptest::RunReader("installer.py", {"--quiet", p.outputPath, "--source", "0=" + dir.str() + "src"}, &listing), 0)
       << listing;
 
   // Esc during the build: the engine asks; No goes on to the end.
@@ -1035,7 +1039,8 @@ TEST_F(AppTest, WindowBuildLogKeepsEveryRowAndTheLastInView) {
   const std::string path = MakeProject();
   CKSBApp app;
   ASSERT_TRUE(app.InitInstance({path}));
-  for (int i = 0; i < 150; ++i) kyptest::WriteFile(dir / ("src/f" + std::to_string(1000 + i) + ".txt"), std::string(100 + i, 'x'));
+  for (int i = 0; i < 150; ++i)
+    kyptest::WriteFile(dir / ("src/f" + std::to_string(1000 + i) + ".txt"), std::string(100 + i, 'x'));
   app.Doc()->project.versions[0].RescanFolders({dir.str() + "src/"}, {});
   app.Frame()->resize(800, 560);
   app.Frame()->show();
@@ -1069,7 +1074,8 @@ TEST_F(AppTest, ManyFilesInTheWindowDrawTheStatusOnAClock) {
   fakeEngine.reset();
   const std::string path = MakeProject();
   const int n = 3000;
-  for (int i = 0; i < n; ++i) kyptest::WriteFile(dir / ("src/d" + std::to_string(i / 500) + "/f" + std::to_string(i) + ".txt"), "x");
+  for (int i = 0; i < n; ++i)
+    kyptest::WriteFile(dir / ("src/d" + std::to_string(i / 500) + "/f" + std::to_string(i) + ".txt"), "x");
   CKSBApp app;
   ASSERT_TRUE(app.InitInstance({}));
   app.Frame()->show();
@@ -1334,10 +1340,12 @@ TEST_F(AppTest, EscTapStopsABuildStartedFromTheFileList) {
   QWidget* focusDuring = list;
   CBuildPage* page = sheet->BuildPage();
   // Pressed once the build runs and the window has had the time to take the keyboard back.
-  kyptest::WhenReady(app.Frame(), [page] { return page->IsBuilding() && QGuiApplication::focusWindow(); }, [&] {
-    focusDuring = QApplication::focusWidget();
-    keyToFocusWindow(Qt::Key_Escape, {});
-  });
+  kyptest::WhenReady(
+      app.Frame(), [page] { return page->IsBuilding() && QGuiApplication::focusWindow(); },
+      [&] {
+        focusDuring = QApplication::focusWidget();
+        keyToFocusWindow(Qt::Key_Escape, {});
+      });
   prompts.paths = {dir / "out/tap.exe"};
   prompts.messageAnswers = {IDYES};
   keyToFocusWindow(Qt::Key_B, Qt::ControlModifier);

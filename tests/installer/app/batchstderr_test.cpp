@@ -20,10 +20,11 @@ namespace fs = std::filesystem;
 
 // Runs kyp on the project with /B; its standard output and error go to out.log and err.log.
 int RunBatch(const kyptest::ScratchDir& dir, const std::string& project) {
-  const std::string cmd = "env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen"
-                          " XDG_CONFIG_HOME='" + dir / "cfg" + "' XDG_DATA_HOME='" + dir / "xdg" + "' TMPDIR='" +
-                          dir / "tmp" + "' '" + KYP_BINARY_DIR + "/bin/kyp' '" + project + "' /B >'" + dir / "out.log" +
-                          "' 2>'" + dir / "err.log" + "'";
+  const std::string cmd =
+      "env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen"
+      " XDG_CONFIG_HOME='" +
+      dir / "cfg" + "' XDG_DATA_HOME='" + dir / "xdg" + "' TMPDIR='" + dir / "tmp" + "' '" + KYP_BINARY_DIR +
+      "/bin/kyp' '" + project + "' /B >'" + dir / "out.log" + "' 2>'" + dir / "err.log" + "'";
   const int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -77,7 +78,8 @@ TEST(BatchStderr, NamesWindowsCannotTake) {
   const Row rows[] = {
       {"CON.txt", NameFindingLine({NameProblem::kReservedName, "CON.txt", ""}), 1},
       {"README.TXT", NameFindingLine({NameProblem::kCaseTwin, "README.TXT", "readme.txt"}), 0},
-      {"README.TXT/x.txt", "README.TXT：与 readme.txt 只有大小写不同，Windows 不能在同一个文件夹中同时保存同名的文件和文件夹", 1},
+      {"README.TXT/x.txt",
+       "README.TXT：与 readme.txt 只有大小写不同，Windows 不能在同一个文件夹中同时保存同名的文件和文件夹", 1},
       {"x\xff.txt", "x\\xff.txt：名称中有代码页 936", 1},
       {"sub/a\x01\\b.txt", "sub\\a\\x01\\x5cb.txt：名称中有 Windows 不允许的字符", 1},
   };
@@ -96,8 +98,8 @@ TEST(BatchStderr, NamesWindowsCannotTake) {
     EXPECT_EQ(fs::exists(dir / "out/setup.exe"), r.status == 0);
     if (r.status != 0) continue;
     std::string listing;
-    EXPECT_EQ(kyptest::RunReader("installer.py", {dir / "out/setup.exe", "--source", "0=" + dir.str() + "src"},
-                                 &listing), 0)
+    EXPECT_EQ(
+        kyptest::RunReader("installer.py", {dir / "out/setup.exe", "--source", "0=" + dir.str() + "src"}, &listing), 0)
         << listing;
     EXPECT_NE(listing.find("readme.txt"), std::string::npos) << listing;
     EXPECT_EQ(listing.find("README.TXT"), std::string::npos) << listing;

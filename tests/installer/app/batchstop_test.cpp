@@ -2,8 +2,8 @@
 // through the build's cancel path (status 1, no private temporary folder, nothing unfinished
 // beside the output), from the program's first moment on; SIGKILL cannot be caught, yet the earlier installer or patch
 // survives it byte for byte as well.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -77,7 +77,8 @@ class BatchStop : public ::testing::Test {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string v = *e;
-      if (v.rfind("TMPDIR=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("XDG_", 0) != 0) env.push_back(v);
+      if (v.rfind("TMPDIR=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("XDG_", 0) != 0)
+        env.push_back(v);
     }
     env.push_back("TMPDIR=" + dir / "tmp");
     env.push_back("QT_QPA_PLATFORM=offscreen");

@@ -7,8 +7,8 @@
 #include <QMenuBar>
 
 #include "busyinput.h"
-#include "heldesc.h"
 #include "dialogs_testutil.h"
+#include "heldesc.h"
 #include "installer/app/app.h"
 #include "installer/app/document.h"
 #include "installer/app/mainframe.h"

@@ -2,22 +2,23 @@
 // exchange dialogs in the templates folder, the runner of Windows programs in the preferences and
 // the test wizard and user tools started through it, the desktop's own tools, F1 in dialogs,
 // messages that name their file, and the versions dialog's in-place editor.
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QFileDialog>
 #include <QMessageBox>
-#include <QTranslator>
 #include <QTest>
-#include <gtest/gtest.h>
-
+#include <QTranslator>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
 #include "common/fileutil.h"
+#include "dialogs_testutil.h"
 #include "installer/app/app.h"
 #include "installer/app/buildengine.h"
 #include "installer/app/customizedlg.h"
@@ -27,18 +28,17 @@
 #include "installer/app/smalldlgs.h"
 #include "installer/app/versionsdlg.h"
 #include "installer/build/testinstaller.h"
-#include "platform/profile.h"
 #include "platform/launcher.h"
+#include "platform/profile.h"
 #include "platform/text.h"
 #include "platform/ui/help.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
 #include "platform/ui/qtsetup.h"
-#include "dialogs_testutil.h"
 #include "resources/kyp/resource.h"
-#include "testutil.h"
 #include "scopedenv.h"
+#include "testutil.h"
 
 namespace kyp {
 namespace {
@@ -242,9 +242,10 @@ TEST_F(DesktopTest, MessagesNameTheFile) {
 TEST_F(DesktopTest, VersionsEditorClosesCleanly) {
   static std::vector<std::string> warnings;
   warnings.clear();
-  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-    if (type != QtDebugMsg) warnings.push_back(m.toStdString());
-  });
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type != QtDebugMsg) warnings.push_back(m.toStdString());
+      });
   CDataArray p;
   p.versions.resize(1);
   p.versions[0].name = "A";

@@ -7,11 +7,11 @@
 #include <QWidget>
 #include <memory>
 
-#include "platform/profile.h"
-#include "platform/ui/prompts.h"
-#include "platform/resources.h"
-#include "resources/registration.h"
 #include "installer/build/stubs/kyp_stubs.h"
+#include "platform/profile.h"
+#include "platform/resources.h"
+#include "platform/ui/prompts.h"
+#include "resources/registration.h"
 #include "scopedenv.h"
 #include "testutil.h"
 

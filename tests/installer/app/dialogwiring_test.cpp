@@ -1,10 +1,11 @@
 // The dialogs reached from the running program: File > Preferences, the version bar's Edit
 // button and Help > About, each run through the frame's commands or a click.
+#include <gtest/gtest.h>
+
 #include <QComboBox>
-#include <functional>
 #include <QLabel>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
+#include <functional>
 
 #include "dialogs_testutil.h"
 #include "installer/app/aboutdlg.h"
@@ -19,8 +20,8 @@
 #include "platform/host.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/qthost.h"
-#include "scopedenv.h"
 #include "resources/kyp/resource.h"
+#include "scopedenv.h"
 
 namespace kyp {
 namespace {
@@ -52,9 +53,8 @@ class DialogWiring : public ::testing::Test {
   ui::QtHost host;
   ScopedHost useHost{&host};
   std::function<int(ui::TemplateDialog&)> answer_;
-  ScopedModalRunner modal{[this](QDialog& d) {
-    return answer_ ? answer_(dynamic_cast<ui::TemplateDialog&>(d)) : d.exec();
-  }};
+  ScopedModalRunner modal{
+      [this](QDialog& d) { return answer_ ? answer_(dynamic_cast<ui::TemplateDialog&>(d)) : d.exec(); }};
   CKSBApp app;
 };
 

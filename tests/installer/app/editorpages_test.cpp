@@ -1,4 +1,6 @@
 // The Options and Install information pages and the file association dialogs.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -6,10 +8,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
-#include "common/ui/instdirsrc.h"
 #include "answers_testutil.h"
+#include "common/ui/instdirsrc.h"
 #include "dialogs_testutil.h"
 #include "installer/app/assocdlg.h"
 #include "installer/app/document.h"
@@ -32,11 +33,17 @@ TEST(FileAssociation, Operations) {
     const char* command;
     const char* icon;
   } rows[] = {
-      {"initial texts, index 3", {".xxx", "XXXFile", "#InstallDir#\\YourFile.exe", "\"%1\"", "", 3},
-       "\"#InstallDir#\\YourFile.exe\" \"%1\"", "\"#InstallDir#\\YourFile.exe\",3"},
-      {"an .ICO icon has no index", {".txt", "TxtFile", "a.exe", "", "#InstallDir#\\T.ICO", 2}, "\"a.exe\"",
+      {"initial texts, index 3",
+       {".xxx", "XXXFile", "#InstallDir#\\YourFile.exe", "\"%1\"", "", 3},
+       "\"#InstallDir#\\YourFile.exe\" \"%1\"",
+       "\"#InstallDir#\\YourFile.exe\",3"},
+      {"an .ICO icon has no index",
+       {".txt", "TxtFile", "a.exe", "", "#InstallDir#\\T.ICO", 2},
+       "\"a.exe\"",
        "\"#InstallDir#\\T.ICO\""},
-      {"a quoted program stays", {".txt", "TxtFile", "\"C:\\a b.exe\"", "-o", "", 0}, "\"C:\\a b.exe\" -o",
+      {"a quoted program stays",
+       {".txt", "TxtFile", "\"C:\\a b.exe\"", "-o", "", 0},
+       "\"C:\\a b.exe\" -o",
        "\"C:\\a b.exe\",0"},
   };
   for (const Row& r : rows) {
@@ -58,9 +65,9 @@ TEST(FileAssociation, Operations) {
     const char *ext, *type, *program;
     bool ok;
   } oks[] = {{".txt", "T", "a.exe", true},           {"txt", "T", "a.exe", false},
-             {".txt", "", "a.exe", false},            {".txt", "T", "", false},
-             {".txt", "T", "#installdir#", false},    {".txt", "T", "#InstallDir#\\", false},
-             {".txt", "T", "#InstallDir#\\a", true},  {"", "T", "a.exe", false}};
+             {".txt", "", "a.exe", false},           {".txt", "T", "", false},
+             {".txt", "T", "#installdir#", false},   {".txt", "T", "#InstallDir#\\", false},
+             {".txt", "T", "#InstallDir#\\a", true}, {"", "T", "a.exe", false}};
   for (const Ok& o : oks) EXPECT_EQ(IsAssociationComplete(o.ext, o.type, o.program), o.ok) << o.ext << o.program;
 }
 
@@ -78,7 +85,8 @@ TEST(FileAssociation, MergingTwiceAddsOnceAndANewProgramReplacesTheData) {
   EXPECT_TRUE(again.replaced.empty());
   EXPECT_FALSE(again.keysAdded);
   ASSERT_EQ(v.regOps.size(), 3u);
-  EXPECT_EQ(v.registryKeysToDelete, (std::vector<std::string>{"hkey_classes_root\\.xxx", "HKEY_CLASSES_ROOT\\XXXFile"}));
+  EXPECT_EQ(v.registryKeysToDelete,
+            (std::vector<std::string>{"hkey_classes_root\\.xxx", "HKEY_CLASSES_ROOT\\XXXFile"}));
   // The same extension for another program: the values take the new data, nothing is added.
   a.program = "#InstallDir#\\B.exe";
   MergeResult other = MergeRegistryOps(v, MakeAssociationOps(a));
@@ -129,7 +137,8 @@ std::vector<std::string> Column(QTreeWidget* list, int column) {
 
 std::vector<int> ItemData(QTreeWidget* list) {
   std::vector<int> out;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) out.push_back(list->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    out.push_back(list->topLevelItem(i)->data(0, Qt::UserRole).toInt());
   return out;
 }
 
@@ -138,8 +147,8 @@ TEST_F(EditorPages, InstallInformationRemovesSelectionsAndRenumbers) {
     std::vector<int> selected;
     std::vector<std::string> left;
   } rows[] = {
-      {{0}, {"b", "c", "d"}},           {{1, 2}, {"a", "d"}},     {{0, 2}, {"b", "d"}},
-      {{3}, {"a", "b", "c"}},           {{0, 1, 2, 3}, {}},       {{}, {"a", "b", "c", "d"}},
+      {{0}, {"b", "c", "d"}}, {{1, 2}, {"a", "d"}}, {{0, 2}, {"b", "d"}},
+      {{3}, {"a", "b", "c"}}, {{0, 1, 2, 3}, {}},   {{}, {"a", "b", "c", "d"}},
   };
   auto* page = Page<CWriteInfoPage>(IDD_PAGE_INSTALL_INFO);
   for (const Row& r : rows) {
@@ -165,9 +174,12 @@ TEST_F(EditorPages, InstallInformationRemovesSelectionsAndRenumbers) {
       QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
       QApplication::sendEvent(list, &del);
       std::vector<std::string> names;
-      if (k == 0) for (auto& op : V().iniOps) names.push_back(op.file.substr(0, 1));
-      if (k == 1) for (auto& op : V().regOps) names.push_back(op.key);
-      if (k == 2) for (auto& op : V().fileOps) names.push_back(op.file);
+      if (k == 0)
+        for (auto& op : V().iniOps) names.push_back(op.file.substr(0, 1));
+      if (k == 1)
+        for (auto& op : V().regOps) names.push_back(op.key);
+      if (k == 2)
+        for (auto& op : V().fileOps) names.push_back(op.file);
       EXPECT_EQ(names, r.left);
       std::vector<int> order(r.left.size());
       for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
@@ -311,9 +323,9 @@ TEST_F(EditorPages, AddExternalTwiceAddsOnce) {
     });
     Answer([](ui::TemplateDialog& d) {
       auto* list = d.Controls().ItemAs<QTreeWidget>(IDC_REGLIST_KEYS);
-      EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"HKEY_CLASSES_ROOT\\.kyx",
-                                                           "HKEY_CLASSES_ROOT\\KyxFile\\shell\\open\\command",
-                                                           "HKEY_CLASSES_ROOT\\KyxFile\\Defaulticon"}));
+      EXPECT_EQ(Column(list, 0),
+                (std::vector<std::string>{"HKEY_CLASSES_ROOT\\.kyx", "HKEY_CLASSES_ROOT\\KyxFile\\shell\\open\\command",
+                                          "HKEY_CLASSES_ROOT\\KyxFile\\Defaulticon"}));
       return Accept(d);
     });
     page->Click(IDC_INSTINFO_REG_ADD_EXTERNAL);

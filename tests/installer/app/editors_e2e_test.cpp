@@ -1,7 +1,8 @@
 // A new project edited through the Options, Install information and Uninstaller pages, saved,
 // reopened and built: the independent reader finds in the installer exactly what was entered.
-#include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <QTreeWidget>
 
 #include "answers_testutil.h"
 #include "blocklisting_testutil.h"
@@ -129,8 +130,10 @@ TEST(EditorsEndToEnd, EnteredOperationsReachTheInstaller) {
   ASSERT_EQ(kyptest::RunReader("installer_blocks.py", {dir / "setup.exe"}, &listing), 0) << listing;
   // Expected texts as the reader prints them (JSON, texts in UTF-8).
   const std::string ini = BlockLine(listing, 0x1440);
-  EXPECT_NE(ini.find(R"("items": [{"flags": 0, "file": "#InstallDir#\\kestrel.ini", "section": "Main", "entry": "Path", "value": "#InstallDir#"}])"),
-            std::string::npos)
+  EXPECT_NE(
+      ini.find(
+          R"("items": [{"flags": 0, "file": "#InstallDir#\\kestrel.ini", "section": "Main", "entry": "Path", "value": "#InstallDir#"}])"),
+      std::string::npos)
       << ini;
   const std::string reg = BlockLine(listing, 0x1441);
   for (const char* want :
@@ -140,8 +143,10 @@ TEST(EditorsEndToEnd, EnteredOperationsReachTheInstaller) {
         R"("key": "KestrelFile\\Defaulticon", "name": "", "data": "\"#InstallDir#\\app.exe\",0"})"})
     EXPECT_NE(reg.find(want), std::string::npos) << want << "\n" << reg;
   const std::string file = BlockLine(listing, 0x1442);
-  EXPECT_NE(file.find(R"("offset": 4294967295, "extra": 512, "flags": 0, "file": "readme.txt", "text": "#InstallDir#", "pattern": "5b6469725d")"),
-            std::string::npos)
+  EXPECT_NE(
+      file.find(
+          R"("offset": 4294967295, "extra": 512, "flags": 0, "file": "readme.txt", "text": "#InstallDir#", "pattern": "5b6469725d")"),
+      std::string::npos)
       << file;
   const std::string un = BlockLine(listing, 0x1445);
   for (const char* want : {R"("run_before": "app.exe")", R"("url_after": "http://example.invalid/bye")",

@@ -1,9 +1,10 @@
 // The pages of the file options sheet, driven as a user would, over files of a real folder.
 #include "installer/app/fileopts.h"
 
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QLineEdit>
-#include <gtest/gtest.h>
 
 #include "filespage_testutil.h"
 #include "realinput.h"
@@ -38,9 +39,9 @@ class FileOptions : public filestest::FilesPageTest {
 TEST_F(FileOptions, WindowsPageDestinations) {
   COptPage* page = Page(IDD_FILEOPT_WINDOWS);
   Select({});
-  EXPECT_TRUE(AllDisabled(page, {IDC_FOPT_DEST, IDC_FOPT_DEST_PATH, IDC_FOPT_VARS, IDC_FOPT_KEEP_PATHS,
-                                 IDC_FOPT_SCREEN_SAVER, IDC_FOPT_SELF_REGISTER, IDC_FOPT_SHARED_COUNT, IDC_FOPT_WIN95,
-                                 IDC_FOPT_WINVISTA}));
+  EXPECT_TRUE(
+      AllDisabled(page, {IDC_FOPT_DEST, IDC_FOPT_DEST_PATH, IDC_FOPT_VARS, IDC_FOPT_KEEP_PATHS, IDC_FOPT_SCREEN_SAVER,
+                         IDC_FOPT_SELF_REGISTER, IDC_FOPT_SHARED_COUNT, IDC_FOPT_WIN95, IDC_FOPT_WINVISTA}));
   EXPECT_EQ(Shown(page, IDC_FOPT_DEST), -1);
 
   // Different destinations: no item, an empty disabled path; choosing one gives it to all.
@@ -175,7 +176,8 @@ TEST_F(FileOptions, ViewRunPageTimingRules) {
   // Unchecking wait also clears delete-afterwards.
   Press(page, IDC_FOPT_RUN_WAIT);
   Press(page, IDC_FOPT_RUN_DELETE);
-  EXPECT_EQ(File("b.txt").flags & (fileflag::kWait | fileflag::kDeleteAfterRun), fileflag::kWait | fileflag::kDeleteAfterRun);
+  EXPECT_EQ(File("b.txt").flags & (fileflag::kWait | fileflag::kDeleteAfterRun),
+            fileflag::kWait | fileflag::kDeleteAfterRun);
   Press(page, IDC_FOPT_RUN_WAIT);
   EXPECT_EQ(File("b.txt").flags & (fileflag::kWait | fileflag::kDeleteAfterRun), 0u);
 

@@ -1,7 +1,8 @@
 // A new project: a source folder added on the Files page, options set on the option pages, saved,
 // opened again and built; the installer's file table read back by the independent reader.
-#include <QComboBox>
 #include <gtest/gtest.h>
+
+#include <QComboBox>
 #include <map>
 #include <sstream>
 

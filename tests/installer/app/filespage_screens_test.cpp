@@ -1,7 +1,8 @@
 // Screens of the Files page with the example project: one and several files selected on each tab
 // of the file options sheet (build/screens/files_*.png).
-#include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <QTreeWidget>
 
 #include "filespage_testutil.h"
 

@@ -1,17 +1,18 @@
 // The Files page against real folders, its selection services and the sort of its rows.
 #include "installer/app/filespage.h"
 
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include "dialogs_testutil.h"
 #include "filespage_testutil.h"
 #include "installer/app/fileopts.h"
-#include "platform/ui/unattended.h"
 #include "platform/ui/editlist.h"
+#include "platform/ui/unattended.h"
 #include "realinput.h"
 
 namespace kyp {
@@ -54,7 +55,8 @@ TEST(FileSelection, FlagAndDestinationRules) {
   EXPECT_EQ(filesel::GetFlags2({&x, &y}).mask & fileflag2::kKeepPathNames, fileflag2::kKeepPathNames);
   EXPECT_EQ(filesel::GetFlags2({}).mask, 0u);
 
-  const CFileItem o1 = Item("o1", 0, destkind::kOther, "#Windows#\\a"), o2 = Item("o2", 0, destkind::kOther, "#Windows#\\b"),
+  const CFileItem o1 = Item("o1", 0, destkind::kOther, "#Windows#\\a"),
+                  o2 = Item("o2", 0, destkind::kOther, "#Windows#\\b"),
                   o3 = Item("o3", 0, destkind::kOther, "#Windows#\\a"), w = Item("w", 0, destkind::kWindows);
   struct Dest {
     const char* name;
@@ -101,7 +103,7 @@ TEST(FileRows, IconNamesBelowTheSourceFolders) {
   const std::vector<std::string> folders = {"", "/x/Src/", "/x/Src2", "/y/"};
   EXPECT_EQ(NameInSourceFolders(folders, "/x/Src/sub/icon.ico"), "sub\\icon.ico");
   EXPECT_EQ(NameInSourceFolders(folders, "/x/src/a.ico"), std::nullopt);  // host paths compare exactly
-  EXPECT_EQ(NameInSourceFolders(folders, "/x/Src2/a.ico"), "a.ico");  // the second folder, not the first
+  EXPECT_EQ(NameInSourceFolders(folders, "/x/Src2/a.ico"), "a.ico");      // the second folder, not the first
   EXPECT_EQ(NameInSourceFolders({"/x/Src"}, "/x/Src2/a.ico"), std::nullopt);
   EXPECT_EQ(NameInSourceFolders(folders, "/z/a.ico"), std::nullopt);
 }
@@ -201,7 +203,8 @@ TEST_F(FilesPageTest, RescanReportNamesFilesWindowsCannotTake) {
     files->UpdateFromData();
   }
   EXPECT_EQ(reports, 1);
-  EXPECT_EQ(badNames, (std::vector<std::string>{dir.str() + "src/ 中：", "a.txt：与 A.TXT 只有大小写不同，Windows 把它们当作同一个文件。"}));
+  EXPECT_EQ(badNames, (std::vector<std::string>{dir.str() + "src/ 中：",
+                                                "a.txt：与 A.TXT 只有大小写不同，Windows 把它们当作同一个文件。"}));
   EXPECT_EQ(Rows(), std::vector<std::string>{"A.TXT"});
   EXPECT_FALSE(doc.IsModified());
 }
@@ -274,7 +277,10 @@ TEST_F(FilesPageTest, RemovingAFolderLeavesTheOtherItsOwnFileSettings) {
   view->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
   Data().fileGroups[0].Find("same.txt")->SetFlags(fileflag::kDoNotInstall, 0);
-  Data().fileGroups[1].Find("same.txt")->SetFlags(fileflag::kSkipIfExists | fileflag::kSharedCount, fileflag::kDoNotInstall);
+  Data()
+      .fileGroups[1]
+      .Find("same.txt")
+      ->SetFlags(fileflag::kSkipIfExists | fileflag::kSharedCount, fileflag::kDoNotInstall);
   const uint32_t secondFlags = Data().fileGroups[1].Find("same.txt")->flags;
 
   QListWidget* folders = Folders().List();

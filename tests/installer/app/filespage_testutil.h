@@ -1,26 +1,27 @@
 // A document, its view and the Files page over a scratch folder, for the page and option tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "dialogs_testutil.h"
 #include "installer/app/document.h"
 #include "installer/app/fileopts.h"
 #include "installer/app/filespage.h"
-#include "platform/ui/modal.h"
-#include "realinput.h"
 #include "installer/app/sheet.h"
 #include "installer/app/smalldlgs.h"
 #include "installer/app/view.h"
 #include "platform/host.h"
 #include "platform/text.h"
 #include "platform/ui/editlist.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
+#include "realinput.h"
 #include "resources/kyp/resource.h"
 
 namespace kyp::filestest {
@@ -69,7 +70,8 @@ class FilesPageTest : public ::testing::Test {
   }
   std::vector<std::string> Rows() {
     std::vector<std::string> out;
-    for (int i = 0; i < FileList()->topLevelItemCount(); ++i) out.push_back(ui::S(FileList()->topLevelItem(i)->text(0)));
+    for (int i = 0; i < FileList()->topLevelItemCount(); ++i)
+      out.push_back(ui::S(FileList()->topLevelItem(i)->text(0)));
     return out;
   }
   QTreeWidgetItem* Row(const std::string& name) {

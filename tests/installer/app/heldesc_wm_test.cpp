@@ -48,8 +48,7 @@ TEST(KypHeldEsc, UnderWindowManagerAsksOnceAfterTheKeyIsLetGo) {
   ASSERT_TRUE(kyptest::ShowActive(app.Frame()));
   prompts.paths.push_back(path);  // where the build saves the project first
 
-  const kyptest::HeldEscRun r =
-      kyptest::HoldEscThroughABuild<CDataArray>(prompts, [] { kyptest::XKeyTap("ctrl+b"); });
+  const kyptest::HeldEscRun r = kyptest::HoldEscThroughABuild<CDataArray>(prompts, [] { kyptest::XKeyTap("ctrl+b"); });
   EXPECT_TRUE(r.started) << kyptest::PromptsSeen(prompts);
   EXPECT_TRUE(r.stopped);
   EXPECT_FALSE(r.gaveUp);

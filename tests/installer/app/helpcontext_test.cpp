@@ -1,8 +1,9 @@
 // Help of the dialogs and pages: the Help button and F1 open the page of 0x20000 | the template
 // id, which the dialog base works out from the template; the page-options dialog names its tab's.
+#include <gtest/gtest.h>
+
 #include <QKeyEvent>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 #include "dialogs_testutil.h"
 #include "installer/app/prefsdlg.h"

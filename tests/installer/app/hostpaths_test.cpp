@@ -1,5 +1,7 @@
 // Paths on this machine compare exactly: a change of letter case alone in a path field, typed or
 // picked, is a change; and the output file's dialog starts in the project's folder.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTest>
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <set>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "dialogs_testutil.h"
 #include "installer/app/document.h"

@@ -2,6 +2,8 @@
 // Enter, a click elsewhere or a click on another page lands in the row it began in; a click on a
 // page of the wizard texts page shows that page's texts; a key added while another new one is
 // open leaves no empty key; line breaks typed in the write-operation editors are CR LF.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,7 +13,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "dialogs_testutil.h"
 #include "installer/app/document.h"
@@ -115,32 +116,50 @@ TEST_F(ListEdits, AnEditEndsInTheRowItBeganIn) {
           auto* page = Show<CWizardPagesPage>(IDD_PAGE_TEXTS);
           ClickRow(page->PageList()->List(), 0);
           ASSERT_EQ(page->GetSelectedPageType(), 0);
-          t = {page->TextList(), 1, [this](int r) { return V().texts.Text(0, r); },
-               page->Controls().Item(IDC_TEXTS_TITLE), [page] { ClickRow(page->PageList()->List(), 3); }, "Hello",
+          t = {page->TextList(),
+               1,
+               [this](int r) { return V().texts.Text(0, r); },
+               page->Controls().Item(IDC_TEXTS_TITLE),
+               [page] { ClickRow(page->PageList()->List(), 3); },
+               "Hello",
                "Hello"};
           break;
         }
         case List::kUninstallerTexts: {
           auto* texts = ShowUninstaller<CUnOptTexts>(1);
           auto* owner = dynamic_cast<CUninstPage*>(sheet.Page(IDD_PAGE_UNINSTALL));
-          t = {texts->List(), 1, [this](int r) { return V().texts.Text(9, r); },
-               owner->Controls().Item(IDC_UNINST_FILE), [owner] { ClickTab(owner->OptionSheet(), 0); }, "Bye", "Bye"};
+          t = {texts->List(),
+               1,
+               [this](int r) { return V().texts.Text(9, r); },
+               owner->Controls().Item(IDC_UNINST_FILE),
+               [owner] { ClickTab(owner->OptionSheet(), 0); },
+               "Bye",
+               "Bye"};
           break;
         }
         case List::kUninstallerKeys: {
           auto* keys = ShowUninstaller<CUnOptKeys>(2);
           auto* owner = dynamic_cast<CUninstPage*>(sheet.Page(IDD_PAGE_UNINSTALL));
-          t = {keys->List(), 0,
-               [this](int r) { return size_t(r) < V().registryKeysToDelete.size() ? V().registryKeysToDelete[size_t(r)] : ""; },
-               owner->Controls().Item(IDC_UNINST_FILE), [owner] { ClickTab(owner->OptionSheet(), 0); },
-               " Software\\New ", "Software\\New"};
+          t = {keys->List(),
+               0,
+               [this](int r) {
+                 return size_t(r) < V().registryKeysToDelete.size() ? V().registryKeysToDelete[size_t(r)] : "";
+               },
+               owner->Controls().Item(IDC_UNINST_FILE),
+               [owner] { ClickTab(owner->OptionSheet(), 0); },
+               " Software\\New ",
+               "Software\\New"};
           break;
         }
         case List::kFolders: {
           auto* files = Show<CFilesPage>(425);
-          t = {files->Folders()->List(), 0,
+          t = {files->Folders()->List(),
+               0,
                [this](int r) { return size_t(r) < V().sourceFolders.size() ? V().sourceFolders[size_t(r)] : ""; },
-               files->FileList(), [this] { ClickTab(&sheet, 1); }, dir.str() + "b", dirB};
+               files->FileList(),
+               [this] { ClickTab(&sheet, 1); },
+               dir.str() + "b",
+               dirB};
           break;
         }
       }
@@ -197,8 +216,11 @@ TEST_F(ListEdits, ClickingAPageShowsItsTextsAndEnablesItsButtons) {
   const struct {
     int row, kind;
     bool hide, up, down;
-  } cases[] = {{1, 1, true, true, true}, {3, 2, false, true, false}, {7, 6, true, false, false},
-               {9, 8, false, false, false}, {0, 0, true, false, true}};
+  } cases[] = {{1, 1, true, true, true},
+               {3, 2, false, true, false},
+               {7, 6, true, false, false},
+               {9, 8, false, false, false},
+               {0, 0, true, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
     ClickRow(pages, c.row);

@@ -1,32 +1,30 @@
 #include "installer/app/mainframe.h"
 
-#include <QListWidget>
-#include <QLineEdit>
-#include <QCheckBox>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QUrl>
-
-#include "platform/ui/help.h"
-
-#include "installer/app/app.h"
-#include "installer/app/customizedlg.h"
-#include "platform/ui/modal.h"
-
-#include <QApplication>
-#include <QMenuBar>
-#include <QStatusBar>
-#include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QUrl>
+
+#include "dialogs_testutil.h"
+#include "installer/app/app.h"
+#include "installer/app/customizedlg.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
+#include "platform/ui/help.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
-#include "dialogs_testutil.h"
-#include "testutil.h"
-#include "scopedenv.h"
 #include "resources/kyp/resource.h"
+#include "scopedenv.h"
+#include "testutil.h"
 
 using namespace kyp;
 
@@ -182,8 +180,8 @@ TEST(MainFrame, CustomizeToolbarAndToolsAreSavedUnderTBSettings) {
   ui::QtHost host;
   ui::ScriptedPrompts prompts;
   ui::ScopedPrompts usePrompts(&prompts);
-  const std::vector<int> edited = {ID_FILE_NEW,    ID_FILE_OPEN, ID_FILE_SAVE, 0,
-                                   ID_TEST_WIZARD, ID_BUILD,     0,            ID_FILE_SAVE_AS};
+  const std::vector<int> edited = {ID_FILE_NEW, ID_FILE_OPEN,   ID_FILE_SAVE, 0, ID_TEST_WIZARD, ID_BUILD,
+                                   0,           ID_FILE_SAVE_AS};
   ScopedModalRunner modal([&](QDialog& d) {
     auto& dlg = dynamic_cast<CCustomizeDlg&>(d);
     // Help (the last button) goes, Save As comes; no labels; one more tool.

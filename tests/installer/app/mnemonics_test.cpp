@@ -2,13 +2,13 @@
 // control after it, and the letter is never typed into the field that had the focus; a button or
 // check box whose letter no other control of the page gives is clicked, even when the menu bar or
 // the version bar gives the letter too.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 

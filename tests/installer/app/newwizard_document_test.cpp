@@ -1,11 +1,12 @@
 // The new-project wizard in the program: File > New and start-up post it while the preference
 // asks for it; Cancel, Finish and "stop using this wizard"; the whole path of a new user from
 // File > New over two real folders to a built installer, read back by the installer reader.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
-#include <gtest/gtest.h>
 #include <set>
-#include <unistd.h>
 #include <sstream>
 
 #include "installer/app/app.h"
@@ -39,9 +40,7 @@ class NewWizardDocument : public ::testing::Test {
   void OnWizard(std::function<void(CWizSheet&)> drive) { drive_ = std::move(drive); }
   bool FileNew(CKSBApp& app) { return app.Frame()->Commands().Execute(ID_FILE_NEW); }
   // Types into an edit of the wizard's active page.
-  static void Type(CWizSheet& w, int id, const std::string& text) {
-    w.ActivePage()->Controls().SetText(id, text);
-  }
+  static void Type(CWizSheet& w, int id, const std::string& text) { w.ActivePage()->Controls().SetText(id, text); }
 
   dialogtest::AppReady ready;
   kyptest::ScratchDir dir;
@@ -213,9 +212,10 @@ TEST_F(NewWizardDocument, ANewUserBuildsATwoVersionInstallerThroughTheWizard) {
   ASSERT_TRUE(build->LastBuildSucceeded()) << said;
   EXPECT_EQ(p.versions[0].answers.buildAfterWizard, 0);
   std::string listing;
-  ASSERT_EQ(kyptest::RunReader("installer.py", {dir / "out/setup.exe", "--source", "0=" + dir.str() + "std/",
-                                                "--source", "1=" + dir.str() + "pro/"},
-                               &listing),
+  ASSERT_EQ(kyptest::RunReader(
+                "installer.py",
+                {dir / "out/setup.exe", "--source", "0=" + dir.str() + "std/", "--source", "1=" + dir.str() + "pro/"},
+                &listing),
             0)
       << listing;
   const auto names = EntryNames(listing);

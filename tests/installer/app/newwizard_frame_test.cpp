@@ -1,9 +1,10 @@
 // The new-project wizard's frame: page order and skipping by window kind, the version loop, the
 // title synchronisation, the buttons, Finish and Cancel, and the previews.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 #include "installer/build/testinstaller.h"
 #include "newwizard_testutil.h"

@@ -1,8 +1,9 @@
 // The new-project wizard's look pages: Window (kind, colours, text and the sketch), Background
 // picture and Wizard template.
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QImage>
-#include <gtest/gtest.h>
 
 #include "bitmap_testutil.h"
 #include "blocklisting_testutil.h"
@@ -120,9 +121,8 @@ TEST(NewWizardWindow, TheSketchShowsTheKind) {
 TEST(NewWizardBitmap, SlotsOfThePictureSize) {
   const struct {
     int32_t w, h, slotW, slotH;
-  } cases[] = {{640, 480, 640, 480},      {641, 100, 800, 600},     {1024, 600, 1024, 768},
-               {1100, 700, 1280, 1024},   {1152, 864, 1280, 1024},  {1400, 1050, 1400, 1050},
-               {1600, 1000, 1600, 1200},  {3000, 10, 1600, 1200}};
+  } cases[] = {{640, 480, 640, 480},    {641, 100, 800, 600},     {1024, 600, 1024, 768},   {1100, 700, 1280, 1024},
+               {1152, 864, 1280, 1024}, {1400, 1050, 1400, 1050}, {1600, 1000, 1600, 1200}, {3000, 10, 1600, 1200}};
   for (const auto& c : cases) {
     const PictureSize s = WizardPictureSlot(c.w, c.h);
     EXPECT_EQ(s.width, c.slotW) << c.w << "x" << c.h;

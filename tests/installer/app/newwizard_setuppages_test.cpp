@@ -1,11 +1,12 @@
 // The new-project wizard's last pages: information and licence texts, install directory, icons,
 // finish-page actions, uninstaller, next version and end.
+#include <gtest/gtest.h>
+
 #include <QComboBox>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
-#include <gtest/gtest.h>
 
 #include "answers_testutil.h"
 #include "installer/app/newwizard/setuppages.h"
@@ -72,9 +73,7 @@ class SetupPages : public testing::Test {
 };
 
 TEST_F(SetupPages, InformationAndLicenceTextsAreStoredAsTypedAndPreviewNeedsText) {
-  const struct {
-    int page, group, entry, kind;
-  } pages[] = {{wp::kInfo, 1, 2, 1}, {wp::kLicence, 2, 3, 2}};
+  const struct { int page, group, entry, kind; } pages[] = {{wp::kInfo, 1, 2, 1}, {wp::kLicence, 2, 3, 2}};
   for (const auto& p : pages) {
     SCOPED_TRACE(p.page);
     Show(p.page);
@@ -270,7 +269,8 @@ TEST_F(SetupPages, TypedFullPathsAreTakenAndTheNoteSaysWhyNextIsOff) {
       {wp::kIcons, IDC_NEWWIZ_ICON_FILE, src + "sub/tool.exe", 0, kBack, "程序文件: " + notScanned},
       {wp::kEndOptions, IDC_NEWWIZ_VIEW_DOC, src + "readme.txt", 1, kBack | kNext, ""},
       {wp::kEndOptions, IDC_NEWWIZ_VIEW_DOC, w.dir.str() + "outside/x.exe", 1, kBack, "要查看的文档: " + notInSources},
-      {wp::kEndOptions, IDC_NEWWIZ_RUN_PROGRAM, w.dir.str() + "outside/x.exe", 1, kBack, "要运行的程序: " + notInSources},
+      {wp::kEndOptions, IDC_NEWWIZ_RUN_PROGRAM, w.dir.str() + "outside/x.exe", 1, kBack,
+       "要运行的程序: " + notInSources},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -452,9 +452,10 @@ TEST(NewWizardApply, TheDocumentListsTheAnswersItCouldNotApply) {
   doc.ApplyWizard(wizard);
   EXPECT_EQ(doc.project.versions[0].FindItem("app.exe")->startMenuName, "App");
   ASSERT_EQ(host.host.messages.size(), 1u);
-  EXPECT_EQ(host.host.messages[0].text, "新方案已经创建，但下列向导设置没有应用:\n要查看的文件: " + dir / "src/missing.txt" +
-                                            "（源目录中没有扫描到这个文件）\n要运行的程序: " + dir / "elsewhere/run.exe" +
-                                            "（源目录中没有扫描到这个文件）");
+  EXPECT_EQ(host.host.messages[0].text,
+            "新方案已经创建，但下列向导设置没有应用:\n要查看的文件: " + dir / "src/missing.txt" +
+                "（源目录中没有扫描到这个文件）\n要运行的程序: " + dir / "elsewhere/run.exe" +
+                "（源目录中没有扫描到这个文件）");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The new-project wizard's first pages: Welcome, Source folder, Title and language, Version name.
-#include <QComboBox>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <QComboBox>
 
 #include "newwizard_testutil.h"
 #include "platform/resources.h"

@@ -1,14 +1,14 @@
 // Text typed into a row whose in-place editor is still open belongs to the document: Ctrl+S saves
 // it and clears the modified mark, closing the window asks the save question about it, and a
 // build takes it. Each of the project's in-place lists, driven in the program's window.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
-#include <functional>
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "dialogs_testutil.h"

@@ -1,7 +1,8 @@
 #include "installer/app/pathvarmenu.h"
 
-#include <QMenu>
 #include <gtest/gtest.h>
+
+#include <QMenu>
 
 #include "dialogs_testutil.h"
 #include "platform/ui/dialogmanager.h"
@@ -23,15 +24,29 @@ TEST(PathVariables, TableAndGaps) {
   EXPECT_EQ(GetPathVariable(5028), "#Day#");
   EXPECT_EQ(GetPathVariable(5008), "#Date#");
   EXPECT_EQ(PathVariableLabel(5008), PathVariableLabel(5028));
-  const std::pair<int, const char*> labels[] = {
-      {5000, "Windows 目录(&W)"}, {5001, "System 目录(&S)"}, {5002, "Programs Files 目录(&P)"},
-      {5003, "安装目录(&I)"}, {5004, "原始目录(&R)"}, {5008, "当前日期(&D)"}, {5009, "开始菜单根部(&R)"},
-      {5010, "开始菜单(&S)"}, {5014, "Common Files 目录(&C)"}, {5015, "My Documents 目录(&Y)"},
-      {5016, "Application Data 目录(A)"}, {5017, "临时目录(&T)"},
-      {5018, "Local Settings / Application Data 目录(&L)"}, {5019, "All Users / Application Data 目录(&A)"},
-      {5020, "当前用户目录(&C)"}, {5021, "所有用户目录(&A)"}, {5022, "快速启动栏(&Q)"},
-      {5023, "All Users / Documents 目录(&A)"}, {5024, "Desktop 目录(&D)"},
-      {5025, "All Users / Desktop 目录(&A)"}, {5026, "当前年份(&Y)"}, {5027, "当前月份(&M)"}, {5028, "当前日期(&D)"}};
+  const std::pair<int, const char*> labels[] = {{5000, "Windows 目录(&W)"},
+                                                {5001, "System 目录(&S)"},
+                                                {5002, "Programs Files 目录(&P)"},
+                                                {5003, "安装目录(&I)"},
+                                                {5004, "原始目录(&R)"},
+                                                {5008, "当前日期(&D)"},
+                                                {5009, "开始菜单根部(&R)"},
+                                                {5010, "开始菜单(&S)"},
+                                                {5014, "Common Files 目录(&C)"},
+                                                {5015, "My Documents 目录(&Y)"},
+                                                {5016, "Application Data 目录(A)"},
+                                                {5017, "临时目录(&T)"},
+                                                {5018, "Local Settings / Application Data 目录(&L)"},
+                                                {5019, "All Users / Application Data 目录(&A)"},
+                                                {5020, "当前用户目录(&C)"},
+                                                {5021, "所有用户目录(&A)"},
+                                                {5022, "快速启动栏(&Q)"},
+                                                {5023, "All Users / Documents 目录(&A)"},
+                                                {5024, "Desktop 目录(&D)"},
+                                                {5025, "All Users / Desktop 目录(&A)"},
+                                                {5026, "当前年份(&Y)"},
+                                                {5027, "当前月份(&M)"},
+                                                {5028, "当前日期(&D)"}};
   for (const auto& [id, label] : labels) EXPECT_EQ(PathVariableLabel(id), label) << id;
   // A popup shows each item with the table's label.
   for (int popup = kPopupFolders; popup <= kPopupPaths; ++popup)
@@ -138,7 +153,7 @@ TEST(PathVariables, ButtonsAppendToTheirOwnField) {
   dlg.Click(IDC_OPTIONS_DIR_VARS);
   EXPECT_EQ(dlg.Controls().GetText(IDC_OPTIONS_INSTALL_DIR), "C:\\Apps#Windows##Desktop#");
   EXPECT_EQ(dlg.changes[IDC_OPTIONS_INSTALL_DIR], 2);  // the editor's change processing ran for each
-  dlg.Click(IDC_OPTIONS_REQUIRED_VARS);  // the other button now targets its own field
+  dlg.Click(IDC_OPTIONS_REQUIRED_VARS);                // the other button now targets its own field
   EXPECT_EQ(dlg.Controls().GetText(IDC_OPTIONS_REQUIRED_FILE), "#InstallDir#");
   EXPECT_EQ(dlg.buttons.Target(), 1);
   dlg.Click(IDC_OPTIONS_REQUIRED_VARS);  // the menu closed without a choice: nothing changes

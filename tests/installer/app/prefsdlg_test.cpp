@@ -1,8 +1,9 @@
 #include "installer/app/prefsdlg.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "dialogs_testutil.h"
 #include "platform/ui/help.h"

@@ -1,15 +1,14 @@
 // The installer builder in its shell: the recent files of the File menu reopen their projects
 // when clicked, and saving over a project that another window saved since asks first.
-#include <optional>
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <optional>
 
-#include "scopedenv.h"
 #include "dialogs_testutil.h"
 #include "installer/app/app.h"
 #include "installer/app/document.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
 #include "resources/shared_ids.h"
+#include "scopedenv.h"
 #include "testutil.h"
 
 using namespace kyp;

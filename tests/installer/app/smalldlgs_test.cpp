@@ -1,14 +1,15 @@
 #include "installer/app/smalldlgs.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "dialogs_testutil.h"
 #include "resources/kyp/resource.h"

@@ -1,9 +1,10 @@
 // A new project's wizard pages and texts edited on the Wizard texts page, saved, reopened and
 // built: the independent reader finds the page order, the hidden pages and the texts in the
 // installer's version header.
+#include <gtest/gtest.h>
+
 #include <QToolButton>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include "answers_testutil.h"
 #include "blocklisting_testutil.h"
@@ -84,17 +85,17 @@ TEST(TextsPageEndToEnd, EditedPagesAndTextsReachTheInstaller) {
   engine->Build(doc.project, nullptr);
   ASSERT_TRUE(engine->Succeeded());
   std::string listing;
-  ASSERT_EQ(kyptest::RunReader("installer.py", {"--quiet", "--pages", dir / "setup.exe", "--source",
-                                                "0=" + dir.str() + "src"},
-                               &listing),
-            0)
+  ASSERT_EQ(
+      kyptest::RunReader("installer.py",
+                         {"--quiet", "--pages", dir / "setup.exe", "--source", "0=" + dir.str() + "src"}, &listing),
+      0)
       << listing;
   ASSERT_EQ(kyptest::RunReader("installer_blocks.py", {dir / "setup.exe"}, &listing), 0) << listing;
   const std::string header = dialogtest::BlockLine(listing, 0x143E);
   // One version: no version choice; the confirmation page (4) hidden.
-  for (const char* want : {R"("page_sequence": [0, 2, 1, 3, 5, 6])", R"("page_hide_mask": 536870928)",
-                           R"("title": "Kestrel")", R"("欢迎使用 Kestrel\n安装程序")", R"("请先阅读")",
-                           R"("许可协议\n第二段")"})
+  for (const char* want :
+       {R"("page_sequence": [0, 2, 1, 3, 5, 6])", R"("page_hide_mask": 536870928)", R"("title": "Kestrel")",
+        R"("欢迎使用 Kestrel\n安装程序")", R"("请先阅读")", R"("许可协议\n第二段")"})
     EXPECT_NE(header.find(want), std::string::npos) << want << "\n" << header;
 }
 

@@ -3,13 +3,14 @@
 // editor, and the default and language texts of the templates folder.
 #include "installer/app/textspage.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include "answers_testutil.h"
 #include "common/fileutil.h"
@@ -116,8 +117,8 @@ TEST(TextsPageOrder, EnablesByPageKind) {
     bool hidden;
     bool hide, preview;
   } rows[] = {
-      {-1, false, false, false}, {0, false, true, true},  {0, true, true, false},  {1, true, true, false},
-      {2, false, false, true},   {2, true, false, true},  {3, false, true, true},  {6, true, true, false},
+      {-1, false, false, false}, {0, false, true, true},   {0, true, true, false},   {1, true, true, false},
+      {2, false, false, true},   {2, true, false, true},   {3, false, true, true},   {6, true, true, false},
       {7, false, false, false},  {8, false, false, false}, {9, false, false, false}, {10, false, false, true},
       {11, true, false, true},
   };
@@ -131,7 +132,7 @@ TEST(TextsPageOrder, EnablesByPageKind) {
 TEST_F(TextsPage, MovesExchangeStoredEntries) {
   ShowActive();
   EXPECT_EQ(PageRows(), (std::vector<std::string>{"介绍", "信息", "选择要安装的版本", "许可", "目录", "确认", "进度",
-                                                 "结束", "杂项文字", "按钮"}));
+                                                  "结束", "杂项文字", "按钮"}));
   ClickPage(3);  // the licence moves up twice
   EXPECT_EQ(page->GetSelectedPageType(), 2);
   EXPECT_TRUE(Enabled(ui::EditListBox::kUp));
@@ -210,8 +211,12 @@ TEST_F(TextsPage, TextsShowAndStoreTheirForms) {
     const char* stored;
     const char* shown;
   } rows[] = {
-      {"x\\ny", "x\ny", "x\\ny"}, {"<空>", "", "<空>"}, {"   ", "", "<空>"}, {"", "", "<空>"},
-      {"c:\\temp\\x", "c:\\temp\\x", "c:\\temp\\x"}, {"欢迎使用 #title", "欢迎使用 #title", "欢迎使用 #title"},
+      {"x\\ny", "x\ny", "x\\ny"},
+      {"<空>", "", "<空>"},
+      {"   ", "", "<空>"},
+      {"", "", "<空>"},
+      {"c:\\temp\\x", "c:\\temp\\x", "c:\\temp\\x"},
+      {"欢迎使用 #title", "欢迎使用 #title", "欢迎使用 #title"},
   };
   for (const auto& r : rows) {
     doc.SetModifiedFlag(false);

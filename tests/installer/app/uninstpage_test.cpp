@@ -1,12 +1,13 @@
 #include "installer/app/uninstpage.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include "common/fileutil.h"
 #include "dialogs_testutil.h"
@@ -208,9 +209,8 @@ TEST_F(UninstallerPage, RegistryKeys) {
   ui::ScopedPrompts useReal(&real);
   const QPoint below(RowCenter(list, 0) + QPoint(0, 60));
   ASSERT_TRUE(kyptest::RightClickMenu(list->viewport(), below, [](QMenu* menu) {
-    EXPECT_EQ(kyptest::MenuEntries(menu), (std::map<std::string, bool>{{"添加(&A)", true},
-                                                                   {"编辑(&E)", false},
-                                                                   {"删除(&R)", false}}));
+    EXPECT_EQ(kyptest::MenuEntries(menu),
+              (std::map<std::string, bool>{{"添加(&A)", true}, {"编辑(&E)", false}, {"删除(&R)", false}}));
     QTest::keyClick(menu, Qt::Key_A);
   }));
   ASSERT_TRUE(kyptest::TypeIntoEditorAndEnd("K6", Qt::Key_Return));

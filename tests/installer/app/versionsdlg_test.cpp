@@ -1,10 +1,11 @@
 #include "installer/app/versionsdlg.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "dialogs_testutil.h"
 #include "platform/host.h"
@@ -63,15 +64,30 @@ TEST(VersionsDialog, ModelOperations) {
     const char* after;
     int currentAfter;
   } cases[] = {
-      {"add copies the current version", {"A", "B"}, 1, [](CVersionsDlg& d) { EXPECT_TRUE(d.OnAdd(2, "Lite")); }, "A,B,Lite", 1},
+      {"add copies the current version",
+       {"A", "B"},
+       1,
+       [](CVersionsDlg& d) { EXPECT_TRUE(d.OnAdd(2, "Lite")); },
+       "A,B,Lite",
+       1},
       {"add an empty entry", {"A", "B"}, 0, [](CVersionsDlg& d) { EXPECT_FALSE(d.OnAdd(2, "")); }, "A,B", 0},
       {"rename trims", {"A", "B"}, 0, [](CVersionsDlg& d) { d.OnRename(1, "  Pro "); }, "A,Pro", 0},
       {"rename to blanks deletes", {"A", "B", "C"}, 0, [](CVersionsDlg& d) { d.OnRename(1, "   "); }, "A,C", 0},
       {"rename the only version to blanks", {"A"}, 0, [](CVersionsDlg& d) { d.OnRename(0, "  "); }, "A", 0},
       {"delete the last while 0 is current", {"A", "B", "C"}, 0, [](CVersionsDlg& d) { d.OnRemove(2); }, "A,B", 1},
       {"delete the last while it is current", {"A", "B", "C"}, 2, [](CVersionsDlg& d) { d.OnRemove(2); }, "A,B", 1},
-      {"delete the first keeps the current version", {"A", "B", "C"}, 2, [](CVersionsDlg& d) { d.OnRemove(0); }, "B,C", 1},
-      {"delete the middle keeps the current version", {"A", "B", "C"}, 2, [](CVersionsDlg& d) { d.OnRemove(1); }, "A,C", 1},
+      {"delete the first keeps the current version",
+       {"A", "B", "C"},
+       2,
+       [](CVersionsDlg& d) { d.OnRemove(0); },
+       "B,C",
+       1},
+      {"delete the middle keeps the current version",
+       {"A", "B", "C"},
+       2,
+       [](CVersionsDlg& d) { d.OnRemove(1); },
+       "A,C",
+       1},
       {"delete the current middle one", {"A", "B", "C"}, 1, [](CVersionsDlg& d) { d.OnRemove(1); }, "A,C", 1},
       {"delete the current first one", {"A", "B", "C"}, 0, [](CVersionsDlg& d) { d.OnRemove(0); }, "B,C", 0},
       {"delete before a current first", {"A", "B", "C"}, 0, [](CVersionsDlg& d) { d.OnRemove(1); }, "A,C", 0},

@@ -14,8 +14,8 @@
 #include "installer/model/project.h"
 #include "platform/host.h"
 #include "platform/ui/prompts.h"
-#include "tests/installer/build/stubtest.h"
 #include "resources/kyp/resource.h"
+#include "tests/installer/build/stubtest.h"
 
 namespace kyp {
 namespace {
@@ -105,7 +105,7 @@ TEST(WindowPageEndToEnd, TheWindowReachesTheInstaller) {
   EXPECT_EQ(p.wizTemplate.pages[0].leftBitmap, dir / "pics/left.bmp");
   EXPECT_EQ(p.wizTemplate.pages[6].leftBitmap, dir / "pics/left.bmp");
   EXPECT_EQ(p.pictures, (CBkdBitmapArray{CBkdBitmap(dir / "pics/bg1024.bmp", 1024, 768),
-                                          CBkdBitmap(dir / "pics/bg800.bmp", 800, 600)}));
+                                         CBkdBitmap(dir / "pics/bg800.bmp", 800, 600)}));
 
   HeadlessHost host;
   ScopedHost useHost{&host};
@@ -120,10 +120,9 @@ TEST(WindowPageEndToEnd, TheWindowReachesTheInstaller) {
 
   // Global header: full screen, maximised (default) with a caption, gradient, stretched.
   const std::string global = BlockLine(listing, 0x1435);
-  for (const char* want :
-       {R"("window_kind": 1)", R"("full_screen": true)", R"("maximised": true)", R"("caption": true)",
-        R"("gradient": true)", R"("stretch": true)", R"("tile": false)", R"("silent": false)",
-        R"("background_color": 8405024)", R"("background_color2": 1056816)"})
+  for (const char* want : {R"("window_kind": 1)", R"("full_screen": true)", R"("maximised": true)",
+                           R"("caption": true)", R"("gradient": true)", R"("stretch": true)", R"("tile": false)",
+                           R"("silent": false)", R"("background_color": 8405024)", R"("background_color2": 1056816)"})
     EXPECT_NE(global.find(want), std::string::npos) << want << "\n" << global;
   EXPECT_NE(BlockLine(listing, 0x1438).find(R"("text": "Kestrel\n安装程序")"), std::string::npos)
       << BlockLine(listing, 0x1438);

@@ -1,9 +1,10 @@
 #include "installer/app/windowpage.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include "answers_testutil.h"
 #include "bitmap_testutil.h"
@@ -90,8 +91,10 @@ TEST(CommonBitmap, ReplacingTheSharedBitmap) {
       SCOPED_TRACE(c.from + " -> " + c.to + (top ? " (top row)" : " (left column)"));
       CPageLayoutArray pages = Layouts(areas, top);
       SetCommonBitmap(pages, top, c.from, c.to);
-      for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(top ? pages[i].topBitmap : pages[i].leftBitmap, c.after[i]) << i;
-      for (size_t i = c.after.size(); i < pages.size(); ++i) EXPECT_EQ(top ? pages[i].topBitmap : pages[i].leftBitmap, "");
+      for (size_t i = 0; i < c.after.size(); ++i)
+        EXPECT_EQ(top ? pages[i].topBitmap : pages[i].leftBitmap, c.after[i]) << i;
+      for (size_t i = c.after.size(); i < pages.size(); ++i)
+        EXPECT_EQ(top ? pages[i].topBitmap : pages[i].leftBitmap, "");
     }
   }
 }
@@ -134,9 +137,8 @@ TEST(PictureFile, ResolutionProposedFromTheWidth) {
   const struct {
     int32_t width;
     int32_t w, h;
-  } cases[] = {{1, 640, 480},      {640, 640, 480},     {641, 800, 600},     {1024, 1024, 768},
-               {1100, 1152, 864},  {1152, 1152, 864},   {1280, 1280, 1024},  {1400, 1400, 1050},
-               {1401, 1600, 1200}, {5000, 1600, 1200}};
+  } cases[] = {{1, 640, 480},     {640, 640, 480},    {641, 800, 600},    {1024, 1024, 768},  {1100, 1152, 864},
+               {1152, 1152, 864}, {1280, 1280, 1024}, {1400, 1400, 1050}, {1401, 1600, 1200}, {5000, 1600, 1200}};
   for (const auto& c : cases) {
     const PictureSize s = ResolutionForWidth(c.width);
     EXPECT_EQ(s.width, c.w) << c.width;
@@ -239,7 +241,8 @@ TEST_F(WindowPage, EnableStatesFollowTheWindowKind) {
   const struct {
     int kind;
     bool fullScreen, silent;
-  } kinds[] = {{windowkind::kFullScreen, true, false}, {windowkind::kSmall, false, false}, {windowkind::kNone, false, true}};
+  } kinds[] = {
+      {windowkind::kFullScreen, true, false}, {windowkind::kSmall, false, false}, {windowkind::kNone, false, true}};
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.kind);
     SetKind(k.kind);

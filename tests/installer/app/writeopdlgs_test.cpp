@@ -1,13 +1,14 @@
 #include "installer/app/writeopdlgs.h"
-#include "installer/app/filespage.h"
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <algorithm>
-#include <gtest/gtest.h>
 #include <random>
 
 #include "dialogs_testutil.h"
+#include "installer/app/filespage.h"
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/ui/prompts.h"
@@ -21,12 +22,27 @@ TEST(WriteOpEditors, PositionValidity) {
     int kind;
     bool valid;
   } rows[] = {
-      {"0", 0, true},          {"0x", 0, false},        {" 0x1f ", 0, true},      {"0X8000", 0, true},
-      {"32768", 0, true},      {"", 0, false},          {"   ", 0, false},        {"12a", 0, false},
-      {"-5", 0, false},        {"0x1g", 0, false},      {"１２", 0, false},       {"0x41,\"BCD\"", 0, false},
-      {"0x41,\"BCD\",69,'FGH'", 1, true},               {" 0x41 ", 1, true},      {"0x41，“BCD”", 1, false},
-      {"“BCD”", 1, false},     {"", 1, false},          {"0x41,,0x42", 1, false},      {"\"\"", 1, false},
-      {"256", 1, true} /* bytes wrap, as the build writes them */,       {"\"中文\"", 1, true},
+      {"0", 0, true},
+      {"0x", 0, false},
+      {" 0x1f ", 0, true},
+      {"0X8000", 0, true},
+      {"32768", 0, true},
+      {"", 0, false},
+      {"   ", 0, false},
+      {"12a", 0, false},
+      {"-5", 0, false},
+      {"0x1g", 0, false},
+      {"１２", 0, false},
+      {"0x41,\"BCD\"", 0, false},
+      {"0x41,\"BCD\",69,'FGH'", 1, true},
+      {" 0x41 ", 1, true},
+      {"0x41，“BCD”", 1, false},
+      {"“BCD”", 1, false},
+      {"", 1, false},
+      {"0x41,,0x42", 1, false},
+      {"\"\"", 1, false},
+      {"256", 1, true} /* bytes wrap, as the build writes them */,
+      {"\"中文\"", 1, true},
   };
   for (const Row& r : rows) EXPECT_EQ(IsValidPosition(r.text, r.kind), r.valid) << r.text << " kind " << r.kind;
 }

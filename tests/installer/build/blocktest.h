@@ -64,8 +64,7 @@ inline std::vector<Block> ReadBlocks(const std::vector<uint8_t>& data, size_t of
       kyp::CMemFile in(stored.data() + 4, stored.size() - 4);
       kyp::CMemFile out;
       uint64_t size = 0;
-      EXPECT_EQ(kyp::DecompressTagged(&out, in, static_cast<int64_t>(stored.size() - 4), &size),
-                kyp::kCompressOk);
+      EXPECT_EQ(kyp::DecompressTagged(&out, in, static_cast<int64_t>(stored.size() - 4), &size), kyp::kCompressOk);
       EXPECT_EQ(out.data().size(), U32(stored, 0));
       b.body = out.data();
     } else {

@@ -19,14 +19,16 @@ namespace {
 namespace fs = std::filesystem;
 
 uint16_t U16(const std::vector<uint8_t>& b, size_t p) { return static_cast<uint16_t>(b[p] | (b[p + 1] << 8)); }
-uint32_t U32(const std::vector<uint8_t>& b, size_t p) { return U16(b, p) | (static_cast<uint32_t>(U16(b, p + 2)) << 16); }
+uint32_t U32(const std::vector<uint8_t>& b, size_t p) {
+  return U16(b, p) | (static_cast<uint32_t>(U16(b, p + 2)) << 16);
+}
 
 TEST(FileEntry, RecordLayoutAndStringRules) {
   CFileTable table;
   FileEntry e;
   e.name = "sub\\说明.txt";
   e.startMenuFolder = "#title";
-  e.startMenuName = "";           // no start-menu icon: folder, args, icon file and index dropped
+  e.startMenuName = "";  // no start-menu icon: folder, args, icon file and index dropped
   e.startMenuArgs = "dropped";
   e.iconFile = "dropped.ico";
   e.iconIndex = 4;
@@ -118,7 +120,8 @@ TEST(FileFacts, FilesDifferAndTimes) {
   uint64_t written = 0;
   for (int k = 7; k >= 0; --k) written = (written << 8) | times[16 + k];
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const uint64_t nowTicks = (std::chrono::duration_cast<std::chrono::seconds>(now).count() + 11644473600ULL) * 10000000ULL;
+  const uint64_t nowTicks =
+      (std::chrono::duration_cast<std::chrono::seconds>(now).count() + 11644473600ULL) * 10000000ULL;
   EXPECT_LE(written, nowTicks + 20000000ULL);
   EXPECT_GE(written, nowTicks - 600ULL * 10000000ULL);
   EXPECT_FALSE(GetFileTimes(dir / "missing", times));

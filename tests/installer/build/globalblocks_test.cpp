@@ -183,10 +183,8 @@ TEST_F(GlobalBlocks, DownloadAddress) {
     project.downloadFolder = c.folder;
     EXPECT_EQ(DownloadAddress(project), c.written ? c.written : "") << c.url;
     const std::vector<uint8_t> h = Header();
-    if (c.written)
-      EXPECT_EQ(Sz(h, U32(h, 112)), c.written);
-    else
-      EXPECT_EQ(U32(h, 112), 0u) << c.url;
+    if (c.written) EXPECT_EQ(Sz(h, U32(h, 112)), c.written);
+    else EXPECT_EQ(U32(h, 112), 0u) << c.url;
   }
 }
 
@@ -261,7 +259,7 @@ TEST_F(GlobalBlocks, BlockSequencePerWindowKind) {
   project.backgroundFont.ToBytes(font);
   EXPECT_EQ(std::vector<uint8_t>(style.begin() + 12, style.end()), std::vector<uint8_t>(font, font + 60));
   EXPECT_EQ(blocks[3].body, std::vector<uint8_t>({2, 0, 0, 0, 0x20, 3, 0, 0, 0x58, 2, 0, 0,  //
-                                                   0, 4, 0, 0, 0, 3, 0, 0}));
+                                                  0, 4, 0, 0, 0,    3, 0, 0}));
   EXPECT_EQ(blocks[4].body, Bytes(Bmp(8, 6)));
 
   project.windowFlags = 0;
@@ -388,24 +386,22 @@ TEST_F(GlobalBlocks, ReaderRefusesDamagedPayloads) {
   struct Case {
     uint16_t id;
     const std::vector<uint8_t>* payload;
-    size_t at;           // byte changed
-    int delta;           // added to it; 0: the payload is cut by one byte instead
+    size_t at;  // byte changed
+    int delta;  // added to it; 0: the payload is cut by one byte instead
   };
   const Case cases[] = {
-      {blk::kGlobal, &global, 108, 1},                      // required file's offset
-      {blk::kGlobal, &global, 120, 1},                      // reserved byte
-      {blk::kGlobal, &global, 126, 4},                      // page record of kind 0
-      {blk::kVersionHeader, &version, 86 + 4 * 3, 2},       // text group 3
-      {blk::kVersionHeader, &version, 68 + 5, 1},           // page sequence padding
-      {blk::kVersionHeader, &version, 0, 0},                // last text unterminated
-      {blk::kUninstallSettings, &uninstall, 0, 0},          // other files without the last zero
+      {blk::kGlobal, &global, 108, 1},                 // required file's offset
+      {blk::kGlobal, &global, 120, 1},                 // reserved byte
+      {blk::kGlobal, &global, 126, 4},                 // page record of kind 0
+      {blk::kVersionHeader, &version, 86 + 4 * 3, 2},  // text group 3
+      {blk::kVersionHeader, &version, 68 + 5, 1},      // page sequence padding
+      {blk::kVersionHeader, &version, 0, 0},           // last text unterminated
+      {blk::kUninstallSettings, &uninstall, 0, 0},     // other files without the last zero
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = *c.payload;
-    if (c.delta)
-      bad.at(c.at) = static_cast<uint8_t>(bad[c.at] + c.delta);
-    else
-      bad.pop_back();
+    if (c.delta) bad.at(c.at) = static_cast<uint8_t>(bad[c.at] + c.delta);
+    else bad.pop_back();
     CMemFile out;
     CBlockWriter writer(out);
     writer.WriteBlock(c.id, bad.data(), static_cast<uint32_t>(bad.size()));

@@ -13,9 +13,9 @@
 
 #include "buildtest.h"
 #include "common/fileutil.h"
-#include "installer/build/stubprep.h"
 #include "installer/build/filedata.h"
 #include "installer/build/spanning.h"
+#include "installer/build/stubprep.h"
 #include "platform/archive.h"
 #include "platform/drives.h"
 #include "platform/text.h"
@@ -46,7 +46,7 @@ TEST_F(SetupBuild, ProgressCallbackScalesIntoTheRangeAndPumpsOnlyOnChange) {
     const char* text;
   } cases[] = {
       {1000, 3000, 400, 100, 1500, "15.00 %"},  {1000, 3000, 400, 400, 3000, "30.00 %"},
-      {0, 10000, 3, 1, 3333, "33.33 %"},         {0, 10000, 10000, 507, 507, "05.07 %"},
+      {0, 10000, 3, 1, 3333, "33.33 %"},        {0, 10000, 10000, 507, 507, "05.07 %"},
       {2500, 9000, 0, 77, 2500, "25.00 %"},      // an empty file stays at the range's start
       {9000, 10000, 10, 25, 10000, "100.00 %"},  // never past the end of the bar
   };
@@ -218,7 +218,8 @@ TEST_F(SetupBuild, EqualSizedFilesAreStoredApartUnlessTheirBytesMatch) {
   for (int k = 0; k < kFiles; ++k) offsets.insert(r.Find(0, "f" + std::to_string(k) + ".bin")["offset"]);
   EXPECT_EQ(offsets.size(), static_cast<size_t>(kFiles));
   for (int k : {0, 150, 299}) {
-    auto copy = r.Find(0, "zcopy\\c" + std::to_string(k) + ".bin"), original = r.Find(0, "f" + std::to_string(k) + ".bin");
+    auto copy = r.Find(0, "zcopy\\c" + std::to_string(k) + ".bin"),
+         original = r.Find(0, "f" + std::to_string(k) + ".bin");
     EXPECT_EQ(copy["offset"], original["offset"]) << k;
     EXPECT_EQ(copy["ref"], "0/" + original["n"]) << k;
   }
@@ -403,7 +404,8 @@ TEST_F(SetupBuild, DownloadPackagesReplaceOnlyTheOldPackages) {
   EXPECT_EQ(std::to_string(std::get<2>(rows.SizesOf("big.dat"))), big["stored"]);
   EXPECT_EQ(fs::file_size(dir / ("web/" + big["offset"] + ".bin")), std::stoul(big["stored"]));
   EXPECT_TRUE(rows.Has(Row(1152, 4)));
-  for (const char* kept : {"readme.bin", "12a.bin", ".bin", "9.bin"}) EXPECT_TRUE(Exists(dir / ("web/" + std::string(kept)))) << kept;
+  for (const char* kept : {"readme.bin", "12a.bin", ".bin", "9.bin"})
+    EXPECT_TRUE(Exists(dir / ("web/" + std::string(kept)))) << kept;
 }
 
 TEST_F(SetupBuild, RefusedOrCancelledBuildKeepsThePreviousPackages) {
@@ -461,9 +463,8 @@ TEST_F(SetupBuild, EarlierFilesSurviveABuildThatDoesNotComplete) {
        }},
   };
   const std::map<std::string, std::string> earlier = {
-      {"out/setup.exe", "earlier installer"}, {"out/setup.D01", "earlier part 1"},
-      {"out/setup.D02", "earlier part 2"},    {"web/1.bin", "earlier package 1"},
-      {"web/2.bin", "earlier package 2"},
+      {"out/setup.exe", "earlier installer"}, {"out/setup.D01", "earlier part 1"}, {"out/setup.D02", "earlier part 2"},
+      {"web/1.bin", "earlier package 1"},     {"web/2.bin", "earlier package 2"},
   };
   auto folderContent = [this] {
     std::map<std::string, std::string> content;
@@ -530,7 +531,7 @@ TEST_F(SetupBuild, PartSizeSplitsTheDataIntoNumberedParts) {
   AddVersion({"src"});
   fs::create_directories(dir / "out.d");
   project.outputPath = dir / "out.d/setup";  // no extension in the file name; a dot in the folder
-  project.partSize = 40;                       // KB
+  project.partSize = 40;                     // KB
   Put("src", "a.bin", RandomBytes(70000, 5));
   Put("src", "b.bin", RandomBytes(50000, 6));
   Scan();
@@ -805,7 +806,6 @@ TEST_F(SetupBuild, UninstallerHeadsEachVersionsTable) {
   EXPECT_TRUE(rows.Has(Row(1152, 2)));  // the uninstaller and a.txt
 }
 
-
 // Failures after validation: each shows one error message naming what went wrong, sends no
 // summary, and leaves neither an output nor temporary files behind.
 TEST_F(SetupBuild, FailuresAreShownAndLeaveNoOutput) {
@@ -814,8 +814,8 @@ TEST_F(SetupBuild, FailuresAreShownAndLeaveNoOutput) {
     std::function<void()> arrange;
     std::string inMessage;
   } cases[] = {
-      {"setup stub missing",
-       [] { ResourceRegistry::Instance().Remove(Program::Kyp, rt::RcData, kSetupStubResource); }, "500"},
+      {"setup stub missing", [] { ResourceRegistry::Instance().Remove(Program::Kyp, rt::RcData, kSetupStubResource); },
+       "500"},
       {"source removed after the scan", [this] { fs::remove(Folder("src") + "b.txt"); }, "b.txt"},
   };
   for (const auto& c : cases) {

@@ -74,12 +74,13 @@ TEST(DependencyOrder, EveryLibraryAfterWhatItNeeds) {
   } cases[] = {
       // One exchange pass leaves b ahead of c here.
       {"chain", {{"a.exe", "b.dll"}, {"b.dll", "c.dll"}, {"c.dll", "d.dll"}}, {"d.dll", "c.dll", "b.dll"}},
-      {"chain listed backwards", {{"c.dll", "d.dll"}, {"b.dll", "c.dll"}, {"a.exe", "b.dll"}}, {"d.dll", "c.dll", "b.dll"}},
-      {"long chain",
-       {{"a", "b"}, {"b", "c"}, {"c", "d"}, {"d", "e"}, {"e", "f"}},
-       {"f", "e", "d", "c", "b"}},
+      {"chain listed backwards",
+       {{"c.dll", "d.dll"}, {"b.dll", "c.dll"}, {"a.exe", "b.dll"}},
+       {"d.dll", "c.dll", "b.dll"}},
+      {"long chain", {{"a", "b"}, {"b", "c"}, {"c", "d"}, {"d", "e"}, {"e", "f"}}, {"f", "e", "d", "c", "b"}},
       // Orders a single pass already gets right stay exactly as they are.
-      {"diamond", {{"top.exe", "left.dll", "right.dll"}, {"left.dll", "base.dll"}, {"right.dll", "base.dll"}},
+      {"diamond",
+       {{"top.exe", "left.dll", "right.dll"}, {"left.dll", "base.dll"}, {"right.dll", "base.dll"}},
        {"base.dll", "left.dll", "right.dll"}},
       {"independent", {{"x.exe", "p.dll", "q.dll"}, {"y.exe", "r.dll"}}, {"p.dll", "q.dll", "r.dll"}},
       {"runtime names stay first", {{"app.exe", "mylib.dll"}, {"mylib.dll", "mfc42.dll"}}, {"mylib.dll"}},
@@ -102,7 +103,8 @@ TEST(DependencyOrder, EveryLibraryAfterWhatItNeeds) {
 TEST(DependencyOrder, PlacementMovesNamedFilesToTheFront) {
   std::vector<std::string> files = {"readme.txt", "app.exe", "sub\\MyLib.dll", "lib\\mfc42.dll", "other.dll"};
   PlaceInOrder(files, DependencyOrder({{"app.exe", "mylib.dll"}, {"mylib.dll", "mfc42.dll"}}));
-  EXPECT_EQ(files, (std::vector<std::string>{"lib\\mfc42.dll", "sub\\MyLib.dll", "app.exe", "readme.txt", "other.dll"}));
+  EXPECT_EQ(files,
+            (std::vector<std::string>{"lib\\mfc42.dll", "sub\\MyLib.dll", "app.exe", "readme.txt", "other.dll"}));
 
   // A name must match a whole file name: "xmylib.dll" is not "mylib.dll".
   files = {"xmylib.dll", "a.exe"};
@@ -115,9 +117,9 @@ TEST(SourceCollection, ImportsMatchObjdump) {
     std::string path;
     bool x64;
   } fixtures[] = {
-      {ChainFixture("ch_a.exe"), false}, {ChainFixture("ch_b.dll"), false}, {ChainFixture("ch_c.dll"), false},
+      {ChainFixture("ch_a.exe"), false}, {ChainFixture("ch_b.dll"), false},   {ChainFixture("ch_c.dll"), false},
       {ChainFixture("ch_d.dll"), false}, {ChainFixture("w64_top.dll"), true}, {ChainFixture("w64_base.dll"), true},
-      {PeFixture("dia_top.exe"), false}, {PeFixture("dia_left.dll"), false}, {PeFixture("cyc_x.dll"), false},
+      {PeFixture("dia_top.exe"), false}, {PeFixture("dia_left.dll"), false},  {PeFixture("cyc_x.dll"), false},
       {PeFixture("cyc_y.dll"), false},
   };
   for (const auto& f : fixtures) {
@@ -158,12 +160,12 @@ void ExpectImportOrder(const std::vector<std::string>& files, const kyptest::Scr
 TEST(SourceCollection, ChainDiamondCycleAnd64BitInImportOrder) {
   kyptest::ScratchDir dir;
   const std::vector<std::pair<std::string, std::string>> copies = {
-      {ChainFixture("ch_a.exe"), "ch_a.exe"},       {ChainFixture("ch_b.dll"), "ch_b.dll"},
-      {ChainFixture("ch_c.dll"), "ch_c.dll"},       {ChainFixture("ch_d.dll"), "ch_d.dll"},
-      {ChainFixture("w64_top.dll"), "w64_top.dll"}, {ChainFixture("w64_base.dll"), "w64_base.dll"},
-      {PeFixture("dia_top.exe"), "dia_top.exe"},    {PeFixture("dia_left.dll"), "dia_left.dll"},
+      {ChainFixture("ch_a.exe"), "ch_a.exe"},        {ChainFixture("ch_b.dll"), "ch_b.dll"},
+      {ChainFixture("ch_c.dll"), "ch_c.dll"},        {ChainFixture("ch_d.dll"), "ch_d.dll"},
+      {ChainFixture("w64_top.dll"), "w64_top.dll"},  {ChainFixture("w64_base.dll"), "w64_base.dll"},
+      {PeFixture("dia_top.exe"), "dia_top.exe"},     {PeFixture("dia_left.dll"), "dia_left.dll"},
       {PeFixture("dia_right.dll"), "dia_right.dll"}, {PeFixture("dia_base.dll"), "dia_base.dll"},
-      {PeFixture("cyc_x.dll"), "cyc_x.dll"},        {PeFixture("cyc_y.dll"), "cyc_y.dll"},
+      {PeFixture("cyc_x.dll"), "cyc_x.dll"},         {PeFixture("cyc_y.dll"), "cyc_y.dll"},
   };
   std::vector<std::string> names = {"readme.txt"};
   for (const auto& [from, to] : copies) {
@@ -247,14 +249,14 @@ TEST(SourceCollection, ListRules) {
     kyptest::WriteFile(*d / "x.tlb", "x");
     kyptest::WriteFile(*d / "x.ocx", "x");
   }
-  kyptest::WriteFile(v1 / "setup.exe", "");  // the output, inside a source folder
+  kyptest::WriteFile(v1 / "setup.exe", "");                              // the output, inside a source folder
   std::filesystem::create_symlink(v1 / "setup.exe", v1 / "latest.exe");  // the output by another name
 
   CSourceCollector c(v1 / "setup.exe");
   // Version 1.
-  c.Add(v1.str(), "kernel32.dll", destkind::kSystem);  // left out
-  c.Add(v1.str(), "setup.exe", destkind::kInstallDir); // the installer itself
-  c.Add(v1.str(), "latest.exe", destkind::kInstallDir); // and through a link
+  c.Add(v1.str(), "kernel32.dll", destkind::kSystem);    // left out
+  c.Add(v1.str(), "setup.exe", destkind::kInstallDir);   // the installer itself
+  c.Add(v1.str(), "latest.exe", destkind::kInstallDir);  // and through a link
   c.Add(v1.str(), "sub\\a.dll", destkind::kInstallDir);
   c.Add(v1.str(), "x.tlb", destkind::kInstallDir);
   c.Add(v1.str(), "x.ocx", destkind::kInstallDir);

@@ -2,9 +2,8 @@
 // shared data where it lies (a download package included), the times as the file has them, one
 // report row a file, and the rows of an error that is not the program's own. Copies of earlier
 // files are shared without the workers compressing them.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -130,7 +129,8 @@ TEST_F(StoreData, TimesAreStoredInTheirPlaces) {
       const std::string stored = r.Find(0, name)["times"];
       const size_t comma = stored.find(',');
       ASSERT_NE(comma, std::string::npos) << stored;
-      EXPECT_EQ(stored.substr(comma + 1), std::to_string(FileTime(sb.st_atim)) + "," + std::to_string(FileTime(times[1])));
+      EXPECT_EQ(stored.substr(comma + 1),
+                std::to_string(FileTime(sb.st_atim)) + "," + std::to_string(FileTime(times[1])));
     }
   }
 }
@@ -228,15 +228,16 @@ TEST_F(StoreData, WorkersDoNotCompressCopiesOfEarlierFiles) {
   AddVersion({"v1"});
   project.downloadUrl = "http://example.com/";
   project.downloadFolder = dir / "web";
-  for (int k = 0; k < 6; ++k) Put("v1", "f" + std::to_string(k) + ".txt", TextBytes(40000, "file " + std::to_string(k)));
-  Put("v1", "g0.txt", TextBytes(40000, "file 1"));   // a copy of f1
-  Put("v1", "g1.txt", TextBytes(40000, "file 4"));   // of f4
-  Put("v1", "g2.txt", TextBytes(40000, "file 1"));   // of f1 again
-  Put("v1", "g3.txt", TextBytes(40000, "file 9"));   // same size, other bytes
+  for (int k = 0; k < 6; ++k)
+    Put("v1", "f" + std::to_string(k) + ".txt", TextBytes(40000, "file " + std::to_string(k)));
+  Put("v1", "g0.txt", TextBytes(40000, "file 1"));  // a copy of f1
+  Put("v1", "g1.txt", TextBytes(40000, "file 4"));  // of f4
+  Put("v1", "g2.txt", TextBytes(40000, "file 1"));  // of f1 again
+  Put("v1", "g3.txt", TextBytes(40000, "file 9"));  // same size, other bytes
   Put("v1", "h0.bin", RandomBytes(70000, 7));
-  Put("v1", "h1.bin", RandomBytes(70000, 7));        // a copy of h0, in the data: h0 is downloaded
+  Put("v1", "h1.bin", RandomBytes(70000, 7));  // a copy of h0, in the data: h0 is downloaded
   Put("v1", "web0.bin", RandomBytes(60000, 8));
-  Put("v1", "web1.bin", RandomBytes(60000, 8));      // both downloaded: shares web0's package
+  Put("v1", "web1.bin", RandomBytes(60000, 8));  // both downloaded: shares web0's package
   Scan();
   for (const char* name : {"h0.bin", "web0.bin", "web1.bin"}) Item(0, name).flags |= fileflag::kDownload;
   const std::set<std::string> copies{"g0.txt", "g1.txt", "g2.txt", "web1.bin"};

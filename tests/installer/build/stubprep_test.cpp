@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "common/compress.h"
@@ -16,7 +16,6 @@
 #include "platform/pe_resources.h"
 #include "resources/kyp/resource.h"
 #include "stubtest.h"
-#include "resources/kyp/resource.h"
 
 namespace kyp {
 namespace {
@@ -24,8 +23,8 @@ namespace {
 using stubtest::BuiltStub;
 using stubtest::ExpectIconReplaced;
 using stubtest::ExpectValidImage;
-using stubtest::ReadResources;
 using stubtest::Lines;
+using stubtest::ReadResources;
 using stubtest::ToBytes;
 using stubtest::WithPrefix;
 
@@ -91,12 +90,14 @@ TEST_F(StubPrep, DamagedStoredFormsAreRefused) {
       {"check value only", std::vector<uint8_t>(stored.begin(), stored.begin() + 4)},
       {"truncated", std::vector<uint8_t>(stored.begin(), stored.begin() + stored.size() / 2)},
       {"unknown method", badTag},
-      {"other check value", [&] {
+      {"other check value",
+       [&] {
          auto s = stored;
          s[1] ^= 0x80;  // the key's start is the same, the check is not
          return s;
        }()},
-      {"changed body byte", [&] {
+      {"changed body byte",
+       [&] {
          auto s = stored;
          s[s.size() / 2] ^= 0x04;
          return s;
@@ -389,7 +390,8 @@ TEST_F(StubPrep, ReplaceStubIconRewritesGroup800) {
       // On this path an icon of three images replaces the group, the surplus ids go.
       {"three images", {{48, 8, 9}, {32, 4, 9}, {16, 8, 9}}},
       // Larger than the stub's icons: the resource section grows.
-      {"eight images", {{48, 8, 1}, {48, 4, 2}, {32, 8, 3}, {32, 4, 4}, {16, 8, 5}, {16, 4, 6}, {64, 8, 7}, {128, 8, 8}}},
+      {"eight images",
+       {{48, 8, 1}, {48, 4, 2}, {32, 8, 3}, {32, 4, 4}, {16, 8, 5}, {16, 4, 6}, {64, 8, 7}, {128, 8, 8}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -438,7 +440,7 @@ TEST_F(StubPrep, BadIconsChangeNothing) {
   const std::string good = stubtest::IconFileBytes(stubtest::RequiredSizes());
   std::string twoOverlapping = good;  // the second image starts inside the first
   PutU32(reinterpret_cast<uint8_t*>(twoOverlapping.data()) + 6 + 16 + 12,
-             GetU32(reinterpret_cast<const uint8_t*>(good.data()) + 6 + 12) + 10);
+         GetU32(reinterpret_cast<const uint8_t*>(good.data()) + 6 + 12) + 10);
   struct Case {
     const char* what;
     std::string bytes;
@@ -462,7 +464,8 @@ TEST_F(StubPrep, BadIconsChangeNothing) {
     const char* what;
     Replace replace;
   } ways[] = {
-      {"in place", [](std::vector<uint8_t>& p, const std::string& path) { PatchIconsInPlace(p, path, IDS_BAD_ICON_FILE); }},
+      {"in place",
+       [](std::vector<uint8_t>& p, const std::string& path) { PatchIconsInPlace(p, path, IDS_BAD_ICON_FILE); }},
       {"updater", [](std::vector<uint8_t>& p, const std::string& path) { EXPECT_FALSE(ReplaceStubIcon(p, path)); }},
   };
   for (const auto& way : ways) {
@@ -480,10 +483,8 @@ TEST_F(StubPrep, BadIconsChangeNothing) {
       ASSERT_EQ(host.messages.size(), 1u);
       const std::string& text = host.messages[0].text;
       if (inPlace) {
-        if (missing)
-          EXPECT_NE(text.find("missing.ico"), std::string::npos) << text;
-        else
-          EXPECT_EQ(text, message);
+        if (missing) EXPECT_NE(text.find("missing.ico"), std::string::npos) << text;
+        else EXPECT_EQ(text, message);
         continue;
       }
       EXPECT_EQ(text.find("48 x 48"), std::string::npos) << text;
@@ -491,10 +492,8 @@ TEST_F(StubPrep, BadIconsChangeNothing) {
       const std::string head = "无法使用图标文件 " + path + ":\n";
       ASSERT_EQ(text.substr(0, head.size()), head) << text;
       EXPECT_TRUE(text.ends_with("\n\n将使用默认图标。")) << text;
-      if (missing)
-        EXPECT_NE(text.find("missing.ico", head.size()), std::string::npos) << text;
-      else
-        EXPECT_EQ(text, head + "它不是有效的图标文件。\n\n将使用默认图标。");
+      if (missing) EXPECT_NE(text.find("missing.ico", head.size()), std::string::npos) << text;
+      else EXPECT_EQ(text, head + "它不是有效的图标文件。\n\n将使用默认图标。");
     }
   }
 }
@@ -503,7 +502,8 @@ TEST_F(StubPrep, BadIconsChangeNothing) {
 TEST_F(StubPrep, IconOfTheMostImagesIsApplied) {
   constexpr size_t kCount = 65535;
   const uint32_t images = static_cast<uint32_t>(6 + 16 * kCount);
-  std::string f = CraftedIcon(kCount, images + 4 * kCount, [&](size_t i) { return std::make_pair(images + 4 * uint32_t(i), 4u); });
+  std::string f =
+      CraftedIcon(kCount, images + 4 * kCount, [&](size_t i) { return std::make_pair(images + 4 * uint32_t(i), 4u); });
   for (size_t i = 0; i < kCount; ++i) PutU32(reinterpret_cast<uint8_t*>(f.data()) + images + 4 * i, uint32_t(i));
   kyptest::WriteFile(dir / "many.ico", f);
   std::vector<uint8_t> program = SetupStubExe();
@@ -515,8 +515,8 @@ TEST_F(StubPrep, IconOfTheMostImagesIsApplied) {
       check.Find(NameOrOrdinal::Ordinal(pe::kRtGroupIcon), NameOrOrdinal::Ordinal(kStubIconGroup), kStubIconLanguage);
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(GetU16(group->data.data() + 4), kCount);
-  const pe::Resource* last =
-      check.Find(NameOrOrdinal::Ordinal(pe::kRtIcon), NameOrOrdinal::Ordinal(static_cast<uint16_t>(kCount)), kStubIconLanguage);
+  const pe::Resource* last = check.Find(NameOrOrdinal::Ordinal(pe::kRtIcon),
+                                        NameOrOrdinal::Ordinal(static_cast<uint16_t>(kCount)), kStubIconLanguage);
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->data, (std::vector<uint8_t>{0xFE, 0xFF, 0, 0}));
 }

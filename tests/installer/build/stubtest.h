@@ -25,8 +25,8 @@
 namespace stubtest {
 
 struct IconSpec {
-  int size;   // width and height
-  int bits;   // 4 or 8
+  int size;  // width and height
+  int bits;  // 4 or 8
   uint8_t shade;
 };
 

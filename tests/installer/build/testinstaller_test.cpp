@@ -11,8 +11,8 @@
 #include "installer/build/setupbuilder.h"
 #include "installer/build/stubprep.h"
 #include "installer/build/stubs/kyp_stubs.h"
-#include "platform/resources.h"
 #include "platform/launcher.h"
+#include "platform/resources.h"
 #include "platform/tempfiles.h"
 
 namespace kyp {
@@ -70,12 +70,12 @@ TEST_F(TestInstaller, EveryStartPage) {
     std::string kinds = "0, 3, 4, 5, 6";
     if (page == 1 || page == 2) kinds = "0, " + std::to_string(page) + ", 3, 4, 5, 6";
     if (page == 10) kinds += ", 10";
-    EXPECT_NE(blocktest::JsonOf(json, blk::kGlobal).find("\"page_kinds\": [" + kinds + "]"), std::string::npos)
-        << page;
+    EXPECT_NE(blocktest::JsonOf(json, blk::kGlobal).find("\"page_kinds\": [" + kinds + "]"), std::string::npos) << page;
   }
   // The whole wizard (the last run) is 0xFFFF in the file.
   const std::string bytes = kyptest::ReadFile(path);
-  EXPECT_EQ(bytes.substr(bytes.size() - 24), std::string("\x3B\x14\0\0\x04\0\0\0\xFF\xFF\0\0\x7F\x7F\0\0\0\0\0\0\0\0\0\0", 24));
+  EXPECT_EQ(bytes.substr(bytes.size() - 24),
+            std::string("\x3B\x14\0\0\x04\0\0\0\xFF\xFF\0\0\x7F\x7F\0\0\0\0\0\0\0\0\0\0", 24));
 }
 
 TEST_F(TestInstaller, AllVersionsNoFileTablesNoUninstaller) {

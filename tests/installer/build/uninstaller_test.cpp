@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/fileutil.h"
+#include "buildtest.h"
 #include "common/buildreport.h"
+#include "common/fileutil.h"
 #include "installer/build/filetable.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/model/project.h"
 #include "platform/exceptions.h"
-#include "buildtest.h"
 #include "resources/kyp/resource.h"
 #include "stubtest.h"
 
@@ -35,7 +35,7 @@ class Uninstaller : public stubtest::StubTest {
   struct Result {
     std::vector<std::string> lines;  // reader output
     int status = 0;
-    std::string program;             // where the reader saved the program
+    std::string program;  // where the reader saved the program
     uint64_t dataStart = 0;
   };
 
@@ -49,8 +49,8 @@ class Uninstaller : public stubtest::StubTest {
       r.dataStart = data.GetPosition();
       sums = WriteUninstallerParts(project, output, data, [this](size_t v) -> CFileTable& { return tables[v]; });
     }
-    std::vector<std::string> args = {"--blocks", dir / "blocks.bin", "--data", dir / "data.bin",
-                                     "--save-program", dir / "program.exe"};
+    std::vector<std::string> args = {"--blocks",       dir / "blocks.bin", "--data",
+                                     dir / "data.bin", "--save-program",   dir / "program.exe"};
     for (size_t i = 0; i < project.versions.size(); ++i) {
       const std::string path = dir / ("table" + std::to_string(i) + ".bin");
       WriteWholeFile(path, tables[i].bytes());

@@ -50,8 +50,9 @@ TEST_F(Validation, NamesWindowsCannotTakeAreRefused) {
   Scan();
   EXPECT_FALSE(Check());
   EXPECT_TRUE(rows.lines.empty());
-  EXPECT_EQ(Texts(), std::vector<std::string>{NameFindingsMessage({{NameProblem::kTrailingDotOrSpace, "b.txt ", "", Folder("a")},
-                                                                   {NameProblem::kReservedName, "sub/nul.tar.gz", "", Folder("a")}})});
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         NameFindingsMessage({{NameProblem::kTrailingDotOrSpace, "b.txt ", "", Folder("a")},
+                                              {NameProblem::kReservedName, "sub/nul.tar.gz", "", Folder("a")}})});
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].flags & mb::ICON_MASK, mb::ICONERROR);
 }
@@ -65,8 +66,10 @@ TEST_F(Validation, AFileBesideAFolderOfItsNameStopsTheBuild) {
   Scan();
   EXPECT_FALSE(Check());
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].text, Folder("a") + " 中：\ndata：与 Data 只有大小写不同，Windows 不能在同一个文件夹中同时保存同名的文件和"
-                                   "文件夹，构建时不能保存这两个名称。");
+  EXPECT_EQ(host.messages[0].text,
+            Folder("a") +
+                " 中：\ndata：与 Data 只有大小写不同，Windows 不能在同一个文件夹中同时保存同名的文件和"
+                "文件夹，构建时不能保存这两个名称。");
 }
 
 TEST_F(Validation, ErrorTable) {
@@ -119,8 +122,8 @@ TEST_F(Validation, BadShortcutNamesAndFoldersRefuseAtOnce) {
   } cases[] = {
       {"a/b", "", false, 1279, "a/b"},
       {"ok", "x:y", false, 1280, "x:y"},
-      {"ok", "sub\\folder", false, 0, ""},      // a backslash is fine in a folder
-      {"%s%n", "", false, 0, ""},               // printf characters are plain text
+      {"ok", "sub\\folder", false, 0, ""},  // a backslash is fine in a folder
+      {"%s%n", "", false, 0, ""},           // printf characters are plain text
       {"un|inst", "", true, 1279, "un|inst"},
       {"uninst", "a*b", true, 1280, "a*b"},
   };

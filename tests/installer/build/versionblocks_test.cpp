@@ -173,8 +173,7 @@ TEST_F(VersionBlocks, FinishPageViewAndRun) {
   const FinishActions a = FindFinishActions(Version());
   EXPECT_EQ(a.viewFile, "sub\\read me.txt");
   AddItem("run.exe", fileflag::kDefault | timing4);
-  EXPECT_EQ(Word() & (verword::kViewAtFinish | verword::kRunAtFinish),
-            verword::kViewAtFinish | verword::kRunAtFinish);
+  EXPECT_EQ(Word() & (verword::kViewAtFinish | verword::kRunAtFinish), verword::kViewAtFinish | verword::kRunAtFinish);
 }
 
 TEST_F(VersionBlocks, ShortcutsForAllUsers) {
@@ -269,8 +268,7 @@ TEST_F(VersionBlocks, UninstallerSettings) {
   project.wizTemplate.flags |= CWizTemplate::kXpTheme;
   v.runBeforeUninstall = "#InstallDir#\\停止.exe";
   v.urlAfterUninstall = "http://example.com/";
-  v.registryKeysToDelete = {"HKEY_LOCAL_MACHINE\\Software\\A", "NoSeparator", "HKLM\\Software\\B",
-                            "hkey_users/x"};
+  v.registryKeysToDelete = {"HKEY_LOCAL_MACHINE\\Software\\A", "NoSeparator", "HKLM\\Software\\B", "hkey_users/x"};
   v.installOptions |= installopt::kControlPanelEntry;
   v.uninstallOtherFiles = ";a.txt,,b.txt;";
   inner = Inner();
@@ -290,9 +288,9 @@ TEST_F(VersionBlocks, UninstallerSettings) {
     uint32_t root;
     std::string key;
   };
-  const std::vector<Key> keys = {{0x80000002, "Software\\A"}, {0, "NoSeparator"},        {0, "HKLM\\Software\\B"},
-                                 {0x80000003, "x"},           {0x80000002, uninstall + "产品"},
-                                 {0x80000001, uninstall + "产品"}};
+  const std::vector<Key> keys = {{0x80000002, "Software\\A"},      {0, "NoSeparator"},
+                                 {0, "HKLM\\Software\\B"},         {0x80000003, "x"},
+                                 {0x80000002, uninstall + "产品"}, {0x80000001, uninstall + "产品"}};
   ASSERT_EQ(U32(k, 0), keys.size());
   size_t at = 4;
   for (const Key& key : keys) {
@@ -331,14 +329,15 @@ TEST_F(VersionBlocks, BlockOrderWithWriteOperations) {
   fi.file = "b.txt";
   fi.text = "文本";
   v.fileOps.push_back(fi);
-  EXPECT_EQ(blocktest::Ids(Write()), V({blk::kVersionHeader, blk::kIniWrites, blk::kFileStrings, blk::kUninstallSettings}));
+  EXPECT_EQ(blocktest::Ids(Write()),
+            V({blk::kVersionHeader, blk::kIniWrites, blk::kFileStrings, blk::kUninstallSettings}));
   CRegInfo reg;
   reg.root = 2;
   reg.key = "Software\\A";
   v.regOps.push_back(reg);
   const auto blocks = Write();
-  EXPECT_EQ(blocktest::Ids(blocks), V({blk::kVersionHeader, blk::kIniWrites, blk::kRegistryWrites,
-                                       blk::kFileStrings, blk::kUninstallSettings}));
+  EXPECT_EQ(blocktest::Ids(blocks), V({blk::kVersionHeader, blk::kIniWrites, blk::kRegistryWrites, blk::kFileStrings,
+                                       blk::kUninstallSettings}));
   // The write operations' payloads, with the block's XOR undone.
   EXPECT_EQ(blocks[1].body, v.iniOps.SetupPayload());
   EXPECT_EQ(blocks[2].body, v.regOps.SetupPayload());

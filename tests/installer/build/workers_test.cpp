@@ -1,8 +1,7 @@
 // Compression on worker threads: the installer, the rows, the progress and the pumps are those of
 // a build on one thread; a cancel while workers run stops them and leaves nothing behind.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -11,9 +10,9 @@
 #include <future>
 
 #include "buildtest.h"
-#include "heldstep.h"
 #include "common/compresspool.h"
 #include "common/threads.h"
+#include "heldstep.h"
 #include "installer/build/setupbuilder.h"
 #include "installer/model/fileitem.h"
 #include "platform/file.h"
@@ -73,13 +72,12 @@ class BuildWorkers : public buildtest::BuildTest {
   // A tree of files of several kinds and sizes, some of them alike.
   void Tree(const std::string& folder, int n, unsigned seed) {
     for (int k = 0; k < n; ++k) {
-      const std::string name = (k % 4 == 0 ? "sub\\" : "") + std::string("f") + std::to_string(k) + (k % 3 ? ".txt" : ".bin");
+      const std::string name =
+          (k % 4 == 0 ? "sub\\" : "") + std::string("f") + std::to_string(k) + (k % 3 ? ".txt" : ".bin");
       // Every fifth file is large enough for the workers; the others the build compresses itself.
       const size_t extra = k % 5 == 0 ? 70000 : 0;
-      if (k % 3)
-        Put(folder, name, TextBytes(extra + 500 + k * 997 % 40000, "t" + std::to_string(k % 5) + " "));
-      else
-        Put(folder, name, RandomBytes(extra + 300 + k * 131 % 20000, seed + k));
+      if (k % 3) Put(folder, name, TextBytes(extra + 500 + k * 997 % 40000, "t" + std::to_string(k % 5) + " "));
+      else Put(folder, name, RandomBytes(extra + 300 + k * 131 % 20000, seed + k));
     }
     Put(folder, "big.bin", RandomBytes(600000, seed) + TextBytes(5000000));  // beyond the memory bound
     Put(folder, "empty.txt", "");
@@ -354,7 +352,8 @@ TEST_F(BuildWorkers, AFileThatShrinksWhileReadStopsTheBuild) {
 // by its own name or through a link, is still never stored.
 TEST_F(BuildWorkers, TheEarlierInstallerAmongManyFilesIsNotStored) {
   AddVersion({"v1"});
-  for (int k = 0; k < 4500; ++k) Put("v1", "d" + std::to_string(k / 500) + "\\f" + std::to_string(k) + ".txt", TextBytes(40 + k % 300));
+  for (int k = 0; k < 4500; ++k)
+    Put("v1", "d" + std::to_string(k / 500) + "\\f" + std::to_string(k) + ".txt", TextBytes(40 + k % 300));
   project.outputPath = Folder("v1") + "setup.exe";
   Scan();
   ScopedBuildWorkers use(4);
@@ -488,7 +487,6 @@ TEST_F(BuildWorkers, APreparedFileRewrittenDuringTheWaitIsReadAgain) {
     EXPECT_TRUE(TempFiles().empty());
   }
 }
-
 
 // With no thread to be had (the system refuses every start), a build with workers does all its work
 // on its own thread: the installer is that of a build without workers, not an internal error.

@@ -2,22 +2,23 @@
 // runner, a project, and helpers that drive the panes with real mouse and key events.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
 #include <filesystem>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "installer/app/document.h"
 #include "installer/designer/pageoptdlg.h"
-#include "resources/kyp/resource.h"
 #include "installer/designer/preview.h"
 #include "installer/model/project.h"
 #include "platform/profile.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "resources/kyp/resource.h"
 #include "tests/installer/app/dialogs_testutil.h"
 #include "testutil.h"
 

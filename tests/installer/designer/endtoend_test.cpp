@@ -2,14 +2,13 @@
 // reopen, and build an installer whose wizard layout records carry the new layout.
 #include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include "designer_testutil.h"
 #include "installer/app/document.h"
@@ -43,8 +42,8 @@ class EndToEndTest : public DesignerTest {
 };
 
 std::string RectJson(const RECT& r) {
-  return "\"rect\": [" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) +
-         ", " + std::to_string(r.bottom) + "]";
+  return "\"rect\": [" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom) + "]";
 }
 
 // The program builds the project unattended into `out`.
@@ -59,7 +58,6 @@ void BuildUnattended(const kyptest::ScratchDir& dir, const std::string& project,
 }
 
 TEST_F(EndToEndTest, ExampleProjectKeepsTheNewLayoutIntoTheInstaller) {
-
   RECT moved{}, resized{};
   {
     CKSBDoc doc;
@@ -134,7 +132,6 @@ QJsonArray Rects(const QJsonArray& records) {
 }
 
 TEST_F(EndToEndTest, TheTopBandOfSeveralPagesLeavesTheUnselectedPagesInTheInstaller) {
-
   CWizTemplate before;
   int shownAfterSelection = -1;
   uint32_t previewColour = 0;

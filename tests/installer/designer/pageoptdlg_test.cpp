@@ -10,8 +10,8 @@
 
 #include "designer_testutil.h"
 #include "fontdialog.h"
-#include "realinput.h"
 #include "installer/designer/colorbutton.h"
+#include "realinput.h"
 #include "resources/kyp/resource.h"
 
 using namespace kyp;
@@ -310,8 +310,8 @@ TEST_F(PageOptTest, TheFontDialogShowsTheWizardFontAndTheFileKeepsThePick) {
     return int32_t(uint8_t(file[at]) | uint8_t(file[at + 1]) << 8 | uint8_t(file[at + 2]) << 16 |
                    uint32_t(uint8_t(file[at + 3])) << 24);
   };
-  EXPECT_EQ(s32(20 + 0), -16);    // lfHeight
-  EXPECT_EQ(s32(20 + 16), 400);   // lfWeight
+  EXPECT_EQ(s32(20 + 0), -16);     // lfHeight
+  EXPECT_EQ(s32(20 + 16), 400);    // lfWeight
   EXPECT_EQ(file[20 + 20], '\0');  // lfItalic
   EXPECT_EQ(file.substr(20 + 28, 6), std::string("Arial\0", 6));
 }

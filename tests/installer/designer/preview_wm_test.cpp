@@ -25,9 +25,9 @@ using PreviewTest = DesignerTest;
   const int m = StackIndex(order, main), d = StackIndex(order, dlg), p = StackIndex(order, preview);
   if (m >= 0 && d > m && p > m && (!aboveDialog || p > d)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "stacking positions: main " << m << ", dialog " << d << ", preview " << p
-                                       << " of " << order.size() << "; main " << kyptest::Described(main)
-                                       << "; dialog " << kyptest::Described(dlg) << "; preview "
-                                       << kyptest::Described(preview) << "; " << kyptest::XState();
+                                       << " of " << order.size() << "; main " << kyptest::Described(main) << "; dialog "
+                                       << kyptest::Described(dlg) << "; preview " << kyptest::Described(preview) << "; "
+                                       << kyptest::XState();
 }
 
 // Each change of the window that has the keyboard, with the stacking order the window manager had
@@ -64,7 +64,8 @@ TEST_F(PreviewTest, StaysAboveTheDialogAndAMaximisedMainWindowUnderWindowManager
   ASSERT_TRUE(kyptest::WaitForExposed(&dlg));
   ASSERT_TRUE(kyptest::WaitForExposed(preview));
   EXPECT_TRUE(WaitForWm([&] { return bool(PreviewOnTop(&mainWindow, &dlg, preview, true)); }))
-      << PreviewOnTop(&mainWindow, &dlg, preview, true).message() << "\n" << focus.str();
+      << PreviewOnTop(&mainWindow, &dlg, preview, true).message() << "\n"
+      << focus.str();
 
   // Clicks in the dialog (the page list, the option sheet) raise the main window with the
   // dialog, and the preview with them. (The window manager keeps a modal dialog above the other
@@ -84,7 +85,8 @@ TEST_F(PreviewTest, StaysAboveTheDialogAndAMaximisedMainWindowUnderWindowManager
   EXPECT_TRUE(WaitForWm([&] { return WmState(preview) == "Normal" && kyptest::Viewable(preview); }))
       << "preview state '" << WmState(preview).toStdString() << "'";
   EXPECT_TRUE(WaitForWm([&] { return bool(PreviewOnTop(&mainWindow, &dlg, preview, false)); }))
-      << PreviewOnTop(&mainWindow, &dlg, preview, false).message() << "\n" << focus.str();
+      << PreviewOnTop(&mainWindow, &dlg, preview, false).message() << "\n"
+      << focus.str();
   ASSERT_TRUE(kyptest::XClick(list->viewport(), QPoint(list->viewport()->width() / 2, list->viewport()->height() - 4)));
   EXPECT_TRUE(PreviewOnTop(&mainWindow, &dlg, preview, false)) << focus.str();
 

@@ -1,8 +1,8 @@
 // The designer rendered for each page kind with a selection, for a person to look at.
+#include <QPainter>
+
 #include "designer_testutil.h"
 #include "installer/designer/propsdlg.h"
-
-#include <QPainter>
 
 using namespace kyp;
 using namespace kyp::designer;

@@ -68,8 +68,8 @@ class ByteBuilder {
   }
   ByteBuilder& rect(int32_t l, int32_t t, int32_t r, int32_t b) { return s32(l).s32(t).s32(r).s32(b); }
   // A 60-byte LOGFONT: height, weight, charset, pitch and family, quality, italic, face.
-  ByteBuilder& logfont(int32_t height, int32_t weight, uint8_t charset, uint8_t pitch,
-                       const std::string& face, uint8_t quality = 0, uint8_t italic = 0) {
+  ByteBuilder& logfont(int32_t height, int32_t weight, uint8_t charset, uint8_t pitch, const std::string& face,
+                       uint8_t quality = 0, uint8_t italic = 0) {
     s32(height).s32(0).s32(0).s32(0).s32(weight);
     u8(italic).u8(0).u8(0).u8(charset).u8(0).u8(0).u8(quality).u8(pitch);
     std::string f = face.substr(0, 31);

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "modeltest.h"
 #include "platform/archive.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/host.h"
 #include "platform/resources.h"
 #include "platform/text.h"
-#include "modeltest.h"
 #include "testutil.h"
 
 using namespace kyp;
@@ -96,16 +96,32 @@ TEST(FileItem, FlagSummary) {
   } rows[] = {
       {[](CFileItem&) {}, "............"},
       {[](CFileItem& i) { i.startMenuName = "x"; }, "I..........."},
-      {[](CFileItem& i) { i.startMenuName = "x"; i.flags &= ~fileflag::kStartMenuAllUsers; }, "i..........."},
-      {[](CFileItem& i) { i.shortcutName = "x"; i.flags &= ~fileflag::kShortcutAllUsers; }, ".s.........."},
+      {[](CFileItem& i) {
+         i.startMenuName = "x";
+         i.flags &= ~fileflag::kStartMenuAllUsers;
+       },
+       "i..........."},
+      {[](CFileItem& i) {
+         i.shortcutName = "x";
+         i.flags &= ~fileflag::kShortcutAllUsers;
+       },
+       ".s.........."},
       {[](CFileItem& i) { i.flags |= 0xC000000; }, "..v........."},
       {[](CFileItem& i) { i.flags |= 0x4000000; }, "..r........."},
       {[](CFileItem& i) { i.destKind = 2; }, "...s........"},
       {[](CFileItem& i) { i.destKind = 10; }, "...d........"},
       {[](CFileItem& i) { i.destKind = 11; }, "............"},
-      {[](CFileItem& i) { i.destKind = 1; i.customDest = "x"; }, "...p........"},
+      {[](CFileItem& i) {
+         i.destKind = 1;
+         i.customDest = "x";
+       },
+       "...p........"},
       {[](CFileItem& i) { i.flags |= 0x400; }, "............"},
-      {[](CFileItem& i) { i.flags |= 0x400; i.destKind = 2; }, "...su......."},
+      {[](CFileItem& i) {
+         i.flags |= 0x400;
+         i.destKind = 2;
+       },
+       "...su......."},
       {[](CFileItem& i) { i.flags |= 0x380; }, ".....xNd......"},
       {[](CFileItem& i) { i.flags |= 0x100; }, ".....N......"},
       {[](CFileItem& i) { i.flags |= 0x1800; }, "......vo....."},
@@ -193,11 +209,24 @@ TEST(FileItem, ReadingGates) {
       // self-register, Windows 95 to XP, destination 8 without a custom path.
       {{0x7003, {8, 2, 1, 3, 2, 0}}, 0x4000000 | 0x400 | 0x200 | 0x1000 | 0x7E000, 0, 8, false, true, false, "Folder"},
       // Count read first; values beyond seven are discarded; L[6] 0x20 adds 0x40 before 0x7006.
-      {{0x7000, {1, 1, 0, 2, 1, 1, 0x22, 99, 98}}, 0xC000000 | 0x100 | 0x800 | 0x20 | ((0x62 & 0xFE) << 12) | 0x2, 0, 1, false, false, false, "Folder"},
+      {{0x7000, {1, 1, 0, 2, 1, 1, 0x22, 99, 98}},
+       0xC000000 | 0x100 | 0x800 | 0x20 | ((0x62 & 0xFE) << 12) | 0x2,
+       0,
+       1,
+       false,
+       false,
+       false,
+       "Folder"},
       {{0x7001, {5, 0}}, 0x80 | 0x7E000, 0, 5, false, true, false, "Folder"},
       {{0x7002, {0, 0, 0, 0, 0}}, 0x80 | 0x7E000, 0, 0, false, true, false, "Folder"},
-      {{0x7004, {2, 0, 0, 1, 0, 0, 0x3E}}, 0x7E000 | 0x2,  // 0x20 adds 0x40
-       0, 2, false, true, false, "Folder"},
+      {{0x7004, {2, 0, 0, 1, 0, 0, 0x3E}},
+       0x7E000 | 0x2,  // 0x20 adds 0x40
+       0,
+       2,
+       false,
+       true,
+       false,
+       "Folder"},
       // 0x7005: flags stored; the option list still applies on top, XP implies Vista first.
       {{0x7005, {0, 0, 0, 1, 0, 0, 0x7E}, "Folder", 0x40000 | 0x1}, 0x7E000 | 0x1, 0, 0, false, true, false, "Folder"},
       // 0x7006: L[6] 0x20 no longer adds 0x40 (Windows 98 off).
@@ -328,14 +357,14 @@ TEST_F(ScanTest, NamesWindowsCannotTakeAreFound) {
   kyptest::WriteFile(dir / "ไทย.txt", "t");
   kyptest::WriteFile(dir / "说明.txt", "s");
   const std::vector<NameFinding> expected = {{NameProblem::kCaseTwin, "b.txt", "B.TXT", dir.str()},
-                                            {NameProblem::kCaseTwin, "sub/d.bmp", "SUB/D.BMP", dir.str()},
-                                            {NameProblem::kOutsideCp936, "ไทย.txt", "", dir.str()}};
+                                             {NameProblem::kCaseTwin, "sub/d.bmp", "SUB/D.BMP", dir.str()},
+                                             {NameProblem::kOutsideCp936, "ไทย.txt", "", dir.str()}};
   CFileGroup g;
   ScanNotes notes;
   g.AddFolder(dir.str(), dir.str(), true, &notes);
   EXPECT_EQ(notes.findings, expected);
-  EXPECT_EQ(Names(g), (std::vector<std::string>{"A.dll", "B.TXT", "SUB\\D.BMP", "sub\\deep\\c.ico", "z.exe",
-                                                "ไทย.txt", "说明.txt"}));
+  EXPECT_EQ(Names(g), (std::vector<std::string>{"A.dll", "B.TXT", "SUB\\D.BMP", "sub\\deep\\c.ico", "z.exe", "ไทย.txt",
+                                                "说明.txt"}));
   notes.findings.clear();
   g.AddFolder(dir.str(), dir.str(), true, &notes);
   EXPECT_EQ(notes.findings, expected);
@@ -367,17 +396,15 @@ TEST(NameScan, NamesWindowsCannotTakeOnDisk) {
   g.AddFolder(dir.str(), dir.str(), true, &notes);
   using P = NameProblem;
   const std::string at = dir.str();
-  const std::vector<NameFinding> expected = {{P::kTrailingDotOrSpace, "a.txt.", "", at},
-                                             {P::kForbiddenCharacter, "a\\b.txt", "", at},
-                                             {P::kOutsideCp936, "bad\xFE.bin", "", at},
-                                             {P::kOutsideCp936, "bad\xFF.bin", "", at},
-                                             {P::kReservedName, "CON.txt", "", at},
-                                             {P::kFileFolderTwin, "data", "DATA", at},
-                                             {P::kReservedName, "nul.tar.gz", "", at}};
+  const std::vector<NameFinding> expected = {
+      {P::kTrailingDotOrSpace, "a.txt.", "", at}, {P::kForbiddenCharacter, "a\\b.txt", "", at},
+      {P::kOutsideCp936, "bad\xFE.bin", "", at},  {P::kOutsideCp936, "bad\xFF.bin", "", at},
+      {P::kReservedName, "CON.txt", "", at},      {P::kFileFolderTwin, "data", "DATA", at},
+      {P::kReservedName, "nul.tar.gz", "", at}};
   EXPECT_EQ(notes.findings, expected);
   EXPECT_EQ(g.nameFindings, expected);
-  EXPECT_EQ(Names(g), (std::vector<std::string>{"a\\b.txt", "a.txt", "a.txt.", "bad\xFE.bin", "bad\xFF.bin",
-                                                "CON.txt", "con1.txt", "DATA\\x.txt", "nul.tar.gz"}));
+  EXPECT_EQ(Names(g), (std::vector<std::string>{"a\\b.txt", "a.txt", "a.txt.", "bad\xFE.bin", "bad\xFF.bin", "CON.txt",
+                                                "con1.txt", "DATA\\x.txt", "nul.tar.gz"}));
   EXPECT_NE(g.Find("bad\xFE.bin"), g.Find("bad\xFF.bin"));
 }
 
@@ -396,7 +423,8 @@ TEST(NameScan, RescanKeepsTheProjectsSpellingOfATwin) {
   const CFileGroup after = RescanGroup(dir.str(), false, before, &added, &removed, &notes);
   ASSERT_EQ(Names(after), std::vector<std::string>{"readme.txt"});
   EXPECT_EQ(after.items[0].shortcutName, "Readme");
-  EXPECT_EQ(notes.findings, (std::vector<NameFinding>{{NameProblem::kCaseTwin, "README.TXT", "readme.txt", dir.str()}}));
+  EXPECT_EQ(notes.findings,
+            (std::vector<NameFinding>{{NameProblem::kCaseTwin, "README.TXT", "readme.txt", dir.str()}}));
   EXPECT_TRUE(after.nameFindings.empty());
   EXPECT_TRUE(added.empty());
   EXPECT_TRUE(removed.empty());
@@ -470,18 +498,19 @@ TEST_F(ScanTest, UnlistableFoldersAddNothingAndAreReported) {
 TEST_F(ScanTest, RescanKeepsSettingsAndListsChanges) {
   CFileGroup before;
   before.AddFolder(dir.str(), dir.str(), true);
-  before.items[1].SetDestination(2);               // b.txt
+  before.items[1].SetDestination(2);  // b.txt
   before.items[1].startMenuName = "B";
-  before.items[4].flags |= fileflag::kDownload;   // z.exe
+  before.items[4].flags |= fileflag::kDownload;  // z.exe
 
   fs::remove(dir.path() / "b.txt");
   kyptest::WriteFile(dir / "sub/new.txt", "n");
   std::vector<std::string> added{"SUB\\NEW.TXT"}, removed;
   ScanNotes notes;
   CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &notes);
-  EXPECT_EQ(Names(after), (std::vector<std::string>{"A.dll", "sub\\d.bmp", "sub\\deep\\c.ico", "sub\\new.txt", "z.exe"}));
+  EXPECT_EQ(Names(after),
+            (std::vector<std::string>{"A.dll", "sub\\d.bmp", "sub\\deep\\c.ico", "sub\\new.txt", "z.exe"}));
   EXPECT_EQ(after.items[4].flags, fileflag::kDefault | fileflag::kDownload);
-  EXPECT_EQ(after.items[3], CFileItem("sub\\new.txt"));  // default options
+  EXPECT_EQ(after.items[3], CFileItem("sub\\new.txt"));        // default options
   EXPECT_EQ(added, std::vector<std::string>{"SUB\\NEW.TXT"});  // not listed twice
   EXPECT_EQ(removed, std::vector<std::string>{"b.txt"});
   EXPECT_TRUE(notes.unreadable.empty());
@@ -564,9 +593,8 @@ TEST_F(ScanTest, UnlistableSubfolderKeepsOnlyItsOwnItems) {
   std::vector<std::string> added, removed;
   ScanNotes notes;
   const CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &notes);
-  EXPECT_EQ(Names(after),
-            (std::vector<std::string>{"A.dll", "b.txt", "new.txt", "sub\\d.bmp", "sub\\deep\\c.ico", "sub\\deep\\e.txt",
-                                      "sub\\deep\\more\\f.txt", "sub\\dz.txt"}));
+  EXPECT_EQ(Names(after), (std::vector<std::string>{"A.dll", "b.txt", "new.txt", "sub\\d.bmp", "sub\\deep\\c.ico",
+                                                    "sub\\deep\\e.txt", "sub\\deep\\more\\f.txt", "sub\\dz.txt"}));
   EXPECT_EQ(after.Find("sub\\deep\\c.ico")->startMenuName, "Icon");
   EXPECT_EQ(after.Find("b.txt")->startMenuName, "Readme");
   EXPECT_EQ(*after.Find("new.txt"), CFileItem("new.txt"));
@@ -623,7 +651,8 @@ TEST_F(ScanTest, UnreadableFolderWithoutRootRights) {
   notes.unreadable.clear();
   const CFileGroup after = RescanGroup(dir.str(), true, before, &added, &removed, &notes);
   fs::permissions(dir.path() / "sub" / "deep", fs::perms::owner_all);
-  EXPECT_EQ(Names(after), (std::vector<std::string>{"A.dll", "b.txt", "sub\\d.bmp", "sub\\deep\\c.ico", "sub\\new.txt", "z.exe"}));
+  EXPECT_EQ(Names(after),
+            (std::vector<std::string>{"A.dll", "b.txt", "sub\\d.bmp", "sub\\deep\\c.ico", "sub\\new.txt", "z.exe"}));
   EXPECT_EQ(added, std::vector<std::string>{"sub\\new.txt"});
   EXPECT_TRUE(removed.empty());
   EXPECT_EQ(notes.unreadable, std::vector<std::string>{dir.str() + "sub/deep/"});

@@ -99,8 +99,7 @@ struct VersionFixture {
       FileItemRecord(b, "a.exe", fileFlags);
     } else {
       b.u32(0);
-      b.u16(rawFolderCount < 0x10000 ? static_cast<uint16_t>(rawFolderCount)
-                                     : static_cast<uint16_t>(folders.size()));
+      b.u16(rawFolderCount < 0x10000 ? static_cast<uint16_t>(rawFolderCount) : static_cast<uint16_t>(folders.size()));
       for (const auto& f : folders) b.str(f);
       const int groups = groupCount < 0 ? static_cast<int>(folders.size()) : groupCount;
       b.count(groups);

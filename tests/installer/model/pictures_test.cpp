@@ -54,8 +54,17 @@ TEST(BkdBitmap, DefaultsAndRoundTripWithRelativePath) {
     ar.Close();
   }
   const std::string bytes = kyptest::ReadFile(file);
-  EXPECT_EQ(bytes, ByteBuilder().count(2).u32(0x6001).str(".\\pics\\a.bmp").u32(1024).u32(768)
-                       .u32(0x6001).str("/elsewhere/b.bmp").u32(800).u32(600).string());
+  EXPECT_EQ(bytes, ByteBuilder()
+                       .count(2)
+                       .u32(0x6001)
+                       .str(".\\pics\\a.bmp")
+                       .u32(1024)
+                       .u32(768)
+                       .u32(0x6001)
+                       .str("/elsewhere/b.bmp")
+                       .u32(800)
+                       .u32(600)
+                       .string());
   CBkdBitmapArray back;
   {
     CFile f(file, CFile::modeRead);

@@ -8,8 +8,8 @@
 #include "modeltest.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
-#include "testutil.h"
 #include "resources/kyp/resource.h"
+#include "testutil.h"
 
 using namespace kyp;
 using namespace kyptest;
@@ -80,8 +80,8 @@ CDataArray RichProject(const std::string& dir) {
   app->shortcutName = "示例";
   app->shortcutArgs = "/desk";
   app->shortcutIconFile = "#InstallDir#\\app.ico";
-  app->SetFlags(fileflag::kShortcutAllUsers | (2u << fileflag::kTimingShift) | fileflag::kWait |
-                    fileflag::kAskFirst | fileflag::kInUseBlocks | fileflag::kNoCancelAfter,
+  app->SetFlags(fileflag::kShortcutAllUsers | (2u << fileflag::kTimingShift) | fileflag::kWait | fileflag::kAskFirst |
+                    fileflag::kInUseBlocks | fileflag::kNoCancelAfter,
                 fileflag::kStartMenuAllUsers);
   app->SetFlags2(0x1 | 0x8 | (3u << fileflag2::kRunConditionShift), 0);
   app->commandLine = "--first-run";
@@ -89,13 +89,13 @@ CDataArray RichProject(const std::string& dir) {
   dll->SetDestination(destkind::kSystem);
   dll->SetFlags(fileflag::kSelfRegister | fileflag::kSkipIfNewer | fileflag::kUninstallLeaves, 0);
   CFileItem* readme = g.Find("readme.txt");
-  readme->SetFlags((4u << fileflag::kTimingShift) | fileflag::kView | fileflag::kAfterRestart |
-                       fileflag::kDeleteAfterRun,
-                   0);
+  readme->SetFlags(
+      (4u << fileflag::kTimingShift) | fileflag::kView | fileflag::kAfterRestart | fileflag::kDeleteAfterRun, 0);
   CFileItem* manual = g.Find("doc\\deep\\manual.txt");
   const std::string docs = "#InstallDir#\\文档";
   manual->SetDestination(destkind::kOther, &docs);
-  manual->SetFlags(fileflag::kDownload | fileflag::kSkipIfExists, fileflag::kWin95 | fileflag::kWin98 | fileflag::kWinME);
+  manual->SetFlags(fileflag::kDownload | fileflag::kSkipIfExists,
+                   fileflag::kWin95 | fileflag::kWin98 | fileflag::kWinME);
   manual->SetFlags2(fileflag2::kKeepPathNames, 0);
   CFileItem* font = g.Find("fonts\\f.ttf");
   font->SetDestination(destkind::kFonts);
@@ -588,8 +588,13 @@ TEST_F(ProjectTest, DamagedTextsAreRefusedNamingTheFile) {
   const std::vector<uint8_t> text(cp936.begin(), cp936.end());
   const auto at = std::search(good.begin(), good.end(), text.begin(), text.end()) - good.begin();
   ASSERT_LT(static_cast<size_t>(at), good.size());
-  for (const std::string& bad : std::vector<std::string>{"\x81\x20" "AB", "\xFF\xA1" "AB", "\xA1\x7F" "AB", "ABC\x81",
-                                                         std::string("A\0BC", 4)}) {
+  for (const std::string& bad : std::vector<std::string>{"\x81\x20"
+                                                         "AB",
+                                                         "\xFF\xA1"
+                                                         "AB",
+                                                         "\xA1\x7F"
+                                                         "AB",
+                                                         "ABC\x81", std::string("A\0BC", 4)}) {
     SCOPED_TRACE(testing::PrintToString(bad));
     ASSERT_EQ(bad.size(), text.size());
     std::vector<uint8_t> bytes = good;
@@ -660,10 +665,10 @@ TEST_F(ProjectTest, HostileCounts) {
   ExpectCleanFailure(file(goodOrder, ByteBuilder().count(0)), host, kFormat);
   ExpectCleanFailure(file(goodOrder, ByteBuilder().count(17).raw(version)), host, kFormat);
   ExpectCleanFailure(file(goodOrder, ByteBuilder().count(kHuge).raw(version)), host, kFormat);
-  ExpectCleanFailure(file(ByteBuilder().count(14).raw({0, 1, 2, 3, 4, 5, 6, 10, 7, 8, 9, 11, 12, 0}), oneVersion),
-                     host, kFormat);
-  ExpectCleanFailure(file(ByteBuilder().count(13).raw({0, 1, 2, 3, 4, 5, 6, 2, 7, 8, 9, 11, 12}), oneVersion),
-                     host, kFormat);  // 14 once the version page is in
+  ExpectCleanFailure(file(ByteBuilder().count(14).raw({0, 1, 2, 3, 4, 5, 6, 10, 7, 8, 9, 11, 12, 0}), oneVersion), host,
+                     kFormat);
+  ExpectCleanFailure(file(ByteBuilder().count(13).raw({0, 1, 2, 3, 4, 5, 6, 2, 7, 8, 9, 11, 12}), oneVersion), host,
+                     kFormat);  // 14 once the version page is in
   ExpectCleanFailure(file(ByteBuilder().count(4).raw({0, 1, 13, 2}), oneVersion), host, kFormat);
   ExpectCleanFailure(file(ByteBuilder().count(4).raw({0, 255, 10, 2}), oneVersion), host, kFormat);
   ExpectCleanFailure(file(ByteBuilder().count(kHuge).raw({0, 1, 10, 2}), oneVersion), host);

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "common/compress.h"
+#include "headlessscope.h"
 #include "platform/archive.h"
 #include "platform/exceptions.h"
 #include "platform/file.h"
 #include "platform/host.h"
-#include "headlessscope.h"
 
 namespace kyptest {
 

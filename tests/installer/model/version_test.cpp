@@ -248,11 +248,18 @@ TEST_F(VersionTest, PageSequence) {
   } rows[] = {
       {[] {}, {0, 3, 4, 5, 6, 0xFF}},
       {[&] { v.texts[1][2] = " \r\n\t "; }, {0, 3, 4, 5, 6, 0xFF}},
-      {[&] { v.texts[1][2] = " info "; v.texts[2][3] = "licence"; }, {0, 1, 2, 3, 4, 5, 6, 0xFF}},
+      {[&] {
+         v.texts[1][2] = " info ";
+         v.texts[2][3] = "licence";
+       },
+       {0, 1, 2, 3, 4, 5, 6, 0xFF}},
       {[&] { project.versions.resize(2); }, {0, 1, 10, 2, 3, 4, 5, 6, 0xFF}},
       {[&] { project.versions[0].pageHideMask = (1u << 6) | (1u << 3) | (1u << 10) | 0x20000000; },
        {0, 1, 2, 4, 5, 6, 0xFF}},
-      {[&] { project.pageOrder = {1, 0, 2, 10}; project.versions[0].pageHideMask = 0; },
+      {[&] {
+         project.pageOrder = {1, 0, 2, 10};
+         project.versions[0].pageHideMask = 0;
+       },
        {1, 0, 2, 10, 3, 4, 5, 6, 0xFF}},
       {[&] { project.pageOrder = {0, 1, 10, 2, 3, 4, 5, 6, 3}; }, {0, 1, 10, 2, 3, 4, 5, 6, 0xFF}},
   };

@@ -118,9 +118,11 @@ TEST_F(WizAnswersTest, TwoVersionsLandWhereTheAnswersSay) {
   EXPECT_EQ(v1.answers.programToRun, Path("elsewhere/run.exe"));
   EXPECT_EQ(v1.answers.startMenuIconFile, "");
 
-  EXPECT_EQ(unapplied, (std::vector<CUnappliedAnswer>{{1, CUnappliedAnswer::kProgramToRun, Path("elsewhere/run.exe")}}));
+  EXPECT_EQ(unapplied,
+            (std::vector<CUnappliedAnswer>{{1, CUnappliedAnswer::kProgramToRun, Path("elsewhere/run.exe")}}));
   EXPECT_EQ(UnappliedAnswersReport(p, unapplied),
-            std::vector<std::string>{"版本“版本 2”：要运行的程序: " + Path("elsewhere/run.exe") + "（源目录中没有扫描到这个文件）"});
+            std::vector<std::string>{"版本“版本 2”：要运行的程序: " + Path("elsewhere/run.exe") +
+                                     "（源目录中没有扫描到这个文件）"});
 }
 
 // Answers that cannot be applied are reported, never dropped without a word, and what can be
@@ -136,17 +138,59 @@ TEST_F(WizAnswersTest, AnswersThatMatchNoScannedFileAreReported) {
   };
   const std::string missingFolder = dir.str() + "missing/";
   const std::vector<Case> cases = {
-      {"icon in a folder whose name only starts like the source", "one", 1, Path("one2/app.exe"), "A", "", "", "",
+      {"icon in a folder whose name only starts like the source",
+       "one",
+       1,
+       Path("one2/app.exe"),
+       "A",
+       "",
+       "",
+       "",
        {{0, K::kStartMenuIcon, Path("one2/app.exe")}}},
-      {"view file in a subfolder that is not scanned", "one", 0, "", "", "", Path("one/sub/help.txt"), "",
+      {"view file in a subfolder that is not scanned",
+       "one",
+       0,
+       "",
+       "",
+       "",
+       Path("one/sub/help.txt"),
+       "",
        {{0, K::kDocumentToView, Path("one/sub/help.txt")}}},
-      {"run file that does not exist", "one", 1, "", "", "", "", Path("one/gone.exe"),
+      {"run file that does not exist",
+       "one",
+       1,
+       "",
+       "",
+       "",
+       "",
+       Path("one/gone.exe"),
        {{0, K::kProgramToRun, Path("one/gone.exe")}}},
-      {"desktop icon not among the scanned files", "one", 1, Path("one/app.exe"), "A", "icons\\none.ico", "", "",
+      {"desktop icon not among the scanned files",
+       "one",
+       1,
+       Path("one/app.exe"),
+       "A",
+       "icons\\none.ico",
+       "",
+       "",
        {{0, K::kDesktopIcon, "icons\\none.ico"}}},
-      {"desktop icon in a subfolder that is not scanned", "one", 0, Path("one/app.exe"), "A", "icons/app.ico", "", "",
+      {"desktop icon in a subfolder that is not scanned",
+       "one",
+       0,
+       Path("one/app.exe"),
+       "A",
+       "icons/app.ico",
+       "",
+       "",
        {{0, K::kDesktopIcon, "icons\\app.ico"}}},
-      {"source folder that cannot be read", "missing", 1, dir.str() + "missing/a.exe", "A", "", "", "",
+      {"source folder that cannot be read",
+       "missing",
+       1,
+       dir.str() + "missing/a.exe",
+       "A",
+       "",
+       "",
+       "",
        {{0, K::kFolderNotRead, missingFolder}, {0, K::kStartMenuIcon, dir.str() + "missing/a.exe"}}},
       {"relative path", "one", 1, "", "", "", "one/readme.txt", "", {{0, K::kDocumentToView, "one/readme.txt"}}},
   };

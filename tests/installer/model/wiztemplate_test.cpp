@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "bytebuilder.h"
-#include "recordcheck.h"
 #include "installer/model/setupbytes.h"
 #include "platform/exceptions.h"
 #include "platform/resources.h"
+#include "recordcheck.h"
 #include "resources/kyp/resource.h"
 #include "testutil.h"
 
@@ -60,8 +60,7 @@ ByteBuilder& PageRecord(ByteBuilder& b, uint32_t schema, int32_t kind,
 }
 
 // A template record with `pages` default-looking page records.
-std::vector<uint8_t> TemplateBytes(uint32_t schema, int pages, uint8_t charset = 1,
-                                   const char* face = "Arial") {
+std::vector<uint8_t> TemplateBytes(uint32_t schema, int pages, uint8_t charset = 1, const char* face = "Arial") {
   ByteBuilder b;
   b.u32(schema).s32(434).s32(378).s32(50).u32(1).logfont(-11, 400, charset, 0x22, face).u32(0xFFFFFFFF);
   b.count(0);
@@ -115,8 +114,8 @@ TEST(WizTemplate, RecordLayoutAndRoundTrip) {
   CCtrlDesc c = Ctrl(5, 1021, {-1, 2, 3, 4}, 0x50010009);
   c.exStyle = 0x200;
   c.extra = 1;
-  EXPECT_EQ(kyptest::Store(c), ByteBuilder().u32(0x3301).s16(5).s16(1021).u32(0x50010009).u32(0x200)
-                                   .u32(1).rect(-1, 2, 3, 4).bytes());
+  EXPECT_EQ(kyptest::Store(c),
+            ByteBuilder().u32(0x3301).s16(5).s16(1021).u32(0x50010009).u32(0x200).u32(1).rect(-1, 2, 3, 4).bytes());
 
   CPageLayout p(5);
   p.controls = {c};
@@ -127,15 +126,37 @@ TEST(WizTemplate, RecordLayoutAndRoundTrip) {
   p.topBitmap = "t.bmp";
   p.editColor = 7;
   ByteBuilder want;
-  want.u32(0x3503).s32(5).u32(0xF70).u32(0xFFFFFFFF).u32(0xFFFFFFFF).u32(7).count(1)
-      .raw(kyptest::Store(c)).s32(142).u32(0xFFFFFFFF).str("/x/l.bmp").s32(40).u32(0xFFFFFFFF)
-      .u32(0xFFFFFFFF).str("t.bmp").count(0);
+  want.u32(0x3503)
+      .s32(5)
+      .u32(0xF70)
+      .u32(0xFFFFFFFF)
+      .u32(0xFFFFFFFF)
+      .u32(7)
+      .count(1)
+      .raw(kyptest::Store(c))
+      .s32(142)
+      .u32(0xFFFFFFFF)
+      .str("/x/l.bmp")
+      .s32(40)
+      .u32(0xFFFFFFFF)
+      .u32(0xFFFFFFFF)
+      .str("t.bmp")
+      .count(0);
   EXPECT_EQ(kyptest::Store(p), want.bytes());
 
   CWizTemplate empty(CWizTemplate::Uninitialised{});
   const auto bytes = kyptest::Store(empty);  // no pages stored
-  EXPECT_EQ(bytes, ByteBuilder().u32(0x56001).s32(434).s32(378).s32(50).u32(1)
-                       .logfont(-11, 400, 1, 34, "Arial").u32(0xFFFFFFFF).count(0).count(0).bytes());
+  EXPECT_EQ(bytes, ByteBuilder()
+                       .u32(0x56001)
+                       .s32(434)
+                       .s32(378)
+                       .s32(50)
+                       .u32(1)
+                       .logfont(-11, 400, 1, 34, "Arial")
+                       .u32(0xFFFFFFFF)
+                       .count(0)
+                       .count(0)
+                       .bytes());
 }
 
 TEST(WizTemplate, PagesAreAlwaysThirteen) {
@@ -211,8 +232,7 @@ TEST(WizTemplate, OldPageRecords) {
   }
   // The edit colour is read only from 0x3503 on.
   ByteBuilder b;
-  b.u32(0x3503).s32(0).u32(1).u32(2).u32(3).u32(4).count(0).s32(0).u32(0).str("").s32(0).u32(0).u32(0)
-      .str("").count(0);
+  b.u32(0x3503).s32(0).u32(1).u32(2).u32(3).u32(4).count(0).s32(0).u32(0).str("").s32(0).u32(0).u32(0).str("").count(0);
   CPageLayout p;
   kyptest::Load(p, b.bytes());
   EXPECT_EQ(p.editColor, 4u);
@@ -301,7 +321,8 @@ TEST(WizTemplate, ControlBeyondTheCoordinateRangeIsADamagedFile) {
     EXPECT_EQ(t.LoadFile(dir / "t.ktm"), !c.refused);
     if (c.refused) {
       ASSERT_EQ(h.host.messages.size(), 1u);
-      EXPECT_EQ(h.host.messages[0].text, "文件“" + (dir / "t.ktm") + "”已损坏：其中的向导页面模板有超出范围的控件位置或大小。");
+      EXPECT_EQ(h.host.messages[0].text,
+                "文件“" + (dir / "t.ktm") + "”已损坏：其中的向导页面模板有超出范围的控件位置或大小。");
       EXPECT_EQ(t, before);
     } else {
       EXPECT_TRUE(h.host.messages.empty());
@@ -381,8 +402,7 @@ TEST(WizTemplate, SetupRecords) {
   SetupBytes a;
   p.WriteToSetup(a, bitmaps, 1);
   ByteBuilder want;
-  want.u32(0x970).u32(1).u32(2).u32(3).s32(0).u32(5).u32(0).s32(0).u32(6).u32(7).u32(0).u16(2).u16(0)
-      .u32(56).u32(0);
+  want.u32(0x970).u32(1).u32(2).u32(3).s32(0).u32(5).u32(0).s32(0).u32(6).u32(7).u32(0).u16(2).u16(0).u32(56).u32(0);
   SetupBytes ctrls;
   p.controls.WriteToSetup(ctrls);
   p.topControls.WriteToSetup(ctrls);
@@ -447,9 +467,7 @@ TEST(WizTemplate, PagesWrittenIntoTheSetupData) {
   CSetupBitmapList bitmaps;
   std::array<uint32_t, kPageKinds> offsets;
   t.WritePagesToSetup(out, inUse, 2, 1, bitmaps, offsets);
-  const auto pageSize = [&](int k) {
-    return 56u + 32u * (t.pages[k].controls.size() + t.pages[k].topControls.size());
-  };
+  const auto pageSize = [&](int k) { return 56u + 32u * (t.pages[k].controls.size() + t.pages[k].topControls.size()); };
   EXPECT_EQ(offsets[0], 4u);
   EXPECT_EQ(offsets[1], 0u);
   EXPECT_EQ(offsets[2], 4u + pageSize(0));  // forced, though no version shows it
@@ -496,8 +514,17 @@ TEST(WizTemplateDialogs, PageDialogsGiveTheControlLists) {
       {163, {{1000, 15}, {1001, 15}, {1002, 15}, {1003, 15}}},
       {3001, {{1000, 15}}},
       {20027, {{1000, 15}, {1001, 15}, {1002, 5}, {1003, 5}}},
-      {164, {{1000, 15}, {1004, 2}, {1005, 3}, {1017, 15}, {1018, 15}, {1016, 15}, {1019, 15},
-             {1001, 15}, {1002, 15}, {1003, 15}}},
+      {164,
+       {{1000, 15},
+        {1004, 2},
+        {1005, 3},
+        {1017, 15},
+        {1018, 15},
+        {1016, 15},
+        {1019, 15},
+        {1001, 15},
+        {1002, 15},
+        {1003, 15}}},
       {3017, {{1000, 15}, {1008, 15}, {1010, 15}, {1001, 15}, {1011, 6}, {1009, 12}}},
       {3003, {{1000, 15}, {1001, 15}, {1014, 3}, {1002, 15}, {1015, 4}, {1003, 15}}},
       {3011, {{1000, 15}, {1021, 5}, {1001, 15}}},
@@ -533,7 +560,7 @@ TEST(WizTemplateDialogs, StylesAndRectangles) {
   LoadControlsFromDialog(bar, 3018);
   // 8-point shell font: 6 x 13 base units; Next at 175, 9 size 50 x 14 dialog units.
   EXPECT_EQ(bar[0].rect, (RECT{263, 15, 338, 38}));
-  EXPECT_EQ(bar[0].style & 0xF, 1u);  // the default push button
+  EXPECT_EQ(bar[0].style & 0xF, 1u);               // the default push button
   EXPECT_EQ(bar[2].rect.right, bar[0].rect.left);  // Back touches Next
 
   CCtrlDescArray welcome;
@@ -545,7 +572,7 @@ TEST(WizTemplateDialogs, StylesAndRectangles) {
   EXPECT_EQ(inst[1].style, 0x50000804u);  // left
   CCtrlDescArray info;
   LoadControlsFromDialog(info, 3001);
-  EXPECT_EQ(info[0].style & 0x804u, 0x804u);  // read-only multi-line edit
+  EXPECT_EQ(info[0].style & 0x804u, 0x804u);    // read-only multi-line edit
   EXPECT_EQ(info[0].exStyle & 0x200u, 0x200u);  // client edge
   CCtrlDescArray dir;
   LoadControlsFromDialog(dir, 164);

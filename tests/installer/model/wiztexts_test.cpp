@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "bytebuilder.h"
-#include "recordcheck.h"
 #include "platform/exceptions.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "recordcheck.h"
 #include "testutil.h"
 
 using namespace kyp;
@@ -24,9 +24,7 @@ CWizTextArray Sample() {
   return t;
 }
 
-void Import(CWizTextArray& t, const std::string& content) {
-  ImportTextsFromBytes(t, ToCp936(content));
-}
+void Import(CWizTextArray& t, const std::string& content) { ImportTextsFromBytes(t, ToCp936(content)); }
 
 }  // namespace
 
@@ -173,7 +171,7 @@ TEST(WizTexts, CopyStoredTextsOfOlderLayouts) {
   EXPECT_EQ(old[3][8], "s2.7");
   EXPECT_EQ(old[8][0], "s7.0");  // groups 7..9 of the file are 8..10 here; 8 keeps entries
   EXPECT_EQ(old[7][0], "s6.0");
-  EXPECT_EQ(old[7][1], "s6.1");   // group 7 entries do not move for the page shift
+  EXPECT_EQ(old[7][1], "s6.1");  // group 7 entries do not move for the page shift
   EXPECT_EQ(old[7][31], "s6.31");
   EXPECT_EQ(old[7][32], "g7.32");  // entry 32 of messages moved to 33
   EXPECT_EQ(old[7][33], "s6.32");
@@ -195,9 +193,8 @@ TEST(WizTexts, ExportWritesTheMarkedFormat) {
   t.resize(2);
   t[0] = {"中文", "a\nb", ""};
   t[1] = {"c\r\nd"};
-  EXPECT_EQ(TextFileContent(t),
-            ToCp936("#04#\r\n*0000*\r\n中文\r\n\r\n*0001*\r\na\r\nb\r\n\r\n*0002*\r\n\r\n\r\n"
-                    "*0100*\r\nc\r\nd\r\n\r\n"));
+  EXPECT_EQ(TextFileContent(t), ToCp936("#04#\r\n*0000*\r\n中文\r\n\r\n*0001*\r\na\r\nb\r\n\r\n*0002*\r\n\r\n\r\n"
+                                        "*0100*\r\nc\r\nd\r\n\r\n"));
   kyptest::ScratchDir dir;
   ExportTexts(t, dir / "t.txt");
   EXPECT_EQ(kyptest::ReadFile(dir / "t.txt"), TextFileContent(t));
@@ -253,8 +250,8 @@ TEST(WizTexts, ImportRules) {
   CWizTextArray e = Sample();
   e[2][3] = "";
   Import(e,
-        "\n\n#04#\n\n*0002*\nline1\n\nline2\n\n*0203*\nlicence\n*1300*\nbeyond\n*0099*\nfar\n"
-        "*0003*\n*00x1*\n#05#\n*0004*\nend\n\n\n");
+         "\n\n#04#\n\n*0002*\nline1\n\nline2\n\n*0203*\nlicence\n*1300*\nbeyond\n*0099*\nfar\n"
+         "*0003*\n*00x1*\n#05#\n*0004*\nend\n\n\n");
   EXPECT_EQ(e[0][2], "line1\nline2");
   EXPECT_EQ(e[2][3], "");
   EXPECT_EQ(e[0][3], "*00x1*\n#05#");

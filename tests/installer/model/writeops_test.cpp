@@ -4,17 +4,16 @@
 
 #include "bytebuilder.h"
 #include "common/blockwriter.h"
-#include "recordcheck.h"
 #include "platform/exceptions.h"
 #include "platform/resources.h"
+#include "recordcheck.h"
 
 using namespace kyp;
 using kyptest::ByteBuilder;
 
 namespace {
 
-CFileInfo MakeFileInfo(std::string file, std::string pos, std::string text, int kind,
-                       uint32_t flags) {
+CFileInfo MakeFileInfo(std::string file, std::string pos, std::string text, int kind, uint32_t flags) {
   CFileInfo fi;
   fi.file = std::move(file);
   fi.positionText = std::move(pos);
@@ -31,9 +30,8 @@ TEST(ParseNumber, Cases) {
     const char* text;
     int32_t value;
   } cases[] = {
-      {"  0x1f \t", 31}, {"0X", 0},       {"12a", 0},     {"-5", 0},          {"", 0},
-      {"   ", 0},        {"4294967297", 1}, {"0XFFFFFFFF", -1}, {"0010", 10}, {"0x", 0},
-      {"123", 123},      {"0xg1", 0},     {"1 2", 0},
+      {"  0x1f \t", 31},  {"0X", 0},    {"12a", 0}, {"-5", 0},    {"", 0},     {"   ", 0}, {"4294967297", 1},
+      {"0XFFFFFFFF", -1}, {"0010", 10}, {"0x", 0},  {"123", 123}, {"0xg1", 0}, {"1 2", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseNumber(c.text), c.value) << "'" << c.text << "'";
 }
@@ -97,19 +95,30 @@ TEST(WriteOps, RecordsRoundTripAndLayout) {
   files.push_back(MakeFileInfo("#InstallDir#\\a.ini", "0X10", "文本", 0, 0x30));
   files.push_back(MakeFileInfo("b.txt", "'ab',13,10", "x\ny", 1, 0x8));
   kyptest::ExpectRoundTrip(files);
-  EXPECT_EQ(kyptest::Store(files),
-            ByteBuilder()
-                .count(2)
-                .u32(0x3001).str("#InstallDir#\\a.ini").u32(0).str("0X10").str("文本").u32(512).u32(0x30)
-                .u32(0x3001).str("b.txt").u32(1).str("'ab',13,10").str("x\ny").u32(512).u32(0x8)
-                .bytes());
+  EXPECT_EQ(kyptest::Store(files), ByteBuilder()
+                                       .count(2)
+                                       .u32(0x3001)
+                                       .str("#InstallDir#\\a.ini")
+                                       .u32(0)
+                                       .str("0X10")
+                                       .str("文本")
+                                       .u32(512)
+                                       .u32(0x30)
+                                       .u32(0x3001)
+                                       .str("b.txt")
+                                       .u32(1)
+                                       .str("'ab',13,10")
+                                       .str("x\ny")
+                                       .u32(512)
+                                       .u32(0x8)
+                                       .bytes());
 
   CIniInfoArray inis(1);
   inis[0] = {"setup.ini", "Main", "Dir", "#InstallDir#", 1};
   kyptest::ExpectRoundTrip(inis);
-  EXPECT_EQ(kyptest::Store(inis),
-            ByteBuilder().count(1).u32(0x3001).str("setup.ini").str("Main").str("Dir")
-                .str("#InstallDir#").u32(1).bytes());
+  EXPECT_EQ(
+      kyptest::Store(inis),
+      ByteBuilder().count(1).u32(0x3001).str("setup.ini").str("Main").str("Dir").str("#InstallDir#").u32(1).bytes());
 
   CRegInfoArray regs(1);
   regs[0].root = 2;
@@ -119,8 +128,7 @@ TEST(WriteOps, RecordsRoundTripAndLayout) {
   regs[0].flags = CRegInfo::kDword;
   kyptest::ExpectRoundTrip(regs);
   EXPECT_EQ(kyptest::Store(regs),
-            ByteBuilder().count(1).u32(0x3002).u32(2).str("Software\\产品").str("Path").str("12")
-                .u32(2).bytes());
+            ByteBuilder().count(1).u32(0x3002).u32(2).str("Software\\产品").str("Path").str("12").u32(2).bytes());
 }
 
 TEST(WriteOps, OldRegistryRecordsConvertDwordPrefix) {
@@ -141,8 +149,7 @@ TEST(WriteOps, OldRegistryRecordsConvertDwordPrefix) {
   };
   for (const auto& c : cases) {
     CRegInfo ri;
-    kyptest::Load(ri, ByteBuilder().u32(c.schema).u32(3).str("K").str("V").str(c.data)
-                          .u32(c.flagsIn).bytes());
+    kyptest::Load(ri, ByteBuilder().u32(c.schema).u32(3).str("K").str("V").str(c.data).u32(c.flagsIn).bytes());
     EXPECT_EQ(ri.root, 3);
     EXPECT_EQ(ri.key, "K");
     EXPECT_EQ(ri.valueName, "V");
@@ -204,31 +211,48 @@ TEST(WriteOps, FileStringPayload) {
   files.push_back(MakeFileInfo("d", "'a,b'", "w", 1, 0));  // bad list: no pattern
   files.push_back(MakeFileInfo("e", "xyz", "", 0, 0));
   files[1].extra = 7;
-  EXPECT_EQ(files.SetupPayload(),
-            ByteBuilder()
-                .u16(5)
-                .u32(16).u32(0).u32(512).u8(0x10).raw({'a', 0, 't', 0})
-                .u32(0xFFFFFFFF).u32(0).u32(7).u8(0x28).raw({'b', 0, 'u', 0})
-                .u32(0xFFFFFFFF).u32(4).u32(512).u8(0).raw({'c', 0, 'v', 0})
-                .raw({0x61, 0x62, 0x0D, 0x0A})
-                .u32(0xFFFFFFFF).u32(0).u32(512).u8(0).raw({'d', 0, 'w', 0})
-                .u32(0).u32(0).u32(512).u8(0).raw({'e', 0, 0})
-                .bytes());
+  EXPECT_EQ(files.SetupPayload(), ByteBuilder()
+                                      .u16(5)
+                                      .u32(16)
+                                      .u32(0)
+                                      .u32(512)
+                                      .u8(0x10)
+                                      .raw({'a', 0, 't', 0})
+                                      .u32(0xFFFFFFFF)
+                                      .u32(0)
+                                      .u32(7)
+                                      .u8(0x28)
+                                      .raw({'b', 0, 'u', 0})
+                                      .u32(0xFFFFFFFF)
+                                      .u32(4)
+                                      .u32(512)
+                                      .u8(0)
+                                      .raw({'c', 0, 'v', 0})
+                                      .raw({0x61, 0x62, 0x0D, 0x0A})
+                                      .u32(0xFFFFFFFF)
+                                      .u32(0)
+                                      .u32(512)
+                                      .u8(0)
+                                      .raw({'d', 0, 'w', 0})
+                                      .u32(0)
+                                      .u32(0)
+                                      .u32(512)
+                                      .u8(0)
+                                      .raw({'e', 0, 0})
+                                      .bytes());
 }
 
 TEST(WriteOps, IniAndRegistryPayloads) {
   CIniInfoArray inis(1);
   inis[0] = {"f.ini", "S", "E", "中", 0x101};
   EXPECT_EQ(inis.SetupPayload(),
-            ByteBuilder().u16(1).u8(0x01).raw({'f', '.', 'i', 'n', 'i', 0, 'S', 0, 'E', 0, 0xD6, 0xD0, 0})
-                .bytes());
+            ByteBuilder().u16(1).u8(0x01).raw({'f', '.', 'i', 'n', 'i', 0, 'S', 0, 'E', 0, 0xD6, 0xD0, 0}).bytes());
   CRegInfoArray regs(1);
   regs[0].root = 4;
   regs[0].key = "K";
   regs[0].data = "1";
   regs[0].flags = 0x6;
-  EXPECT_EQ(regs.SetupPayload(),
-            ByteBuilder().u16(1).u32(4).u8(6).raw({'K', 0, 0, '1', 0}).bytes());
+  EXPECT_EQ(regs.SetupPayload(), ByteBuilder().u16(1).u32(4).u8(6).raw({'K', 0, 0, '1', 0}).bytes());
 }
 
 TEST(WriteOps, BlocksAreMaskedAndEmptyArraysWriteNothing) {

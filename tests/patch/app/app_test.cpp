@@ -1,20 +1,21 @@
 // Fennick's application, document and view: the command line, settings moved with their folders,
 // loads that start afresh, batch builds end to end, the lock while a build runs.
+#include "patch/app/app.h"
+
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
-#include <sys/wait.h>
 
 #include "fennick_testutil.h"
-#include "patch/app/app.h"
 #include "patch/app/buildpage.h"
 #include "patch/app/cmdline.h"
 #include "patch/app/document.h"
@@ -23,12 +24,12 @@
 #include "patch/app/view.h"
 #include "patch/engine/patchbuilder.h"
 #include "platform/launcher.h"
-#include "platform/ui/unattended.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
-#include "resources/fennick/resource.h"
+#include "platform/ui/unattended.h"
 #include "qtestapp.h"
+#include "resources/fennick/resource.h"
 #include "safesave.h"
 #include "scopedenv.h"
 
@@ -137,7 +138,7 @@ TEST_F(FennickAppTest, EachLoadStartsFromNewSettings) {
   const std::string mark("\x5A\x5A\xA5\xA5", 4);
   const size_t at = bytes.find(mark);
   ASSERT_NE(at, std::string::npos);
-  bytes.erase(at + 4, LOGFONT::kSize);  // the file of the oldest format holds no font
+  bytes.erase(at + 4, LOGFONT::kSize);                                 // the file of the oldest format holds no font
   bytes[0] = 0x00, bytes[1] = 0x00, bytes[2] = 0x01, bytes[3] = 0x00;  // schema 0x10000
   kyptest::WriteFile(root + "old.fns", bytes);
 
@@ -245,9 +246,9 @@ TEST_F(FennickAppTest, ProgramExitStatusOfBatchRuns) {
   ASSERT_TRUE(fs::exists(program));
   test::MakeVersions(root);
   auto run = [&](const std::vector<std::string>& args) {
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" +
-                      kyptest::ShellQuote(dir / "cfg") + " XDG_DATA_HOME=" + kyptest::ShellQuote(dir / "xdg") +
-                      " timeout 60 " + kyptest::ShellQuote(program);
+    std::string cmd =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" + kyptest::ShellQuote(dir / "cfg") +
+        " XDG_DATA_HOME=" + kyptest::ShellQuote(dir / "xdg") + " timeout 60 " + kyptest::ShellQuote(program);
     for (const auto& a : args) cmd += " " + kyptest::ShellQuote(a);
     cmd += " </dev/null >" + kyptest::ShellQuote(dir / "out.log") + " 2>" + kyptest::ShellQuote(dir / "err.log");
     const int status = std::system(cmd.c_str());
@@ -272,7 +273,8 @@ TEST_F(FennickAppTest, ProgramExitStatusOfBatchRuns) {
   test::SaveSettings(test::MakeSettings(root, root + "empty.exe"), root + "empty.fns");
   EXPECT_EQ(run({"/B", root + "empty.fns"}), 1) << kyptest::ReadFile(dir / "err.log");
   EXPECT_FALSE(fs::exists(root + "empty.exe"));
-  EXPECT_NE(kyptest::ReadFile(dir / "err.log").find("没有文件"), std::string::npos) << kyptest::ReadFile(dir / "err.log");
+  EXPECT_NE(kyptest::ReadFile(dir / "err.log").find("没有文件"), std::string::npos)
+      << kyptest::ReadFile(dir / "err.log");
   fs::remove(root + "new");
   fs::rename(root + "away", root + "new");
 
@@ -317,11 +319,14 @@ TEST_F(FennickAppTest, ProgramExitStatusOfBatchRuns) {
     int status;
     std::string said;
   } names[] = {
-      {{"new/data", "new/Data/z.txt"}, 1,
+      {{"new/data", "new/Data/z.txt"},
+       1,
        root + "new/ 中：\ndata：与 Data 只有大小写不同，Windows 不能在同一个文件夹中同时保存同名的文件和文件夹，"},
-      {{"old1/gone?.txt", "old2/sub/CON"}, 0,
-       root + "old1/ 中：\ngone?.txt：名称只在旧版本中出现，Windows 不能保存这样的名称，目标计算机上不会有这个文件。\n" + root +
-           "old2/ 中：\nsub\\CON：名称只在旧版本中出现"},
+      {{"old1/gone?.txt", "old2/sub/CON"},
+       0,
+       root +
+           "old1/ 中：\ngone?.txt：名称只在旧版本中出现，Windows 不能保存这样的名称，目标计算机上不会有这个文件。\n" +
+           root + "old2/ 中：\nsub\\CON：名称只在旧版本中出现"},
       {{"old2/x\xff\x1b.txt"}, 1, root + "old2/ 中：\nx\\xff\\x1b.txt：名称中有 Windows 不允许的字符"},
   };
   for (const auto& n : names) {
@@ -570,10 +575,12 @@ TEST_F(FennickAppTest, EscTapStopsABuildStartedFromTheFileList) {
 
   QWidget* focusDuring = list;
   CBuildPage* page = app.View()->Sheet()->BuildPage();
-  kyptest::WhenReady(app.Frame(), [page] { return page->IsBuilding(); }, [&] {
-    focusDuring = QApplication::focusWidget();
-    KeyToFocusWindow(Qt::Key_Escape);
-  });
+  kyptest::WhenReady(
+      app.Frame(), [page] { return page->IsBuilding(); },
+      [&] {
+        focusDuring = QApplication::focusWidget();
+        KeyToFocusWindow(Qt::Key_Escape);
+      });
   prompts.paths.push_back(root + "tap.exe");
   prompts.messageAnswers.push_back(IDYES);
   KeyToFocusWindow(Qt::Key_B, Qt::ControlModifier);
@@ -605,21 +612,23 @@ TEST_F(FennickAppTest, HeldEscAsksOnceTheKeyIsLetGo) {
   ASSERT_NE(host, nullptr);
 
   CBuildPage* page = app.View()->Sheet()->BuildPage();
-  kyptest::WhenReady(app.Frame(), [page] { return page->IsBuilding(); }, [&] {
-    QWindow* w = QGuiApplication::focusWindow();
-    ASSERT_NE(w, nullptr);
-    QTest::keyPress(w, Qt::Key_Escape);
-    // Let go once the build waits for the key (posted, so the wait itself dispatches it).
-    QObject::connect(
-        &host->Escape(), &ui::EscapeKey::releaseAwaited, app.Frame(),
-        [&] {
-          QTimer::singleShot(0, app.Frame(), [&] {
-            prompts.released = true;
-            if (QWindow* now = QGuiApplication::focusWindow()) QTest::keyRelease(now, Qt::Key_Escape);
-          });
-        },
-        Qt::SingleShotConnection);
-  });
+  kyptest::WhenReady(
+      app.Frame(), [page] { return page->IsBuilding(); },
+      [&] {
+        QWindow* w = QGuiApplication::focusWindow();
+        ASSERT_NE(w, nullptr);
+        QTest::keyPress(w, Qt::Key_Escape);
+        // Let go once the build waits for the key (posted, so the wait itself dispatches it).
+        QObject::connect(
+            &host->Escape(), &ui::EscapeKey::releaseAwaited, app.Frame(),
+            [&] {
+              QTimer::singleShot(0, app.Frame(), [&] {
+                prompts.released = true;
+                if (QWindow* now = QGuiApplication::focusWindow()) QTest::keyRelease(now, Qt::Key_Escape);
+              });
+            },
+            Qt::SingleShotConnection);
+      });
   prompts.paths.push_back(root + "held.exe");
   prompts.messageAnswers.push_back(IDYES);
   KeyToFocusWindow(Qt::Key_B, Qt::ControlModifier);

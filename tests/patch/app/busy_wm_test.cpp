@@ -6,8 +6,8 @@
 #include <QMenuBar>
 
 #include "busyinput.h"
-#include "heldesc.h"
 #include "fennick_testutil.h"
+#include "heldesc.h"
 #include "patch/app/app.h"
 #include "patch/app/document.h"
 #include "patch/app/mainframe.h"

@@ -1,26 +1,27 @@
 // Fennick's file options sheet under the Files page and the excluded-zone dialog: what the pages
 // offer for each kind of selection, the zone commands, the dialog's validation and check report,
 // and a whole path from the sheet to a patch the independent reader applies.
+#include "patch/app/fileopts.h"
+
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QPainter>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
 #include <functional>
-#include <sys/wait.h>
 
 #include "fennick_testutil.h"
 #include "patch/app/app.h"
 #include "patch/app/document.h"
 #include "patch/app/dropdowngrid.h"
-#include "patch/app/fileopts.h"
 #include "patch/app/filespage.h"
 #include "patch/app/mainframe.h"
 #include "patch/app/sheet.h"
@@ -143,10 +144,8 @@ TEST_F(FileOptions, GeneralPageFollowsTheSelection) {
     bool missing, unknown, installed;
     int missingValue, unknownValue, installedValue;
   } cases[] = {
-      {{"a.txt"}, true, true, false, 0, 0, 0},
-      {{"sub\\c.txt"}, false, false, false, 1, -1, 0},
-      {{"b.txt"}, false, false, true, -1, -1, 1},
-      {{"a.txt", "b.txt"}, false, false, false, -1, -1, -1},
+      {{"a.txt"}, true, true, false, 0, 0, 0},    {{"sub\\c.txt"}, false, false, false, 1, -1, 0},
+      {{"b.txt"}, false, false, true, -1, -1, 1}, {{"a.txt", "b.txt"}, false, false, false, -1, -1, -1},
       {{}, false, false, false, -1, -1, -1},
   };
   for (const auto& k : cases) {
@@ -393,32 +392,15 @@ TEST_F(FileOptions, ZoneDialogValidationHintsAndCheck) {
     const char* size;
     bool valid;
   } rows[] = {
-      {0, "32768", "16", true},
-      {0, " 0x8000 ", "0X10", true},
-      {0, "0XaBc", "1", true},
-      {0, "", "4", false},
-      {0, "   ", "4", false},
-      {0, "12a", "4", false},
-      {0, "0x", "4", false},
-      {0, "-1", "4", false},
-      {0, "1 2", "4", false},
-      {0, "8", "", false},
-      {0, "8", "0x", false},
-      {0, "8", "+4", false},
-      {0, "'AB'", "2", false},
-      {1, "'AB'", "2", true},
-      {1, "0x41,\"BCD\",69,'FGH'", "8", true},
-      {1, "0x41,", "1", true},
-      {1, " 300 ", "1", true},
-      {1, "'ABC", "3", false},
-      {1, "\"\"", "1", false},
-      {1, "'A\"", "1", false},
-      {1, ",0x41", "1", false},
-      {1, "0x41,,2", "1", false},
-      {1, "0xZZ", "1", false},
-      {1, "ABC", "3", false},
-      {1, "", "3", false},
-      {1, "'AB'", "2 bytes", false},
+      {0, "32768", "16", true},   {0, " 0x8000 ", "0X10", true}, {0, "0XaBc", "1", true},
+      {0, "", "4", false},        {0, "   ", "4", false},        {0, "12a", "4", false},
+      {0, "0x", "4", false},      {0, "-1", "4", false},         {0, "1 2", "4", false},
+      {0, "8", "", false},        {0, "8", "0x", false},         {0, "8", "+4", false},
+      {0, "'AB'", "2", false},    {1, "'AB'", "2", true},        {1, "0x41,\"BCD\",69,'FGH'", "8", true},
+      {1, "0x41,", "1", true},    {1, " 300 ", "1", true},       {1, "'ABC", "3", false},
+      {1, "\"\"", "1", false},    {1, "'A\"", "1", false},       {1, ",0x41", "1", false},
+      {1, "0x41,,2", "1", false}, {1, "0xZZ", "1", false},       {1, "ABC", "3", false},
+      {1, "", "3", false},        {1, "'AB'", "2 bytes", false},
   };
   for (const auto& row : rows) {
     CExcludedZoneDlg dlg(CExcludedZone(), &settings, "a.txt", nullptr);
@@ -427,7 +409,8 @@ TEST_F(FileOptions, ZoneDialogValidationHintsAndCheck) {
     dlg.Click(row.kind ? IDC_ZONE_BY_PATTERN : IDC_ZONE_BY_OFFSET);
     dlg.Controls().SetText(IDC_ZONE_START, row.start);
     dlg.Controls().SetText(IDC_ZONE_SIZE, row.size);
-    EXPECT_EQ(dlg.Controls().Item(IDOK)->isEnabled(), row.valid) << row.kind << " [" << row.start << "] [" << row.size << "]";
+    EXPECT_EQ(dlg.Controls().Item(IDOK)->isEnabled(), row.valid)
+        << row.kind << " [" << row.start << "] [" << row.size << "]";
     EXPECT_EQ(dlg.Controls().Item(IDC_ZONE_CHECK)->isEnabled(), row.valid) << row.start;
     // The same texts opened again give the same answer.
     CExcludedZoneDlg again(dlg.GetZone(), &settings, "a.txt", nullptr);
@@ -471,8 +454,8 @@ TEST_F(FileOptions, ZoneDialogValidationHintsAndCheck) {
   EXPECT_EQ(prompts.calls[0].kind, "message");
   EXPECT_EQ(prompts.calls[0].flags & 0xF0, unsigned{mb::ICONINFORMATION});
   // "line 3" lies at 66 in each version's a.txt (three lines of 22 bytes before it).
-  EXPECT_EQ(prompts.calls[0].text, root + "new/a.txt: 偏移 = 66\n" + root + "old1/a.txt: 偏移 = 66\n" + root +
-                                       "old2/a.txt: 偏移 = 66\n");
+  EXPECT_EQ(prompts.calls[0].text,
+            root + "new/a.txt: 偏移 = 66\n" + root + "old1/a.txt: 偏移 = 66\n" + root + "old2/a.txt: 偏移 = 66\n");
   // OK hands the edited zone back.
   dlg.Click(IDOK);
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -498,11 +481,12 @@ TEST_F(FileOptions, FileRowsAreDrawnInTheirColours) {
     for (int y = r.top(); y <= r.bottom(); ++y)
       for (int x = r.left(); x < r.left() + list->columnWidth(0); ++x)
         if (const QColor p(shot.pixel(x, y)); std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green()) +
-                                                     std::abs(p.blue() - colour.blue()) < 60)
+                                                  std::abs(p.blue() - colour.blue()) <
+                                              60)
           return true;  // text is smoothed: its strongest pixels are near the colour
     return false;
   };
-  EXPECT_TRUE(rowHas(Row("b.txt"), QColor(255, 0, 0)));     // removed: red
+  EXPECT_TRUE(rowHas(Row("b.txt"), QColor(255, 0, 0)));       // removed: red
   EXPECT_TRUE(rowHas(Row("sub\\c.txt"), QColor(0, 0, 255)));  // added: blue
   EXPECT_TRUE(rowHas(Row("a.txt"), list->palette().color(QPalette::Highlight)));
   EXPECT_FALSE(rowHas(Row("same.txt"), list->palette().color(QPalette::Highlight)));
@@ -567,11 +551,11 @@ TEST_F(FileOptions, SheetToPatchEndToEnd) {
   app.reset();
 
   const std::string program = std::string(KYP_BINARY_DIR) + "/bin/Fennick";
-  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" +
-                          kyptest::ShellQuote(dir / "cfg") + " XDG_DATA_HOME=" + kyptest::ShellQuote(dir / "xdg") +
-                          " timeout 60 " + kyptest::ShellQuote(program) + " /B " + kyptest::ShellQuote(root + "s.fns") +
-                          " </dev/null >" + kyptest::ShellQuote(dir / "out.log") + " 2>" +
-                          kyptest::ShellQuote(dir / "err.log");
+  const std::string cmd =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" + kyptest::ShellQuote(dir / "cfg") +
+      " XDG_DATA_HOME=" + kyptest::ShellQuote(dir / "xdg") + " timeout 60 " + kyptest::ShellQuote(program) + " /B " +
+      kyptest::ShellQuote(root + "s.fns") + " </dev/null >" + kyptest::ShellQuote(dir / "out.log") + " 2>" +
+      kyptest::ShellQuote(dir / "err.log");
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kyptest::ReadFile(dir / "err.log");
 

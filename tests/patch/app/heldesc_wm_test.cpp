@@ -40,8 +40,7 @@ TEST(FennickHeldEsc, UnderWindowManagerAsksOnceAfterTheKeyIsLetGo) {
   ASSERT_TRUE(kyptest::ShowActive(app.Frame()));
   prompts.paths.push_back(root + "held.exe");
 
-  const kyptest::HeldEscRun r =
-      kyptest::HoldEscThroughABuild<CPatchData>(prompts, [] { kyptest::XKeyTap("ctrl+b"); });
+  const kyptest::HeldEscRun r = kyptest::HoldEscThroughABuild<CPatchData>(prompts, [] { kyptest::XKeyTap("ctrl+b"); });
   EXPECT_TRUE(r.started) << kyptest::PromptsSeen(prompts);
   EXPECT_TRUE(r.stopped);
   EXPECT_FALSE(r.gaveUp);
@@ -85,14 +84,15 @@ TEST(FennickHeldEsc, UnderWindowManagerSaysAStoppedComparisonAfterTheKeyIsLetGo)
     // The comparison runs until the key is down, however few files it reads.
     kyptest::PumpsHeldUntilEsc held(*host);
     QObject context;
-    kyptest::WhenReady(&context, [&] { return held.holding; }, [&] { esc.Down(); });
+    kyptest::WhenReady(
+        &context, [&] { return held.holding; }, [&] { esc.Down(); });
     page->OnFilesCommand(ID_FILES_REFRESH);
     pumpsAfterPress = held.pumpsAfterPress;
   }
   prompts.key = nullptr;
   EXPECT_EQ(pumpsAfterPress, 0) << "the comparison went on after the press";
-  EXPECT_EQ(prompts.letGoAtQuestion, std::vector<bool>{true}) << "said while the key was down; "
-                                                               << kyptest::PromptsSeen(prompts);
+  EXPECT_EQ(prompts.letGoAtQuestion, std::vector<bool>{true})
+      << "said while the key was down; " << kyptest::PromptsSeen(prompts);
   EXPECT_EQ(prompts.answeredWithEnter, std::vector<bool>{true}) << "the message closed before Enter";
   EXPECT_GE(esc.Presses(), 22);
   EXPECT_EQ(rows(), before);

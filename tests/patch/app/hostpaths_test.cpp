@@ -1,12 +1,12 @@
 // Paths on this machine compare exactly: a change of letter case alone in a path field of the
 // settings, typed or picked, is a change; and the patch's dialog starts in the settings' folder.
-#include <optional>
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTest>
 #include <filesystem>
-#include <gtest/gtest.h>
+#include <optional>
 
-#include "scopedenv.h"
 #include "fennick_testutil.h"
 #include "patch/app/app.h"
 #include "patch/app/document.h"
@@ -15,6 +15,7 @@
 #include "patch/app/view.h"
 #include "platform/ui/prompts.h"
 #include "resources/fennick/resource.h"
+#include "scopedenv.h"
 
 namespace kyp::fennick {
 namespace {
@@ -64,7 +65,7 @@ TEST_F(HostPathFields, CaseOnlyEditsAreChanges) {
   const size_t at = root.size();
   const struct {
     int id;
-    std::string CPatchData::* field;
+    std::string CPatchData::*field;
     std::string after;
   } rows[] = {
       {IDC_OPT_WIZARD_BITMAP, &CPatchData::wizardBitmap, root + "Side.bmp"},

@@ -2,6 +2,7 @@
 // build, a second old version on the Files page, edits on the options page, save, the program's
 // own batch build, and the independent reader applying the patch to both old versions.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -9,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QThread>
 #include <filesystem>
-#include <sys/wait.h>
 
 #include "fennick_testutil.h"
 #include "patch/app/app.h"
@@ -159,11 +159,11 @@ TEST_F(NewUserTest, WizardOptionsSaveBatchBuildAndApply) {
   // The program's own batch build over the saved settings.
   fs::remove(patch);
   const std::string program = std::string(KYP_BINARY_DIR) + "/bin/Fennick";
-  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" +
-                          kyptest::ShellQuote(dir / "cfg") + " XDG_DATA_HOME=" + kyptest::ShellQuote(dir / "xdg") +
-                          " timeout 120 " + kyptest::ShellQuote(program) + " /B " +
-                          kyptest::ShellQuote(root + "demo.fns") + " </dev/null >" +
-                          kyptest::ShellQuote(dir / "out.log") + " 2>" + kyptest::ShellQuote(dir / "err.log");
+  const std::string cmd =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=" + kyptest::ShellQuote(dir / "cfg") +
+      " XDG_DATA_HOME=" + kyptest::ShellQuote(dir / "xdg") + " timeout 120 " + kyptest::ShellQuote(program) + " /B " +
+      kyptest::ShellQuote(root + "demo.fns") + " </dev/null >" + kyptest::ShellQuote(dir / "out.log") + " 2>" +
+      kyptest::ShellQuote(dir / "err.log");
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0) << kyptest::ReadFile(dir / "err.log");

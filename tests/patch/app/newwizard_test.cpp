@@ -2,25 +2,25 @@
 // offers (the folder validation above all), the title copied into the background title, the
 // language list, the pattern controls by window style, the document taking the settings (or
 // turning the wizard off), start-up asking for it, and the screens of the eight pages.
+#include "patch/app/newwizard.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QTreeWidget>
-#include <QTest>
 #include <filesystem>
 
 #include "common/fileutil.h"
 #include "common/ui/instdirsrc.h"
 #include "fennick_testutil.h"
-#include "realinput.h"
 #include "patch/app/app.h"
 #include "patch/app/document.h"
 #include "patch/app/mainframe.h"
-#include "patch/app/newwizard.h"
 #include "patch/app/prefsdlg.h"
 #include "patch/app/sheet.h"
 #include "patch/app/view.h"
@@ -28,6 +28,7 @@
 #include "platform/launcher.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "realinput.h"
 #include "resources/fennick/resource.h"
 #include "scopedenv.h"
 
@@ -385,8 +386,8 @@ TEST_F(NewWizardTest, PreviewsStartTheAppliersWizardAtTheirPage) {
     page->Click(IDC_WIZ_PREVIEW);
     for (int i = 0; i < 500 && Launcher::Instance().IsRunning(wizard.testFile); ++i) QThread::msleep(10);
     const std::string bytes = kyptest::ReadFile(wizard.testFile);
-    const std::string tail = std::string("\x43\x12\0\0\x02\0\0\0", 8) + char(start) +
-                             std::string("\0\x7F\x7F\0\0\0\0\0\0", 9);
+    const std::string tail =
+        std::string("\x43\x12\0\0\x02\0\0\0", 8) + char(start) + std::string("\0\x7F\x7F\0\0\0\0\0\0", 9);
     ASSERT_GE(bytes.size(), tail.size()) << idd;
     EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail) << idd;
   }

@@ -1,6 +1,8 @@
 // The wizard options page: what it shows for the settings, which controls each window style
 // enables, how each edit is stored (case rules, the INI extension), the flags, the directory
 // macros, the icon preview, the pickers and the preview at the install-directory page.
+#include "patch/app/optionspage.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -14,7 +16,6 @@
 #include "patch/app/app.h"
 #include "patch/app/document.h"
 #include "patch/app/mainframe.h"
-#include "patch/app/optionspage.h"
 #include "patch/app/sheet.h"
 #include "patch/app/view.h"
 #include "platform/launcher.h"
@@ -70,12 +71,16 @@ TEST_F(OptionsPageTest, ShowsTheSettingsAndEnablesByWindowStyle) {
   ui::ControlMap& c = page->Controls();
   EXPECT_EQ(c.GetCheck(IDC_OPT_STYLE_SMALL), 1);
   EXPECT_EQ(c.GetCheck(IDC_OPT_STYLE_FULL), 0);
-  const std::pair<int, std::string> shown[] = {
-      {IDC_OPT_WIZARD_BITMAP, "/pics/side.bmp"}, {IDC_OPT_PATTERN, "/pics/tile.bmp"},
-      {IDC_OPT_BACKGROUND_TITLE, "Title"},       {IDC_OPT_FONT_NAME, "Arial"},
-      {IDC_OPT_INSTALL_DIR, "#Program Files#\\App"}, {IDC_OPT_REG_KEY, "Software\\App"},
-      {IDC_OPT_REG_VALUE, "Path"},               {IDC_OPT_INI_FILE, "app.ini"},
-      {IDC_OPT_INI_SECTION, "Setup"},            {IDC_OPT_INI_ENTRY, "Dir"}};
+  const std::pair<int, std::string> shown[] = {{IDC_OPT_WIZARD_BITMAP, "/pics/side.bmp"},
+                                               {IDC_OPT_PATTERN, "/pics/tile.bmp"},
+                                               {IDC_OPT_BACKGROUND_TITLE, "Title"},
+                                               {IDC_OPT_FONT_NAME, "Arial"},
+                                               {IDC_OPT_INSTALL_DIR, "#Program Files#\\App"},
+                                               {IDC_OPT_REG_KEY, "Software\\App"},
+                                               {IDC_OPT_REG_VALUE, "Path"},
+                                               {IDC_OPT_INI_FILE, "app.ini"},
+                                               {IDC_OPT_INI_SECTION, "Setup"},
+                                               {IDC_OPT_INI_ENTRY, "Dir"}};
   for (const auto& [id, text] : shown) EXPECT_EQ(c.GetText(id), text) << id;
   auto* roots = c.ItemAs<QComboBox>(IDC_OPT_REG_ROOT);
   ASSERT_EQ(roots->count(), 4);
@@ -131,7 +136,7 @@ TEST_F(OptionsPageTest, EditsAreStoredByTheirCaseRules) {
   struct Row {
     int id;
     std::string typed;
-    std::string CPatchData::* field;
+    std::string CPatchData::*field;
     std::string stored;  // the field afterwards
     std::string shown;   // the edit afterwards
     bool modified;

@@ -1,6 +1,8 @@
 // Fennick in its shell: the recent files of the File menu reopen their settings when clicked,
 // saving over settings that another window saved since asks first, the file list's options
 // sub-menu is greyed without a selection, and the zone dialog's size label shows whole.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -9,15 +11,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <optional>
 
-#include "scopedenv.h"
 #include "fennick_testutil.h"
 #include "menuclicks.h"
-#include "realinput.h"
 #include "patch/app/app.h"
 #include "patch/app/document.h"
 #include "patch/app/filespage.h"
@@ -32,8 +30,10 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
+#include "realinput.h"
 #include "resources/fennick/resource.h"
 #include "resources/shared_ids.h"
+#include "scopedenv.h"
 
 namespace kyp::fennick {
 namespace {
@@ -85,8 +85,8 @@ TEST_F(FennickShell, RecentFilesReopenFromTheirPlaceInTheFileMenu) {
   QMenu* file = kyptest::ClickMenuBar(*frame, 0);
   ASSERT_TRUE(file && file->isVisible());
   const std::vector<std::string> texts = kyptest::VisibleTexts(file);
-  const std::vector<std::string> tail = {"参数选择(&P)", "-",          "&1 " + files[4], "&2 " + files[3],
-                                         "&3 " + files[2], "&4 " + files[1], "-",          "退出(&X)"};
+  const std::vector<std::string> tail = {"参数选择(&P)",   "-", "&1 " + files[4], "&2 " + files[3], "&3 " + files[2],
+                                         "&4 " + files[1], "-", "退出(&X)"};
   ASSERT_GE(texts.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(texts.end() - tail.size(), texts.end()), tail);
 

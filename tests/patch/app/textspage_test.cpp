@@ -3,12 +3,13 @@
 // edited on the page reaching a patch built in batch.
 #include "patch/app/textspage.h"
 
+#include <gtest/gtest.h>
+
 #include <QComboBox>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include "common/ui/textlist.h"
 #include "fennick_testutil.h"
@@ -64,7 +65,8 @@ class FennickTextsPage : public ::testing::Test {
   }
   // The first row clicked, the others added with Ctrl+click.
   void Select(std::vector<int> rows) {
-    for (size_t i = 0; i < rows.size(); ++i) kyptest::ClickRow(List(), rows[i], i ? Qt::ControlModifier : Qt::NoModifier);
+    for (size_t i = 0; i < rows.size(); ++i)
+      kyptest::ClickRow(List(), rows[i], i ? Qt::ControlModifier : Qt::NoModifier);
   }
   void EditRow(int row, const char* typed, Qt::Key end = Qt::Key_Return) {
     ASSERT_TRUE(kyptest::EditRow(List(), row, QString::fromUtf8(typed), end));
@@ -103,7 +105,8 @@ TEST_F(FennickTextsPage, GroupsAndPreview) {
   }
   // Stored line breaks show as "\n".
   ChooseGroup(CPatchData::kMisc);
-  EXPECT_EQ(Rows()[15], "您目前正在升级组件处理的过程中。\\n如果您现在退出，这些组件将无法正确升级。\\n\\n您确定要取消吗？");
+  EXPECT_EQ(Rows()[15],
+            "您目前正在升级组件处理的过程中。\\n如果您现在退出，这些组件将无法正确升级。\\n\\n您确定要取消吗？");
   Select({15});
   EXPECT_EQ(page->Controls().GetText(IDC_TEXTS_USAGE), D().descriptions[CPatchData::kMisc][15]);
 }
@@ -115,7 +118,10 @@ TEST_F(FennickTextsPage, LinesShowAndStoreTheirForms) {
     const char* stored;
     const char* shown;
   } rows[] = {
-      {"一\\n二", "一\n二", "一\\n二"}, {"<无>", "", "<无>"}, {"   ", "", "<无>"}, {"", "", "<无>"},
+      {"一\\n二", "一\n二", "一\\n二"},
+      {"<无>", "", "<无>"},
+      {"   ", "", "<无>"},
+      {"", "", "<无>"},
       {"C:\\temp\\x", "C:\\temp\\x", "C:\\temp\\x"},
   };
   for (const auto& r : rows) {
@@ -137,8 +143,7 @@ TEST_F(FennickTextsPage, LinesShowAndStoreTheirForms) {
   ui::QtPrompts real;
   ui::ScopedPrompts useReal(&real);
   ASSERT_TRUE(kyptest::RightClickMenu(List()->viewport(), kyptest::RowCenter(List(), 2), [](QMenu* menu) {
-    EXPECT_EQ(kyptest::MenuEntries(menu), (std::map<std::string, bool>{{"编辑(&E)", true},
-                                                                   {"默认(&D)", true}}));
+    EXPECT_EQ(kyptest::MenuEntries(menu), (std::map<std::string, bool>{{"编辑(&E)", true}, {"默认(&D)", true}}));
     QTest::keyClick(menu, Qt::Key_D);
   }));
   EXPECT_EQ(D().texts[0][1], defaults.texts[0][1]);
@@ -149,8 +154,7 @@ TEST_F(FennickTextsPage, LinesShowAndStoreTheirForms) {
   for (int row : ui::SelectedRowIndexes(List())) kyptest::ClickRow(List(), row, Qt::ControlModifier);
   ASSERT_EQ(ui::SelectedRowIndexes(List()), std::vector<int>{});
   ASSERT_TRUE(kyptest::RightClickMenu(List()->viewport(), kyptest::RowCenter(List(), 1), [](QMenu* menu) {
-    EXPECT_EQ(kyptest::MenuEntries(menu), (std::map<std::string, bool>{{"编辑(&E)", false},
-                                                                   {"默认(&D)", false}}));
+    EXPECT_EQ(kyptest::MenuEntries(menu), (std::map<std::string, bool>{{"编辑(&E)", false}, {"默认(&D)", false}}));
     QTest::keyClick(menu, Qt::Key_D);
   }));
   EXPECT_EQ(D().texts[0][1], "y");

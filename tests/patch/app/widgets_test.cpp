@@ -22,11 +22,11 @@
 #include "patch/app/prefsdlg.h"
 #include "patch/app/sheet.h"
 #include "patch/app/view.h"
-#include "platform/ui/unattended.h"
 #include "platform/host.h"
 #include "platform/launcher.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/unattended.h"
 #include "realinput.h"
 #include "resources/fennick/resource.h"
 #include "scopedenv.h"
@@ -289,8 +289,8 @@ TEST_F(FennickWidgets, FrameTitleAndPlacement) {
   EXPECT_TRUE(CMainFrame::ParsePlacement("10,20,600,400", screens, r));
   EXPECT_EQ(r, QRect(10, 20, 600, 400));
   EXPECT_TRUE(CMainFrame::ParsePlacement("1100,50,600,400", screens, r));  // on the second screen
-  for (const char* bad : {"-32000,-32000,160,28", "900,20,600,400", "10,20", "a,b,c,d", "10,20,0,400",
-                          "10,20,600,400x"})
+  for (const char* bad :
+       {"-32000,-32000,160,28", "900,20,600,400", "10,20", "a,b,c,d", "10,20,0,400", "10,20,600,400x"})
     EXPECT_FALSE(CMainFrame::ParsePlacement(bad, screens, r)) << bad;
 
   ui::CommandTable unused;
@@ -312,8 +312,8 @@ TEST_F(FennickWidgets, FrameTitleAndPlacement) {
 TEST_F(FennickWidgets, ToolbarButtonsImagesAndTexts) {
   QSize size;
   const std::vector<int> buttons = CToolBarEx::LoadButtons(&size);
-  EXPECT_EQ(buttons, (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_TOOLS_TEST_WIZARD, ID_TOOLS_BUILD, 0,
-                                       ID_HELP}));
+  EXPECT_EQ(buttons, (std::vector<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_TOOLS_TEST_WIZARD, ID_TOOLS_BUILD,
+                                       0, ID_HELP}));
   EXPECT_EQ(size, QSize(53, 31));
   const QColor face(0xD4, 0xD0, 0xC8);
   const std::vector<QImage> images = CToolBarEx::LoadImages(face, size);
@@ -482,7 +482,6 @@ TEST_F(FennickWindow, WindowMenusAndPagesOnScreen) {
   EXPECT_EQ(contexts, (std::vector<uint32_t>{0x200A0, 0x20084, 0x20083, 0x20088}));
   app.ExitInstance(0);
 }
-
 
 // Removing old folders 0 and 2 of three, one after the other in either order (a click on the row,
 // then Remove), leaves exactly folder 1, in the settings and in the list.

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "fennick_strings.h"
-#include "patch/engine/patchbuilder.h"
 #include "headlessscope.h"
+#include "patch/engine/patchbuilder.h"
 #include "testutil.h"
 
 namespace kyp::fennick {
@@ -218,10 +218,10 @@ TEST_F(CompareTest, NamesWindowsCannotTakeAreReported) {
     return line.replace(line.find("%s"), 2, earlier);
   };
   // Each folder once, before its names; a name as a person can find it, relative to its folder.
-  EXPECT_EQ(headless.host.messages[0].text,
-            dir / "new/ 中：\n" + clashLine("app.DLL", "App.dll") + "\n\xF0\x9F\x98\x80.txt" + notCp936 + "\n" +
-                dir / "old1/ 中：\n" + clashLine("sub\\x.txt", "SUB\\x.txt") + "\n" + dir / "old2/ 中：\n" +
-                "\\xff.bin" + notCp936);
+  EXPECT_EQ(headless.host.messages[0].text, dir / "new/ 中：\n" + clashLine("app.DLL", "App.dll") +
+                                                "\n\xF0\x9F\x98\x80.txt" + notCp936 + "\n" + dir / "old1/ 中：\n" +
+                                                clashLine("sub\\x.txt", "SUB\\x.txt") + "\n" + dir / "old2/ 中：\n" +
+                                                "\\xff.bin" + notCp936);
   EXPECT_EQ(Entry("app.dll").name, "App.dll");
   EXPECT_TRUE(Entry("sub\\x.txt").removed);
   // A clean tree says nothing.
@@ -240,8 +240,8 @@ TEST_F(CompareTest, NamesWindowsCannotTakeOnDisk) {
   CFileItem readme("readme.txt");
   readme.SetOption(fileopt::LookIn::kSystemDir);
   settings.files.AddItem(readme);
-  for (const char* f : {"new/readme.txt", "new/README.TXT", "new/a/b.txt", "new/a\\b.txt", "new/CON.txt",
-                        "new/a.txt.", "new/DATA/x.txt", "new/data", "new/bad\xFE", "new/bad\xFF"})
+  for (const char* f : {"new/readme.txt", "new/README.TXT", "new/a/b.txt", "new/a\\b.txt", "new/CON.txt", "new/a.txt.",
+                        "new/DATA/x.txt", "new/data", "new/bad\xFE", "new/bad\xFF"})
     kyptest::WriteFile(dir / f, f);
   kyptest::HeadlessScope headless;
   ASSERT_TRUE(CompareVersions(settings, dir / "new"));
@@ -249,13 +249,11 @@ TEST_F(CompareTest, NamesWindowsCannotTakeOnDisk) {
   const std::string n = dir / "new/";
   using P = NameProblem;
   // In byte order, as the scan meets them.
-  const std::vector<NameFinding> findings = {{P::kReservedName, "CON.txt", "", n},
-                                             {P::kCaseTwin, "README.TXT", "readme.txt", n},
-                                             {P::kTrailingDotOrSpace, "a.txt.", "", n},
-                                             {P::kForbiddenCharacter, "a\\b.txt", "", n},
-                                             {P::kOutsideCp936, "bad\xFE", "", n},
-                                             {P::kOutsideCp936, "bad\xFF", "", n},
-                                             {P::kFileFolderTwin, "data", "DATA", n}};
+  const std::vector<NameFinding> findings = {
+      {P::kReservedName, "CON.txt", "", n},      {P::kCaseTwin, "README.TXT", "readme.txt", n},
+      {P::kTrailingDotOrSpace, "a.txt.", "", n}, {P::kForbiddenCharacter, "a\\b.txt", "", n},
+      {P::kOutsideCp936, "bad\xFE", "", n},      {P::kOutsideCp936, "bad\xFF", "", n},
+      {P::kFileFolderTwin, "data", "DATA", n}};
   EXPECT_EQ(headless.host.messages[0].text, NameFindingsMessage(findings));
   EXPECT_EQ(settings.nameFindings, findings);
   // All but the twin of readme.txt stop a build: a file and a folder of one name included.
@@ -307,7 +305,7 @@ TEST_F(CompareTest, NamesOnlyAnOldVersionHoldsAreNotes) {
 // The zone checked on the file of the new version, then of each old version in order: one line
 // each, the file as found on the disk whatever the case of the name.
 TEST_F(CompareTest, ZoneCheckReportHasALinePerFolder) {
-  kyptest::WriteFile(dir / "new/sub/serial.bin", std::string(40, 'n') + "SN=0000" + std::string(53, 'n'));  // 100
+  kyptest::WriteFile(dir / "new/sub/serial.bin", std::string(40, 'n') + "SN=0000" + std::string(53, 'n'));   // 100
   kyptest::WriteFile(dir / "old1/sub/serial.bin", std::string(10, 'o') + "SN=1111" + std::string(43, 'o'));  // 60
   settings.newDir = dir / "new/";
   const std::string n = dir / "new/sub/serial.bin", o1 = dir / "old1/sub/serial.bin", o2 = dir / "old2/Sub/Serial.BIN";
@@ -346,7 +344,7 @@ TEST(NoCaseResolver, ResolvesLikeOneByOne) {
     const char* name;
     const char* path;
   } cases[] = {
-      {"sub\\a.txt", "Sub/A.txt"},            // "A.txt" comes before "a.TXT" in name order
+      {"sub\\a.txt", "Sub/A.txt"},  // "A.txt" comes before "a.TXT" in name order
       {"SUB\\INNER\\C.DAT", "Sub/Inner/c.dat"},
       {"Sub2\\B.BIN", "sub2/b.bin"},
       {"exact.dat", "exact.dat"},

@@ -1,11 +1,10 @@
 #include "patch/engine/deflater.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 #include <regex>
-
-#include <zlib.h>
 
 #include "platform/exceptions.h"
 #include "testutil.h"
@@ -22,9 +21,9 @@ std::string Random(size_t n, uint32_t seed) {
 
 // Text-like bytes: words from a small vocabulary, so matches of every length and distance occur.
 std::string Text(size_t n, uint32_t seed) {
-  static const char* words[] = {"patch ", "file ", "version ", "the ", "old ", "new ", "zone ",
-                                "delta ", "compress ", "window\r\n", "block ", "of ", "and ",
-                                "Fennick ", "data ", "0x8000 ", "checksum ", "install "};
+  static const char* words[] = {"patch ", "file ",    "version ",  "the ",       "old ",      "new ",
+                                "zone ",  "delta ",   "compress ", "window\r\n", "block ",    "of ",
+                                "and ",   "Fennick ", "data ",     "0x8000 ",    "checksum ", "install "};
   std::mt19937 rng(seed);
   std::string s;
   while (s.size() < n) s += words[rng() % std::size(words)];
@@ -237,7 +236,9 @@ std::vector<uint8_t> RandomBytes(size_t count, int first, int end, uint32_t seed
   return out;
 }
 
-void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) { out.insert(out.end(), more.begin(), more.end()); }
+void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
 
 // 5,000 records sharing their first three bytes, then one that only an early record matches
 // fully: beyond the 4,096 candidates a chain walk visits.

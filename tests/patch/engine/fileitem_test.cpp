@@ -40,11 +40,11 @@ TEST_F(FileItems, ParseNumber) {
     uint32_t value;
     bool valid;
   } rows[] = {
-      {"32768", 32768, true},       {" 0x8000 ", 32768, true},  {"\t0X1f\r\n", 31, true},
-      {"0X", 0, false},             {"0x", 0, false},           {"12a", 0, false},
-      {"", 0, false},               {"   ", 0, false},          {"-5", 0, false},
-      {"1 2", 0, false},            {"0xG1", 0, false},         {"0", 0, true},
-      {"4294967296", 0, true},      {"0x100000001", 1, true},   {"0xFFFFFFFF", 0xFFFFFFFFu, true},
+      {"32768", 32768, true},  {" 0x8000 ", 32768, true}, {"\t0X1f\r\n", 31, true},
+      {"0X", 0, false},        {"0x", 0, false},          {"12a", 0, false},
+      {"", 0, false},          {"   ", 0, false},         {"-5", 0, false},
+      {"1 2", 0, false},       {"0xG1", 0, false},        {"0", 0, true},
+      {"4294967296", 0, true}, {"0x100000001", 1, true},  {"0xFFFFFFFF", 0xFFFFFFFFu, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
@@ -134,8 +134,7 @@ TEST_F(FileItems, MaskBufferZeroesOnlyTheOverlap) {
   kyptest::ScratchDir dir;
   kyptest::WriteFile(dir / "f", std::string(100, 'x') + "KEY" + std::string(100, 'x'));
   CFile f(dir / "f", CFile::modeRead);
-  CExcludedZoneArray zones{Zone(0, "10", "5"), Zone(1, "'KEY'", "6"), Zone(1, "'NONE'", "50"),
-                           Zone(0, "198", "100")};
+  CExcludedZoneArray zones{Zone(0, "10", "5"), Zone(1, "'KEY'", "6"), Zone(1, "'NONE'", "50"), Zone(0, "198", "100")};
   zones.ResolveAll(f);
   const struct {
     uint64_t offset;
@@ -143,10 +142,10 @@ TEST_F(FileItems, MaskBufferZeroesOnlyTheOverlap) {
     std::string want;  // '0' marks a zeroed byte
   } rows[] = {
       {0, 20, "xxxxxxxxxx00000xxxxx"},
-      {12, 6, "000xxx"},         // zone straddles the buffer's start
-      {8, 4, "xx00"},            // ... and its end
-      {98, 10, "xx000000xx"},    // the pattern zone at 100, 6 bytes
-      {200, 3, "000"},           // a zone reaching past the end of the file
+      {12, 6, "000xxx"},       // zone straddles the buffer's start
+      {8, 4, "xx00"},          // ... and its end
+      {98, 10, "xx000000xx"},  // the pattern zone at 100, 6 bytes
+      {200, 3, "000"},         // a zone reaching past the end of the file
       {30, 5, "xxxxx"},
   };
   for (const auto& row : rows) {
@@ -191,19 +190,20 @@ TEST_F(FileItems, CheckReportsHowTheZoneLies) {
 }
 
 TEST_F(FileItems, ZoneRecordsLeaveOutPatternsWithoutBytes) {
-  CExcludedZoneArray zones{Zone(1, "'ABC'", "0x20"), Zone(0, "0x8000", "16"), Zone(1, "0x41,,", "4"),
-                           Zone(1, "", "4")};
+  CExcludedZoneArray zones{Zone(1, "'ABC'", "0x20"), Zone(0, "0x8000", "16"), Zone(1, "0x41,,", "4"), Zone(1, "", "4")};
   zones[1].copyFromInstalled = 0;
   ByteWriter out;
   EXPECT_EQ(zones.AppendRecords(out), 2u);
   const auto want = Bytes({0x20, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 3, 0, 'A', 'B', 'C',  // 15 bytes
-                           16, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0});                         // 12 bytes
+                           16,   0, 0, 0, 0,    0x80, 0,    0,    0, 0, 0, 0});               // 12 bytes
   EXPECT_EQ(out.Bytes(), want);
 }
 
 // A value goes only with its own option: by its type, or as a number after the option.
 template <class... Args>
-concept CanSetOption = requires(CFileItem item, Args... args) { item.SetOption(args...); };
+concept CanSetOption = requires(CFileItem item, Args... args) {
+  item.SetOption(args...);
+};
 static_assert(CanSetOption<fileopt::IfUnknown> && CanSetOption<fileopt::Option, int32_t>);
 static_assert(!CanSetOption<fileopt::IfUnknown, fileopt::Option> && !CanSetOption<fileopt::Option, fileopt::IfUnknown>);
 static_assert(!CanSetOption<int, int> && !CanSetOption<int32_t>);
@@ -240,11 +240,8 @@ TEST_F(FileItems, OptionValuesAreKeptAsStored) {
     const char* code;
   };
   const Case cases[] = {
-      {1, {0, 0, 0, 0}, "nieK."},
-      {1, {1, 1, 1, 1}, "WNIr."},
-      {1, {2, 2, 2, 2}, "SEa ."},
-      {1, {3, 3, 3, -1}, "F   ."},
-      {0, {4, -1, 7, 0x7FFFFFFF}, "   .."},
+      {1, {0, 0, 0, 0}, "nieK."},  {1, {1, 1, 1, 1}, "WNIr."},           {1, {2, 2, 2, 2}, "SEa ."},
+      {1, {3, 3, 3, -1}, "F   ."}, {0, {4, -1, 7, 0x7FFFFFFF}, "   .."},
   };
   std::string record;  // count; per file name, added, removed, schema, options, subdirectory, zone count
   auto u32 = [&record](uint32_t v) {
@@ -396,11 +393,11 @@ TEST_F(FileItems, ItemRecordsRoundTrip) {
   EXPECT_EQ(bytes[0], 2);  // count
   EXPECT_EQ(bytes[2], name.size());
   const size_t at = 3 + name.size();
-  EXPECT_EQ(bytes[at], 1);              // added
-  EXPECT_EQ(bytes[at + 4], 0);          // removed
-  EXPECT_EQ(bytes[at + 8], 0x01);       // schema 0x7001
+  EXPECT_EQ(bytes[at], 1);         // added
+  EXPECT_EQ(bytes[at + 4], 0);     // removed
+  EXPECT_EQ(bytes[at + 8], 0x01);  // schema 0x7001
   EXPECT_EQ(bytes[at + 9], 0x70);
-  EXPECT_EQ(bytes[at + 12], 2);         // option 0
+  EXPECT_EQ(bytes[at + 12], 2);  // option 0
 
   file.SeekToBegin();
   CFileItemArray back;

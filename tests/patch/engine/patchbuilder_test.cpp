@@ -1,38 +1,37 @@
 #include "patch/engine/patchbuilder.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-
-#include <filesystem>
 #include <array>
 #include <chrono>
-#include <new>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <utility>
 
 #include "common/carriedprogram.h"
 #include "common/fileversion.h"
-#include "patchtest.h"
-#include "patch/stubs/fennick_stubs.h"
-#include "platform/pe_resources.h"
 #include "patch/engine/compare.h"
 #include "patch/engine/deflater.h"
 #include "patch/engine/fileoptions.h"
 #include "patch/engine/patchdelta.h"
-#include "platform/host.h"
-#include "platform/resources.h"
-#include "platform/signals.h"
+#include "patch/stubs/fennick_stubs.h"
+#include "patchtest.h"
 #include "platform/drives.h"
+#include "platform/host.h"
 #include "platform/launcher.h"
 #include "platform/leftovers.h"
+#include "platform/pe_resources.h"
+#include "platform/resources.h"
+#include "platform/signals.h"
 #include "platform/tempfiles.h"
 #include "resources/fennick/resource.h"
 #include "testutil.h"
@@ -169,7 +168,6 @@ class PatchBuild : public fennicktest::PatchTest {
     s.installDir = "C:\\Program Files\\Product";
     return s;
   }
-
 };
 
 TEST(PatchChecksum, RotateAddOverWordsThenBytes) {
@@ -227,7 +225,8 @@ TEST_F(PatchBuild, ADeltaReadOfAFileChangedUnderItIsNotTakenForItsBytes) {
     const char* what;
     std::string bytes;  // empty: left alone
     bool steady, sameBytes;
-  } cases[] = {{"left alone", "", true, true}, {"rewritten", rewritten, false, false}, {"grown", now + "more", false, true}};
+  } cases[] = {
+      {"left alone", "", true, true}, {"rewritten", rewritten, false, false}, {"grown", now + "more", false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Put("new", now);
@@ -342,7 +341,7 @@ TEST_F(PatchBuild, TwoOldVersionsWithZonesDeletionsAndCaseFoldedNamesApplyBack) 
   gone.removed = 1;
   s.files.AddItem(gone);
   CFileItem sys("sys.dll"), own("own.dll");
-  sys.SetOption(fileopt::LookIn::kSystemDir);  // system directory
+  sys.SetOption(fileopt::LookIn::kSystemDir);        // system directory
   sys.SetOption(fileopt::IfUnknown::kAskOriginals);  // ask for the originals
   own.SetOption(fileopt::IfUnknown::kAskOriginals);  // the same, in the install directory
   s.files.AddItem(sys);
@@ -373,7 +372,8 @@ TEST_F(PatchBuild, TwoOldVersionsWithZonesDeletionsAndCaseFoldedNamesApplyBack) 
   EXPECT_NE(dump.find("\"version_info\": [131075, 262149, 393223, 524297]"), std::string::npos) << dump;
   EXPECT_EQ(dump.find("\"version_info\": [3,"), std::string::npos) << dump;  // own.dll: install directory
   size_t templates = 0;
-  for (size_t at = dump.find("\"controls\""); at != std::string::npos; at = dump.find("\"controls\"", at + 1)) ++templates;
+  for (size_t at = dump.find("\"controls\""); at != std::string::npos; at = dump.find("\"controls\"", at + 1))
+    ++templates;
   EXPECT_EQ(templates, 11u);
   EXPECT_NE(dump.find("\"flags\": 97"), std::string::npos) << dump;  // conf: delta, times, old2 up to date
 
@@ -748,7 +748,9 @@ TEST_F(PatchBuild, EarlierPatchSurvivesABuildThatDoesNotComplete) {
       {"the window closed", [&](CPatchData&) { host_.quitAtPump = host_.pumps + 2; }, false},
       {"no entry", [&](CPatchData& s) { s.files = CFileItemArray(); }, false},
       {"read-only earlier patch",
-       [&](CPatchData&) { fs::permissions(out, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
+       [&](CPatchData&) {
+         fs::permissions(out, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
        true, "patch.exe"},
       // An old version the patch would not know: stopped as for an unreadable new file.
       {"an old file unreadable",
@@ -771,8 +773,7 @@ TEST_F(PatchBuild, EarlierPatchSurvivesABuildThatDoesNotComplete) {
     CPatchBuilder builder;
     if (c.unprivileged)
       kyptest::AsUnprivilegedUser({Path("out"), temp.substr(0, temp.size() - 1)}, [&] { builder.Build(s, nullptr); });
-    else
-      builder.Build(s, nullptr);
+    else builder.Build(s, nullptr);
     host_.quitAtPump = -1;
     EXPECT_EQ(kyptest::ReadFile(out), "an earlier patch");
     EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator()), 1);
@@ -806,7 +807,8 @@ TEST_F(PatchBuild, DataAreaSpansVolumesOnASmallRemovableDisk) {
   host_.defaultAnswer = [&](const std::string& text, unsigned) {
     if (text.find("磁盘") != std::string::npos && text.find("错误") == std::string::npos) {
       ++inserted;  // a fresh disk: the full one's files go to the collection
-      for (const auto& e : fs::directory_iterator(disk)) fs::rename(e.path(), Path("collected") + "/" + e.path().filename().string());
+      for (const auto& e : fs::directory_iterator(disk))
+        fs::rename(e.path(), Path("collected") + "/" + e.path().filename().string());
     }
     return IDOK;
   };
@@ -820,7 +822,8 @@ TEST_F(PatchBuild, DataAreaSpansVolumesOnASmallRemovableDisk) {
   }
   CPatchBuilder builder;
   builder.Build(s, nullptr);
-  for (const auto& e : fs::directory_iterator(disk)) fs::rename(e.path(), Path("collected") + "/" + e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(disk))
+    fs::rename(e.path(), Path("collected") + "/" + e.path().filename().string());
   useDrive.reset();
   ASSERT_GE(builder.ExtraVolumes(), 2);
   EXPECT_EQ(inserted, builder.ExtraVolumes());

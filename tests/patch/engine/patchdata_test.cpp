@@ -67,7 +67,8 @@ std::string SettingsFile(const Fixture& fx) {
   if (texts.empty()) {
     for (int g = 0; g < CPatchData::kGroupCount; ++g) {
       texts.emplace_back();
-      for (size_t e = 0; e < CPatchData::DefaultTextCount(g); ++e) texts[g].push_back(Format("文字 %d.%zu\n第二行", g, e));
+      for (size_t e = 0; e < CPatchData::DefaultTextCount(g); ++e)
+        texts[g].push_back(Format("文字 %d.%zu\n第二行", g, e));
     }
   }
   b.count(static_cast<uint32_t>(texts.size()));
@@ -225,8 +226,15 @@ TEST_F(Settings, ReadingGates) {
 
 TEST_F(Settings, StoredTextsMergeIntoTheDefaults) {
   Fixture fx;
-  fx.texts = {{"g0e0", "g0e1", "g0e2", "g0e3", "g0e4", "extra 5", "extra 6"}, {"g1e0"}, {}, {}, {}, {},
-              {"misc 0", "misc 1"}, {"b0", "b1", "b2", "b3", "b4", "b5", "b6"}, {"group 8"}};
+  fx.texts = {{"g0e0", "g0e1", "g0e2", "g0e3", "g0e4", "extra 5", "extra 6"},
+              {"g1e0"},
+              {},
+              {},
+              {},
+              {},
+              {"misc 0", "misc 1"},
+              {"b0", "b1", "b2", "b3", "b4", "b5", "b6"},
+              {"group 8"}};
   CPatchData d;
   Load(d, SettingsFile(fx));
   const CPatchData defaults;

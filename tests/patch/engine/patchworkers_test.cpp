@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "heldstep.h"
-#include "patchtest.h"
 #include "patch/engine/patchbuilder.h"
 #include "patch/stubs/fennick_stubs.h"
+#include "patchtest.h"
 #include "platform/host.h"
 #include "platform/tempfiles.h"
 #include "resources/fennick/resource.h"
@@ -39,7 +39,8 @@ std::string Bytes(size_t n, uint32_t seed, bool random = false) {
 
 // `base` with a few bytes changed every `every` bytes.
 std::string Edited(std::string base, size_t every, uint32_t seed) {
-  for (size_t at = seed % every; at + 8 < base.size(); at += every) base.replace(at, 8, "EDITED" + std::to_string(seed % 10) + "!");
+  for (size_t at = seed % every; at + 8 < base.size(); at += every)
+    base.replace(at, 8, "EDITED" + std::to_string(seed % 10) + "!");
   return base;
 }
 
@@ -108,9 +109,10 @@ class PatchWorkers : public fennicktest::PatchTest {
       Put(old + "same.txt", "the same in every version");
       Put(old + "conf.ini", "name=x SERIAL=" + std::to_string(1000 + v) + " end");
       Put(old + "gone.txt", "removed from the new version");
-      for (int k = 0; k < 12; ++k) Put(old + "small/s" + std::to_string(k) + ".txt", Bytes(500 + 300 * k, 20 + k + (k % 3 == 0 ? v : 0)));
+      for (int k = 0; k < 12; ++k)
+        Put(old + "small/s" + std::to_string(k) + ".txt", Bytes(500 + 300 * k, 20 + k + (k % 3 == 0 ? v : 0)));
       if (v != 2) Put(old + "partial.dat", Edited(lib, 7000, 40 + v));  // missing from old2
-      Put(old + "twins.dat", Bytes(60000, 50));  // the same in every old version
+      Put(old + "twins.dat", Bytes(60000, 50));                         // the same in every old version
     }
     Put("v/new/big.bin", Edited(big, 170000, 9));
     Put("v/new/lib.dll", Edited(lib, 25000, 9));
@@ -163,17 +165,13 @@ TEST_F(PatchWorkers, PatchesAreTheSameWithOneOrSeveralWorkers) {
       {"two old versions", 2, [](CPatchData&) {}, true},
       {"one old version", 1, [](CPatchData&) {}, false},
       {"three old versions, fastest", 3, [](CPatchData& s) { s.flags |= CPatchData::kFlagFastest; }, true},
-      {"whole files asked for",
-       2,
+      {"whole files asked for", 2,
        [](CPatchData& s) {
          s.files.FindByName("lib.dll")->SetOption(fileopt::IfUnknown::kInstall);
          s.files.FindByName("big.bin")->SetOption(fileopt::IfMissing::kInstall);
        },
        false},
-      {"a new file gone",
-       2,
-       [this](CPatchData&) { fs::remove(Path("v/new/twins.dat")); },
-       false},
+      {"a new file gone", 2, [this](CPatchData&) { fs::remove(Path("v/new/twins.dat")); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,7 +195,8 @@ TEST_F(PatchWorkers, PatchesAreTheSameWithOneOrSeveralWorkers) {
     EXPECT_GT(several.progress.size(), 40u);  // the large files show their progress
     std::set<uint32_t> actions;
     for (const auto& row : several.rows) actions.insert(std::get<1>(row));
-    for (uint32_t id : {IDS_ACTION_UPDATE, IDS_ACTION_ADD, IDS_ACTION_NONE, IDS_ACTION_DELETE}) EXPECT_EQ(actions.count(id), 1u) << id;
+    for (uint32_t id : {IDS_ACTION_UPDATE, IDS_ACTION_ADD, IDS_ACTION_NONE, IDS_ACTION_DELETE})
+      EXPECT_EQ(actions.count(id), 1u) << id;
     if (c.apply) {
       kyptest::WriteFile(Path("v/new.exe"), several.patch);
       for (const std::string& old : s.oldDirs) Applies(Path("v/new.exe"), old, Path("v/new"));

@@ -43,13 +43,28 @@ TEST_F(PatchRefusal, EachRefusalSaysWhyAndWritesNothing) {
     std::string said;  // empty: built
     unsigned icon;
   } cases[] = {
-      {"no old version", {}, gone, 1, {device},
-       "没有旧版本目录。请在“文件”页中至少添加一个旧版本的目录，然后再构建升级程序。", mb::ICONINFORMATION},
+      {"no old version",
+       {},
+       gone,
+       1,
+       {device},
+       "没有旧版本目录。请在“文件”页中至少添加一个旧版本的目录，然后再构建升级程序。",
+       mb::ICONINFORMATION},
       {"new folder not there", {old1}, gone, 1, {device}, "无法找到该目录:\n\n" + gone, mb::ICONINFORMATION},
-      {"files in subfolders left out", {old1}, onlySub, 0, {device},
-       "包含最新版本的目录中没有文件，升级程序会删除所有已安装的文件:\n\n" + onlySub, mb::ICONINFORMATION},
-      {"a name Windows cannot take", {old1}, full, 0, {oldOnly, device},
-       full + " 中：\nCON.txt：CON、PRN、AUX、NUL、COM1 到 COM9、LPT1 到 LPT9 是 Windows 的设备名，带扩展名也不能作为名称，"
+      {"files in subfolders left out",
+       {old1},
+       onlySub,
+       0,
+       {device},
+       "包含最新版本的目录中没有文件，升级程序会删除所有已安装的文件:\n\n" + onlySub,
+       mb::ICONINFORMATION},
+      {"a name Windows cannot take",
+       {old1},
+       full,
+       0,
+       {oldOnly, device},
+       full + " 中：\nCON.txt：CON、PRN、AUX、NUL、COM1 到 COM9、LPT1 到 LPT9 是 Windows "
+              "的设备名，带扩展名也不能作为名称，"
               "构建时不能保存这个名称。",
        mb::ICONERROR},
       {"files in subfolders included, a name of an old version only", {old1}, onlySub, 1, {oldOnly}, "", 0},

@@ -41,9 +41,9 @@ std::string Bitmap(uint32_t headerSize, int32_t width, int32_t height, size_t to
 }
 
 struct Blocks {
-  std::vector<std::string> order;                    // "1234" ...
+  std::vector<std::string> order;                             // "1234" ...
   std::map<std::string, std::pair<int, std::string>> blocks;  // id -> flags, payload hex
-  std::map<std::pair<int, int>, std::string> texts;  // (group, entry) -> hex
+  std::map<std::pair<int, int>, std::string> texts;           // (group, entry) -> hex
   int groups = 0;
 };
 
@@ -119,8 +119,8 @@ TEST_F(WizardTexts, AllBlocksInOrder) {
   d.texts[0][3] = "  \t";
   d.texts[2][1] = "#title 行一\r\n行二";  // as a settings file made on Windows may hold it
   const Blocks r = WriteAndRead(d);
-  EXPECT_EQ(r.order, (std::vector<std::string>{"1234", "1235", "123B", "123C", "123D", "123E", "123F", "1240",
-                                               "1238", "1245", "1236", "1237", "1239"}));
+  EXPECT_EQ(r.order, (std::vector<std::string>{"1234", "1235", "123B", "123C", "123D", "123E", "123F", "1240", "1238",
+                                               "1245", "1236", "1237", "1239"}));
   EXPECT_EQ(r.blocks.at("1234"), std::make_pair(0, std::string("03000000")));
   EXPECT_EQ(r.blocks.at("1235"), std::make_pair(1, Cp936Z("#Program Files#\\abc")));
   EXPECT_EQ(r.blocks.at("123B"), std::make_pair(0, std::string("02000000")));
@@ -144,7 +144,7 @@ TEST_F(WizardTexts, AllBlocksInOrder) {
   EXPECT_EQ(r.texts.at({5, 1}), Hex(ToCp936(d.ExpandTitle(d.texts[5][1]))));
   EXPECT_EQ(r.texts.at({0, 2}), "");
   EXPECT_EQ(r.texts.at({0, 3}), "");
-  EXPECT_EQ(r.texts.at({1, 1}), "");  // the default single blank
+  EXPECT_EQ(r.texts.at({1, 1}), "");                              // the default single blank
   EXPECT_EQ(r.texts.at({2, 1}), Hex(ToCp936("abc 行一\n行二")));  // line feeds only
   EXPECT_EQ(r.texts.at({6, 33}), Hex(ToCp936("文件包含无效数据。")));
 }
@@ -197,9 +197,8 @@ TEST_F(WizardTexts, BlockWriterForms) {
   kyptest::WriteFile(dir / "b", std::string(out.data().begin(), out.data().end()));
   std::string output;
   ASSERT_EQ(kyptest::RunReader("deflatevariant.py", {"blocks", dir / "b"}, &output), 0) << output;
-  EXPECT_EQ(output, "block 1234 0 " + Hex("abcdefg") + "\nblock 1235 1 " + Hex(longer) +
-                        "\nblock 1241 1 " + Hex("hello") + "\nblock 1242 0 " +
-                        Hex("xyz") + "\nblock 7F7F 0 \n");
+  EXPECT_EQ(output, "block 1234 0 " + Hex("abcdefg") + "\nblock 1235 1 " + Hex(longer) + "\nblock 1241 1 " +
+                        Hex("hello") + "\nblock 1242 0 " + Hex("xyz") + "\nblock 7F7F 0 \n");
 }
 
 TEST_F(WizardTexts, TextFileExportAndImport) {

@@ -1,13 +1,13 @@
 // The programs as desktop programs: Qt's own texts in Chinese, the status bar's idle text.
+#include <gtest/gtest.h>
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTranslator>
-#include <gtest/gtest.h>
 
 #include "platform/ui/qthost.h"
 #include "platform/ui/qtsetup.h"
-
 #include "uiapp.h"
 
 using namespace kyp;

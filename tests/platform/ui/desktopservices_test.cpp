@@ -2,15 +2,14 @@
 // pages and folders opened by the desktop (with a message naming them when nothing opens them),
 // the desktop's default applications, messages naming their file, windows kept on the screen,
 // and the runner of Windows programs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -130,8 +129,9 @@ TEST(DesktopOpen, DefaultApplicationFromTheDesktopEntries) {
   kyptest::WriteFile(dir / "share/applications/ed.desktop", "[Desktop Entry]\nName=Ed\nExec=ed --new %F\n");
   EXPECT_EQ(DefaultApplication("text/plain"), (std::vector<std::string>{"ed", "--new"}));
   // The user's choice wins; an entry in a sub-folder ("kde-") and a quoted program path.
-  kyptest::WriteFile(dir / "config/mimeapps.list", "[Added Associations]\ntext/plain=x.desktop;\n"
-                                                   "[Default Applications]\ntext/plain=missing.desktop;kde-write.desktop\n");
+  kyptest::WriteFile(dir / "config/mimeapps.list",
+                     "[Added Associations]\ntext/plain=x.desktop;\n"
+                     "[Default Applications]\ntext/plain=missing.desktop;kde-write.desktop\n");
   kyptest::WriteFile(dir / "data/applications/kde/write.desktop",
                      "[Desktop Entry]\nExec=\"/opt/my editor/write\" %U\n[Desktop Action new]\nExec=other\n");
   EXPECT_EQ(DefaultApplication("text/plain"), (std::vector<std::string>{"/opt/my editor/write"}));
@@ -225,7 +225,8 @@ TEST(Runner, QuickFailureIsToldAndRunsAreReaped) {
     // the start itself; the watcher has seen the end once it removed the run's error file.
     const std::string proc = "/proc/" + std::to_string(pid);
     ASSERT_FALSE(errorFile.empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !std::filesystem::exists(proc) && !std::filesystem::exists(errorFile); }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !std::filesystem::exists(proc) && !std::filesystem::exists(errorFile); }, 10000))
         << proc;
     ASSERT_EQ(prompts.calls.size(), c.told ? 1u : 0u) << c.body;
     if (!c.told) continue;

@@ -1,5 +1,7 @@
 #include "platform/ui/dialogmanager.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,12 +16,9 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <set>
 
 #include "platform/host.h"
-
 #include "uiapp.h"
 
 using namespace kyp;
@@ -238,7 +237,8 @@ TEST(DialogManager, APageLetterActsOnItsControlBeforeTheWindow) {
   EXPECT_EQ(c.GetText(30), "");
   // A letter the page does not give is the window's: Alt+H opens the Help menu.
   press(Qt::Key_H);
-  EXPECT_TRUE(QApplication::activePopupWidget() != nullptr || QTest::qWaitFor([] { return QApplication::activePopupWidget(); }));
+  EXPECT_TRUE(QApplication::activePopupWidget() != nullptr ||
+              QTest::qWaitFor([] { return QApplication::activePopupWidget(); }));
   if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   EXPECT_EQ(outsideClicks.count(), 0);
 }

@@ -1,23 +1,23 @@
 #include "platform/ui/docview.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "platform/exceptions.h"
 #include "platform/host.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
 #include "platform/text.h"
-#include "resources/shared_ids.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/help.h"
 #include "platform/ui/prompts.h"
+#include "resources/shared_ids.h"
 #include "testutil.h"
-
 #include "uiapp.h"
 
 using namespace kyp;

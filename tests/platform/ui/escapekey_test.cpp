@@ -2,16 +2,17 @@
 // without the repeat flag. What follows a release tells a repeat from the key let go; the repeat
 // wait's timer is ended by the test (EndRepeatWait) on a clock of its own, and nothing here runs
 // the event loop, so no timer ends it unasked.
+#include "platform/ui/escapekey.h"
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <string>
 
-#include "platform/ui/escapekey.h"
 #include "platform/ui/inputhold.h"
 #include "realinput.h"
 #include "uiapp.h"
@@ -61,9 +62,9 @@ class EscapeKeyTest : public ::testing::Test {
 TEST_F(EscapeKeyTest, UnmarkedRepeatsContinueTheHold) {
   const struct {
     const char* how;
-    int pressAfter;   // the press's timestamp after its release's
-    bool nextPump;    // the press reaches the next pump, not the release's
-    bool noTimes;     // the platform gives no timestamps
+    int pressAfter;  // the press's timestamp after its release's
+    bool nextPump;   // the press reaches the next pump, not the release's
+    bool noTimes;    // the platform gives no timestamps
   } rows[] = {
       {"pair in one pump", 0, false, false},
       {"press in the next pump", 0, true, false},

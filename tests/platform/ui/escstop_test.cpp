@@ -2,13 +2,13 @@
 // press during the operation asks; the one that closes a dialog, its auto-repeat and a release
 // that never comes leave nothing behind; the question waits until the key is let go, but never
 // without bound.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QMainWindow>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -146,11 +146,10 @@ TEST_F(EscStop, HeldEscWithAutoRepeatAsksOnceTheKeyIsLetGo) {
   Steps pressed({EscPress()});
   // While the question waits for the key, each of these comes in a pass of its own.
   std::optional<Steps> held;
-  QObject::connect(&host.Escape(), &EscapeKey::releaseAwaited, &frame,
-                   [&] {
-                     held.emplace(std::vector<std::function<void()>>{EscRepeatRelease(), EscRepeatPress(), EscRepeat(),
-                                                                     EscRepeatRelease(), EscRepeatPress(), EscRelease()});
-                   });
+  QObject::connect(&host.Escape(), &EscapeKey::releaseAwaited, &frame, [&] {
+    held.emplace(std::vector<std::function<void()>>{EscRepeatRelease(), EscRepeatPress(), EscRepeat(),
+                                                    EscRepeatRelease(), EscRepeatPress(), EscRelease()});
+  });
   CountingPrompts::Counter counter = [&] { return pressed.done() + (held ? held->done() : 0); };
   prompts.count = counter;
   prompts.messageAnswers = {IDNO};

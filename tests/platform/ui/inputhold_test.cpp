@@ -1,6 +1,10 @@
 // The window while a long operation runs: its input is held (keys, shortcuts, clicks, the wheel,
 // context menus, drops), Esc, painting and resizing go through, closing it asks to stop, a window
 // opened meanwhile takes input, and input waiting at the end never runs afterwards.
+#include "platform/ui/inputhold.h"
+
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,8 +21,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -27,7 +29,6 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/ui/inputhold.h"
 #include "platform/ui/qthost.h"
 #include "uiapp.h"
 
@@ -91,8 +92,8 @@ bool DropFile(QWidget* w) {
 
 void Wheel(QWidget* w, int delta) {
   const QPointF at(5, 5);
-  QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                Qt::NoScrollPhase, false);
+  QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                false);
   QApplication::sendEvent(w, &e);
 }
 

@@ -1,3 +1,7 @@
+#include "platform/ui/prompts.h"
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -12,13 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-
-#include "platform/ui/modal.h"
-#include "platform/ui/prompts.h"
-#include "platform/ui/qthost.h"
 
 #include "fontdialog.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/qthost.h"
 #include "uiapp.h"
 
 using namespace kyp;
@@ -173,7 +174,8 @@ TEST(Prompts, FileDialogsStartWhereTheirFileBelongs) {
     FileDialogOptions o;
     o.initialFolder = c.folder;
     o.initialName = c.file;
-    EXPECT_EQ(S(QDir(NewFileDialog(nullptr, o, true)->directory()).absolutePath()), S(QDir(c.start).absolutePath())) << c.name;
+    EXPECT_EQ(S(QDir(NewFileDialog(nullptr, o, true)->directory()).absolutePath()), S(QDir(c.start).absolutePath()))
+        << c.name;
   }
 }
 

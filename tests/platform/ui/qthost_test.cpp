@@ -1,5 +1,9 @@
 // Esc held down on Qt: tracked from our windows' key events, let go when the application loses
 // the keyboard, and waited for without spinning.
+#include "platform/ui/qthost.h"
+
+#include <gtest/gtest.h>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
@@ -13,11 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <gtest/gtest.h>
-
 #include <functional>
-
-#include "platform/ui/qthost.h"
 
 #include "uiapp.h"
 
@@ -54,12 +54,12 @@ void CloseWithEscAndDestroy(QWidget* parent) {
 
 // What the event loop saw of one wait for the release, from its start (releaseAwaited) to its end.
 struct WaitResult {
-  bool started = false;     // it began to wait for the key
-  int sleeps = 0;           // passes that asked the event loop to sleep until an event comes
-  int passes = 0;           // passes of the event loop
-  bool delivered = false;   // `whenAsleep` ran
-  bool heldThen = false;    // the key was still down when it ran: the wait was waiting for it
-  bool spun = false;        // ended after kSpinning passes without sleeping once
+  bool started = false;    // it began to wait for the key
+  int sleeps = 0;          // passes that asked the event loop to sleep until an event comes
+  int passes = 0;          // passes of the event loop
+  bool delivered = false;  // `whenAsleep` ran
+  bool heldThen = false;   // the key was still down when it ran: the wait was waiting for it
+  bool spun = false;       // ended after kSpinning passes without sleeping once
   bool watchdog = false;
 };
 constexpr int kSpinning = 1000;

@@ -1,4 +1,6 @@
 // The start-up decision before the application object exists: help, no display, unattended runs.
+#include "platform/ui/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/startup.h"
 #include "scopedenv.h"
 
 using namespace kyp::ui;
@@ -62,7 +63,12 @@ TEST(Startup, HelpNoDisplayAndUnattendedRuns) {
       // Qt's drawing-nowhere platforms are no display; another platform chosen by hand is one.
       {{{"QT_QPA_PLATFORM", "offscreen"}}, {}, false, 2, "", "usage\n", "offscreen"},
       {{{"QT_QPA_PLATFORM", "minimal"}}, {"p.kpj", "/B"}, true, -1, "", "", "minimal"},
-      {{{"QT_QPA_PLATFORM", "offscreen:fontengine=freetype"}}, {}, false, 2, "", "usage\n",
+      {{{"QT_QPA_PLATFORM", "offscreen:fontengine=freetype"}},
+       {},
+       false,
+       2,
+       "",
+       "usage\n",
        "offscreen:fontengine=freetype"},
       {{{"QT_QPA_PLATFORM", "vnc"}}, {}, false, -1, "", "", "vnc"},
   };

@@ -1,7 +1,8 @@
 #include "installer/designer/core/objects.h"
-#include "resources/kyp/resource.h"
 
 #include <gtest/gtest.h>
+
+#include "resources/kyp/resource.h"
 
 using namespace kyp;
 using namespace kyp::designer;
@@ -40,19 +41,13 @@ TEST(Handles, HitOrderOfOverlappingHandles) {
     int x, y, handle;
   };
   const std::vector<Case> cases = {
-      {{0, 0, 12, 12}, 3, 3, 0},
-      {{0, 0, 12, 12}, 4, 8, 3},     // 3, 5 and 6 overlap: 3 is tested first
-      {{0, 0, 14, 14}, 5, 1, 0},     // 0 and 1 overlap at x 4..5: 0
-      {{0, 0, 14, 14}, 9, 1, 2},     // 1 and 2 overlap at x 8..9: 2 before 1
-      {{0, 0, 14, 14}, 9, 12, 7},    // 6 and 7: 7 before 6
-      {{0, 0, 100, 50}, 50, 2, 1},
-      {{0, 0, 100, 50}, 1, 25, 3},
-      {{0, 0, 100, 50}, 97, 25, 4},
-      {{0, 0, 100, 50}, 2, 47, 5},
-      {{0, 0, 100, 50}, 50, 47, 6},
-      {{0, 0, 100, 50}, 99, 49, 7},
-      {{0, 0, 100, 50}, 50, 25, -1},
-      {{0, 0, 100, 50}, 100, 49, -1},
+      {{0, 0, 12, 12}, 3, 3, 0},     {{0, 0, 12, 12}, 4, 8, 3},  // 3, 5 and 6 overlap: 3 is tested first
+      {{0, 0, 14, 14}, 5, 1, 0},                                 // 0 and 1 overlap at x 4..5: 0
+      {{0, 0, 14, 14}, 9, 1, 2},                                 // 1 and 2 overlap at x 8..9: 2 before 1
+      {{0, 0, 14, 14}, 9, 12, 7},                                // 6 and 7: 7 before 6
+      {{0, 0, 100, 50}, 50, 2, 1},   {{0, 0, 100, 50}, 1, 25, 3},    {{0, 0, 100, 50}, 97, 25, 4},
+      {{0, 0, 100, 50}, 2, 47, 5},   {{0, 0, 100, 50}, 50, 47, 6},   {{0, 0, 100, 50}, 99, 49, 7},
+      {{0, 0, 100, 50}, 50, 25, -1}, {{0, 0, 100, 50}, 100, 49, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(HitTestSelHandle(c.frame, c.x, c.y), c.handle) << c.x << "," << c.y;
 }

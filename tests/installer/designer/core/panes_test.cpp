@@ -38,16 +38,16 @@ TEST(PaneTexts, MainAreaByKind) {
   EXPECT_EQ(texts.back(), (PaneText{IDC_WP_TEXT3, kEmpty, false}));
   EXPECT_EQ(texts[texts.size() - 3], (PaneText{IDC_WP_FINISH_VIEW, "e", false}));
   texts = MainPaneTexts(10, {"t", "s", "x"}, {"标准版", "专业版"}, kEmpty);
-  EXPECT_EQ(texts, (std::vector<PaneText>{
-                       {IDC_WP_TEXT0, "x", true}, {IDC_WP_VERSION, "标准版", false}, {IDC_WP_VERSION + 1, "专业版", false}}));
+  EXPECT_EQ(texts,
+            (std::vector<PaneText>{
+                {IDC_WP_TEXT0, "x", true}, {IDC_WP_VERSION, "标准版", false}, {IDC_WP_VERSION + 1, "专业版", false}}));
   texts = MainPaneTexts(5, {"t", "s"}, {}, kEmpty);
   EXPECT_EQ(texts.size(), 2u);  // only the fixed texts when the group has no more
 }
 
 TEST(PaneTexts, ButtonBar) {
   const std::vector<std::string> c = {"上一步", "下一步", "取消", "  我同意 "};
-  EXPECT_EQ(ButtonPaneTexts(0, c),
-            (std::vector<PaneText>{{IDC_WP_BACK, "上一步"}, {2, "取消"}, {1, "下一步"}}));
+  EXPECT_EQ(ButtonPaneTexts(0, c), (std::vector<PaneText>{{IDC_WP_BACK, "上一步"}, {2, "取消"}, {1, "下一步"}}));
   EXPECT_EQ(ButtonPaneTexts(1, c).back().text, "我同意");
   EXPECT_EQ(ButtonPaneTexts(1, {"a", "b", "c", "<NONE>"}).back().text, "b");
   EXPECT_EQ(ButtonPaneTexts(1, {"a", "b", "c", "  "}).back().text, "b");
