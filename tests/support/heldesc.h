@@ -153,6 +153,21 @@ class HeldEscThroughAScan {
   QObject context_;
 };
 
+// Scripted prompts that note, at each message, whether the held Esc was let go by then and how
+// many pumps of the operation began after the press.
+struct MessagesAfterHeldEsc : kyp::ui::ScriptedPrompts {
+  const HeldEscThroughAScan* held = nullptr;
+  std::vector<bool> letGo;
+  std::vector<int> pumpsAfterPress;
+  int MessageBox(QWidget* parent, const std::string& text, unsigned flags) override {
+    if (held) {
+      letGo.push_back(held->LetGo());
+      pumpsAfterPress.push_back(held->PumpsAfterPress());
+    }
+    return ScriptedPrompts::MessageBox(parent, text, flags);
+  }
+};
+
 struct HeldEscRun {
   bool started = false;  // the build ran
   bool stopped = false;  // the user stopped it

@@ -561,28 +561,17 @@ TEST_F(AppTest, HeldEscStopsARescanAndItsNoteWaitsUntilTheKeyIsLetGo) {
   kyptest::WriteFile(dir / "src/new.txt", "new");
   QWidget w;
   ASSERT_TRUE(kyptest::ShowActive(&w));
-  struct AtMessage : ui::ScriptedPrompts {
-    std::function<void()> hook;
-    int MessageBox(QWidget* parent, const std::string& text, unsigned flags) override {
-      if (hook) hook();
-      return ScriptedPrompts::MessageBox(parent, text, flags);
-    }
-  } said;
+  kyptest::MessagesAfterHeldEsc said;
   ui::ScopedPrompts useSaid{&said};
   kyptest::HeldEscThroughAScan held(*host);
-  std::vector<bool> letGo;
-  std::vector<int> pumpsAfterPress;
-  said.hook = [&] {
-    letGo.push_back(held.LetGo());
-    pumpsAfterPress.push_back(held.PumpsAfterPress());
-  };
+  said.held = &held;
   CKSBDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path));
   EXPECT_TRUE(modalSeen.empty());
   ASSERT_EQ(said.calls.size(), 1u);
   EXPECT_EQ(said.calls[0].text.rfind(dir.str() + "src/（重新扫描已取消", 0), 0u) << said.calls[0].text;
-  EXPECT_EQ(letGo, std::vector<bool>{true}) << "said while the key was held";
-  EXPECT_EQ(pumpsAfterPress, std::vector<int>{0}) << "the scan went on after the press";
+  EXPECT_EQ(said.letGo, std::vector<bool>{true}) << "said while the key was held";
+  EXPECT_EQ(said.pumpsAfterPress, std::vector<int>{0}) << "the scan went on after the press";
   EXPECT_EQ(doc.project.versions[0].fileGroups[0].items.size(), 2u);
 }
 

@@ -15,21 +15,12 @@
 #include "platform/ui/inputhold.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/qthost.h"
+#include "probehost.h"
 #include "resources/kyp/resource.h"
 
 using namespace kyp;
 
 namespace {
-
-// A host that runs a probe at every pump.
-class ProbeHost : public ui::QtHost {
- public:
-  std::function<void()> probe;
-  bool PumpMessages() override {
-    if (probe) probe();
-    return ui::QtHost::PumpMessages();
-  }
-};
 
 TEST(KypBusy, EveryReReadHoldsTheWindowUntilItEnds) {
   dialogtest::AppSandbox box;
@@ -51,7 +42,7 @@ TEST(KypBusy, EveryReReadHoldsTheWindowUntilItEnds) {
   ASSERT_TRUE(app.InitInstance({path}));
   CMainFrame* frame = app.Frame();
   frame->show();
-  ProbeHost host;
+  kyptest::ProbeHost host;
   ScopedHost useHost(&host);
   ui::CSheetPage* files = app.View()->Sheet()->Page(IDD_PAGE_FILES);
   ASSERT_NE(files, nullptr);

@@ -28,6 +28,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/qthost.h"
 #include "platform/ui/unattended.h"
+#include "probehost.h"
 #include "qtestapp.h"
 #include "resources/fennick/resource.h"
 #include "safesave.h"
@@ -62,17 +63,7 @@ TEST(FennickCommandLine, Table) {
   }
 }
 
-class FennickAppTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    test::App();
-    root = dir.str();
-  }
-  kyptest::ScratchDir dir;
-  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
-  std::string root;
-  test::ScratchProfile profile;
-};
+class FennickAppTest : public ::testing::Test, public test::AppSandbox {};
 
 TEST_F(FennickAppTest, RelocatedPathIsLookedForBesideTheSettingsFile) {
   fs::create_directories(dir / "moved/product/new");
@@ -366,16 +357,6 @@ TEST_F(FennickAppTest, ProgramExitStatusOfBatchRuns) {
   EXPECT_TRUE(fs::exists(root + "moved/moved.exe"));
 }
 
-// A host that runs a probe at every pump of the build.
-class ProbeHost : public ui::QtHost {
- public:
-  std::function<void()> probe;
-  bool PumpMessages() override {
-    if (probe) probe();
-    return ui::QtHost::PumpMessages();
-  }
-};
-
 TEST_F(FennickAppTest, EveryCommandIsLockedWhileTheBuildPumps) {
   test::MakeVersions(root);
   test::SaveSettings(test::MakeSettings(root, root + "lock.exe"), root + "lock.fns");
@@ -384,7 +365,7 @@ TEST_F(FennickAppTest, EveryCommandIsLockedWhileTheBuildPumps) {
   CFennickApp app(&profile.Get());
   ASSERT_TRUE(app.InitInstance({root + "lock.fns"}));
   app.Frame()->show();
-  ProbeHost host;
+  kyptest::ProbeHost host;
   ScopedHost scopedHost(&host);
   ui::CommandTable& commands = app.Frame()->Commands();
   int pumps = 0, closeRefused = 0;

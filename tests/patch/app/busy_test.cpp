@@ -17,27 +17,15 @@
 #include "platform/ui/inputhold.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/qthost.h"
+#include "probehost.h"
 #include "scopedenv.h"
 
 namespace kyp::fennick {
 namespace {
 
-// A host that runs a probe at every pump.
-class ProbeHost : public ui::QtHost {
- public:
-  std::function<void()> probe;
-  bool PumpMessages() override {
-    if (probe) probe();
-    return ui::QtHost::PumpMessages();
-  }
-};
+class FennickBusy : public ::testing::Test, public test::AppSandbox {};
 
-TEST(FennickBusy, EveryComparisonHoldsTheWindowUntilItEnds) {
-  test::App();
-  kyptest::ScratchDir dir;
-  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
-  test::ScratchProfile profile;
-  const std::string root = dir.str();
+TEST_F(FennickBusy, EveryComparisonHoldsTheWindowUntilItEnds) {
   test::MakeVersions(root);
   kyptest::WriteFile(root + "old3/a.txt", "the first edition\r\n");
   const std::string path = root + "p.fns";
@@ -54,7 +42,7 @@ TEST(FennickBusy, EveryComparisonHoldsTheWindowUntilItEnds) {
   ASSERT_TRUE(app.InitInstance({path}));
   CMainFrame* frame = app.Frame();
   frame->show();
-  ProbeHost host;
+  kyptest::ProbeHost host;
   ScopedHost useHost(&host);
   ui::CSheetPage* files = app.View()->Sheet()->Page(IDD_FILES_PAGE);
   ASSERT_NE(files, nullptr);

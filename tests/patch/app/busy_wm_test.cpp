@@ -20,13 +20,10 @@
 namespace kyp::fennick {
 namespace {
 
-TEST(FennickBusyWindow, UnderWindowManagerInputDuringTheOpeningsComparisonDoesNothing) {
-  test::App();
+class FennickBusyWindow : public ::testing::Test, public test::AppSandbox {};
+
+TEST_F(FennickBusyWindow, UnderWindowManagerInputDuringTheOpeningsComparisonDoesNothing) {
   KYP_REQUIRE_WINDOW_MANAGER();
-  kyptest::ScratchDir dir;
-  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
-  const std::string root = dir.str();
-  test::ScratchProfile profile;
   for (const char* d : {"small/", "big/"}) test::MakeVersions(root + d);
   const std::string small = root + "small.fns", big = root + "big.fns";
   test::SaveSettings(test::MakeSettings(root + "small/", root + "small.exe"), small);

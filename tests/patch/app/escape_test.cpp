@@ -170,13 +170,7 @@ TEST_F(FennickEscape, EscStopsAComparisonAndKeepsTheList) {
 TEST_F(FennickEscape, HeldEscStopsAComparisonAndSaysSoOnceTheKeyIsLetGo) {
   auto* host = dynamic_cast<ui::QtHost*>(&Host());
   ASSERT_NE(host, nullptr);
-  struct AtMessage : ui::ScriptedPrompts {
-    std::function<void()> hook;
-    int MessageBox(QWidget* parent, const std::string& text, unsigned flags) override {
-      if (hook) hook();
-      return ScriptedPrompts::MessageBox(parent, text, flags);
-    }
-  } said;
+  kyptest::MessagesAfterHeldEsc said;
   ui::ScopedPrompts useSaid{&said};
 
   const std::vector<std::string> before = Rows();
@@ -191,18 +185,16 @@ TEST_F(FennickEscape, HeldEscStopsAComparisonAndSaysSoOnceTheKeyIsLetGo) {
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
     said.calls.clear();
+    said.letGo.clear();
+    said.pumpsAfterPress.clear();
     kyptest::HeldEscThroughAScan held(*host);
-    std::vector<bool> letGo;
-    std::vector<int> pumpsAfterPress;
-    said.hook = [&] {
-      letGo.push_back(held.LetGo());
-      pumpsAfterPress.push_back(held.PumpsAfterPress());
-    };
+    said.held = &held;
     way.compare();
+    said.held = nullptr;
     ASSERT_EQ(said.calls.size(), 1u);
     EXPECT_EQ(said.calls[0].text, ResString(IDS_COMPARE_CANCELLED));
-    EXPECT_EQ(letGo, std::vector<bool>{true}) << "said while the key was held";
-    EXPECT_EQ(pumpsAfterPress, std::vector<int>{0}) << "the comparison went on after the press";
+    EXPECT_EQ(said.letGo, std::vector<bool>{true}) << "said while the key was held";
+    EXPECT_EQ(said.pumpsAfterPress, std::vector<int>{0}) << "the comparison went on after the press";
     EXPECT_EQ(Rows(), before);
     EXPECT_FALSE(Listed("later.txt"));
     EXPECT_FALSE(app.Doc()->IsModified());

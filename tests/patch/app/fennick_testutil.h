@@ -27,6 +27,7 @@
 #include "platform/ui/prompts.h"
 #include "realinput.h"
 #include "resources/registration.h"
+#include "scopedenv.h"
 #include "testutil.h"
 
 namespace kyp::fennick::test {
@@ -54,6 +55,16 @@ class ScratchProfile {
   kyptest::ScratchDir dir_;
   Profile profile_{dir_ / "fennick.ini"};
   ScopedAppProfile installed_{&profile_};
+};
+
+// What a test of the program's window stands on: the application, a scratch folder (`root`, with
+// its trailing slash), a data folder of its own and a scratch profile.
+struct AppSandbox {
+  AppSandbox() { App(); }
+  kyptest::ScratchDir dir;
+  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
+  std::string root = dir.str();
+  ScratchProfile profile;
 };
 
 // Two old versions and a new one below `root`: old1 and old2 hold a.txt (changed in new) and

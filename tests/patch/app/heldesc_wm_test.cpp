@@ -24,13 +24,10 @@
 namespace kyp::fennick {
 namespace {
 
-TEST(FennickHeldEsc, UnderWindowManagerAsksOnceAfterTheKeyIsLetGo) {
-  test::App();
+class FennickHeldEsc : public ::testing::Test, public test::AppSandbox {};
+
+TEST_F(FennickHeldEsc, UnderWindowManagerAsksOnceAfterTheKeyIsLetGo) {
   KYP_REQUIRE_WINDOW_MANAGER();
-  kyptest::ScratchDir dir;
-  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
-  const std::string root = dir.str();
-  test::ScratchProfile profile;
   test::MakeVersions(root);
   test::SaveSettings(test::MakeSettings(root, root + "held.exe"), root + "held.fns");
   kyptest::RealStopQuestion prompts;
@@ -51,13 +48,8 @@ TEST(FennickHeldEsc, UnderWindowManagerAsksOnceAfterTheKeyIsLetGo) {
   app.ExitInstance(0);
 }
 
-TEST(FennickHeldEsc, UnderWindowManagerSaysAStoppedComparisonAfterTheKeyIsLetGo) {
-  test::App();
+TEST_F(FennickHeldEsc, UnderWindowManagerSaysAStoppedComparisonAfterTheKeyIsLetGo) {
   KYP_REQUIRE_WINDOW_MANAGER();
-  kyptest::ScratchDir dir;
-  kyptest::ScopedEnv xdgData{"XDG_DATA_HOME", dir / "xdg"};
-  const std::string root = dir.str();
-  test::ScratchProfile profile;
   test::MakeVersions(root);
   test::SaveSettings(test::MakeSettings(root, root + "held.exe"), root + "held.fns");
   kyptest::RealStopQuestion prompts(ResString(IDS_COMPARE_CANCELLED));
